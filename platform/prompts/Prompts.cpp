@@ -1,0 +1,122 @@
+#include "platform/prompts/Prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+
+namespace {
+
+class QtPrompts : public Prompts {
+public:
+    QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon,
+        const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton) override
+    {
+        QMessageBox box(icon, title, text, buttons, parent);
+        if (defaultButton != QMessageBox::NoButton)
+            box.setDefaultButton(defaultButton);
+        return static_cast<QMessageBox::StandardButton>(box.exec());
+    }
+    bool inputBox(QWidget* parent, const QString& title, const QString& label,
+        QString* text) override
+    {
+        bool ok = false;
+        const QString answer
+            = QInputDialog::getText(parent, title, label, QLineEdit::Normal, *text, &ok);
+        if (ok)
+            *text = answer;
+        return ok;
+    }
+    void beep() override { QApplication::beep(); }
+    QString openFileName(QWidget* parent, const QString& title, const QString& dir,
+        const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, title, dir, filter);
+    }
+    QString saveFileName(QWidget* parent, const QString& title, const QString& dir,
+        const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, title, dir, filter);
+    }
+    QString folderName(QWidget* parent, const QString& title, const QString& dir) override
+    {
+        return QFileDialog::getExistingDirectory(parent, title, dir);
+    }
+};
+
+std::unique_ptr<Prompts>& slot()
+{
+    static std::unique_ptr<Prompts> prompts;
+    return prompts;
+}
+
+} // namespace
+
+Prompts& Prompts::instance()
+{
+    if (!slot())
+        slot() = std::make_unique<QtPrompts>();
+    return *slot();
+}
+
+void Prompts::set(std::unique_ptr<Prompts> prompts) { slot() = std::move(prompts); }
+
+QMessageBox::StandardButton RecordingPrompts::messageBox(QWidget*, QMessageBox::Icon,
+    const QString& title, const QString& text, QMessageBox::StandardButtons,
+    QMessageBox::StandardButton defaultButton)
+{
+    asked.append({ QStringLiteral("message"), title, text });
+    if (!buttonAnswers.isEmpty())
+        return buttonAnswers.takeFirst();
+    return defaultButton != QMessageBox::NoButton ? defaultButton : QMessageBox::Ok;
+}
+
+bool RecordingPrompts::inputBox(QWidget*, const QString& title, const QString& label,
+    QString* text)
+{
+    asked.append({ QStringLiteral("input"), title, label });
+    bool ok = false;
+    const QString answer = nextText(&ok);
+    if (ok)
+        *text = answer;
+    return ok;
+}
+
+void RecordingPrompts::beep() { asked.append({ QStringLiteral("beep"), {}, {} }); }
+
+QString RecordingPrompts::openFileName(QWidget*, const QString& title, const QString&,
+    const QString&)
+{
+    asked.append({ QStringLiteral("open"), title, {} });
+    bool ok = false;
+    return nextText(&ok);
+}
+
+QString RecordingPrompts::saveFileName(QWidget*, const QString& title, const QString&,
+    const QString&)
+{
+    asked.append({ QStringLiteral("save"), title, {} });
+    bool ok = false;
+    return nextText(&ok);
+}
+
+QString RecordingPrompts::folderName(QWidget*, const QString& title, const QString&)
+{
+    asked.append({ QStringLiteral("folder"), title, {} });
+    bool ok = false;
+    return nextText(&ok);
+}
+
+int RecordingPrompts::count(const QString& kind) const
+{
+    int n = 0;
+    for (const Asked& a : asked)
+        n += a.kind == kind;
+    return n;
+}
+
+QString RecordingPrompts::nextText(bool* ok)
+{
+    *ok = !textAnswers.isEmpty();
+    return *ok ? textAnswers.takeFirst() : QString();
+}

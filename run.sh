@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Corvane.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/deps.sh
+corvane_ensure_deps
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)"
+if [ -x build/bin/corvane ]; then
+  exec build/bin/corvane "$@"
+fi
+echo "corvane is not built yet; built programs are in build/bin" >&2

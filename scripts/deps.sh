@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only those that are missing.
+# Sourced by run.sh and test.sh; "test" adds what the tests and benchmarks use.
+
+corvane_packages_build=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-multimedia-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  libsqlite3-dev libsodium-dev adwaita-icon-theme
+)
+corvane_packages_test=(
+  python3-pyftpdlib xvfb xauth openbox
+  sox libsox-fmt-mp3 lame
+  zlib1g-dev curl
+)
+
+corvane_ensure_deps() {
+  local want=("${corvane_packages_build[@]}")
+  if [ "${1:-}" = test ]; then
+    want+=("${corvane_packages_test[@]}")
+  fi
+  local missing=()
+  local p
+  for p in "${want[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

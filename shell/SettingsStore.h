@@ -1,0 +1,33 @@
+#pragma once
+// The settings store: the only code above the registry. Reads never fail
+// (they give the caller's default), writes return a status the callers ignore.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "platform/registry/RegistryStore.h"
+
+// Pairs of (value name, text) in the registry's enumeration order. Empty means
+// "empty" in the callers' sense: no key, or no text value.
+using RegValueList = QList<QPair<QString, QString>>;
+
+QVariant RegReadValue(HKEY root, const QString& keyPath, const QString& valueName,
+                      const QVariant& defaultValue, bool asNumber);
+// As number: the absolute value rounded half-to-even; a value that is not a
+// number or above 2,147,483,647 writes nothing and returns ERROR_INVALID_DATA.
+qint32 RegWriteValue(HKEY root, const QString& keyPath, const QString& valueName,
+                     const QVariant& value, bool asNumber);
+RegValueList RegListValues(HKEY root, const QString& keyPath);
+qint32 RegRemoveValue(HKEY root, const QString& keyPath, const QString& valueName);
+qint32 RegRemoveKeyTree(HKEY root, const QString& keyPath);
+QStringList RegListSubKeys(HKEY root, const QString& keyPath);
+
+// The keys the program uses.
+inline const QString kCorvaneSettingsKey = QStringLiteral("Software\\Bellwick\\Corvane\\Settings");
+inline const QString kSkelvoKey = QStringLiteral("Software\\Bellwick\\Skelvo");
+inline const QString kRunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+inline const QString kExplorerAdvancedKey
+    = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced");
