@@ -1,0 +1,409 @@
+#include "platform/registry/RegistryStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <memory>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr qint64 kRootCurrentUser = 1;
+constexpr qint64 kRootLocalMachine = 2;
+constexpr int kMaxKeyNameLength = 255;
+constexpr qint32 kErrorInvalidParameter = 87;
+
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS keys(
+    id INTEGER PRIMARY KEY,
+    parent INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    fold TEXT NOT NULL,
+    UNIQUE(parent, fold));
+CREATE TABLE IF NOT EXISTS vals(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    key INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    fold TEXT NOT NULL,
+    type INTEGER NOT NULL,
+    data BLOB NOT NULL,
+    UNIQUE(key, fold));
+INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES (1, 0, 'HKEY_CURRENT_USER', 'hkey_current_user');
+INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES (2, 0, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine');
+)sql";
+
+QString fold(const QString& name) { return name.toCaseFolded(); }
+
+QStringList splitPath(const QString& path)
+{
+    return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+}
+
+// One prepared statement, finalized on scope exit; parameters are always bound.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (db)
+            sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_stmt != nullptr; }
+    Statement& bind(int i, qint64 v)
+    {
+        if (m_stmt)
+            sqlite3_bind_int64(m_stmt, i, v);
+        return *this;
+    }
+    Statement& bind(int i, const QString& v)
+    {
+        const QByteArray utf8 = v.toUtf8();
+        if (m_stmt)
+            sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bindBlob(int i, const QByteArray& v)
+    {
+        if (m_stmt)
+            sqlite3_bind_blob(m_stmt, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error.
+    int step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
+    qint64 int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
+    QString text(int col) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col)),
+            sqlite3_column_bytes(m_stmt, col));
+    }
+    QByteArray blob(int col) const
+    {
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, col)),
+            sqlite3_column_bytes(m_stmt, col));
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Values under HKLM\...\CurrentVersion\Run start a program with the session:
+// mirror them as XDG autostart entries so that really happens.
+const QString kRunKeyFold
+    = QStringLiteral("software\\microsoft\\windows\\currentversion\\run");
+
+QString autostartFile(const QString& valueName)
+{
+    QString safe;
+    for (const QChar c : valueName)
+        safe += (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_'))
+            ? c
+            : QChar(QLatin1Char('_'));
+    if (safe.isEmpty())
+        safe = QStringLiteral("_");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/autostart/") + safe + QStringLiteral(".desktop");
+}
+
+QString desktopQuote(const QString& arg)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : arg) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
+            || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+void writeAutostart(const QString& valueName, const QString& command)
+{
+    const QString path = autostartFile(valueName);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QString program = command.trimmed();
+    if (program.size() >= 2 && program.startsWith(QLatin1Char('"'))) {
+        const qsizetype end = program.indexOf(QLatin1Char('"'), 1);
+        if (end > 0)
+            program = program.mid(1, end - 1);
+    }
+    QTextStream out(&f);
+    out << "[Desktop Entry]\nType=Application\nName=" << valueName
+        << "\nExec=" << desktopQuote(program) << "\nX-GNOME-Autostart-enabled=true\n";
+}
+
+} // namespace
+
+struct RegistryStore::Impl {
+    sqlite3* db = nullptr;
+
+    qint64 resolve(HKEY key) const
+    {
+        if (key == HKEY_CURRENT_USER)
+            return kRootCurrentUser;
+        if (key == HKEY_LOCAL_MACHINE)
+            return kRootLocalMachine;
+        return key;
+    }
+    bool exists(qint64 id) const
+    {
+        Statement st(db, "SELECT 1 FROM keys WHERE id = ?");
+        st.bind(1, id);
+        return st.step() == SQLITE_ROW;
+    }
+    qint64 child(qint64 parent, const QString& name) const
+    {
+        Statement st(db, "SELECT id FROM keys WHERE parent = ? AND fold = ?");
+        st.bind(1, parent).bind(2, fold(name));
+        return st.step() == SQLITE_ROW ? st.int64(0) : 0;
+    }
+    // Path of a key below its root, as folded names; empty for a root.
+    QString foldedPath(qint64 id, qint64* root) const
+    {
+        QStringList parts;
+        while (id > kRootLocalMachine) {
+            Statement st(db, "SELECT parent, fold FROM keys WHERE id = ?");
+            st.bind(1, id);
+            if (st.step() != SQLITE_ROW)
+                break;
+            parts.prepend(st.text(1));
+            id = st.int64(0);
+        }
+        *root = id;
+        return parts.join(QLatin1Char('\\'));
+    }
+    bool isRunKey(qint64 id) const
+    {
+        qint64 root = 0;
+        const QString path = foldedPath(id, &root);
+        return root == kRootLocalMachine && path == kRunKeyFold;
+    }
+    bool exec(const char* sql) const
+    {
+        return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+};
+
+RegistryStore& RegistryStore::current()
+{
+    static std::unique_ptr<RegistryStore> store;
+    const QString path = defaultPath();
+    if (!store || store->path() != path)
+        store = std::make_unique<RegistryStore>(path);
+    return *store;
+}
+
+QString RegistryStore::defaultPath()
+{
+    const QString env = qEnvironmentVariable("CORVANE_REGISTRY");
+    if (!env.isEmpty())
+        return env;
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/bellwick/registry.db");
+}
+
+RegistryStore::RegistryStore(const QString& path)
+    : d(new Impl)
+    , m_path(path)
+{
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        QDir().mkpath(info.absolutePath());
+    // Create the file private to the user before SQLite opens it.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    if (sqlite3_open_v2(native.constData(), &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+            nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(d->db);
+        d->db = nullptr;
+        return;
+    }
+    sqlite3_busy_timeout(d->db, 10000);
+    d->exec("PRAGMA journal_mode=WAL");
+    d->exec("PRAGMA synchronous=NORMAL");
+    if (!d->exec("BEGIN IMMEDIATE") || !d->exec(kSchema) || !d->exec("COMMIT")) {
+        d->exec("ROLLBACK");
+        sqlite3_close(d->db);
+        d->db = nullptr;
+    }
+}
+
+RegistryStore::~RegistryStore()
+{
+    sqlite3_close(d->db);
+    delete d;
+}
+
+bool RegistryStore::isOpen() const { return d->db != nullptr; }
+
+qint32 RegistryStore::openKey(HKEY parent, const QString& subPath, HKEY* key)
+{
+    if (!d->db)
+        return ERROR_CANTREAD;
+    qint64 id = d->resolve(parent);
+    if (!d->exists(id))
+        return ERROR_INVALID_HANDLE;
+    for (const QString& part : splitPath(subPath)) {
+        id = d->child(id, part);
+        if (!id)
+            return ERROR_FILE_NOT_FOUND;
+    }
+    *key = id;
+    return ERROR_SUCCESS;
+}
+
+qint32 RegistryStore::createKey(HKEY parent, const QString& subPath, HKEY* key)
+{
+    if (!d->db)
+        return ERROR_CANTWRITE;
+    const QStringList parts = splitPath(subPath);
+    for (const QString& part : parts)
+        if (part.size() > kMaxKeyNameLength)
+            return kErrorInvalidParameter;
+    if (!d->exec("BEGIN IMMEDIATE"))
+        return ERROR_CANTWRITE;
+    qint64 id = d->resolve(parent);
+    if (!d->exists(id)) {
+        d->exec("ROLLBACK");
+        return ERROR_INVALID_HANDLE;
+    }
+    for (const QString& part : parts) {
+        qint64 next = d->child(id, part);
+        if (!next) {
+            Statement ins(d->db, "INSERT INTO keys(parent, name, fold) VALUES (?, ?, ?)");
+            ins.bind(1, id).bind(2, part).bind(3, fold(part));
+            if (ins.step() != SQLITE_DONE) {
+                d->exec("ROLLBACK");
+                return ERROR_CANTWRITE;
+            }
+            next = sqlite3_last_insert_rowid(d->db);
+        }
+        id = next;
+    }
+    if (!d->exec("COMMIT")) {
+        d->exec("ROLLBACK");
+        return ERROR_CANTWRITE;
+    }
+    *key = id;
+    return ERROR_SUCCESS;
+}
+
+qint32 RegistryStore::deleteKey(HKEY parent, const QString& subPath)
+{
+    HKEY key = 0;
+    if (const qint32 st = openKey(parent, subPath, &key))
+        return st;
+    if (key <= kRootLocalMachine)
+        return ERROR_ACCESS_DENIED;
+    if (!d->exec("BEGIN IMMEDIATE"))
+        return ERROR_CANTWRITE;
+    Statement kids(d->db, "SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
+    kids.bind(1, key);
+    if (kids.step() == SQLITE_ROW) {
+        d->exec("ROLLBACK");
+        return ERROR_ACCESS_DENIED;
+    }
+    Statement delVals(d->db, "DELETE FROM vals WHERE key = ?");
+    delVals.bind(1, key);
+    Statement delKey(d->db, "DELETE FROM keys WHERE id = ?");
+    delKey.bind(1, key);
+    if (delVals.step() != SQLITE_DONE || delKey.step() != SQLITE_DONE || !d->exec("COMMIT")) {
+        d->exec("ROLLBACK");
+        return ERROR_CANTWRITE;
+    }
+    return ERROR_SUCCESS;
+}
+
+qint32 RegistryStore::subKeys(HKEY key, QStringList* names)
+{
+    names->clear();
+    const qint64 id = d->resolve(key);
+    if (!d->db || !d->exists(id))
+        return ERROR_INVALID_HANDLE;
+    Statement st(d->db, "SELECT name FROM keys WHERE parent = ? ORDER BY fold, name");
+    st.bind(1, id);
+    while (st.step() == SQLITE_ROW)
+        names->append(st.text(0));
+    return ERROR_SUCCESS;
+}
+
+qint32 RegistryStore::queryValue(HKEY key, const QString& name, RegValue* value)
+{
+    const qint64 id = d->resolve(key);
+    if (!d->db)
+        return ERROR_CANTREAD;
+    Statement st(d->db, "SELECT name, type, data FROM vals WHERE key = ? AND fold = ?");
+    st.bind(1, id).bind(2, fold(name));
+    if (st.step() != SQLITE_ROW)
+        return ERROR_FILE_NOT_FOUND;
+    value->name = st.text(0);
+    value->type = qint32(st.int64(1));
+    value->data = st.blob(2);
+    return ERROR_SUCCESS;
+}
+
+qint32 RegistryStore::setValue(HKEY key, const QString& name, qint32 type, const QByteArray& data)
+{
+    const qint64 id = d->resolve(key);
+    if (!d->db || !d->exists(id))
+        return ERROR_INVALID_HANDLE;
+    // An existing value keeps its name's spelling and its place in the order.
+    Statement st(d->db,
+        "INSERT INTO vals(key, name, fold, type, data) VALUES (?, ?, ?, ?, ?) "
+        "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+    st.bind(1, id).bind(2, name).bind(3, fold(name)).bind(4, type).bindBlob(5, data);
+    if (st.step() != SQLITE_DONE)
+        return ERROR_CANTWRITE;
+    if (type == REG_SZ && !name.isEmpty() && d->isRunKey(id))
+        writeAutostart(name, QString::fromUtf8(data.left(data.indexOf('\0'))));
+    return ERROR_SUCCESS;
+}
+
+qint32 RegistryStore::deleteValue(HKEY key, const QString& name)
+{
+    const qint64 id = d->resolve(key);
+    if (!d->db || !d->exists(id))
+        return ERROR_INVALID_HANDLE;
+    Statement st(d->db, "DELETE FROM vals WHERE key = ? AND fold = ?");
+    st.bind(1, id).bind(2, fold(name));
+    if (st.step() != SQLITE_DONE)
+        return ERROR_CANTWRITE;
+    if (sqlite3_changes(d->db) == 0)
+        return ERROR_FILE_NOT_FOUND;
+    if (d->isRunKey(id))
+        QFile::remove(autostartFile(name));
+    return ERROR_SUCCESS;
+}
+
+qint32 RegistryStore::values(HKEY key, QList<RegValue>* values)
+{
+    values->clear();
+    const qint64 id = d->resolve(key);
+    if (!d->db || !d->exists(id))
+        return ERROR_INVALID_HANDLE;
+    Statement st(d->db, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY id");
+    st.bind(1, id);
+    while (st.step() == SQLITE_ROW)
+        values->append({ st.text(0), qint32(st.int64(1)), st.blob(2) });
+    return ERROR_SUCCESS;
+}
+
+} // namespace platform

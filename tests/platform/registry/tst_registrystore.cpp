@@ -1,0 +1,161 @@
+#include "platform/registry/RegistryStore.h"
+#include "shell/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+
+using platform::RegistryStore;
+
+class tst_RegistryStore : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void init()
+    {
+        qputenv("CORVANE_REGISTRY", m_dir.filePath(QTest::currentTestFunction()).toUtf8()
+                + ".db");
+    }
+
+    void fileIsPrivateToTheUser()
+    {
+        RegWriteValue(HKEY_CURRENT_USER, QStringLiteral("A"), QStringLiteral("x"), 1, true);
+        const QFileInfo info(RegistryStore::defaultPath());
+        QVERIFY(info.exists());
+        QCOMPARE(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
+                                          | QFile::WriteOther),
+            QFile::Permissions());
+    }
+
+    void defaultPathFollowsXdgConfigHome()
+    {
+        qunsetenv("CORVANE_REGISTRY");
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("cfg")).toUtf8());
+        QCOMPARE(RegistryStore::defaultPath(), m_dir.filePath(QStringLiteral("cfg/bellwick/registry.db")));
+    }
+
+    void namesAreCaseInsensitiveAndPreserved()
+    {
+        RegistryStore& s = RegistryStore::current();
+        HKEY key = 0;
+        QCOMPARE(s.createKey(HKEY_CURRENT_USER, QStringLiteral("Software\\MiXed"), &key), 0);
+        HKEY again = 0;
+        QCOMPARE(s.openKey(HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\mixed"), &again), 0);
+        QCOMPARE(again, key);
+        QStringList names;
+        s.subKeys(HKEY_CURRENT_USER, &names);
+        QCOMPARE(names, QStringList { QStringLiteral("Software") });
+        s.subKeys(again, &names);
+        QVERIFY(names.isEmpty());
+        s.setValue(key, QStringLiteral("Colour"), REG_SZ, QByteArray("red\0", 4));
+        s.setValue(key, QStringLiteral("COLOUR"), REG_SZ, QByteArray("blue\0", 5));
+        QList<RegValue> values;
+        s.values(key, &values);
+        QCOMPARE(values.size(), 1);
+        QCOMPARE(values[0].name, QStringLiteral("Colour"));
+        QCOMPARE(values[0].data, QByteArray("blue\0", 5));
+    }
+
+    void valuesInCreationOrderSubkeysSorted()
+    {
+        RegistryStore& s = RegistryStore::current();
+        HKEY key = 0;
+        s.createKey(HKEY_CURRENT_USER, QStringLiteral("K"), &key);
+        for (const char* n : { "zeta", "Alpha", "mid" })
+            s.setValue(key, QString::fromLatin1(n), REG_SZ, QByteArray("1", 2));
+        s.setValue(key, QStringLiteral("alpha"), REG_SZ, QByteArray("2", 2)); // keeps its place
+        QList<RegValue> values;
+        s.values(key, &values);
+        QStringList order;
+        for (const RegValue& v : values)
+            order << v.name;
+        QCOMPARE(order, (QStringList { "zeta", "Alpha", "mid" }));
+        for (const char* n : { "b", "C", "a" }) {
+            HKEY k = 0;
+            s.createKey(key, QString::fromLatin1(n), &k);
+        }
+        QStringList names;
+        s.subKeys(key, &names);
+        QCOMPARE(names, (QStringList { "a", "b", "C" }));
+    }
+
+    void hostileNamesAreJustNames()
+    {
+        const QString evil = QStringLiteral("x'); DROP TABLE keys; --%_");
+        QCOMPARE(RegWriteValue(HKEY_CURRENT_USER, evil, evil, evil, false), 0);
+        QCOMPARE(RegReadValue(HKEY_CURRENT_USER, evil, evil, QString(), false).toString(), evil);
+        // A LIKE pattern must not match other names.
+        QCOMPARE(RegReadValue(HKEY_CURRENT_USER, evil, QStringLiteral("x%"), QStringLiteral("d"),
+                     false)
+                     .toString(),
+            QStringLiteral("d"));
+    }
+
+    void deleteKeyRefusesKeysWithChildren()
+    {
+        RegistryStore& s = RegistryStore::current();
+        HKEY key = 0;
+        s.createKey(HKEY_CURRENT_USER, QStringLiteral("P\\C"), &key);
+        QCOMPARE(s.deleteKey(HKEY_CURRENT_USER, QStringLiteral("P")), qint32(ERROR_ACCESS_DENIED));
+        QCOMPARE(s.deleteKey(HKEY_CURRENT_USER, QStringLiteral("P\\C")), 0);
+        QCOMPARE(s.deleteKey(HKEY_CURRENT_USER, QStringLiteral("P")), 0);
+        QCOMPARE(s.openKey(HKEY_CURRENT_USER, QStringLiteral("P"), &key),
+            qint32(ERROR_FILE_NOT_FOUND));
+    }
+
+    void runKeyMirrorsAutostart()
+    {
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("xdg")).toUtf8());
+        RegWriteValue(HKEY_LOCAL_MACHINE, kRunKey, QStringLiteral("Corvane"),
+            QStringLiteral("/opt/my $apps/corvane"), false);
+        QFile f(m_dir.filePath(QStringLiteral("xdg/autostart/Corvane.desktop")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("Exec=\"/opt/my \\$apps/corvane\"\n"));
+        f.close();
+        QCOMPARE(RegRemoveValue(HKEY_LOCAL_MACHINE, kRunKey, QStringLiteral("Corvane")), 0);
+        QVERIFY(!f.exists());
+    }
+
+    void twoProcessesWritingOneKey()
+    {
+        const QString writer = QCoreApplication::applicationDirPath() + "/registry_writer";
+        QProcess a, b;
+        a.start(writer, { "a", "150" });
+        b.start(writer, { "b", "150" });
+        QVERIFY(a.waitForFinished(60000));
+        QVERIFY(b.waitForFinished(60000));
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+        const RegValueList none = RegListValues(HKEY_CURRENT_USER, "Software\\Shared\\Deep");
+        QVERIFY(none.isEmpty()); // numbers only
+        for (int i = 0; i < 150; ++i) {
+            QCOMPARE(RegReadValue(HKEY_CURRENT_USER, "Software\\Shared\\Deep",
+                         QStringLiteral("a%1").arg(i), -1, true)
+                         .toInt(),
+                i);
+            QCOMPARE(RegReadValue(HKEY_CURRENT_USER, "Software\\Shared\\Deep",
+                         QStringLiteral("b%1").arg(i), -1, true)
+                         .toInt(),
+                i);
+        }
+        QCOMPARE(RegListSubKeys(HKEY_CURRENT_USER, "Software\\Shared"),
+            (QStringList { "a", "b", "Deep" }));
+        QCOMPARE(RegListSubKeys(HKEY_CURRENT_USER, "Software\\Shared\\a").size(), 7);
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(RegistryStore::defaultPath().toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+            QByteArray("ok"));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_RegistryStore)
+#include "tst_registrystore.moc"
