@@ -1,0 +1,183 @@
+#pragma once
+// One panel of the main window: a local folder through the shell list
+// PTxShList1, or (once bFtp is set true) an FTP site. The main window drives
+// it through the public members below, many of them also by name through
+// Qt's meta-object system.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <array>
+
+#include "panel/FolderHistory.h"
+#include "panel/PanelLayout.h"
+
+class CIntervalTimer;
+class PTxShList;
+class PTxShListItem;
+class QLabel;
+class QMimeData;
+class QTextEdit;
+class QTreeWidget;
+
+class fPanel : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString GoBackToolTip READ GoBackToolTip)
+    Q_PROPERTY(QString GoForwardToolTip READ GoForwardToolTip)
+    Q_PROPERTY(QString FolderDisplayName READ FolderDisplayName)
+    Q_PROPERTY(qint32 FMts READ FMts WRITE setFMts)
+    Q_PROPERTY(bool bActive READ bActive)
+    Q_PROPERTY(bool bFtp READ bFtp WRITE setbFtp)
+    Q_PROPERTY(bool DirtyBit READ DirtyBit WRITE setDirtyBit)
+    Q_PROPERTY(bool g_bNewFileSystemObject MEMBER g_bNewFileSystemObject)
+    Q_PROPERTY(QString Tag READ Tag WRITE setTag)
+
+public:
+    explicit fPanel(QWidget* parent = nullptr);
+    ~fPanel() override;
+
+    // Set by the main window just before it creates a folder or file in the
+    // listed folder; the item-added handler selects and renames the new item.
+    bool g_bNewFileSystemObject = false;
+
+    // History and navigation.
+    Q_INVOKABLE void GoBack();
+    Q_INVOKABLE void GoForward();
+    Q_INVOKABLE void GoUp();
+    QString GoBackToolTip() const;
+    QString GoForwardToolTip() const;
+    QString FolderDisplayName() const { return sFolderDisplayName; }
+
+    // Side (which tab strip holds the tab); the let only stores the value.
+    qint32 FMts() const { return m_FMts; }
+    void setFMts(qint32 tsIndex) { m_FMts = tsIndex; }
+    bool bActive() const { return m_bActive; }
+    // The let builds the panel once, in its local or FTP form.
+    bool bFtp() const { return bIsFtp; }
+    void setbFtp(bool isFtp);
+    // The text viewer's modified flag.
+    bool DirtyBit() const;
+    void setDirtyBit(bool fDirtyBitA);
+    // The slot number as text (set by the main window's CreatePanel).
+    QString Tag() const { return m_tag; }
+    void setTag(const QString& tag) { m_tag = tag; }
+
+    // Viewer area.
+    Q_INVOKABLE void ToggleHTMLasTXT(bool bBool);
+    Q_INVOKABLE void ViewFile(const QString& sFile);
+    Q_INVOKABLE void ViewerClearAll();
+    Q_INVOKABLE void ViewerFrameKill();
+
+    // Drag and drop of FTP transfers and files; the folder tree forwards its
+    // own drop events here. aEffect is the drop effect (1 copy, 2 move, 4 link).
+    void PTxShList1_OnOleDragDrop(const QMimeData* AData, qint32& aEffect, qint16 aButton,
+                                  qint16 aShift, float ax, float ay);
+    void PTxShList1_OnOleDragOver(const QMimeData* AData, qint32& aEffect, qint16 aButton,
+                                  qint16 aShift, float ax, float ay, qint16 aState);
+
+    // Selection commands and column widths of the local list.
+    Q_INVOKABLE void SelectAll();
+    Q_INVOKABLE void SelectAllType();
+    Q_INVOKABLE void UnSelectAllType();
+    Q_INVOKABLE void InvertSelection();
+    Q_INVOKABLE void ResizeSCPColumns();
+
+    // Pie redraw (local) or deferred remote folder change (FTP).
+    Q_INVOKABLE void tmrPie_Timer();
+
+    // FTP form.
+    Q_INVOKABLE void fraFTP_Resize(qint16 Index);
+    void mWorkers_Closed(qint16 WorkerIndex);
+    void mWorkers_Status(qint16 WorkerIndex, const QString& sMsg);
+    void mWorkers_TransferComplete(qint16 WorkerIndex, const QString& sMsg);
+
+    // Form events, called by the main window's single activation path.
+    // Form_Activate does nothing unless the focus is inside this panel.
+    void Form_Activate();
+    void Form_Deactivate();
+    // The nine unload steps; the main window then clears the slot and
+    // deletes the panel with deleteLater().
+    void Form_Unload();
+    // Lays the panel out again (also what WM_SIZE with 0, 0 means here).
+    void Form_Resize();
+
+    // The FTP form builds itself through this hook when bFtp is set true
+    // (the FTP panel library installs it); null leaves an empty FTP form.
+    using FtpSetUp = void (*)(fPanel& panel);
+    static void setFtpSetUp(FtpSetUp setUp);
+
+    // ---- Controls reached by name from other forms ----
+    PTxShList* PTxShList1 = nullptr;
+    std::array<QLabel*, 6> lblHdr {};
+    QWidget* picViewer = nullptr;   // viewer area and pie canvas; tag in property "Tag"
+    QTextEdit* rtbViewer = nullptr; // text viewer
+    QWidget* picSpl = nullptr;      // the bar shown while a splitter is dragged
+    QWidget* imgSpl = nullptr;      // FTP splitter grip
+    QWidget* imgViewerSpl = nullptr; // viewer splitter grip
+    std::array<QWidget*, 2> fraFTP {};
+    std::array<QTreeWidget*, 2> lvArray {};
+    QTreeWidget* tvFTP = nullptr;
+    QTextEdit* txtLog = nullptr;
+
+    // Timers (released by Form_Unload) and the FTP engine (empty on local panels).
+    QPointer<CIntervalTimer> tmrPie;
+    QPointer<CIntervalTimer> tmrMRU;
+    QPointer<CIntervalTimer> tmrPTxShList;
+    QPointer<QObject> mWorkers;
+
+    // ---- State shared by the local and the FTP form ----
+    FolderHistory vHistory;
+    QString sFolderPath;
+    QString sPanelTitle;
+    QString sFolderDisplayName;
+    QString sViewedFile;
+    QString sTmpDownloadPath;
+    bool bIsFtp = false;
+    bool bConnected = false;
+    bool bHtmlAsText = false;
+    PanelLayoutState layout; // splitter positions of the last layout
+
+    // "Is shown" as the design means it: left edge not below -10000 twips.
+    bool viewerShown() const;
+
+    // ---- Shell-list handlers ----
+    void PTxShList1_OnFolderChanged();
+    void PTxShList1_OnSelectionChanged(PTxShListItem* item);
+    void PTxShList1_OnMouseDown(qint16 button, qint16 shift);
+    void PTxShList1_OnMouseUp(qint16 button, qint16 shift);
+    void PTxShList1_OnItemAdded(PTxShListItem* item);
+    void PTxShList1_OnItemDeleted(PTxShListItem* item);
+    void PTxShList1_OnDblClick();
+    void PTxShList1_OnItemExecute(bool& handled);
+    void PTxShList1_OnListingStart();
+    void PTxShList1_OnListingDone();
+    void PTxShList1_OnKeyDown(qint16& KeyCode, qint16 Shift);
+    void PTxShList1_OnKeyUp(qint16 KeyCode, qint16 Shift);
+    void PTxShList1_OnEvent36();
+    void PTxShList1_OnEvent38();
+    void tmrPTxShList_Timer();
+    void tmrMRU_Timer();
+
+    // Header labels (index as in lblHdr).
+    void lblHdr_Click(int Index);
+    void lblHdr_MouseUp(int Index, Qt::MouseButton button);
+    void lblHdr_DblClick(int Index);
+
+    qint32 lPendingListAction = 0; // 0 none, 1 context menu, 2 close this panel
+    bool bDeleteKeyDown = false;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void PushHistory();
+    void navigateTo(const QString& path);
+    void setHistoryButtons();
+    fPanel* otherPanel() const;
+
+    qint32 m_FMts = 0;
+    bool m_bActive = false;
+    QString m_tag;
+    bool m_unloaded = false;
+};
