@@ -1,0 +1,379 @@
+#include "platform/net/CWinsock.h"
+
+#include <QHostInfo>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+// More than this many connection requests left unaccepted: the oldest go.
+constexpr int kMaxPendingRequests = 8;
+
+QString dotted(const QHostAddress& address)
+{
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4).toString() : address.toString();
+}
+
+} // namespace
+
+CWinsock::CWinsock(QObject* parent) : IWinsock(parent) {}
+
+CWinsock::~CWinsock()
+{
+    // No events from a socket that is going away.
+    if (m_socket)
+        m_socket->disconnect(this);
+    if (m_server)
+        m_server->disconnect(this);
+    for (const auto& pending : std::as_const(m_pending))
+        if (pending)
+            pending->disconnect(this);
+}
+
+int CWinsock::ErrorNumber(QAbstractSocket::SocketError error)
+{
+    using namespace WinsockError;
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return ConnectionRefused;
+    case QAbstractSocket::RemoteHostClosedError: return ConnectionReset;
+    case QAbstractSocket::HostNotFoundError: return HostNotFound;
+    case QAbstractSocket::SocketAccessError: return AccessDenied;
+    case QAbstractSocket::SocketResourceError: return NoBufferSpace;
+    case QAbstractSocket::SocketTimeoutError: return TimedOut;
+    case QAbstractSocket::DatagramTooLargeError: return MessageTooLong;
+    case QAbstractSocket::NetworkError: return NetworkUnreachable;
+    case QAbstractSocket::AddressInUseError: return AddressInUse;
+    case QAbstractSocket::SocketAddressNotAvailableError: return AddressNotAvailable;
+    case QAbstractSocket::UnsupportedSocketOperationError: return AddressFamilyNotSupported;
+    case QAbstractSocket::UnfinishedSocketOperationError: return AlreadyInProgress;
+    case QAbstractSocket::TemporaryError: return WouldBlock;
+    case QAbstractSocket::OperationError: return InvalidOperation;
+    case QAbstractSocket::ProxyConnectionRefusedError: return ConnectionRefused;
+    case QAbstractSocket::ProxyConnectionClosedError: return ConnectionReset;
+    case QAbstractSocket::ProxyConnectionTimeoutError: return TimedOut;
+    case QAbstractSocket::ProxyNotFoundError: return HostNotFound;
+    default: return ConnectionAborted;
+    }
+}
+
+qint16 CWinsock::State() const
+{
+    if (m_state != SckConnected && m_state != SckConnecting && m_state != SckResolvingHost)
+        return m_state;
+    if (!m_socket)
+        return m_state;
+    switch (m_socket->state()) {
+    case QAbstractSocket::HostLookupState: return SckResolvingHost;
+    case QAbstractSocket::ConnectingState: return SckConnecting;
+    case QAbstractSocket::ConnectedState: return SckConnected;
+    case QAbstractSocket::ClosingState: return SckClosing;
+    default: return m_state;
+    }
+}
+
+QString CWinsock::LocalHostName() const { return QHostInfo::localHostName(); }
+
+QString CWinsock::LocalIP() const
+{
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
+        return dotted(m_socket->localAddress());
+    if (m_bindAddress != QHostAddress(QHostAddress::AnyIPv4))
+        return dotted(m_bindAddress);
+    // Not connected: the machine's first IPv4 address that leaves the host.
+    const auto addresses = QNetworkInterface::allAddresses();
+    for (const QHostAddress& address : addresses)
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            return address.toString();
+    return QStringLiteral("127.0.0.1");
+}
+
+qint32 CWinsock::LocalPort() const
+{
+    if (m_server && m_server->isListening())
+        return m_server->serverPort();
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
+        return m_socket->localPort();
+    return m_localPort;
+}
+
+void CWinsock::setLocalPort(qint32 port) { m_localPort = port; }
+
+QString CWinsock::RemoteHost() const { return m_remoteHost; }
+void CWinsock::setRemoteHost(const QString& host) { m_remoteHost = host; }
+
+QString CWinsock::RemoteHostIP() const
+{
+    if (m_socket && !m_socket->peerAddress().isNull())
+        return dotted(m_socket->peerAddress());
+    return QString();
+}
+
+qint32 CWinsock::RemotePort() const
+{
+    if (m_socket && m_socket->peerPort() != 0)
+        return m_socket->peerPort();
+    return m_remotePort;
+}
+
+void CWinsock::setRemotePort(qint32 port) { m_remotePort = port; }
+
+bool CWinsock::fail(int number)
+{
+    m_lastError = number;
+    return false;
+}
+
+bool CWinsock::Connect()
+{
+    if (m_state != SckClosed)
+        return fail(WinsockError::InvalidOperation);
+    const QString host = m_remoteHost.trimmed();
+    if (host.isEmpty() || m_remotePort <= 0 || m_remotePort > 65535 || m_localPort < 0
+        || m_localPort > 65535)
+        return fail(WinsockError::InvalidArgument);
+
+    m_lastError = 0;
+    m_in.resize(0);
+    auto* socket = new QTcpSocket(this);
+    adopt(socket);
+    m_state = SckResolvingHost;
+    m_inConnectCall = true;
+    if (m_localPort != 0 || m_bindAddress != QHostAddress(QHostAddress::AnyIPv4))
+        socket->bind(m_bindAddress, quint16(m_localPort));
+    socket->connectToHost(host, quint16(m_remotePort), QIODevice::ReadWrite,
+                          QAbstractSocket::IPv4Protocol);
+    m_inConnectCall = false;
+    return true;
+}
+
+bool CWinsock::Bind(qint32 port, const QString& localIP)
+{
+    if (m_state != SckClosed)
+        return fail(WinsockError::InvalidOperation);
+    if (port < 0 || port > 65535)
+        return fail(WinsockError::InvalidArgument);
+    QHostAddress address(QHostAddress::AnyIPv4);
+    if (!localIP.trimmed().isEmpty()) {
+        address = QHostAddress(localIP.trimmed());
+        if (address.protocol() != QAbstractSocket::IPv4Protocol)
+            return fail(WinsockError::InvalidArgument);
+    }
+    m_localPort = port;
+    m_bindAddress = address;
+    return true;
+}
+
+bool CWinsock::Listen()
+{
+    if (m_state != SckClosed)
+        return fail(WinsockError::InvalidOperation);
+    if (m_localPort < 0 || m_localPort > 65535)
+        return fail(WinsockError::InvalidArgument);
+    dropPending();
+    auto* server = new QTcpServer(this);
+    if (!server->listen(m_bindAddress, quint16(m_localPort))) {
+        const int number = ErrorNumber(server->serverError());
+        delete server;
+        return fail(number);
+    }
+    m_server = server;
+    connect(server, &QTcpServer::newConnection, this, &CWinsock::onNewConnection);
+    m_lastError = 0;
+    m_state = SckListening;
+    return true;
+}
+
+void CWinsock::onNewConnection()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        QTcpSocket* socket = m_server->nextPendingConnection();
+        if (!socket)
+            break;
+        socket->setParent(this);
+        // The request outlives the listener until accepted (callers close the
+        // listener first) or until too many are waiting.
+        while (m_pending.size() >= kMaxPendingRequests) {
+            if (QTcpSocket* oldest = m_pending.first())
+                oldest->deleteLater();
+            m_pending.erase(m_pending.begin());
+        }
+        const qint32 id = m_nextRequestId++;
+        if (m_nextRequestId <= 0)
+            m_nextRequestId = 1;
+        m_pending.insert(id, socket);
+        const QPointer<CWinsock> self(this);
+        emit ConnectionRequest(id);
+        if (!self)
+            return;
+    }
+}
+
+bool CWinsock::Accept(qint32 requestId)
+{
+    if (m_state != SckClosed)
+        return fail(WinsockError::InvalidOperation);
+    const auto it = m_pending.find(requestId);
+    if (it == m_pending.end() || !it.value())
+        return fail(WinsockError::InvalidArgument);
+    QTcpSocket* socket = it.value();
+    m_pending.erase(it);
+    m_in.resize(0);
+    m_lastError = 0;
+    adopt(socket);
+    m_state = SckConnected;
+    m_remoteHost = dotted(socket->peerAddress());
+    m_remotePort = socket->peerPort();
+    // Bytes (or a close) that came before the accept are delivered from the
+    // event loop, as they would have been had the socket been ours already.
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation]() {
+        if (generation != m_generation || !m_socket)
+            return;
+        if (m_socket->bytesAvailable() > 0)
+            onReadyRead();
+        if (generation == m_generation && m_socket
+            && m_socket->state() == QAbstractSocket::UnconnectedState)
+            onDisconnected();
+    });
+    return true;
+}
+
+void CWinsock::adopt(QTcpSocket* socket)
+{
+    m_socket = socket;
+    connect(socket, &QTcpSocket::connected, this, [this]() {
+        m_state = SckConnected;
+        emit Connected();
+    });
+    connect(socket, &QTcpSocket::readyRead, this, &CWinsock::onReadyRead);
+    connect(socket, &QTcpSocket::bytesWritten, this, &CWinsock::onBytesWritten);
+    connect(socket, &QTcpSocket::errorOccurred, this, &CWinsock::onErrorOccurred);
+    connect(socket, &QTcpSocket::disconnected, this, &CWinsock::onDisconnected);
+}
+
+qint64 CWinsock::readIncoming()
+{
+    if (!m_socket)
+        return 0;
+    const qint64 available = m_socket->bytesAvailable();
+    if (available <= 0)
+        return 0;
+    const qint64 old = m_in.size();
+    m_in.resize(old + available);
+    qint64 got = m_socket->read(m_in.data() + old, available);
+    if (got < 0)
+        got = 0;
+    m_in.resize(old + got);
+    return got;
+}
+
+void CWinsock::onReadyRead()
+{
+    if (readIncoming() > 0)
+        emit DataArrival(m_in.size());
+}
+
+void CWinsock::onBytesWritten()
+{
+    if (m_socket && m_socket->bytesToWrite() == 0)
+        emit SendComplete();
+}
+
+void CWinsock::raiseError(int number)
+{
+    m_state = SckError;
+    m_lastError = number;
+    emit Error(number, WinsockErrorText(number));
+}
+
+void CWinsock::onErrorOccurred(QAbstractSocket::SocketError error)
+{
+    // The peer closing is the Close event, raised from disconnected.
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    const int number = ErrorNumber(error);
+    if (m_inConnectCall) {
+        // Connect() itself never raises an event: report from the event loop.
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation, number]() {
+            if (generation == m_generation)
+                raiseError(number);
+        });
+        return;
+    }
+    const quint64 generation = m_generation;
+    if (readIncoming() > 0) {
+        emit DataArrival(m_in.size());
+        if (generation != m_generation)
+            return;
+    }
+    raiseError(number);
+}
+
+void CWinsock::onDisconnected()
+{
+    const quint64 generation = m_generation;
+    // Whatever the peer sent before closing comes first.
+    if (readIncoming() > 0) {
+        emit DataArrival(m_in.size());
+        if (generation != m_generation)
+            return;
+    }
+    if (m_state == SckError || m_state == SckClosed)
+        return;
+    m_state = SckClosing;
+    emit Closed();
+}
+
+void CWinsock::releaseSocket()
+{
+    if (!m_socket)
+        return;
+    QTcpSocket* socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0) {
+        // Let queued output reach the peer before the FIN (an upload ends by
+        // closing the data connection).
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::errorOccurred, socket, &QObject::deleteLater);
+        socket->disconnectFromHost();
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
+        return;
+    }
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        socket->disconnectFromHost();
+    socket->abort();
+    socket->deleteLater();
+}
+
+void CWinsock::dropPending()
+{
+    for (const auto& pending : std::as_const(m_pending)) {
+        if (pending) {
+            pending->disconnect(this);
+            pending->abort();
+            pending->deleteLater();
+        }
+    }
+    m_pending.clear();
+}
+
+void CWinsock::Close()
+{
+    ++m_generation;
+    releaseSocket();
+    if (m_server) {
+        m_server->disconnect(this);
+        m_server->close();
+        m_server->deleteLater();
+        m_server = nullptr;
+    }
+    m_in.resize(0);
+    m_state = SckClosed;
+}

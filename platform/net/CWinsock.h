@@ -1,0 +1,79 @@
+#pragma once
+// Real TCP socket behind IWinsock: QTcpSocket for a connection, QTcpServer
+// while listening. IPv4 only.
+
+#include "platform/net/IWinsock.h"
+
+#include <QAbstractSocket>
+#include <QHostAddress>
+#include <QMap>
+#include <QPointer>
+
+class QTcpServer;
+class QTcpSocket;
+
+class CWinsock : public IWinsock {
+    Q_OBJECT
+public:
+    explicit CWinsock(QObject* parent = nullptr);
+    ~CWinsock() override;
+
+    qint16 State() const override;
+
+    QString LocalHostName() const override;
+    QString LocalIP() const override;
+    qint32 LocalPort() const override;
+    void setLocalPort(qint32 port) override;
+
+    QString RemoteHost() const override;
+    void setRemoteHost(const QString& host) override;
+    QString RemoteHostIP() const override;
+    qint32 RemotePort() const override;
+    void setRemotePort(qint32 port) override;
+
+    using IWinsock::Connect;
+    bool Connect() override;
+    bool Bind(qint32 port, const QString& localIP) override;
+    bool Listen() override;
+    bool Accept(qint32 requestId) override;
+
+    bool SendData(const QByteArray& data) override;
+    qint64 GetData(QByteArray& data) override;
+    qint64 BytesReceived() const override;
+
+    void Close() override;
+
+    int LastError() const override { return m_lastError; }
+    QString LastErrorText() const override { return WinsockErrorText(m_lastError); }
+
+    // Winsock number for a Qt socket error.
+    static int ErrorNumber(QAbstractSocket::SocketError error);
+
+private:
+    bool fail(int number);
+    void adopt(QTcpSocket* socket);
+    void releaseSocket();
+    void dropPending();
+    qint64 readIncoming();
+    void onReadyRead();
+    void onBytesWritten();
+    void onErrorOccurred(QAbstractSocket::SocketError error);
+    void onDisconnected();
+    void onNewConnection();
+    void raiseError(int number);
+
+    QPointer<QTcpSocket> m_socket;
+    QPointer<QTcpServer> m_server;
+    QMap<qint32, QPointer<QTcpSocket>> m_pending;
+    qint32 m_nextRequestId = 1;
+
+    QByteArray m_in; // received, not yet taken; its storage is reused
+    qint16 m_state = SckClosed;
+    qint32 m_localPort = 0;
+    QHostAddress m_bindAddress { QHostAddress::AnyIPv4 };
+    QString m_remoteHost;
+    qint32 m_remotePort = 0;
+    int m_lastError = 0;
+    bool m_inConnectCall = false;
+    quint64 m_generation = 0; // bumped by Close(): stale deferred work checks it
+};
