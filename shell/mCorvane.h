@@ -24,3 +24,24 @@ extern int gNewPanelSlot;
 extern int gPanelState;
 extern int gArrangeMode;
 extern bool gPanelResizeLock;
+
+// Fonts and colours, loaded by the main window (colours are stored numbers:
+// 0x00BBGGRR, or 0x800000nn for a system colour).
+extern QString g_ConfigureFontsFile_Name;
+extern float g_ConfigureFontsFile_Size;
+extern bool g_ConfigureFontsFile_Bold;
+extern QString g_ConfigureFontsViewer_Name;
+extern float g_ConfigureFontsViewer_Size;
+extern bool g_ConfigureFontsViewer_Bold;
+extern qint64 gListForeColor;
+extern qint64 gListBackColor;
+extern qint64 gTreeForeColor;
+extern qint64 gTreeBackColor;
+extern qint64 gViewerForeColor;
+extern qint64 gViewerAltForeColor;
+extern qint64 gViewerBackColor;
+
+// Update reminder due (set by the main window's load).
+extern bool gUpdateAuto;
+// Recent-folders update delay in ms (set by the delay option).
+extern qint32 gMruAddDelay;

@@ -1,0 +1,303 @@
+#pragma once
+// The main window: menus, toolbars, path box, folder tree, tab bar with the
+// two tab strips, side bar and the client area that holds up to nine panels.
+// Lengths are twips unless a name says pixels.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <memory>
+
+#include "platform/timer/CIntervalTimer.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolBar;
+class ImageList;
+class TabStrip;
+class fPanel;
+class PTxShTree;
+class PTxShCombo;
+
+// An option's value lives in its menu item: the check mark, or text in its Tag.
+QString MenuTag(const QAction* item);
+void SetMenuTag(QAction* item, const QString& tag);
+// A caption without its leading "|" or ">" mark and image number (or the
+// single blank that stands for none). imageNumber gets the number, 0 for none.
+QString StripCaptionMarks(const QString& caption, int* imageNumber = nullptr);
+
+class fCorvane : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit fCorvane(QWidget* parent = nullptr);
+    ~fCorvane() override;
+
+    // --- Called by panels, dialogs and the tray -------------------------
+    // Re-applies the current arrangement (maximised, or tiled by gArrangeMode).
+    void ArrangeChildren();
+    // Icons by key (1-based picture numbers of imlImageList; 0 when none).
+    int GetImageIndexFromKey(int listNumber, const QString& sKey) const;
+    int GetExtensionIcon(const QString& sExt);
+    int GetPathIcon(int listNumber, const QString& sPath, bool& overlayLetter, qint32& OpenIcon);
+
+    void mnuFileFind_Click();
+    void mnuFileProperties_Click();
+    void mnuWindowCloseActivePanel_Click();
+    void mnuWindowMaximize_Click();
+    void mnuWindowRestore_Click();
+    void mnuWindowTileHorizontal_Click();
+    void mnuWindowTileVertical_Click();
+    void mnuViewSidePanel_Click();
+    void mnuViewToggleViewer_Click();
+    void mnuTabStripRightMouseSwapSides_Click();
+    void mnuTabStripRightMouseNewPanel_Click();
+    void mnuFileMRUAddDelayi_Click(int index);
+
+    // The layout; returns at once while bLayoutLock is set.
+    void MainForm_Resize();
+
+    // The active panel (the one the last activatePanel made active).
+    fPanel* ActivePanel() const;
+    // Brings a panel to the top of the client area and makes it the active
+    // panel: deactivates the previous one, activates this one.
+    void activatePanel(fPanel* panel);
+    // The panel a tab key ("3t") names, or nullptr.
+    static fPanel* PanelOfKey(const QString& key);
+    // The client area that holds the panels (their parent widget).
+    QWidget* ClientArea() const { return m_client; }
+    // Width and height of the client area in twips.
+    int ClientWidth() const;
+    int ClientHeight() const;
+    // Geometry of a child in twips, relative to its parent.
+    static void MoveTwips(QWidget* w, int left, int top, int width, int height);
+    static void MoveTwips(QWidget* w, int left, int top);
+    static int LeftTwips(const QWidget* w);
+    static int TopTwips(const QWidget* w);
+    static int WidthTwips(const QWidget* w);
+    static int HeightTwips(const QWidget* w);
+
+    // --- Shared fields ---------------------------------------------------
+    bool bLayoutLock = false;
+    bool bStartMaximized = false;
+    bool bViewerMaximized = false;
+    qint32 lPendingAction = 0; // 0 none, 1 swap sides, 2 tab strip menu
+    qint32 lLastTabClick = 0;
+
+    QString g_ConfigureFontsTab_Name = QStringLiteral("Terminal");
+    float g_ConfigureFontsTab_Size = 6;
+    bool g_ConfigureFontsTab_Bold = false;
+
+    // Timers that panels arm; empty once the window has begun to close.
+    QPointer<CIntervalTimer> tmrInfo;
+    QPointer<CIntervalTimer> tmrEvents;
+    QPointer<CIntervalTimer> tmrMS;
+
+    // --- Controls --------------------------------------------------------
+    std::array<QToolBar*, 2> tbToolbar {}; // 0 main, 1 path toolbar
+    QComboBox* cboPath = nullptr;
+    // 0 side bar (right), 1 tab bar (top or bottom), 2 tree pane (left).
+    std::array<QWidget*, 3> fraPanel {};
+    QWidget* picSplMDI = nullptr; // the tree pane's splitter
+    PTxShTree* PTxShTree1 = nullptr;
+    PTxShCombo* PTxShCombo1 = nullptr;
+    std::array<TabStrip*, 2> ts {}; // 0 left side, 1 right side
+    std::array<QLabel*, 2> lblts {}; // active-side markers above the strips
+    // Side bar.
+    QLineEdit* txtFilter = nullptr;
+    std::array<QLabel*, 10> lblInfo {};
+    std::array<QLabel*, 5> lblCmd {};
+    QLabel* lblDrop = nullptr;
+    std::array<QLabel*, 41> QHI {};
+    // 0: 16-pixel pictures (tabs, menus, path toolbar), 1: 24-pixel (main toolbar).
+    std::array<ImageList*, 2> imlImageList {};
+
+    // --- Menus (items are named like the design; indexed items by index) -
+    QMenu* mnuFile = nullptr;
+    QAction* mnuFileNewFolder = nullptr;
+    QAction* mnuFileNewFile = nullptr;
+    QAction* mnuFileRename = nullptr;
+    QAction* mnuFileOpenWith = nullptr;
+    QAction* mnuFileFilter = nullptr;
+    QAction* mnuFileFind = nullptr;
+    QAction* mnuFileFindF3 = nullptr;
+    QAction* mnuFileProperties = nullptr;
+    QAction* mnuFilePropertiesTypes = nullptr;
+    QAction* mnuFileMapNetworkDrive = nullptr;
+    QAction* mnuFileExit = nullptr;
+    QMenu* mnuFileMRUAddDelay = nullptr; // Tag on its menuAction()
+    std::array<QAction*, 6> mnuFileMRUAddDelayi {}; // 1..5
+    QAction* mnuFileLastFolderVisited = nullptr;
+    std::array<QAction*, 10> mnuFileMRU {}; // 1..9
+
+    QMenu* mnuEdit = nullptr;
+    QAction* mnuEditEditFile = nullptr;
+    QAction* mnuEditCut = nullptr;
+    QAction* mnuEditCopy = nullptr;
+    QAction* mnuEditPaste = nullptr;
+    QAction* mnuEditSelectAll = nullptr;
+    QAction* mnuEditSelectTypes = nullptr;
+    QAction* mnuEditUnSelectTypes = nullptr;
+    QAction* mnuEditInvertSelection = nullptr;
+
+    QMenu* mnuView = nullptr;
+    QAction* mnuViewSidePanel = nullptr;
+    QAction* mnuViewPieChart = nullptr;
+    QAction* mnuViewToggleViewer = nullptr;
+    std::array<QAction*, 5> mnuViewView {}; // 0..4
+    QMenu* mnuViewInitialView = nullptr;
+    std::array<QAction*, 4> mnuViewInitialViewi {}; // 0..3
+    QAction* mnuViewShowAttribColumn = nullptr;
+    QAction* mnuViewShrinkTypeColumn = nullptr;
+    QAction* mnuViewTileViewerVertically = nullptr;
+    QAction* mnuViewRefresh = nullptr;
+
+    QMenu* mnuConfigure = nullptr;
+    QAction* mnuConfigureDefaultEditor = nullptr;
+    QAction* mnuConfigureFullPathTabBar = nullptr;
+    QAction* mnuConfigureTabBarBottom = nullptr;
+    QAction* mnuConfigureShowGridLines = nullptr;
+    QAction* mnuConfigureTree = nullptr;
+    QAction* mnuConfigureGlobalMemoryCaption = nullptr;
+    QAction* mnuConfigureDirectorySizeRead = nullptr;
+    QMenu* mnuConfigureFonts = nullptr;
+    QAction* mnuConfigureFontsTab = nullptr;
+    QAction* mnuConfigureFontsFile = nullptr;
+    QAction* mnuConfigureFontsViewer = nullptr;
+    QAction* mnuConfigureColours = nullptr;
+    QAction* mnuConfigureRememberFolders = nullptr;
+    QMenu* mnuConfigureSetFolders = nullptr;
+    std::array<QAction*, 10> mnuConfigureSetFoldersi {}; // 1..9
+    QAction* mnuConfigureRememberFtp = nullptr;
+    QAction* mnuConfigureStartupwithWindows = nullptr;
+    QAction* mnuConfigureMinimizetoTray = nullptr;
+
+    QMenu* mnuPie = nullptr;
+    QMenu* mnuPieRightClick = nullptr;
+    std::array<QAction*, 2> mnuPieRightClicki {};
+    QMenu* mnuPieLeftClick = nullptr;
+    std::array<QAction*, 3> mnuPieLeftClicki {};
+    QMenu* mnuPieLabelFormat = nullptr;
+    std::array<QAction*, 4> mnuPieLabelFormati {};
+    QAction* mnuPieSmallPercent = nullptr;
+
+    QMenu* mnuCompare = nullptr;
+    QAction* mnuCompareSelectExist = nullptr;
+    QAction* mnuCompareSelectDoNotExist = nullptr;
+    QAction* mnuCompareSelectMatchingCRC32 = nullptr;
+    QAction* mnuCompareSelectDifferingCRC32 = nullptr;
+    QAction* mnuCompareS0 = nullptr;
+    QAction* mnuCompareDeselectExist = nullptr;
+    QAction* mnuCompareDeselectDoNotExist = nullptr;
+    QAction* mnuCompareDeselectMatchingCRC32 = nullptr;
+    QAction* mnuCompareDeselectDifferingCRC32 = nullptr;
+
+    QMenu* mnuTools = nullptr;
+    QAction* mnuToolsFormatFloppy = nullptr;
+    QAction* mnuToolsCopyDisk = nullptr;
+    QMenu* mnuToolsFilenameFunctions = nullptr;
+    std::array<QAction*, 7> mnuToolsFilenameFunctionsi {};
+    std::array<QAction*, 10> mnuToolsCustom {}; // 0..9, hidden until filled
+
+    QMenu* mnuViewer = nullptr;
+    QAction* mnuViewerCleanAscii = nullptr;
+    QAction* mnuViewerMaxTabs = nullptr;
+    QAction* mnuViewerTextBoxLimit = nullptr;
+    QAction* mnuViewerHtmlasAscii = nullptr;
+    QAction* mnuViewerAutoSizeLargeImages = nullptr;
+    QAction* mnuViewerAllowMultipleScreenSavers = nullptr;
+    QAction* mnuViewerSelectAll = nullptr;
+    QAction* mnuViewerClearActiveViewer = nullptr;
+    QAction* mnuViewerClearAllViewers = nullptr;
+
+    QMenu* mnuWindow = nullptr;
+    QAction* mnuWindowTileHorizontal = nullptr;
+    QAction* mnuWindowTileVertical = nullptr;
+    QAction* mnuWindowMaximize = nullptr;
+    QAction* mnuWindowRestore = nullptr;
+    QAction* mnuWindowNewFilePanel = nullptr;
+    QAction* mnuWindowNewFtpPanel = nullptr;
+    QAction* mnuWindowCloseActivePanel = nullptr;
+
+    QMenu* mnuUpdate = nullptr;
+    QAction* mnuUpdateCorvane = nullptr;
+    QAction* mnuAutoUpdate = nullptr;
+
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuHelpHelp = nullptr;
+    QAction* mnuHelpSupport = nullptr;
+    QAction* mnuHelpHomePage = nullptr;
+    QAction* mnuHelpAbout = nullptr;
+
+    // Popup of the tab strips.
+    QMenu* mnuTabStripRightMouse = nullptr;
+    QAction* mnuTabStripRightMouseSwapSides = nullptr;
+    QAction* mnuTabStripRightMouseNewPanel = nullptr;
+    QAction* mnuTabStripRightMouseToggleViewer = nullptr;
+    QAction* mnuTabStripRightMouseS0 = nullptr;
+    QAction* mnuTabStripRightMouseClose = nullptr;
+
+    // Popup of a panel's list (shown by the panel).
+    QMenu* mnuPRM = nullptr;
+    QAction* mnuPRMPaste = nullptr;
+    QAction* mnuPRMSelectAll = nullptr;
+    QAction* mnuPRMNewFolder = nullptr;
+    QAction* mnuPRMNewFile = nullptr;
+    QAction* mnuPRMFind = nullptr;
+    QAction* mnuPRMFilter = nullptr;
+    QMenu* mnuPRMSortBy = nullptr;
+    std::array<QAction*, 8> mnuPRMS {};
+    QAction* mnuPRMAddToQuibHill = nullptr;
+    QAction* mnuPRMProperties = nullptr;
+    QAction* mnuPRMSwapSides = nullptr;
+    QAction* mnuPRMLastFolderVisited = nullptr;
+    std::array<QAction*, 10> mnuPRMMRU {}; // 1..9
+
+    // The menu item (or submenu's action) with this design name, or nullptr.
+    QAction* MenuItem(const QString& name) const;
+
+    // Creates a panel in the first free slot (refused with a beep at nine).
+    // lastRestored: while loading, the number of panels being restored; else 0.
+    void CreatePanel(bool isFtp, int lastRestored);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildControls();
+    void MainForm_Load();
+    void loadOptionMenus();
+    void MainForm_QueryUnload();
+    void MainForm_Unload();
+    void placeDockedRegions();
+    void layoutPanels();
+    void layoutSideBar();
+    void layoutHeaderLabels();
+
+    void tmrEvents_Timer();
+    void ts_Click(int index);
+    void ts_MouseDown(int index, Qt::MouseButton button);
+    void ts_MouseUp(int index, Qt::MouseButton button);
+    void ts_OLEDragOver(int index, int state, const class QMimeData* data);
+    void picSplMDI_DblClick();
+    void picSplMDI_MouseMove(Qt::MouseButtons buttons, int xTwips);
+    void picSplMDI_MouseUp();
+
+    void setOptionFromStore(QAction* item, bool defaultValue);
+    void selectIndexedItem(QMenu* menu, QAction* const* items, int count, int defaultIndex,
+        int firstIndex);
+
+    QWidget* m_form = nullptr; // everything below the menu bar
+    QWidget* m_client = nullptr;
+    QPointer<fPanel> m_activePanel;
+    bool m_loaded = false;
+    bool m_closing = false;
+};
