@@ -1,0 +1,322 @@
+#include "shell/mFunctionsEx.h"
+
+#include <QStringDecoder>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cstring>
+
+// ---------------------------------------------------------------- file names
+
+QString MakeValidFileName(const QString& text, bool keepDrive)
+{
+    QString result = text;
+    const bool drivePrefix = keepDrive && result.size() >= 3 && result.at(1) == QLatin1Char(':')
+        && result.at(2) == QLatin1Char('\\');
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        const char16_t c = result.at(i).unicode();
+        switch (c) {
+        case u'\\':
+            if (drivePrefix)
+                continue;
+            break;
+        case u':':
+            if (drivePrefix && i == 1)
+                continue;
+            break;
+        case u'"':
+        case u'*':
+        case u'/':
+        case u'<':
+        case u'>':
+        case u'?':
+        case u'|':
+            break;
+        default:
+            continue;
+        }
+        result[i] = QLatin1Char('_');
+    }
+    return result;
+}
+
+// ------------------------------------------------------------- byte buffers
+
+namespace {
+
+// Windows-1252 0x80..0x9F; the five unassigned codes pass through as C1.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString DecodeCp1252(const char* data, qint64 size)
+{
+    QString text(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        text[i] = QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+// The text of bytes [start, end) of a buffer of `size` bytes, cut before its
+// first 0 byte; the range is clamped to the buffer.
+QString TextOfRange(const char* data, qint64 size, qint64 start, qint64 end)
+{
+    if (!data || size <= 0)
+        return {};
+    start = std::clamp<qint64>(start, 0, size);
+    end = std::clamp<qint64>(end, start, size);
+    const char* first = data + start;
+    const void* nul = std::memchr(first, 0, size_t(end - start));
+    const qint64 length = nul ? static_cast<const char*>(nul) - first : end - start;
+    return DecodeAnsi(first, length);
+}
+
+} // namespace
+
+QString DecodeAnsi(const char* data, qint64 size)
+{
+    if (!data || size <= 0)
+        return {};
+    QStringDecoder utf8(QStringConverter::Utf8,
+        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8(QByteArrayView(data, size));
+    if (!utf8.hasError())
+        return text;
+    return DecodeCp1252(data, size);
+}
+
+QString DecodeAnsi(const QByteArray& bytes)
+{
+    return DecodeAnsi(bytes.constData(), bytes.size());
+}
+
+QByteArray EncodeAnsi(const QString& text)
+{
+    return text.toUtf8();
+}
+
+QString BytesToString(const QByteArray& buffer)
+{
+    return TextOfRange(buffer.constData(), buffer.size(), 0, buffer.size());
+}
+
+QString BytesToString(const void* data, qint64 size)
+{
+    return TextOfRange(static_cast<const char*>(data), size, 0, size);
+}
+
+QString BytesToStringAt(const QByteArray& buffer, qint32 start, qint32 count)
+{
+    return BytesToStringAt(buffer.constData(), buffer.size(), start, count);
+}
+
+QString BytesToStringAt(const void* data, qint64 size, qint32 start, qint32 count)
+{
+    if (count < 1)
+        return {};
+    return TextOfRange(static_cast<const char*>(data), size, start, qint64(start) + count);
+}
+
+void StringToBytes(const QString& text, void* data, qint64 size)
+{
+    if (!data || size <= 0)
+        return;
+    const QByteArray bytes = EncodeAnsi(text);
+    qint64 m = std::min<qint64>(bytes.size(), size);
+    // Never leave half a UTF-8 sequence at the end of the buffer.
+    if (m < bytes.size()) {
+        while (m > 0 && (static_cast<unsigned char>(bytes.at(m)) & 0xC0) == 0x80)
+            --m;
+    }
+    auto* out = static_cast<char*>(data);
+    std::memcpy(out, bytes.constData(), size_t(m));
+    std::memset(out + m, 0, size_t(size - m));
+}
+
+void StringToBytes(const QString& text, QByteArray& buffer)
+{
+    StringToBytes(text, buffer.data(), buffer.size());
+}
+
+// ----------------------------------------------------------------- pair list
+
+PairList::PairList(int capacity)
+{
+    setCapacity(capacity);
+}
+
+void PairList::setCapacity(int capacity)
+{
+    const qsizetype columns = qsizetype(std::max(capacity, 0)) + 1;
+    m_rows[0].resize(columns);
+    m_rows[1].resize(columns);
+}
+
+QVariant PairList::cell(int row, int column) const
+{
+    if (row < 0 || row > 1 || column < 0 || column >= m_rows[0].size())
+        return {};
+    return m_rows[row].at(column);
+}
+
+void PairList::setCell(int row, int column, const QVariant& value)
+{
+    if (row < 0 || row > 1 || column < 0 || column >= m_rows[0].size())
+        return;
+    m_rows[row][column] = value;
+}
+
+void PairListAdd(PairList& list, const QString& key, const QVariant& value)
+{
+    const int n = list.count() + 1;
+    // Grow by half; always keep one spare column.
+    if (n >= list.capacity())
+        list.setCapacity(std::max(n + n / 2, n + 1));
+    list.setCell(0, n, key);
+    list.setCell(1, n, value);
+    list.setCell(0, 0, n);
+}
+
+void PairListRemove(PairList& list, qint32 index)
+{
+    const int c = list.capacity();
+    if (index < 1 || index > c)
+        return;
+    for (int k = index; k < c; ++k) {
+        list.setCell(0, k, list.cell(0, k + 1));
+        list.setCell(1, k, list.cell(1, k + 1));
+    }
+    list.setCell(0, 0, list.count() - 1);
+    if (list.position() >= c)
+        list.setCell(1, 0, list.position() - 1);
+    list.setCapacity(c - 1);
+}
+
+bool PairListFind(PairList& list, const QString& key, QVariant& value)
+{
+    const int n = std::min(list.count(), list.capacity());
+    int s = list.position();
+    if (s <= 0)
+        s = 1;
+    int hit = 0;
+    for (int k = s; k <= n && !hit; ++k) {
+        if (list.key(k) == key)
+            hit = k;
+    }
+    // Spare columns past the count are never matched, even by an empty key.
+    for (int k = 1; k <= std::min(s - 1, n) && !hit; ++k) {
+        if (list.key(k) == key)
+            hit = k;
+    }
+    const int position = hit ? hit : s;
+    list.setCell(1, 0, position);
+    value = list.cell(1, position);
+    return hit != 0;
+}
+
+// -------------------------------------------------------------- number bases
+
+QString HexPadded(qint32 value, qint16 digits)
+{
+    if (digits <= 0)
+        return {};
+    const QString hex = QString::number(quint32(value), 16).toUpper();
+    if (hex.size() < digits)
+        return QString(digits - hex.size(), QLatin1Char('0')) + hex;
+    return hex.right(digits);
+}
+
+QString HexToBinary(const QString& hex)
+{
+    static const QString groups
+        = QStringLiteral("0000000100100011010001010110011110001001101010111100110111101111");
+    QString result;
+    result.reserve(hex.size() * 4);
+    for (const QChar c : hex) {
+        int d = 0;
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            d = u - u'0';
+        else if (u >= u'A' && u <= u'F')
+            d = u - u'A' + 10;
+        else if (u >= u'a' && u <= u'f')
+            d = u - u'a' + 10;
+        result += groups.mid(4 * d, 4);
+    }
+    return result;
+}
+
+qint32 BinaryToLong(const QString& binary)
+{
+    quint32 value = 0;
+    for (const QChar c : binary)
+        value = (value << 1) | (c == QLatin1Char('1') ? 1u : 0u);
+    return qint32(value);
+}
+
+QString BinaryToHex(const QString& binary)
+{
+    return QStringLiteral("&H") + QString::number(quint32(BinaryToLong(binary)), 16).toUpper();
+}
+
+// ---------------------------------------------------------------- file times
+
+namespace {
+
+constexpr qint64 kTicksPerMs = 10'000;
+
+const QDateTime& FileTimeOrigin()
+{
+    static const QDateTime origin(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC);
+    return origin;
+}
+
+} // namespace
+
+QDateTime FileTimeToDateTime(quint64 fileTime)
+{
+    const QDateTime dt = FileTimeOrigin().addMSecs(qint64(fileTime / kTicksPerMs));
+    if (!dt.isValid() || dt.date().year() > 9999)
+        return {};
+    return dt;
+}
+
+quint64 FileTimeFromDateTime(const QDateTime& dateTime)
+{
+    if (!dateTime.isValid())
+        return 0;
+    const qint64 ms = FileTimeOrigin().msecsTo(dateTime);
+    if (ms < 0)
+        return 0;
+    return quint64(ms) * kTicksPerMs;
+}
+
+QString FileTimeToText(quint64 fileTime, bool dateOnly)
+{
+    if (fileTime == 0)
+        return QStringLiteral("(Not Set)");
+    const QDateTime utc = FileTimeToDateTime(fileTime);
+    if (!utc.isValid())
+        return {};
+    // The zone's offset at that date, not today's.
+    const QDateTime local = utc.toLocalTime();
+    if (!local.isValid() || local.date().year() < 1 || local.date().year() > 9999)
+        return {};
+    const QDate d = local.date();
+    QString text = QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day());
+    if (dateOnly)
+        return text;
+    const QTime t = local.time();
+    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    const QLocale locale = QLocale::system();
+    QString designator = t.hour() < 12 ? locale.amText() : locale.pmText();
+    if (designator.isEmpty())
+        designator = t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+    text += QString::asprintf(" %02d:%02d:%02d ", hour12, t.minute(), t.second()) + designator;
+    return text;
+}
