@@ -1,0 +1,48 @@
+#pragma once
+// Shortcut files: freedesktop .desktop entries (Type=Application: Exec, Path,
+// Comment; Type=Link: URL) and symbolic links.
+
+#include <QString>
+#include <QStringList>
+
+class PTxShLink {
+public:
+    // Loads a file; false when it cannot be read. Whether it is a shortcut is IsShortcut.
+    bool Open(const QString& path);
+    bool IsShortcut() const { return m_isShortcut; }
+    // The program (Type=Application), the local path or URL (Type=Link), or the
+    // symlink's target.
+    QString Target() const { return m_target; }
+    void setTarget(const QString& target) { m_target = target; }
+    QString Description() const { return m_description; }
+    void setDescription(const QString& text) { m_description = text; }
+    // The arguments as one text (quoted as in Exec, with "%%" read as "%").
+    QString Arguments() const { return m_arguments; }
+    void setArguments(const QString& text) { m_arguments = text; }
+    // The arguments split into a list the way a program receives them.
+    QStringList ArgumentList() const;
+    QString WorkingDirectory() const { return m_workingDir; }
+    void setWorkingDirectory(const QString& dir) { m_workingDir = dir; }
+    QString Name() const { return m_name; }
+    bool IsSymLink() const { return m_isSymLink; }
+    // Writes the shortcut as a .desktop entry (a plain symlink stays a symlink
+    // when nothing but the target is set). False on failure.
+    bool Save(const QString& path);
+    // Forgets what was loaded.
+    void Release();
+
+    // Exec quoting of the desktop entry format.
+    static QString QuoteExecArgument(const QString& arg);
+    static QStringList SplitExec(const QString& exec, bool* ok = nullptr);
+
+private:
+    QString m_path;
+    QString m_target;
+    QString m_description;
+    QString m_arguments;
+    QString m_workingDir;
+    QString m_name;
+    bool m_isShortcut = false;
+    bool m_isSymLink = false;
+    bool m_isLink = false; // Type=Link
+};

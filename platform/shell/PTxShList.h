@@ -1,0 +1,237 @@
+#pragma once
+// The shell file list: one folder (or the desktop, or My Computer) with its
+// items, views, sorting, filter, check boxes, shell verbs, drag and drop, and
+// the events of the design as signals. Event order per navigation is fixed:
+// OnFolderChanged, OnListingStarted, the items are in place, OnListingDone.
+// Signals with reference arguments pass answers back; connect them directly.
+
+#include "platform/shell/PTxShFolder.h"
+#include "platform/shell/PTxShItemSearch.h"
+#include "platform/shell/PTxShListItem.h"
+
+#include <QColor>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QMimeData;
+class QStackedWidget;
+class QTreeView;
+class QListView;
+class QFileSystemWatcher;
+class QTimer;
+class PTxShListModel;
+class PTxShList;
+
+// Item count and item by position (from 0).
+class PTxShListItems {
+public:
+    explicit PTxShListItems(PTxShList* list) : m_list(list) {}
+    int Count() const;
+    PTxShListItem Item(int position) const; // null when out of range
+    PTxShListItem operator[](int position) const { return Item(position); }
+
+private:
+    PTxShList* m_list;
+};
+
+// The columns of the details view; other views report one column. Widths in twips.
+class PTxShColumns {
+public:
+    explicit PTxShColumns(PTxShList* list) : m_list(list) {}
+    int Count() const;
+    QString Caption(int column) const; // empty when out of range
+    float Width(int column) const; // 0 when out of range
+    bool setWidth(int column, float twips);
+
+private:
+    PTxShList* m_list;
+};
+
+class PTxShList : public QWidget, public PTxShFolderHost {
+    Q_OBJECT
+public:
+    enum ViewStyles { LargeIcons = 0, SmallIcons = 1, List = 2, Details = 3, Thumbnails = 4 };
+    // Effects of a drop, as bits.
+    enum DropEffect { EffectNone = 0, EffectCopy = 1, EffectMove = 2, EffectLink = 4 };
+    // Drag states of OnOleDragOver.
+    enum DragState { DragEnter = 0, DragLeave = 1, DragOverState = 2 };
+    // Shift state bits of the key and mouse events.
+    enum ShiftBits { ShiftMask = 1, CtrlMask = 2, AltMask = 4 };
+    // Mouse buttons of the mouse events.
+    enum Buttons { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
+
+    enum Option {
+        NonFilesystemAncestors = 0x01,
+        DefaultKeys = 0x02, // the list handles its own keys (Delete, F5, Enter, F2, Ctrl+C ...)
+        ContextMenus = 0x04, // the shell menu on a right-clicked item
+        OleDrag = 0x08,
+        OleDrop = 0x10,
+        FolderContextMenu = 0x20, // a menu on the background as well
+        ShowHidden = 0x40,
+    };
+    Q_DECLARE_FLAGS(Options, Option)
+    // The design-time options of a panel's list (the default).
+    static constexpr int kDesignOptions = NonFilesystemAncestors | DefaultKeys | ContextMenus
+        | OleDrag | OleDrop | FolderContextMenu | ShowHidden;
+
+    explicit PTxShList(QWidget* parent = nullptr);
+    ~PTxShList() override;
+
+    // --- folder and items ---
+    PTxShFolder* Folder() const { return m_folder; }
+    PTxShListItems& Items() { return m_items; }
+    // The selected item (the current one when it is selected, else the first), or null.
+    PTxShListItem Selected() const;
+    // The item with the keyboard focus, or null.
+    PTxShListItem CurrentItem() const;
+    // During a drop: the folder item under the pointer, or null.
+    PTxShListItem DropItem() const { return m_dropItem; }
+    std::unique_ptr<PTxShItemSearch> StartSearch();
+    PTxShColumns& Columns() { return m_columns; }
+    // Text of a cell as the list shows it; empty for a cell that does not exist.
+    QString GetItemText(int position, int column) const;
+    bool SetItemText(int position, int column, const QString& text);
+    PTxShListItem ItemByPath(const QString& path) const;
+
+    // --- commands ---
+    // Verbs: "open", "cut", "copy", "paste", "Delete", "Properties", "FIND", "rename";
+    // compared without regard to case.
+    bool DoCommandForAllSelected(const QString& verb);
+    bool DoCommandForFolder(const QString& verb);
+    // New folder "New Folder" ("New Folder (2)" ...) in the listed folder; with
+    // rename set the in-place rename starts at once. Null when it cannot be made.
+    PTxShListItem CreateNewFolder(bool rename = false);
+    void Refresh();
+    // Up `levels` folder levels; false at the top (the desktop).
+    bool UpOneLevel(int levels = 1);
+    void SortByColumn(int column, bool ascending);
+    int SortColumn() const;
+    bool SortAscending() const;
+
+    // --- appearance and behaviour ---
+    int ViewStyle() const { return m_viewStyle; }
+    void setViewStyle(int style);
+    QString FileFilter() const { return m_fileFilter; }
+    void setFileFilter(const QString& filter);
+    Options options() const { return m_options; }
+    void setOptions(Options options);
+    bool ShowHiddenFiles() const { return m_options.testFlag(ShowHidden); }
+    void setShowHiddenFiles(bool on);
+    bool DefaultKeyHandling() const { return m_options.testFlag(DefaultKeys); }
+    void setDefaultKeyHandling(bool on);
+    bool HideFoldersWhenLinkedToTree() const { return m_hideFoldersWhenLinked; }
+    void setHideFoldersWhenLinkedToTree(bool on);
+    bool CheckBoxes() const;
+    void setCheckBoxes(bool on);
+    bool GridLines() const { return m_gridLines; }
+    void setGridLines(bool on);
+    bool ShowAttribCol() const;
+    void setShowAttribCol(bool on);
+    void setForeColor(const QColor& c);
+    void setBackColor(const QColor& c);
+    // Property 20: follow changes of the folder on disk.
+    bool AutoRefresh() const { return m_autoRefresh; }
+    void setAutoRefresh(bool on);
+    // Property 25: accept drops.
+    bool OleDropEnabled() const { return m_options.testFlag(OleDrop); }
+    void setOleDropEnabled(bool on);
+    // Property 27: tool tips with an item's details while hovering.
+    bool InfoTips() const { return m_infoTips; }
+    void setInfoTips(bool on);
+
+    // The window that gets the keyboard focus (the view in use).
+    QWidget* ViewWidget() const;
+    bool HasViewFocus() const;
+    // Set by a linked tree (HideFoldersWhenLinkedToTree).
+    void setLinkedTree(QObject* tree);
+
+    // Opening a file item when nobody handled OnItemExecute; tests replace it.
+    using FileOpener = std::function<bool(const QString& path)>;
+    static void setFileOpener(FileOpener opener);
+
+    // PTxShFolderHost
+    bool navigateFolder(int csidl, const QString& path, QString* error) override;
+
+    // Used by PTxShListItem and PTxShItemSearch.
+    PTxShListModel* model() const { return m_model.get(); }
+    PTxShListItem itemAt(int position) const;
+    int positionOf(quint64 id) const;
+    QList<quint64> idsInOrder(bool selectedOnly) const;
+    bool isItemSelected(quint64 id) const;
+    void setItemSelected(quint64 id, bool on);
+    void editItem(quint64 id);
+    void defaultAction(quint64 id);
+    bool doCommandForPaths(const QString& verb, const QStringList& paths);
+    // Runs a drop of urls into a folder with an effect; used by the tree too.
+    static bool performDrop(QWidget* parent, const QMimeData* data, int effect,
+        const QString& folder);
+
+signals:
+    void OnItemAdded(const PTxShListItem& item); // 10
+    void OnDblClick(); // 12: double click on the background
+    void OnKeyDown(int& keyCode, int shift); // 13: virtual key code; 0 swallows the key
+    void OnKeyUp(int keyCode, int shift); // 14
+    void OnMouseDown(int button, int shift, float x, float y); // 18: x, y in twips
+    void OnMouseUp(int button, int shift, float x, float y); // 20
+    void OnItemDeleted(const PTxShListItem& item); // 21: still counted while raised
+    void OnFolderChanged(); // 23
+    void OnSelectionChanged(const PTxShListItem& item); // 25
+    void OnItemExecute(bool& handled); // 28: true stops the default action
+    void OnListingStarted(); // 29
+    void OnListingDone(); // 30
+    void OnOleDragOver(const QMimeData* data, int& effect, int button, int shift, float x,
+        float y, int state); // 34: effect in = allowed, out = chosen
+    void OnOleDragDrop(const QMimeData* data, int& effect, int button, int shift, float x,
+        float y); // 35
+    void OnItemsCommand(const QStringList& paths, const QString& verb); // 36: before a verb
+    void OnBeginDrag(const QMimeData* data); // 38: a drag of items starts
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class PTxShListDragView;
+    void buildViews();
+    void applyView();
+    bool listFolder(bool newFolder);
+    void refreshDiff();
+    void scheduleWatchRefresh();
+    void updateWatcher();
+    void onCurrentChanged();
+    void onSelectionModelChanged(const class QItemSelection& selected,
+        const class QItemSelection& deselected);
+    void showItemMenu(const QPoint& globalPos, bool onItem);
+    bool handleDefaultKey(int vk, int shift);
+    void deleteSelection(bool forGood);
+    void pasteInto(const QString& folder);
+    void startDrag();
+    void handleDragEvent(QEvent* event);
+    QString currentFolderText() const;
+
+    PTxShFolder* m_folder;
+    std::unique_ptr<PTxShListModel> m_model;
+    PTxShListItems m_items { this };
+    PTxShColumns m_columns { this };
+    QStackedWidget* m_stack = nullptr;
+    QTreeView* m_details = nullptr;
+    QListView* m_icons = nullptr;
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer* m_watchTimer = nullptr;
+    QObject* m_linkedTree = nullptr;
+    PTxShListItem m_dropItem;
+    Options m_options { kDesignOptions };
+    QString m_fileFilter;
+    int m_viewStyle = Details;
+    bool m_hideFoldersWhenLinked = false;
+    bool m_gridLines = false;
+    bool m_autoRefresh = true;
+    bool m_infoTips = true;
+    quint64 m_generation = 0; // counts listings; handlers that yield compare it
+    QPoint m_pressPos;
+    bool m_pressOnItem = false;
+    friend class PTxShColumns;
+    friend class PTxShListItems;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(PTxShList::Options)

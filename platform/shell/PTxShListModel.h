@@ -1,0 +1,132 @@
+#pragma once
+// The list's model: one folder's entries (or the volumes of My Computer, or
+// the desktop), read with one stat each; types are looked up by extension only
+// when shown or sorted on, and cached per extension.
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QIcon>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+struct ShellEntry {
+    quint64 id = 0;
+    QString name;
+    QString path; // empty for virtual items
+    bool isDir = false;
+    bool isLink = false;
+    bool hidden = false;
+    bool isVolume = false;
+    int virtualCsidl = -1; // a virtual item opens this special folder
+    qint64 size = -1;
+    qint64 mtimeMs = 0; // ms since the epoch, UTC
+    QFile::Permissions perms;
+    qint64 totalBytes = -1; // volumes
+    qint64 freeBytes = -1;
+    QString volumeType;
+    bool checked = false;
+    mutable QString typeName; // filled lazily
+    QHash<int, QString> cellText; // texts written by SetItemText
+};
+
+class PTxShListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Mode { FolderMode, DrivesMode };
+    enum FolderColumn { ColName = 0, ColSize = 1, ColType = 2, ColModified = 3, ColAttributes = 4 };
+    enum DriveColumn { ColDriveName = 0, ColDriveType = 1, ColTotal = 2, ColFree = 3 };
+    static constexpr int kIdRole = Qt::UserRole + 1;
+
+    explicit PTxShListModel(QObject* parent = nullptr);
+    ~PTxShListModel() override;
+
+    // Reads a folder; false with an error text when it cannot be read.
+    bool loadFolder(const QString& path, bool desktop, QString* error);
+    void loadDrives();
+    // Reads the folder again and returns the changes against what is listed.
+    struct Diff {
+        std::vector<ShellEntry> added;
+        QList<quint64> removed;
+        std::vector<ShellEntry> changed; // same path, new stat; ids kept
+    };
+    Diff diffFolder(QString* error) const;
+    void addEntry(ShellEntry entry); // sorted and filtered in
+    void removeEntry(quint64 id);
+    void updateEntry(const ShellEntry& entry);
+    void clear();
+
+    Mode mode() const { return m_mode; }
+    QString folderPath() const { return m_folder; }
+    bool desktopMode() const { return m_desktop; }
+
+    void setFilter(const QStringList& patterns, bool showHidden, bool hideFolders);
+    void sortBy(int column, bool ascending);
+    int sortColumn() const { return m_sortColumn; }
+    bool sortAscending() const { return m_ascending; }
+    void setCheckable(bool on);
+    bool checkable() const { return m_checkable; }
+    void setShowAttributes(bool on);
+    bool showAttributes() const { return m_showAttributes; }
+    void setThumbnails(bool on);
+
+    int visibleCount() const { return int(m_rows.size()); }
+    const ShellEntry* entryAt(int row) const;
+    ShellEntry* entryAt(int row);
+    const ShellEntry* entryById(quint64 id) const;
+    ShellEntry* entryById(quint64 id);
+    int rowOf(quint64 id) const; // -1 when not shown
+    int rowOfPath(const QString& path) const;
+    QString cellText(const ShellEntry& e, int column) const;
+    QString typeNameOf(const ShellEntry& e) const;
+    QStringList headers() const;
+
+    // Rename done by the in-place editor: false with an error text.
+    bool renameEntry(quint64 id, const QString& newName, QString* error);
+    quint64 nextId() { return ++m_lastId; }
+    ShellEntry statEntry(const QString& path) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDropActions() const override;
+    Qt::DropActions supportedDragActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+
+signals:
+    void renameFailed(const QString& error);
+    void checkChanged(quint64 id);
+
+private:
+    void rebuildRows();
+    bool lessThan(const ShellEntry& a, const ShellEntry& b) const;
+    bool passes(const ShellEntry& e) const;
+    QIcon iconFor(const ShellEntry& e) const;
+
+    Mode m_mode = DrivesMode;
+    QString m_folder;
+    bool m_desktop = false;
+    std::vector<std::unique_ptr<ShellEntry>> m_entries;
+    std::vector<ShellEntry*> m_rows;
+    QHash<quint64, ShellEntry*> m_byId;
+    mutable QHash<quint64, int> m_rowCache;
+    mutable bool m_rowCacheValid = false;
+    QStringList m_patterns;
+    bool m_showHidden = true;
+    bool m_hideFolders = false;
+    int m_sortColumn = 0;
+    bool m_ascending = true;
+    bool m_checkable = false;
+    bool m_showAttributes = false;
+    bool m_thumbnails = false;
+    quint64 m_lastId = 0;
+    mutable QHash<QString, QString> m_typeBySuffix;
+    mutable QHash<QString, QIcon> m_iconByName;
+    mutable QHash<quint64, QIcon> m_thumbs;
+};

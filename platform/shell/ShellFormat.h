@@ -1,0 +1,46 @@
+#pragma once
+// Pure text rules of the shell controls: size texts, the file filter, key and
+// unit conversions.
+
+#include <QString>
+#include <QStringList>
+
+namespace ShellFormat {
+
+// "1,234 KB": bytes in KB rounded up, "," grouping ("0 KB" for an empty file).
+QString SizeKB(qint64 bytes);
+// Volume sizes: "512 bytes", "1.50 KB", "20.0 MB", "931 GB" (three significant digits).
+QString DiskSize(qint64 bytes);
+// Digits with "," every three places.
+QString GroupDigits(qint64 value);
+
+// The ";"-separated patterns of a filter; blanks around each are dropped, empty ones too.
+QStringList SplitFilter(const QString& filter);
+// Whether a name matches a wildcard pattern (* any run, ? one character,
+// [list] and [!list] one of / none of), without regard to case.
+bool WildcardMatch(const QString& pattern, const QString& name);
+// True when the filter is empty or any of its patterns matches.
+bool MatchesFilter(const QStringList& patterns, const QString& name);
+
+// The first free name among "base", "base (2)", "base (3)" ... (ext kept after it).
+QString NumberedName(const QString& base, const QString& ext, int n);
+
+// Windows virtual key codes of the design from Qt keys (0 when none).
+int VirtualKey(int qtKey);
+// Shift state of the design: 1 Shift, 2 Ctrl, 4 Alt.
+int ShiftState(Qt::KeyboardModifiers mods);
+// Mouse button of the design: 1 left, 2 right, 4 middle.
+int MouseButton(Qt::MouseButtons buttons);
+
+inline double PixelsToTwips(double px, double dpi) { return px * 1440.0 / dpi; }
+inline double TwipsToPixels(double twips, double dpi) { return twips * dpi / 1440.0; }
+
+} // namespace ShellFormat
+
+// Virtual key codes the callers test.
+namespace Vk {
+inline constexpr int Back = 8, Tab = 9, Enter = 13, Shift = 16, Control = 17, Menu = 18,
+                     Escape = 27, Space = 32, Left = 37, Up = 38, Right = 39, Down = 40,
+                     Insert = 45, Delete = 46, A = 65, C = 67, V = 86, X = 88, F1 = 112,
+                     F2 = 113, F3 = 114, F5 = 116, OemLeftBracket = 219, OemRightBracket = 221;
+}
