@@ -1,0 +1,102 @@
+#pragma once
+// Tarnoly's window: a folder's items with check boxes, and three date-times
+// (created, accessed, modified) that "Modify Checked Files Dates Now" puts on
+// every checked file, optionally stepped from item to item.
+
+#include "platform/shell/PTxShList.h"
+#include "platform/timer/CIntervalTimer.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// A label that reports a click (press and release over it).
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool m_pressed = false;
+};
+
+class fTarnoly : public QWidget {
+    Q_OBJECT
+public:
+    // The local time of the clock label; tests fix it.
+    using Clock = std::function<QDateTime()>;
+
+    static const QString kCaption;
+
+    // arguments: the command line after the program name.
+    explicit fTarnoly(const QStringList& arguments, Clock clock = {}, QWidget* parent = nullptr);
+    ~fTarnoly() override;
+
+    // Twips at the screen's logical dpi.
+    static int TwipsToPixels(int twips, qreal dpi);
+
+    // Controls; rows are 0 created, 1 accessed, 2 modified.
+    PTxShList* ShLD = nullptr;
+    QToolButton* cmdBrowse = nullptr;
+    QLabel* lblSHLD = nullptr;
+    QLineEdit* txtFileName = nullptr;
+    std::array<QPushButton*, 2> cmdCheck {}; // 0 "Uncheck All", 1 "Check All"
+    QGroupBox* frsST = nullptr;
+    ClickLabel* lblST = nullptr;
+    QGroupBox* fraOriginal = nullptr;
+    QLabel* lblOriginal = nullptr;
+    QGroupBox* fraNew = nullptr;
+    std::array<QLabel*, 3> lblChange {};
+    std::array<QLineEdit*, 3> txtChange {};
+    QLabel* lblInc = nullptr;
+    std::array<QLineEdit*, 3> txtInc {};
+    QComboBox* cboInc = nullptr;
+    QCheckBox* chkClrRO = nullptr;
+    QPushButton* cmdChange = nullptr;
+    CIntervalTimer tmrST;
+
+    // The last valid text of a date box.
+    QString txtChangeTag(int row) const { return m_tag.at(row); }
+
+    // Handlers.
+    void tmrST_Timer();
+    void lblST_Click();
+    void txtChange_GotFocus(int row);
+    void txtChange_LostFocus(int row);
+    void txtInc_Change(int row);
+    void ShLD_OnSelectionChanged(const PTxShListItem& item);
+    void ShLD_OnMouseUp(int button, int shift, float x, float y);
+    void ShLD_DblClick();
+    void ShLD_OnItemExecute(bool& handled);
+    void cmdBrowse_Click();
+    void cmdCheck_Click(int index);
+    void cmdChange_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void Form_Load(const QStringList& arguments);
+    void setRow(int row, const QString& text);
+
+    Clock m_clock;
+    std::array<QString, 3> m_tag;
+    bool m_createdNoteShown = false;
+};
