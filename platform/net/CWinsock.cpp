@@ -377,3 +377,32 @@ void CWinsock::Close()
     m_in.resize(0);
     m_state = SckClosed;
 }
+
+bool CWinsock::SendData(const QByteArray& data)
+{
+    if (m_state != SckConnected || !m_socket
+        || m_socket->state() != QAbstractSocket::ConnectedState)
+        return fail(WinsockError::WrongState);
+    if (data.isEmpty()) {
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation]() {
+            if (generation == m_generation && m_socket && m_socket->bytesToWrite() == 0)
+                emit SendComplete();
+        });
+        return true;
+    }
+    if (m_socket->write(data) != data.size())
+        return fail(ErrorNumber(m_socket->error()));
+    return true;
+}
+
+qint64 CWinsock::GetData(QByteArray& data)
+{
+    // Swap rather than copy: the caller's old buffer becomes the next one
+    // to fill, so neither side allocates per arrival.
+    data.swap(m_in);
+    m_in.resize(0);
+    return data.size();
+}
+
+qint64 CWinsock::BytesReceived() const { return m_in.size(); }

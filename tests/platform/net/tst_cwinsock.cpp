@@ -1,0 +1,259 @@
+#include "platform/net/CWinsock.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Records the events of one socket in the order they came.
+struct EventLog {
+    QStringList events;
+    explicit EventLog(IWinsock* s)
+    {
+        QObject::connect(s, &IWinsock::Connected, [this]() { events << "connect"; });
+        QObject::connect(s, &IWinsock::ConnectionRequest,
+                         [this](qint32 id) { events << QStringLiteral("request:%1").arg(id); });
+        QObject::connect(s, &IWinsock::DataArrival,
+                         [this](qint64 n) { events << QStringLiteral("data:%1").arg(n); });
+        QObject::connect(s, &IWinsock::SendComplete, [this]() { events << "sent"; });
+        QObject::connect(s, &IWinsock::Error, [this](int n, const QString&) {
+            events << QStringLiteral("error:%1").arg(n);
+        });
+        QObject::connect(s, &IWinsock::Closed, [this]() { events << "close"; });
+    }
+};
+
+quint16 unusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class tst_CWinsock : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnvironment> m_env;
+
+    // Connects `socket` to `server` and returns the server's end.
+    static QTcpSocket* connectPair(CWinsock& socket, QTcpServer& server)
+    {
+        if (!server.isListening())
+            server.listen(QHostAddress::LocalHost, 0);
+        if (!socket.Connect(QStringLiteral("127.0.0.1"), server.serverPort()))
+            return nullptr;
+        if (!server.waitForNewConnection(5000))
+            return nullptr;
+        QTcpSocket* peer = server.nextPendingConnection();
+        for (int i = 0; i < 500 && socket.State() != SckConnected; ++i)
+            QTest::qWait(10);
+        return socket.State() == SckConnected ? peer : nullptr;
+    }
+
+private slots:
+    void initTestCase() { m_env = std::make_unique<TestEnvironment>(); }
+
+    void connectSendAndReceive()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        CWinsock socket;
+        EventLog log(&socket);
+        QCOMPARE(socket.State(), qint16(SckClosed));
+        QTcpSocket* peer = connectPair(socket, server);
+        QVERIFY(peer);
+        QTRY_COMPARE(log.events, QStringList { "connect" });
+
+        QCOMPARE(socket.LocalIP(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(socket.RemoteHostIP(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(socket.RemotePort(), qint32(server.serverPort()));
+        QCOMPARE(socket.LocalPort(), qint32(peer->peerPort()));
+
+        QVERIFY(socket.SendData("USER anna\r\n"));
+        QVERIFY(!log.events.contains("sent")); // never from inside SendData
+        QTRY_VERIFY(log.events.contains("sent"));
+        QByteArray atPeer;
+        QTRY_COMPARE((atPeer += peer->readAll()), QByteArray("USER anna\r\n"));
+
+        peer->write("331 ok\r\n");
+        QTRY_COMPARE(socket.BytesReceived(), qint64(8));
+        QByteArray got;
+        QCOMPARE(socket.GetData(got), qint64(8));
+        QCOMPARE(got, QByteArray("331 ok\r\n"));
+        QCOMPARE(socket.BytesReceived(), qint64(0));
+        // Unread bytes add up: the event carries the total waiting.
+        peer->write("1");
+        QTRY_VERIFY(log.events.contains("data:1"));
+        peer->write("23");
+        QTRY_VERIFY(log.events.contains("data:3"));
+        QCOMPARE(socket.GetData(got), qint64(3));
+        QCOMPARE(got, QByteArray("123"));
+        delete peer;
+    }
+
+    void connectionRefused()
+    {
+        CWinsock socket;
+        EventLog log(&socket);
+        QSignalSpy errors(&socket, &IWinsock::Error);
+        QVERIFY(socket.Connect(QStringLiteral("127.0.0.1"), unusedPort()));
+        QVERIFY(log.events.isEmpty()); // Connect() itself raises nothing
+        QTRY_COMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toInt(), WinsockError::ConnectionRefused);
+        QCOMPARE(errors.at(0).at(1).toString(), QStringLiteral("Connection is forcefully rejected"));
+        QCOMPARE(socket.State(), qint16(SckError));
+        QCOMPARE(log.events, QStringList { "error:10061" });
+        // An errored socket must be closed before it connects again.
+        QVERIFY(!socket.Connect());
+        QCOMPARE(socket.LastError(), WinsockError::InvalidOperation);
+        socket.Close();
+        QCOMPARE(socket.State(), qint16(SckClosed));
+    }
+
+    void peerCloseDeliversDataFirst()
+    {
+        QTcpServer server;
+        CWinsock socket;
+        QTcpSocket* peer = connectPair(socket, server);
+        QVERIFY(peer);
+        EventLog log(&socket);
+        QByteArray got;
+        connect(&socket, &IWinsock::DataArrival, this, [&]() {
+            QByteArray piece;
+            socket.GetData(piece);
+            got += piece;
+        });
+        peer->write("150 Opening\r\n226 Done\r\n");
+        peer->disconnectFromHost();
+        QTRY_VERIFY(log.events.contains("close"));
+        QCOMPARE(got, QByteArray("150 Opening\r\n226 Done\r\n"));
+        QCOMPARE(log.events.last(), QStringLiteral("close"));
+        QCOMPARE(log.events.count("close"), 1);
+        QCOMPARE(socket.State(), qint16(SckClosing));
+        socket.Close();
+        QCOMPARE(socket.State(), qint16(SckClosed));
+        delete peer;
+    }
+
+    void closeIsSilentAndFlushesOutput()
+    {
+        // An upload ends by closing the data connection right after the last
+        // block: all of it must still reach the peer, and Close raises nothing.
+        QTcpServer server;
+        CWinsock socket;
+        QTcpSocket* peer = connectPair(socket, server);
+        QVERIFY(peer);
+        EventLog log(&socket);
+        const QByteArray block(4 * 1024 * 1024, 'x');
+        QVERIFY(socket.SendData(block));
+        socket.Close();
+        QCOMPARE(socket.State(), qint16(SckClosed));
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (received += peer->readAll(), peer->state() == QAbstractSocket::UnconnectedState),
+            10000);
+        received += peer->readAll();
+        QCOMPARE(received.size(), block.size());
+        QTest::qWait(20);
+        QVERIFY2(log.events.isEmpty(), qPrintable(log.events.join(',')));
+        delete peer;
+    }
+
+    void listenAndAccept()
+    {
+        CWinsock listener;
+        listener.setLocalPort(0);
+        QVERIFY(listener.Bind(0, QStringLiteral("127.0.0.1")));
+        QVERIFY(listener.Listen());
+        QCOMPARE(listener.State(), qint16(SckListening));
+        const qint32 port = listener.LocalPort();
+        QVERIFY(port > 0);
+        QCOMPARE(listener.LocalIP(), QStringLiteral("127.0.0.1"));
+
+        // Callers close the listener inside the request and accept on the
+        // same object; the server may have sent already.
+        qint32 accepted = 0;
+        connect(&listener, &IWinsock::ConnectionRequest, this, [&](qint32 id) {
+            listener.Close();
+            if (listener.Accept(id))
+                accepted = id;
+        });
+        QSignalSpy data(&listener, &IWinsock::DataArrival);
+        QSignalSpy closed(&listener, &IWinsock::Closed);
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, quint16(port));
+        QVERIFY(client.waitForConnected(5000));
+        client.write("listing\r\n");
+        QTRY_VERIFY(accepted != 0);
+        QCOMPARE(listener.State(), qint16(SckConnected));
+        QCOMPARE(listener.RemoteHostIP(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(listener.RemotePort(), qint32(client.localPort()));
+        QTRY_COMPARE(listener.BytesReceived(), qint64(9));
+        client.disconnectFromHost();
+        QTRY_COMPARE(closed.count(), 1);
+        QByteArray got;
+        listener.GetData(got);
+        QCOMPARE(got, QByteArray("listing\r\n"));
+
+        QVERIFY(!listener.Accept(accepted)); // used up
+        listener.Close();
+        QVERIFY(!listener.Accept(4711));
+        QCOMPARE(listener.LastError(), WinsockError::InvalidArgument);
+    }
+
+    void listenOnBusyPortFails()
+    {
+        QTcpServer busy;
+        QVERIFY(busy.listen(QHostAddress::AnyIPv4, 0));
+        CWinsock socket;
+        socket.setLocalPort(busy.serverPort());
+        QVERIFY(!socket.Listen());
+        QCOMPARE(socket.LastError(), WinsockError::AddressInUse);
+        QCOMPARE(socket.State(), qint16(SckClosed));
+    }
+
+    void misuseIsRefused()
+    {
+        CWinsock socket;
+        QVERIFY(!socket.SendData("x"));
+        QCOMPARE(socket.LastError(), WinsockError::WrongState);
+        QVERIFY(!socket.Connect(QString(), 21));
+        QCOMPARE(socket.LastError(), WinsockError::InvalidArgument);
+        QVERIFY(!socket.Connect(QStringLiteral("127.0.0.1"), 70000));
+        QVERIFY(!socket.Bind(0, QStringLiteral("::1"))); // IPv4 only
+        QVERIFY(socket.Listen());
+        QVERIFY(!socket.Connect(QStringLiteral("127.0.0.1"), 21));
+        QCOMPARE(socket.LastError(), WinsockError::InvalidOperation);
+    }
+
+    void errorNumbers_data()
+    {
+        QTest::addColumn<int>("qtError");
+        QTest::addColumn<int>("number");
+        QTest::newRow("refused") << int(QAbstractSocket::ConnectionRefusedError) << 10061;
+        QTest::newRow("host not found") << int(QAbstractSocket::HostNotFoundError) << 11001;
+        QTest::newRow("timed out") << int(QAbstractSocket::SocketTimeoutError) << 10060;
+        QTest::newRow("address in use") << int(QAbstractSocket::AddressInUseError) << 10048;
+        QTest::newRow("would block") << int(QAbstractSocket::TemporaryError) << 10035;
+        QTest::newRow("reset") << int(QAbstractSocket::RemoteHostClosedError) << 10054;
+        QTest::newRow("network") << int(QAbstractSocket::NetworkError) << 10051;
+        QTest::newRow("unknown") << int(QAbstractSocket::UnknownSocketError) << 10053;
+    }
+
+    void errorNumbers()
+    {
+        QFETCH(int, qtError);
+        QFETCH(int, number);
+        QCOMPARE(CWinsock::ErrorNumber(QAbstractSocket::SocketError(qtError)), number);
+        QVERIFY(!WinsockErrorText(number).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CWinsock)
+#include "tst_cwinsock.moc"

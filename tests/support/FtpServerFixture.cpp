@@ -1,0 +1,156 @@
+#include "tests/support/FtpServerFixture.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+
+FtpServerFixture::FtpServerFixture()
+{
+    m_root = m_dir.path() + QStringLiteral("/root");
+    QDir().mkpath(m_root);
+    m_transcriptPath = m_dir.path() + QStringLiteral("/transcript.txt");
+}
+
+FtpServerFixture::~FtpServerFixture() { stop(); }
+
+QString FtpServerFixture::scriptPath() { return QStringLiteral(CORVANE_FTPSERVER_SCRIPT); }
+
+// The system's Python: it holds Debian's pyftpdlib, whatever python3 is on PATH.
+QString FtpServerFixture::pythonPath() { return QStringLiteral("/usr/bin/python3"); }
+
+void FtpServerFixture::setRoot(const QString& folder) { m_root = folder; }
+
+void FtpServerFixture::addUser(const QString& user, const QString& password)
+{
+    m_args << QStringLiteral("--user") << user + QLatin1Char(':') + password;
+}
+
+void FtpServerFixture::setAnonymous(bool on)
+{
+    if (on)
+        m_args << QStringLiteral("--anonymous");
+}
+
+void FtpServerFixture::setDosListing(bool on)
+{
+    if (on)
+        m_args << QStringLiteral("--dos-listing");
+}
+
+void FtpServerFixture::setThrottle(qint64 bytesPerSecond)
+{
+    m_args << QStringLiteral("--throttle") << QString::number(bytesPerSecond);
+}
+
+void FtpServerFixture::setIdleTimeout(int seconds)
+{
+    m_args << QStringLiteral("--idle-timeout") << QString::number(seconds);
+}
+
+void FtpServerFixture::setDropDataAfter(qint64 bytes)
+{
+    m_args << QStringLiteral("--drop-data-after") << QString::number(bytes);
+}
+
+void FtpServerFixture::setSplitReplies(bool on)
+{
+    if (on)
+        m_args << QStringLiteral("--split-replies");
+}
+
+void FtpServerFixture::setRefusePort(bool on)
+{
+    if (on)
+        m_args << QStringLiteral("--refuse-port");
+}
+
+void FtpServerFixture::setRefuseRest(bool on)
+{
+    if (on)
+        m_args << QStringLiteral("--refuse-rest");
+}
+
+void FtpServerFixture::addArguments(const QStringList& extra) { m_args << extra; }
+
+bool FtpServerFixture::start(int timeoutMs)
+{
+    stop();
+    m_error.clear();
+    m_stderr.clear();
+    m_port = 0;
+    QFile::remove(m_transcriptPath);
+
+    m_process = std::make_unique<QProcess>();
+    QStringList args { scriptPath(), QStringLiteral("--root"), m_root,
+                       QStringLiteral("--transcript"), m_transcriptPath };
+    args << m_args;
+    m_process->start(pythonPath(), args);
+    if (!m_process->waitForStarted(timeoutMs)) {
+        m_error = QStringLiteral("ftpserver.py did not start: ") + m_process->errorString();
+        stop();
+        return false;
+    }
+
+    const QDeadlineTimer deadline(timeoutMs);
+    QByteArray out;
+    while (!deadline.hasExpired()) {
+        if (m_process->state() == QProcess::NotRunning)
+            break;
+        m_process->waitForReadyRead(int(qMin<qint64>(200, deadline.remainingTime())));
+        out += m_process->readAllStandardOutput();
+        const qsizetype lf = out.indexOf('\n');
+        if (lf < 0)
+            continue;
+        const QByteArray line = out.left(lf).trimmed();
+        if (line.startsWith("READY ")) {
+            bool ok = false;
+            const uint port = line.mid(6).toUInt(&ok);
+            if (ok && port > 0 && port <= 65535) {
+                m_port = quint16(port);
+                return true;
+            }
+        }
+        m_error = QStringLiteral("unexpected output of ftpserver.py: ") + QString::fromUtf8(line);
+        stop();
+        return false;
+    }
+    m_error = QStringLiteral("ftpserver.py gave no READY line: ")
+        + QString::fromUtf8(out + serverLog());
+    stop();
+    return false;
+}
+
+void FtpServerFixture::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    m_stderr += m_process->readAllStandardError();
+    m_process.reset();
+}
+
+bool FtpServerFixture::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+QStringList FtpServerFixture::transcript() const
+{
+    QFile file(m_transcriptPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QByteArray FtpServerFixture::serverLog()
+{
+    if (m_process)
+        m_stderr += m_process->readAllStandardError();
+    return m_stderr;
+}

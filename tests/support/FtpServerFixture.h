@@ -1,0 +1,67 @@
+#pragma once
+// Starts tests/support/ftpserver.py (pyftpdlib, Debian's /usr/bin/python3) on
+// 127.0.0.1 on a port the system picks, and stops it by its own process id.
+//
+//   FtpServerFixture server;
+//   server.setRoot(dir); server.addUser("anna", "secret");
+//   QVERIFY2(server.start(), qPrintable(server.errorText()));
+//   ... connect to 127.0.0.1:server.port() ...
+//   QCOMPARE(server.transcript().first(), "USER anna");
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class FtpServerFixture {
+public:
+    FtpServerFixture();
+    ~FtpServerFixture();
+    FtpServerFixture(const FtpServerFixture&) = delete;
+    FtpServerFixture& operator=(const FtpServerFixture&) = delete;
+
+    // Options; set before start().
+    void setRoot(const QString& folder);             // served folder (default: an empty temp folder)
+    void addUser(const QString& user, const QString& password);
+    void setAnonymous(bool on);                      // anonymous login, read-write
+    void setDosListing(bool on);                     // LIST answers in DOS style
+    void setThrottle(qint64 bytesPerSecond);         // data connections, both ways
+    void setIdleTimeout(int seconds);                // control idle: "421 ... timeout", close
+    void setDropDataAfter(qint64 bytes);             // data connection cut after n bytes sent
+    void setSplitReplies(bool on);                   // each reply in several TCP writes
+    void setRefusePort(bool on);                     // PORT and EPRT answered 500
+    void setRefuseRest(bool on);                     // REST answered 502
+    // (REST and SIZE are refused in ASCII mode anyway, with 501 and 550.)
+    void addArguments(const QStringList& extra);     // further ftpserver.py flags
+
+    // Starts the server and waits (bounded) for "READY <port>".
+    bool start(int timeoutMs = 15000);
+    // Kills the process by its own id and waits for it.
+    void stop();
+
+    bool isRunning() const;
+    quint16 port() const { return m_port; }
+    QString root() const { return m_root; }
+    QString transcriptPath() const { return m_transcriptPath; }
+    // Every command received, one line each ("USER anna", "PASS secret"...).
+    QStringList transcript() const;
+    QString errorText() const { return m_error; }
+    // What the server wrote on stderr so far (for failure messages).
+    QByteArray serverLog();
+
+    static QString scriptPath();
+    static QString pythonPath();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QTemporaryDir m_dir;
+    QString m_root;
+    QString m_transcriptPath;
+    QStringList m_args;
+    QByteArray m_stderr;
+    quint16 m_port = 0;
+    QString m_error;
+};

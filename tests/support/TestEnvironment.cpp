@@ -1,0 +1,21 @@
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+
+TestEnvironment::TestEnvironment()
+{
+    if (!m_dir.isValid())
+        return;
+    const QString root = m_dir.path();
+    qputenv("CORVANE_REGISTRY", QFile::encodeName(root + QStringLiteral("/registry.sqlite")));
+    qputenv("CORVANE_HOME", QFile::encodeName(folder(QStringLiteral("home"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder(QStringLiteral("data"))));
+}
+
+QString TestEnvironment::folder(const QString& name) const
+{
+    const QString path = m_dir.path() + QLatin1Char('/') + name;
+    QDir().mkpath(path);
+    return path;
+}
