@@ -28,3 +28,6 @@ qint64 gViewerBackColor = 0x8000000FLL;
 
 bool gUpdateAuto = false;
 qint32 gMruAddDelay = 10000;
+
+int gFolderScanDepth = 0;
+bool gDirSizeRead = false;

@@ -45,3 +45,7 @@ extern qint64 gViewerBackColor;
 extern bool gUpdateAuto;
 // Recent-folders update delay in ms (set by the delay option).
 extern qint32 gMruAddDelay;
+
+// Folder sizes (panel): size fills in progress, and the Directory Size Read option.
+extern int gFolderScanDepth;
+extern bool gDirSizeRead;
