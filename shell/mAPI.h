@@ -62,6 +62,9 @@ QString ShellOpenWithEditor(const QString& editor, const QString& file);
 // the working-folder root or anything holding it; symlinks are removed, never
 // followed. A failure is reported through Prompts; nothing is returned.
 void ShellDeleteFile(const QString& paths);
+// Why ShellDeleteFile leaves a path alone, given the working-folder root;
+// "" when it may go.
+QString DeleteRefusal(const QString& path, const QString& workingRoot);
 
 // ------------------------------------------------------------------- fonts
 

@@ -1,0 +1,338 @@
+#include "shell/mAPI.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTabBar>
+#include <QUrl>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "platform/prompts/Prompts.h"
+#include "shell/mAppPaths.h"
+
+// ----------------------------------------------------------------- tab strip
+
+int TabHitTest(const QTabBar* tabStrip)
+{
+    if (!tabStrip)
+        return -1;
+    // The cursor's position now, not that of the event being handled.
+    return tabStrip->tabAt(tabStrip->mapFromGlobal(QCursor::pos()));
+}
+
+// ---------------------------------------------------------------- disk space
+
+qint32 BytesToKB(qint64 bytes)
+{
+    if (bytes <= 0)
+        return 0;
+    qint64 kb = bytes / 1024;
+    const qint64 rest = bytes % 1024;
+    if (rest > 512 || (rest == 512 && (kb & 1)))
+        ++kb;
+    return qint32(std::min<qint64>(kb, std::numeric_limits<qint32>::max()));
+}
+
+DiskSpaceKB DiskSpaceFromBytes(qint64 freeToCaller, qint64 total, qint64 totalFree)
+{
+    DiskSpaceKB space;
+    space.FreeToCallerKB = BytesToKB(freeToCaller);
+    space.TotalFreeKB = BytesToKB(totalFree);
+    space.UsedKB = BytesToKB(total - totalFree);
+    space.TotalKB = BytesToKB(total);
+    return space;
+}
+
+DiskSpaceKB GetDiskSpaceKB(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    const QStorageInfo volume(path);
+    if (!volume.isValid() || !volume.isReady())
+        return {};
+    const qint64 available = volume.bytesAvailable();
+    const qint64 total = volume.bytesTotal();
+    const qint64 free = volume.bytesFree();
+    if (available < 0 || total < 0 || free < 0)
+        return {};
+    return DiskSpaceFromBytes(available, total, free);
+}
+
+// ------------------------------------------------------------ opening things
+
+QString ShellOpenErrorText(int answer, const QString& file)
+{
+    if (answer > 32)
+        return {};
+    switch (answer) {
+    case 2:
+        return file + QStringLiteral(" Not Found");
+    case 3:
+        return file + QStringLiteral(" : Path not found");
+    case 5:
+        return QStringLiteral("Access denied");
+    case 8:
+        return QStringLiteral("Out of memory");
+    case 11:
+        return QStringLiteral("Invalid EXE file or error in EXE image");
+    case 26:
+        return QStringLiteral("A sharing violation occurred");
+    case 27:
+        return QStringLiteral("Incomplete or invalid file association");
+    case 28:
+        return QStringLiteral("DDE Time out");
+    case 29:
+        return QStringLiteral("DDE transaction failed");
+    case 30:
+        return QStringLiteral("DDE busy");
+    case 31:
+        return QStringLiteral("No association for file extension");
+    case 32:
+        return QStringLiteral("DLL not found");
+    default:
+        return QStringLiteral("Unknown error");
+    }
+}
+
+QString EditorErrorText(int answer)
+{
+    switch (answer) {
+    case 2:
+        return QStringLiteral("Editor not found");
+    case 3:
+        return QStringLiteral("Editor Path not found");
+    case 5:
+    case 8:
+    case 11:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+        return ShellOpenErrorText(answer, QString());
+    default:
+        return answer > 32 ? QString() : QStringLiteral("Unknown error");
+    }
+}
+
+namespace {
+
+// The path up to and including its last "/", "" when it has none.
+QString FolderPart(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+// A working folder the child can start in: the given one when it exists,
+// else ours.
+QString UsableFolder(const QString& folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+// Whether an executable file is a program: a binary or a script with "#!".
+// Volumes without Unix modes mark every file executable; those files are
+// documents.
+bool LooksLikeProgram(const QFileInfo& info)
+{
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // execute-only: let the exec decide
+    const QByteArray head = file.read(4);
+    return head.startsWith("\x7f" "ELF") || head.startsWith("#!");
+}
+
+// A name without a folder is looked up on PATH, as a command line would.
+QString ResolveProgram(const QString& program)
+{
+    if (program.contains(QLatin1Char('/')) || QFileInfo::exists(program))
+        return program;
+    const QString found = QStandardPaths::findExecutable(program);
+    return found.isEmpty() ? program : found;
+}
+
+int NotFoundAnswer(const QString& path)
+{
+    const QString folder = FolderPart(path);
+    return folder.isEmpty() || QFileInfo(folder).isDir() ? kShellFileNotFound
+                                                          : kShellPathNotFound;
+}
+
+int StartProgram(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    return QProcess::startDetached(program, arguments, UsableFolder(folder)) ? kShellOk
+                                                                              : kShellBadFormat;
+}
+
+int OpenUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url) ? kShellOk : kShellNoAssociation;
+}
+
+int OpenLocal(const QString& file, const QString& parameters)
+{
+    const QString path = ResolveProgram(file);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return NotFoundAnswer(path);
+    if (info.isFile() && info.isExecutable() && LooksLikeProgram(info))
+        return StartProgram(info.absoluteFilePath(), QProcess::splitCommand(parameters),
+            FolderPart(file));
+    if (!info.isReadable())
+        return kShellAccessDenied;
+    // Documents and folders go to the desktop's default application; there is
+    // no second verb to fall back on.
+    return OpenUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+} // namespace
+
+QString ShellOpenFile(const QString& file, const QString& parameters)
+{
+    int answer = kShellFileNotFound;
+    if (!file.isEmpty()) {
+        const QUrl url(file, QUrl::StrictMode);
+        const bool isUrl = !file.startsWith(QLatin1Char('/')) && !QFileInfo::exists(file)
+            && url.isValid() && url.scheme().size() >= 2 && file.contains(QLatin1Char(':'));
+        if (isUrl && url.isLocalFile())
+            answer = OpenLocal(url.toLocalFile(), parameters);
+        else if (isUrl)
+            answer = OpenUrl(url);
+        else
+            answer = OpenLocal(file, parameters);
+    }
+    return ShellOpenErrorText(answer, file);
+}
+
+QString ShellOpenWithEditor(const QString& editor, const QString& file)
+{
+    int answer = kShellFileNotFound;
+    if (!editor.isEmpty()) {
+        const QString path = ResolveProgram(editor);
+        const QFileInfo info(path);
+        if (!info.exists())
+            answer = NotFoundAnswer(path);
+        else if (!info.isFile() || !info.isExecutable())
+            answer = kShellAccessDenied;
+        else
+            // The file is one argument, whatever blanks or quotes it holds.
+            answer = StartProgram(info.absoluteFilePath(),
+                file.isEmpty() ? QStringList() : QStringList { file }, FolderPart(file));
+    }
+    return EditorErrorText(answer);
+}
+
+// --------------------------------------------------------------- deleting
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ToFsPath(const QString& path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+// The path with its folders resolved but its last part kept, so that a
+// symlink names itself and not its target.
+QString ResolvedParent(const QString& cleanPath)
+{
+    const QFileInfo info(cleanPath);
+    const QString parent = QFileInfo(info.path()).canonicalFilePath();
+    if (parent.isEmpty())
+        return cleanPath;
+    return QDir::cleanPath(parent + QLatin1Char('/') + info.fileName());
+}
+
+bool Holds(const QString& folder, const QString& path)
+{
+    return path == folder || folder == QStringLiteral("/")
+        || path.startsWith(folder + QLatin1Char('/'));
+}
+
+} // namespace
+
+QString DeleteRefusal(const QString& path, const QString& root)
+{
+    if (path.isEmpty())
+        return QStringLiteral("empty path");
+    if (!path.startsWith(QLatin1Char('/')))
+        return QStringLiteral("relative path");
+    const QString clean = QDir::cleanPath(path);
+    if (clean == QStringLiteral("/"))
+        return QStringLiteral("file system root");
+    if (root.isEmpty())
+        return QStringLiteral("working folder unresolved");
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    if (Holds(clean, root) || Holds(ResolvedParent(clean), root)
+        || (!canonicalRoot.isEmpty() && Holds(ResolvedParent(clean), canonicalRoot)))
+        return QStringLiteral("holds the working folder");
+    return {};
+}
+
+void ShellDeleteFile(const QString& paths)
+{
+    const QString root = AppDataPath();
+    QStringList failures;
+    for (const QString& path : paths.split(QChar(0), Qt::SkipEmptyParts)) {
+        const QString refusal = DeleteRefusal(path, root);
+        if (!refusal.isEmpty()) {
+            qWarning("ShellDeleteFile: not deleting %s (%s)", qPrintable(path),
+                qPrintable(refusal));
+            continue;
+        }
+        const fs::path target = ToFsPath(path);
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(target, ec);
+        if (ec || !fs::exists(status))
+            continue; // nothing there to delete
+        // remove_all removes symlinks themselves, never what they point to.
+        fs::remove_all(target, ec);
+        if (ec)
+            failures << path + QStringLiteral(": ") + QString::fromLocal8Bit(ec.message());
+    }
+    if (!failures.isEmpty()) {
+        Prompts::instance().messageBox(nullptr, QMessageBox::Warning,
+            QStringLiteral("Error Deleting File or Folder"),
+            QStringLiteral("Cannot delete ") + failures.join(QStringLiteral("\nCannot delete ")));
+    }
+}
+
+// ------------------------------------------------------------------- fonts
+
+qint32 PointsToPixelsAtDpi(float points, int dpi)
+{
+    if (dpi <= 0)
+        return 0;
+    const float product = points * float(dpi);
+    if (!std::isfinite(product))
+        return 0;
+    // nearbyint rounds halves to the even neighbour.
+    const double rounded = std::clamp<double>(std::nearbyint(double(product)),
+        std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    return qint32(rounded) / 72;
+}
+
+qint32 PointsToPixels(float points)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 0;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 0;
+    return PointsToPixelsAtDpi(points, qRound(screen->logicalDotsPerInchY()));
+}
