@@ -96,11 +96,46 @@ def make_ftp_handler(args, transcript):
             self._pieces = []
             self._piece_timer = None
             self._close_after_pieces = False
+            self._idle_call = None
+
+        # Our own idle watch: pyftpdlib's loses its deadline once reset.
+        def handle(self):
+            super().handle()
+            self._arm_idle()
+
+        def _arm_idle(self):
+            if args.idle_timeout <= 0 or self._closed:
+                return
+            if self._idle_call is not None and not self._idle_call.cancelled:
+                self._idle_call.cancel()
+            self._idle_call = self.ioloop.call_later(args.idle_timeout, self._idle_expired,
+                                                     _errback=self.handle_error)
+
+        def _idle_expired(self):
+            self._idle_call = None
+            if self._closed:
+                return
+            if self.data_channel is not None:
+                self._arm_idle()
+                return
+            self.respond("421 Control connection timed out.")
+            self.close_when_done()
+
+        def _on_dtp_close(self):
+            super()._on_dtp_close()
+            self._arm_idle()
+
+        def close(self):
+            if self._idle_call is not None and not self._idle_call.cancelled:
+                self._idle_call.cancel()
+            self._idle_call = None
+            super().close()
 
         def pre_process_command(self, line, cmd, arg):
             if transcript is not None:
                 transcript.write(line + "\n")
                 transcript.flush()
+            self._arm_idle()
             return super().pre_process_command(line, cmd, arg)
 
         def ftp_SYST(self, line):
@@ -181,8 +216,7 @@ def main():
     handler.use_sendfile = False
     if args.dos_listing:
         handler.abstracted_fs = DosFS
-    if args.idle_timeout > 0:
-        handler.timeout = args.idle_timeout
+    handler.timeout = 0
 
     server = FTPServer(("127.0.0.1", 0), handler)
     port = server.socket.getsockname()[1]
