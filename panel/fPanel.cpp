@@ -1,58 +1,191 @@
 #include "panel/fPanel.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QTreeWidget>
 
+#include "panel/FtpPanelHooks.h"
+#include "panel/PanelColours.h"
+#include "panel/PanelTexts.h"
+#include "panel/Twips.h"
+#include "platform/shell/PTxShList.h"
+#include "platform/shell/PTxShTree.h"
 #include "platform/timer/CIntervalTimer.h"
+#include "shell/SettingsStore.h"
+#include "shell/TabStrip.h"
+#include "shell/mAppPaths.h"
+#include "shell/fCorvane.h"
+#include "shell/mCorvane.h"
 
 namespace {
-fPanel::FtpSetUp gFtpSetUp = nullptr;
+
+std::unique_ptr<FtpPanelHooks>& hooksSlot()
+{
+    static std::unique_ptr<FtpPanelHooks> hooks;
+    return hooks;
 }
 
-void fPanel::setFtpSetUp(FtpSetUp setUp)
+// Design widths of the header labels 1 to 4 (count, close, two thin bars).
+constexpr int kHdrWidths[6] = { 0, 855, 195, 30, 30, 30 };
+
+// The leading number of a tab key or tag ("3t" -> 3), 0 when none.
+int leadingNumber(const QString& text)
 {
-    gFtpSetUp = setUp;
+    int i = 0;
+    while (i < text.size() && text.at(i).isDigit())
+        ++i;
+    return text.left(i).toInt();
 }
+
+} // namespace
+
+void fPanel::setFtpHooks(std::unique_ptr<FtpPanelHooks> hooks)
+{
+    hooksSlot() = std::move(hooks);
+}
+
+FtpPanelHooks* fPanel::ftpHooks()
+{
+    return hooksSlot().get();
+}
+
+// ---------------------------------------------------------------- creation
 
 fPanel::fPanel(QWidget* parent)
     : QWidget(parent)
 {
-    for (int i = 0; i < 6; ++i)
-        lblHdr[i] = new QLabel(this);
-    picViewer = new QWidget(this);
-    rtbViewer = new QTextEdit(picViewer);
-    picSpl = new QWidget(this);
+    // The grips lie under the windowed controls: created first, they stay
+    // below them, so only the gaps between list, viewer and frames take the mouse.
     imgSpl = new QWidget(this);
+    imgSpl->setObjectName(QStringLiteral("imgSpl"));
+    imgSpl->setCursor(Qt::SizeHorCursor);
     imgViewerSpl = new QWidget(this);
+    imgViewerSpl->setObjectName(QStringLiteral("imgViewerSpl"));
+
+    PTxShList1 = new PTxShList(this);
+    PTxShList1->setObjectName(QStringLiteral("PTxShList1"));
+
+    picViewer = new QWidget(this);
+    picViewer->setObjectName(QStringLiteral("picViewer"));
+    picViewer->setAutoFillBackground(true);
+    rtbViewer = new QTextEdit(picViewer);
+    rtbViewer->setObjectName(QStringLiteral("rtbViewer"));
+    rtbViewer->hide();
+
     for (int i = 0; i < 2; ++i) {
         fraFTP[i] = new QWidget(this);
+        fraFTP[i]->setObjectName(QStringLiteral("fraFTP%1").arg(i));
+    }
+    for (int i = 0; i < 2; ++i) {
         lvArray[i] = new QTreeWidget(fraFTP[0]);
+        lvArray[i]->setObjectName(QStringLiteral("lvArray%1").arg(i));
     }
     tvFTP = new QTreeWidget(fraFTP[1]);
+    tvFTP->setObjectName(QStringLiteral("tvFTP"));
     txtLog = new QTextEdit(fraFTP[0]);
+    txtLog->setObjectName(QStringLiteral("txtLog"));
+
+    QFont hdrFont(QStringLiteral("Arial"));
+    hdrFont.setPointSizeF(8);
+    for (int i = 0; i < 6; ++i) {
+        lblHdr[i] = new QLabel(this);
+        lblHdr[i]->setObjectName(QStringLiteral("lblHdr%1").arg(i));
+        lblHdr[i]->setFont(hdrFont);
+        lblHdr[i]->setAutoFillBackground(true);
+        lblHdr[i]->installEventFilter(this);
+    }
+    lblHdr[1]->setAlignment(Qt::AlignCenter);
+    lblHdr[2]->setAlignment(Qt::AlignCenter);
+    lblHdr[2]->setText(QStringLiteral("x"));
+    lblHdr[1]->setMouseTracking(true);
+    lblHdr[2]->setMouseTracking(true);
+    SetLabelColours(lblHdr[0], 0x8000000D, 0x8000000E);
+    SetLabelColours(lblHdr[1], 0x80000002, 0x80000013);
+    SetLabelColours(lblHdr[3], 0x80000014, 0x80000013);
+    SetLabelColours(lblHdr[4], 0x80000015, 0x80000013);
+    SetLabelColours(lblHdr[5], 0x80000015, 0x80000013);
+    for (int i = 1; i <= 4; ++i)
+        lblHdr[i]->resize(TwipsToPixels(this, kHdrWidths[i]), TwipsToPixels(this, kHeaderHeight));
+
+    picSpl = new QLabel(this);
+    picSpl->setObjectName(QStringLiteral("picSpl"));
+    picSpl->hide();
+    imgSpl->installEventFilter(this);
+    imgViewerSpl->installEventFilter(this);
+
+    connect(PTxShList1, &PTxShList::OnItemAdded, this, &fPanel::PTxShList1_OnItemAdded);
+    connect(PTxShList1, &PTxShList::OnDblClick, this, &fPanel::PTxShList1_OnDblClick);
+    connect(PTxShList1, &PTxShList::OnKeyDown, this, &fPanel::PTxShList1_OnKeyDown);
+    connect(PTxShList1, &PTxShList::OnKeyUp, this, &fPanel::PTxShList1_OnKeyUp);
+    connect(PTxShList1, &PTxShList::OnMouseDown, this,
+            [this](int button, int shift) { PTxShList1_OnMouseDown(button, shift); });
+    connect(PTxShList1, &PTxShList::OnMouseUp, this,
+            [this](int button, int shift) { PTxShList1_OnMouseUp(button, shift); });
+    connect(PTxShList1, &PTxShList::OnItemDeleted, this, &fPanel::PTxShList1_OnItemDeleted);
+    connect(PTxShList1, &PTxShList::OnFolderChanged, this, &fPanel::PTxShList1_OnFolderChanged);
+    connect(PTxShList1, &PTxShList::OnSelectionChanged, this,
+            &fPanel::PTxShList1_OnSelectionChanged);
+    connect(PTxShList1, &PTxShList::OnItemExecute, this, &fPanel::PTxShList1_OnItemExecute);
+    connect(PTxShList1, &PTxShList::OnListingStarted, this, &fPanel::PTxShList1_OnListingStart);
+    connect(PTxShList1, &PTxShList::OnListingDone, this, &fPanel::PTxShList1_OnListingDone);
+    connect(PTxShList1, &PTxShList::OnOleDragOver, this, &fPanel::PTxShList1_OnOleDragOver);
+    connect(PTxShList1, &PTxShList::OnOleDragDrop, this, &fPanel::PTxShList1_OnOleDragDrop);
+    connect(PTxShList1, &PTxShList::OnItemsCommand, this, [this] { PTxShList1_OnEvent36(); });
+    connect(PTxShList1, &PTxShList::OnBeginDrag, this, [this] { PTxShList1_OnEvent38(); });
+
+    // Load.
     tmrPie = new CIntervalTimer(this);
     tmrMRU = new CIntervalTimer(this);
     tmrPTxShList = new CIntervalTimer(this);
+    connect(tmrPie, &CIntervalTimer::Timer, this, &fPanel::tmrPie_Timer);
+    connect(tmrMRU, &CIntervalTimer::Timer, this, &fPanel::tmrMRU_Timer);
+    connect(tmrPTxShList, &CIntervalTimer::Timer, this, &fPanel::tmrPTxShList_Timer);
+    lblHdr[1]->setCursor(Qt::PointingHandCursor);
+    lblHdr[2]->setCursor(Qt::PointingHandCursor);
+
+    picViewer->hide();
+    MoveLeftTwips(picViewer, kOffScreenLeft);
+    MoveLeftTwips(this, kOffScreenLeft);
+    updateViewerGripCursor();
+    bool ok = false;
+    const float barPos
+        = RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, QStringLiteral("splFM"),
+                       QStringLiteral("3000"), false)
+              .toString()
+              .toFloat(&ok);
+    layout.nFtpBarPos = ok ? barPos : 3000.0f;
+    ViewerClearAll();
+    SetWidgetBackground(picViewer, gViewerBackColor);
 }
 
 fPanel::~fPanel() = default;
 
-void fPanel::GoBack() { }
-void fPanel::GoForward() { }
-void fPanel::GoUp() { }
-QString fPanel::GoBackToolTip() const { return vHistory.backToolTip(); }
-QString fPanel::GoForwardToolTip() const { return vHistory.forwardToolTip(); }
-
-void fPanel::setbFtp(bool isFtp)
+void fPanel::updateViewerGripCursor()
 {
-    bIsFtp = isFtp;
-    if (isFtp && gFtpSetUp)
-        gFtpSetUp(*this);
+    const bool tiled = gMainForm && gMainForm->mnuViewTileViewerVertically
+        && gMainForm->mnuViewTileViewerVertically->isChecked();
+    imgViewerSpl->setCursor(tiled ? Qt::SizeHorCursor : Qt::SizeVerCursor);
 }
 
-bool fPanel::DirtyBit() const { return rtbViewer && rtbViewer->document()->isModified(); }
+// -------------------------------------------------------------- properties
+
+bool fPanel::DirtyBit() const
+{
+    return rtbViewer && rtbViewer->document()->isModified();
+}
+
 void fPanel::setDirtyBit(bool fDirtyBitA)
 {
     if (rtbViewer)
@@ -65,70 +198,260 @@ void fPanel::ToggleHTMLasTXT(bool bBool)
     const QString file = sViewedFile;
     ViewFile(file);
 }
-void fPanel::ViewFile(const QString&) { }
-void fPanel::ViewerClearAll() { }
-void fPanel::ViewerFrameKill() { }
 
-void fPanel::PTxShList1_OnOleDragDrop(const QMimeData*, qint32&, qint16, qint16, float, float) { }
-void fPanel::PTxShList1_OnOleDragOver(const QMimeData*, qint32&, qint16, qint16, float, float,
-                                      qint16)
+bool fPanel::viewerShown() const
 {
+    return picViewer && !picViewer->isHidden();
 }
 
-void fPanel::SelectAll() { }
-void fPanel::SelectAllType() { }
-void fPanel::UnSelectAllType() { }
-void fPanel::InvertSelection() { }
-void fPanel::ResizeSCPColumns() { }
-void fPanel::tmrPie_Timer()
+bool fPanel::pieMode() const
 {
-    if (tmrPie)
-        tmrPie->setInterval(0);
+    return picViewer && picViewer->property("Tag").toString() == QLatin1String("Pie");
 }
 
-void fPanel::fraFTP_Resize(qint16) { }
-void fPanel::mWorkers_Closed(qint16) { }
-void fPanel::mWorkers_Status(qint16, const QString&) { }
-void fPanel::mWorkers_TransferComplete(qint16, const QString&) { }
+void fPanel::setbFtp(bool isFtp)
+{
+    // The kind is set once; a second let changes nothing.
+    if (m_kindSet)
+        return;
+    m_kindSet = true;
+    const QString tmp = AppDataFolder(QStringLiteral("Tmp"));
+    if (!tmp.isEmpty() && !QFileInfo::exists(tmp))
+        QDir().mkpath(tmp);
+    if (isFtp) {
+        bIsFtp = true;
+        if (FtpPanelHooks* hooks = ftpHooks())
+            hooks->setUp(*this);
+    } else {
+        localSetUp();
+    }
+    if (gMainForm)
+        gMainForm->setWindowTitle(QStringLiteral("Dir Loaded"));
+}
 
-void fPanel::Form_Activate() { }
-void fPanel::Form_Deactivate() { m_bActive = false; }
-void fPanel::Form_Unload() { }
-void fPanel::Form_Resize() { }
+void fPanel::localSetUp()
+{
+    const QString remembered
+        = RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey,
+                       QStringLiteral("mnuConfigureRememberFolders") + QString::number(gPanelCount),
+                       QStringLiteral("Desktop"), false)
+              .toString();
+    QString clip;
+    if (QClipboard* cb = QGuiApplication::clipboard())
+        clip = cb->text();
+    const QString start
+        = ChooseStartFolder(gPanelCount, clip, remembered, DefaultStartFolderRules());
+    if (gMainForm)
+        gMainForm->setWindowTitle(QStringLiteral("Loading:") + start);
 
-bool fPanel::viewerShown() const { return picViewer && picViewer->isVisible(); }
+    if (start != QLatin1String("Desktop")) {
+        if (!PTxShList1->Folder()->setPathName(start))
+            PTxShList1->Folder()->setPathName(QString());
+    } else {
+        sFolderDisplayName = QStringLiteral("Desktop");
+        PTxShList1->Folder()->setCSIDL(PTxShFolder::kCsidlDesktop);
+    }
 
-void fPanel::PTxShList1_OnFolderChanged() { }
-void fPanel::PTxShList1_OnSelectionChanged(PTxShListItem*) { }
-void fPanel::PTxShList1_OnMouseDown(qint16, qint16) { }
-void fPanel::PTxShList1_OnMouseUp(qint16, qint16) { }
-void fPanel::PTxShList1_OnItemAdded(PTxShListItem*) { }
-void fPanel::PTxShList1_OnItemDeleted(PTxShListItem*) { }
-void fPanel::PTxShList1_OnDblClick() { }
-void fPanel::PTxShList1_OnItemExecute(bool&) { }
-void fPanel::PTxShList1_OnListingStart() { }
-void fPanel::PTxShList1_OnListingDone() { }
-void fPanel::PTxShList1_OnKeyDown(qint16&, qint16) { }
-void fPanel::PTxShList1_OnKeyUp(qint16, qint16) { bDeleteKeyDown = false; }
-void fPanel::PTxShList1_OnEvent36() { }
-void fPanel::PTxShList1_OnEvent38() { }
-void fPanel::tmrPTxShList_Timer() { }
-void fPanel::tmrMRU_Timer() { }
-void fPanel::lblHdr_Click(int) { }
-void fPanel::lblHdr_MouseUp(int, Qt::MouseButton) { }
-void fPanel::lblHdr_DblClick(int) { }
+    if (fCorvane* m = gMainForm) {
+        if (m->mnuConfigureShowGridLines)
+            PTxShList1->setGridLines(m->mnuConfigureShowGridLines->isChecked());
+        if (m->mnuViewInitialView) {
+            bool ok = false;
+            const int view = MenuTag(m->mnuViewInitialView->menuAction()).toInt(&ok);
+            if (ok)
+                PTxShList1->setViewStyle(view);
+        }
+    }
+    PTxShList1->setForeColor(OleColorToQColor(gListForeColor, palette()));
+    PTxShList1->setBackColor(OleColorToQColor(gListBackColor, palette()));
+    QFont font(g_ConfigureFontsFile_Name);
+    if (g_ConfigureFontsFile_Size > 0)
+        font.setPointSizeF(g_ConfigureFontsFile_Size);
+    font.setBold(g_ConfigureFontsFile_Bold);
+    PTxShList1->setFont(font);
+    PTxShList1->setAutoRefresh(true);
+    PTxShList1->setOleDropEnabled(true);
+    PTxShList1->Refresh();
+    PTxShList1_OnFolderChanged();
+}
+
+// --------------------------------------------------------- form lifecycle
+
+QAction* fPanel::toolbarButton(int bar, const QString& key) const
+{
+    fCorvane* m = gMainForm;
+    if (!m || !m->tbToolbar[bar])
+        return nullptr;
+    for (QAction* a : m->tbToolbar[bar]->actions()) {
+        if (a->objectName() == key || a->property("Key").toString() == key)
+            return a;
+    }
+    return nullptr;
+}
+
+void fPanel::setHistoryButtons()
+{
+    if (!m_bActive || bIsFtp)
+        return;
+    if (QAction* back = toolbarButton(0, QStringLiteral("GOBACK")))
+        back->setEnabled(vHistory.canGoBack());
+    if (QAction* fwd = toolbarButton(0, QStringLiteral("GOFORWARD")))
+        fwd->setEnabled(vHistory.canGoForward());
+}
+
+void fPanel::Form_Activate()
+{
+    if (m_unloaded)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus && window())
+        focus = window()->focusWidget();
+    if (!focus || !isAncestorOf(focus) || qobject_cast<QLabel*>(focus))
+        return;
+
+    m_bActive = true;
+    SetLabelColours(lblHdr[0], 0x80000002, 0x80000009);
+    SetLabelBackground(lblHdr[1], 0x80000002);
+
+    fCorvane* m = gMainForm;
+    if (!m)
+        return;
+    if (m->lblts[FMts()])
+        m->lblts[FMts()]->show();
+    if (m->lblts[1 - FMts()])
+        m->lblts[1 - FMts()]->hide();
+
+    if (bIsFtp) {
+        m->setWindowTitle(lblHdr[0]->text());
+    } else {
+        raise();
+        if (tmrMRU)
+            tmrMRU->setInterval(gMruAddDelay);
+        if (m->tmrMS)
+            m->tmrMS->setInterval(2000);
+        if (m->mnuViewerHtmlasAscii)
+            m->mnuViewerHtmlasAscii->setChecked(bHtmlAsText);
+        m->setWindowTitle(sPanelTitle);
+        if (!(m->mnuConfigureTree && m->mnuConfigureTree->isChecked()) && m->PTxShTree1) {
+            PTxShTree* tree = m->PTxShTree1;
+            tree->setLinkedList(nullptr);
+            PTxShFolder* listFolder = PTxShList1->Folder();
+            if (!tree->Folder()->IsSameFolder(*listFolder)) {
+                if (listFolder->CSIDL() != PTxShFolder::kCsidlNone)
+                    tree->Folder()->setCSIDL(listFolder->CSIDL());
+                else
+                    tree->Folder()->setPathName(listFolder->PathName());
+            }
+            tree->setLinkedList(PTxShList1);
+        }
+        if (m->cboPath)
+            m->cboPath->setEditText(sFolderPath);
+    }
+
+    if (m->mnuFile && m->mnuFile->isEnabled() == bIsFtp) {
+        const bool on = !bIsFtp;
+        for (QMenu* menu : { m->mnuFile, m->mnuEdit, m->mnuView, m->mnuConfigure, m->mnuCompare,
+                             m->mnuPie, m->mnuViewer, m->mnuTools }) {
+            if (menu) {
+                menu->setEnabled(on);
+                menu->menuAction()->setEnabled(on);
+            }
+        }
+        for (const char* key : { "PIE", "PROPRTIES", "VIEWTV", "VIEW", "FIND" }) {
+            if (QAction* a = toolbarButton(0, QString::fromLatin1(key)))
+                a->setEnabled(on);
+        }
+        if (m->tbToolbar[1]) {
+            for (QAction* a : m->tbToolbar[1]->actions()) {
+                if (!a->isSeparator())
+                    a->setEnabled(on);
+            }
+        }
+        if (m->cboPath)
+            m->cboPath->setEnabled(on);
+    }
+
+    if (QAction* back = toolbarButton(0, QStringLiteral("GOBACK")))
+        back->setEnabled(vHistory.canGoBack());
+    if (QAction* fwd = toolbarButton(0, QStringLiteral("GOFORWARD")))
+        fwd->setEnabled(vHistory.canGoForward());
+
+    if (TabStrip* ts = m->ts[FMts()]) {
+        const int pos = ts->PositionOfKey(Tag() + u't');
+        if (pos > 0 && ts->SelectedPosition() != pos)
+            ts->Select(pos);
+    }
+    m->ArrangeChildren();
+}
+
+void fPanel::Form_Deactivate()
+{
+    m_bActive = false;
+    fCorvane* m = gMainForm;
+    if (!bIsFtp && m && m->mnuFileLastFolderVisited) {
+        SetMenuTag(m->mnuFileLastFolderVisited, sFolderPath);
+        if (sFolderPath.isEmpty())
+            m->mnuFileLastFolderVisited->setText(QStringLiteral("My Computer"));
+        else if (!gLoadingMain)
+            m->mnuFileLastFolderVisited->setText(LastFolderCaption(sFolderPath));
+        if (m->mnuPRMLastFolderVisited)
+            m->mnuPRMLastFolderVisited->setText(m->mnuFileLastFolderVisited->text());
+    }
+    if (m && m->ts[FMts()]
+        && leadingNumber(Tag()) != leadingNumber(m->ts[FMts()]->SelectedKey()))
+        MoveLeftTwips(this, kOffScreenLeft);
+    if (gPanelState == 2)
+        MoveLeftTwips(this, kOffScreenLeft);
+    SetLabelColours(lblHdr[0], 0x80000003, 0x80000013);
+    SetLabelBackground(lblHdr[1], 0x80000003);
+}
+
+void fPanel::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    // Every step runs whatever the state of the others.
+    if (txtLog)
+        txtLog->clear();
+    if (rtbViewer)
+        rtbViewer->clear();
+    setDirtyBit(false);
+    for (QPointer<CIntervalTimer>* t : { &tmrPie, &tmrMRU, &tmrPTxShList }) {
+        if (CIntervalTimer* timer = t->data()) {
+            timer->setInterval(0);
+            timer->disconnect(this);
+            // Its own tick may be on the stack (the close label's deferred close).
+            timer->deleteLater();
+        }
+        *t = nullptr;
+    }
+    ViewerFrameKill();
+    if (PTxShList1) {
+        PTxShList1->setAutoRefresh(false);
+        PTxShList1->setOleDropEnabled(false);
+    }
+    if (bIsFtp) {
+        if (FtpPanelHooks* hooks = ftpHooks())
+            hooks->unload(*this);
+    }
+    --gPanelCount;
+}
+
+fPanel* fPanel::otherPanel() const
+{
+    fCorvane* m = gMainForm;
+    if (!m || !m->ts[1 - FMts()])
+        return nullptr;
+    const int n = leadingNumber(m->ts[1 - FMts()]->SelectedKey());
+    if (n < 1 || n > kPanelSlots)
+        return nullptr;
+    fPanel* other = gPanels[n].data();
+    return other == this ? nullptr : other;
+}
 
 void fPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Form_Resize();
 }
-bool fPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    return QWidget::eventFilter(watched, event);
-}
-
-void fPanel::PushHistory() { }
-void fPanel::navigateTo(const QString&) { }
-void fPanel::setHistoryButtons() { }
-fPanel* fPanel::otherPanel() const { return nullptr; }

@@ -4,15 +4,19 @@
 // it through the public members below, many of them also by name through
 // Qt's meta-object system.
 
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 #include "panel/FolderHistory.h"
 #include "panel/PanelLayout.h"
 
 class CIntervalTimer;
+class QAction;
+class FtpPanelHooks;
 class PTxShList;
 class PTxShListItem;
 class QLabel;
@@ -69,11 +73,12 @@ public:
     Q_INVOKABLE void ViewerFrameKill();
 
     // Drag and drop of FTP transfers and files; the folder tree forwards its
-    // own drop events here. aEffect is the drop effect (1 copy, 2 move, 4 link).
-    void PTxShList1_OnOleDragDrop(const QMimeData* AData, qint32& aEffect, qint16 aButton,
-                                  qint16 aShift, float ax, float ay);
-    void PTxShList1_OnOleDragOver(const QMimeData* AData, qint32& aEffect, qint16 aButton,
-                                  qint16 aShift, float ax, float ay, qint16 aState);
+    // own drop events here. aEffect is the drop effect (1 copy, 2 move, 4 link),
+    // aState 0 enter, 1 leave, 2 over.
+    void PTxShList1_OnOleDragDrop(const QMimeData* AData, int& aEffect, int aButton, int aShift,
+                                  float ax, float ay);
+    void PTxShList1_OnOleDragOver(const QMimeData* AData, int& aEffect, int aButton, int aShift,
+                                  float ax, float ay, int aState);
 
     // Selection commands and column widths of the local list.
     Q_INVOKABLE void SelectAll();
@@ -86,10 +91,14 @@ public:
     Q_INVOKABLE void tmrPie_Timer();
 
     // FTP form.
-    Q_INVOKABLE void fraFTP_Resize(qint16 Index);
-    void mWorkers_Closed(qint16 WorkerIndex);
-    void mWorkers_Status(qint16 WorkerIndex, const QString& sMsg);
-    void mWorkers_TransferComplete(qint16 WorkerIndex, const QString& sMsg);
+    Q_INVOKABLE void fraFTP_Resize(int Index);
+    void mWorkers_Closed(int WorkerIndex);
+    void mWorkers_Status(int WorkerIndex, const QString& sMsg);
+    void mWorkers_TransferComplete(int WorkerIndex, const QString& sMsg);
+
+    // Fills the size column of the listed folders (folder sizes); called by
+    // the listing-done handler.
+    void FillFolderSizes();
 
     // Form events, called by the main window's single activation path.
     // Form_Activate does nothing unless the focus is inside this panel.
@@ -101,15 +110,16 @@ public:
     // Lays the panel out again (also what WM_SIZE with 0, 0 means here).
     void Form_Resize();
 
-    // The FTP form builds itself through this hook when bFtp is set true
-    // (the FTP panel library installs it); null leaves an empty FTP form.
-    using FtpSetUp = void (*)(fPanel& panel);
-    static void setFtpSetUp(FtpSetUp setUp);
+    // The FTP form's behaviour, installed once by the FTP panel library.
+    static void setFtpHooks(std::unique_ptr<FtpPanelHooks> hooks);
+    static FtpPanelHooks* ftpHooks();
 
     // ---- Controls reached by name from other forms ----
     PTxShList* PTxShList1 = nullptr;
     std::array<QLabel*, 6> lblHdr {};
-    QWidget* picViewer = nullptr;   // viewer area and pie canvas; tag in property "Tag"
+    // Viewer area and pie canvas; its tag (dynamic property "Tag") is "Pie"
+    // while the pie chart is shown.
+    QWidget* picViewer = nullptr;
     QTextEdit* rtbViewer = nullptr; // text viewer
     QWidget* picSpl = nullptr;      // the bar shown while a splitter is dragged
     QWidget* imgSpl = nullptr;      // FTP splitter grip
@@ -137,22 +147,24 @@ public:
     bool bHtmlAsText = false;
     PanelLayoutState layout; // splitter positions of the last layout
 
-    // "Is shown" as the design means it: left edge not below -10000 twips.
+    // The viewer area takes part in the layout (its visible flag).
     bool viewerShown() const;
+    // The pie canvas is in pie mode (tag "Pie").
+    bool pieMode() const;
 
     // ---- Shell-list handlers ----
     void PTxShList1_OnFolderChanged();
-    void PTxShList1_OnSelectionChanged(PTxShListItem* item);
-    void PTxShList1_OnMouseDown(qint16 button, qint16 shift);
-    void PTxShList1_OnMouseUp(qint16 button, qint16 shift);
-    void PTxShList1_OnItemAdded(PTxShListItem* item);
-    void PTxShList1_OnItemDeleted(PTxShListItem* item);
+    void PTxShList1_OnSelectionChanged(const PTxShListItem& item);
+    void PTxShList1_OnMouseDown(int button, int shift);
+    void PTxShList1_OnMouseUp(int button, int shift);
+    void PTxShList1_OnItemAdded(const PTxShListItem& item);
+    void PTxShList1_OnItemDeleted(const PTxShListItem& item);
     void PTxShList1_OnDblClick();
     void PTxShList1_OnItemExecute(bool& handled);
     void PTxShList1_OnListingStart();
     void PTxShList1_OnListingDone();
-    void PTxShList1_OnKeyDown(qint16& KeyCode, qint16 Shift);
-    void PTxShList1_OnKeyUp(qint16 KeyCode, qint16 Shift);
+    void PTxShList1_OnKeyDown(int& KeyCode, int Shift);
+    void PTxShList1_OnKeyUp(int KeyCode, int Shift);
     void PTxShList1_OnEvent36();
     void PTxShList1_OnEvent38();
     void tmrPTxShList_Timer();
@@ -171,13 +183,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void localSetUp();
+    // Text of one cell of the list (column 2 is the type), "" when none.
+    QString GetListItemText(int position, int column) const;
     void PushHistory();
     void navigateTo(const QString& path);
     void setHistoryButtons();
+    void updateViewerGripCursor();
+    QAction* toolbarButton(int bar, const QString& key) const;
     fPanel* otherPanel() const;
+    // Label-as-button: highlight while the pointer is over lblHdr(1)/(2).
+    void lblHdr_Highlight(int Index, bool on);
+    // Splitters.
+    void splitterMouseDown(QWidget* grip);
+    void splitterMouseMove(QWidget* grip, int xTwips, int yTwips);
+    void splitterMouseUp(QWidget* grip);
+    void takeSnapshot();
+    void paintBar();
 
     qint32 m_FMts = 0;
     bool m_bActive = false;
     QString m_tag;
     bool m_unloaded = false;
+    bool m_kindSet = false;
+    bool m_hdrHighlighted[3] = { false, false, false };
+    QString m_hdr1Caption;
+    QImage m_snapshot; // inverted image of the panels' area while a bar is dragged
 };

@@ -1,0 +1,27 @@
+#pragma once
+// Small rules of the panel: menu captions, the selection after a delete, the
+// start folder of a new local panel.
+
+#include <QString>
+#include <functional>
+
+// Caption of the last-visited menu items: "My Computer" for the empty path,
+// the path when it has at most 20 characters, else ".." and its last 20.
+QString LastFolderCaption(const QString& path);
+
+// After the Delete key removed the only selected item at `removed` (from 0)
+// of `count` items: the position to select, or -1 for none.
+int SelectionAfterDelete(int count, int removed);
+
+// Start folder of a new local panel. clipboardText is used when this is the
+// only panel and it names an existing absolute path; a start folder on a
+// removable or network volume gives "" (My Computer).
+struct StartFolderRules {
+    std::function<bool(const QString&)> exists;
+    std::function<bool(const QString&)> isRemovableOrNetwork;
+};
+QString ChooseStartFolder(int panelCount, const QString& clipboardText, const QString& remembered,
+                          const StartFolderRules& rules);
+
+// The default rules: QFileInfo, and the volume's file system.
+StartFolderRules DefaultStartFolderRules();

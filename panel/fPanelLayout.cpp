@@ -1,0 +1,164 @@
+// Layout of a panel and its two splitters.
+#include <QAction>
+#include <QLabel>
+#include <QPainter>
+#include <QTreeWidget>
+
+#include "panel/PanelLayout.h"
+#include "panel/Twips.h"
+#include "panel/fPanel.h"
+#include "platform/shell/PTxShList.h"
+#include "shell/SettingsStore.h"
+#include "shell/fCorvane.h"
+#include "shell/mCorvane.h"
+
+void fPanel::Form_Resize()
+{
+    if (gPanelResizeLock || m_unloaded)
+        return;
+    fCorvane* m = gMainForm;
+    if (m && m->isMinimized())
+        return;
+    const int W = WidthTwips(this);
+    const int H = HeightTwips(this);
+    gPanelResizeLock = true;
+    const bool tiled = m && m->mnuViewTileViewerVertically
+        && m->mnuViewTileViewerVertically->isChecked();
+
+    const PanelLayoutResult r = ComputePanelLayout({ W, H, bIsFtp, viewerShown(), tiled }, layout);
+
+    if (r.ftpPlaced) {
+        MoveTwips(imgSpl, r.ftpGrip);
+        MoveTwips(picSpl, r.ftpBar);
+    }
+    if (r.viewerPlaced) {
+        MoveTwips(picViewer, r.viewer);
+        MoveTwips(imgViewerSpl, r.viewerGrip);
+        MoveTwips(picSpl, r.viewerBar);
+        for (QWidget* child : picViewer->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->objectName() == QLatin1String("lblViewerPlaceholder"))
+                child->setGeometry(picViewer->rect());
+    }
+    if (bIsFtp) {
+        MoveLeftTwips(PTxShList1, kOffScreenLeft);
+        PTxShList1->setFocusPolicy(Qt::NoFocus);
+        lvArray[0]->setFocusPolicy(Qt::StrongFocus);
+        MoveTwips(fraFTP[1], r.ftpLeftFrame);
+        fraFTP_Resize(1);
+        MoveTwips(fraFTP[0], r.list);
+        fraFTP_Resize(0);
+        const auto cols = ComputeRemoteColumns(WidthTwips(lvArray[0]));
+        const int last = lvArray[0]->columnCount();
+        if (last > 0) {
+            lvArray[0]->setColumnWidth(0, TwipsToPixels(this, cols[0]));
+            if (last > 1)
+                lvArray[0]->setColumnWidth(1, TwipsToPixels(this, cols[1]));
+            // The last column is the one whose index is the column count.
+            lvArray[0]->setColumnWidth(last - 1, TwipsToPixels(this, cols[2]));
+        }
+    } else {
+        MoveLeftTwips(fraFTP[1], kOffScreenLeft);
+        MoveLeftTwips(fraFTP[0], kOffScreenLeft);
+        lvArray[0]->setFocusPolicy(Qt::NoFocus);
+        MoveTwips(PTxShList1, r.list);
+        PTxShList1->setFocusPolicy(Qt::StrongFocus);
+    }
+
+    const auto hdr = ComputeHeaderLayout(W, WidthTwips(lblHdr[1]), WidthTwips(lblHdr[2]),
+                                         WidthTwips(lblHdr[3]), WidthTwips(lblHdr[4]));
+    for (int i : { 5, 0, 1, 3, 2, 4 })
+        MoveTwips(lblHdr[i], hdr[i]);
+    // The title of a maximised panel on the right side stands right-aligned.
+    lblHdr[0]->setAlignment(Qt::AlignVCenter
+                            | (FMts() * gPanelState == 2 ? Qt::AlignRight : Qt::AlignLeft));
+    for (int i : { 1, 3, 2, 4 })
+        lblHdr[i]->raise();
+    gPanelResizeLock = false;
+}
+
+// --------------------------------------------------------------- splitters
+
+void fPanel::takeSnapshot()
+{
+    // What lies under the bar, inverted: the bar shows it as it moves.
+    QWidget* area = parentWidget() ? parentWidget() : this;
+    m_snapshot = area->grab().toImage();
+    m_snapshot.invertPixels();
+}
+
+void fPanel::paintBar()
+{
+    auto* bar = static_cast<QLabel*>(picSpl);
+    QWidget* area = parentWidget();
+    const QPoint origin = area ? mapTo(area, bar->pos()) : bar->pos();
+    const qreal ratio = m_snapshot.devicePixelRatio() > 0 ? m_snapshot.devicePixelRatio() : 1.0;
+    const QRect src(QPointF(origin * ratio).toPoint(), QSizeF(bar->size() * ratio).toSize());
+    QPixmap pm = QPixmap::fromImage(m_snapshot.copy(src));
+    pm.setDevicePixelRatio(ratio);
+    bar->setPixmap(pm);
+}
+
+void fPanel::splitterMouseDown(QWidget* grip)
+{
+    const int gl = LeftTwips(grip);
+    const int gt = TopTwips(grip);
+    if (grip == imgSpl) {
+        MoveTwips(picSpl, { gl, gt, WidthTwips(grip) / 2, HeightTwips(grip) });
+        layout.bSplitDrag = true;
+    } else {
+        const int w = WidthTwips(grip) - kBarThickness;
+        const int h = HeightTwips(grip) - kBarThickness;
+        MoveTwips(picSpl, { gl, gt, w, h });
+        if (h > w)
+            layout.bViewerDragX = true;
+        else
+            layout.bViewerDragY = true;
+    }
+    picSpl->raise();
+    takeSnapshot();
+    picSpl->show();
+    paintBar();
+}
+
+void fPanel::splitterMouseMove(QWidget* grip, int xTwips, int yTwips)
+{
+    const int W = WidthTwips(this);
+    const int H = HeightTwips(this);
+    if (grip == imgSpl && layout.bSplitDrag) {
+        MoveLeftTwips(picSpl, ClampFtpBarLeft(LeftTwips(grip) + xTwips, W));
+        paintBar();
+    } else if (grip == imgViewerSpl && layout.bViewerDragX) {
+        const int L0 = layout.nFtpSplitLeft + layout.nFtpSplitBar;
+        MoveLeftTwips(picSpl, ClampViewerBarLeft(LeftTwips(grip) + xTwips, L0, W));
+        paintBar();
+    } else if (grip == imgViewerSpl && layout.bViewerDragY) {
+        const int top = ClampViewerBarTop(TopTwips(grip) + yTwips, H);
+        picSpl->move(picSpl->x(), TwipsToPixels(this, top));
+        paintBar();
+    }
+}
+
+void fPanel::splitterMouseUp(QWidget* grip)
+{
+    if (grip == imgSpl) {
+        if (!layout.bSplitDrag)
+            return;
+        layout.nFtpBarPos = float(std::abs(LeftTwips(picSpl)));
+        fraFTP[1]->resize(TwipsToPixels(this, int(layout.nFtpBarPos)), fraFTP[1]->height());
+        RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, QStringLiteral("splFM"),
+                      QString::number(double(layout.nFtpBarPos)), false);
+        layout.bSplitDrag = false;
+    } else {
+        if (!layout.bViewerDragX && !layout.bViewerDragY)
+            return;
+        if (layout.bViewerDragX)
+            layout.nViewerBarLeft = LeftTwips(picSpl);
+        if (layout.bViewerDragY)
+            layout.nViewerBarTop = TopTwips(picSpl);
+        layout.bViewerDragX = false;
+        layout.bViewerDragY = false;
+    }
+    picSpl->hide();
+    m_snapshot = QImage();
+    Form_Resize();
+}

@@ -1,0 +1,510 @@
+// The panel around its local shell list: the list's events, the deferred
+// list actions and the header labels.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include "panel/FtpPanelHooks.h"
+#include "panel/PanelColours.h"
+#include "panel/PanelTexts.h"
+#include "panel/Twips.h"
+#include "panel/fPanel.h"
+#include "platform/shell/PTxShList.h"
+#include "platform/timer/CIntervalTimer.h"
+#include "shell/SettingsStore.h"
+#include "shell/TabStrip.h"
+#include "shell/fCorvane.h"
+#include "shell/mAPI.h"
+#include "shell/mCorvane.h"
+
+namespace {
+
+// Virtual key codes the list reports.
+enum : int {
+    vkTab = 9,
+    vkEnter = 13,
+    vkInsert = 45,
+    vkDelete = 46,
+    vkF3 = 114,
+    vkOem4 = 219, // [
+    vkOem6 = 221, // ]
+};
+
+void setLabelTag(QWidget* label, const QString& tag)
+{
+    if (label)
+        label->setProperty("Tag", tag);
+}
+
+// Counts a size fill in progress for as long as it lasts, on every way out.
+struct ScanDepthGuard {
+    ScanDepthGuard() { ++gFolderScanDepth; }
+    ~ScanDepthGuard() { --gFolderScanDepth; }
+};
+
+} // namespace
+
+// ------------------------------------------------------- folder changed
+
+void fPanel::PTxShList1_OnFolderChanged()
+{
+    if (m_unloaded)
+        return;
+    PTxShFolder* folder = PTxShList1->Folder();
+    sFolderPath = folder->PathName();
+    fCorvane* m = gMainForm;
+
+    if (!bIsFtp) {
+        if (tmrMRU)
+            tmrMRU->setInterval(0);
+
+        const QString rememberName
+            = QStringLiteral("mnuConfigureRememberFolders") + QString::number(gPanelCount);
+        TabStrip* ts = m ? m->ts[FMts()] : nullptr;
+        const int tabPos = ts ? ts->PositionOfKey(Tag() + u't') : 0;
+        const bool isDesktop = folder->IsDesktop() || folder->Pidl().isEmpty();
+        const QString displayName = isDesktop ? QString() : folder->DisplayName();
+        if (!displayName.isEmpty()) {
+            sPanelTitle = displayName;
+            if (m && tabPos > 0) {
+                bool overlay = false;
+                qint32 openIcon = 0;
+                ts->SetImage(tabPos, m->GetPathIcon(0, sFolderPath, overlay, openIcon));
+            }
+            if (!gLoadingMain && sPanelTitle != sFolderDisplayName)
+                RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, rememberName, sFolderPath,
+                              false);
+        } else if (isDesktop) {
+            sPanelTitle = QStringLiteral("Desktop");
+            if (tabPos > 0)
+                ts->SetImage(tabPos, 2);
+            if (!gLoadingMain)
+                RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, rememberName,
+                              QStringLiteral("Desktop"), false);
+        }
+        sFolderDisplayName = sPanelTitle;
+
+        if (m) {
+            if (m->tmrInfo)
+                m->tmrInfo->setInterval(400);
+            if (m->tmrMS)
+                m->tmrMS->setInterval(m->tmrMS->Interval());
+        }
+        const bool pathBoxEnabled = m && m->cboPath && m->cboPath->isEnabled();
+        if (sFolderPath.isEmpty()) {
+            if (pathBoxEnabled)
+                m->cboPath->setEditText(QString());
+        } else {
+            sPanelTitle = sFolderPath;
+            if (sFolderDisplayName == QLatin1String("Desktop")) {
+                if (isDesktop)
+                    sPanelTitle = QStringLiteral("Desktop");
+            } else if (tmrMRU) {
+                tmrMRU->setInterval(gMruAddDelay);
+            }
+            if (pathBoxEnabled) {
+                m->cboPath->setEditText(sFolderPath);
+                if (QLineEdit* edit = m->cboPath->lineEdit())
+                    edit->setCursorPosition(int(sFolderPath.size()));
+            }
+        }
+
+        lblHdr[0]->setText(sPanelTitle);
+        lblHdr[1]->setText(QString::number(PTxShList1->Items().Count()));
+        if (m) {
+            const bool fullPath
+                = m->mnuConfigureFullPathTabBar && m->mnuConfigureFullPathTabBar->isChecked();
+            if (tabPos > 0)
+                ts->SetCaption(tabPos, fullPath ? sPanelTitle : sFolderDisplayName);
+            m->setWindowTitle(sPanelTitle);
+            if (!gLoadingMain && m->mnuFileLastFolderVisited) {
+                SetMenuTag(m->mnuFileLastFolderVisited, sFolderPath);
+                m->mnuFileLastFolderVisited->setText(LastFolderCaption(sFolderPath));
+                if (m->mnuPRMLastFolderVisited)
+                    m->mnuPRMLastFolderVisited->setText(LastFolderCaption(sFolderPath));
+            }
+        }
+        PushHistory();
+    }
+    ResizeSCPColumns();
+}
+
+// ---------------------------------------------------------- selection
+
+void fPanel::PTxShList1_OnSelectionChanged(const PTxShListItem& item)
+{
+    if (m_unloaded)
+        return;
+    fCorvane* m = gMainForm;
+    if (m && m->tmrMS)
+        m->tmrMS->setInterval(m->tmrMS->Interval());
+    if (m && m->fraPanel[0] && m->fraPanel[0]->isVisible() && item && item.Selected()) {
+        setLabelTag(m->lblInfo[3], item.PathName());
+        if (m->tmrInfo)
+            m->tmrInfo->setInterval(400);
+    }
+    if (viewerShown() && item && !DirtyBit() && item.Selected()) {
+        bool another = false;
+        auto search = PTxShList1->StartSearch();
+        search->setSelectedOnly(true);
+        search->setKind(PTxShItemSearch::kKindAll);
+        for (PTxShListItem it = search->Next(); it; it = search->Next()) {
+            if (it.Position() != item.Position()) {
+                another = true;
+                break;
+            }
+        }
+        const QString path = item.PathName();
+        if (!another && path != sViewedFile) {
+            PTxShList1->setInfoTips(false);
+            sViewedFile = path;
+            ViewFile(path);
+        }
+    }
+}
+
+void fPanel::PTxShList1_OnMouseDown(int, int)
+{
+    if (!PTxShList1->InfoTips())
+        PTxShList1->setInfoTips(true);
+}
+
+void fPanel::PTxShList1_OnItemAdded(const PTxShListItem& item)
+{
+    if (!g_bNewFileSystemObject || !item)
+        return;
+    g_bNewFileSystemObject = false;
+    PTxShListItem added = item;
+    added.setSelected(true);
+    added.EditText();
+}
+
+void fPanel::PTxShList1_OnItemDeleted(const PTxShListItem& item)
+{
+    if (m_bActive && bDeleteKeyDown && item) {
+        const int removed = item.Position();
+        bool another = false;
+        auto search = PTxShList1->StartSearch();
+        search->setSelectedOnly(true);
+        for (PTxShListItem it = search->Next(); it; it = search->Next()) {
+            if (it.Position() != removed) {
+                another = true;
+                break;
+            }
+        }
+        if (!another) {
+            const int select = SelectionAfterDelete(PTxShList1->Items().Count(), removed);
+            if (select >= 0) {
+                PTxShListItem next = PTxShList1->Items().Item(select);
+                if (next)
+                    next.setSelected(true);
+            }
+        }
+    }
+    bDeleteKeyDown = false;
+}
+
+void fPanel::PTxShList1_OnDblClick()
+{
+    if (!PTxShList1->Selected())
+        GoUp();
+}
+
+void fPanel::PTxShList1_OnItemExecute(bool& handled)
+{
+    const PTxShListItem selected = PTxShList1->Selected();
+    // A folder opens in the list itself, not in another program.
+    if (!selected || selected.IsFolder())
+        return;
+    const QString p = selected.PathName();
+    if (p.isEmpty())
+        return;
+    if (fCorvane* m = gMainForm)
+        m->setWindowTitle(p);
+    if (ShellOpenFile(p, QString()).isEmpty())
+        handled = true;
+}
+
+void fPanel::PTxShList1_OnMouseUp(int button, int)
+{
+    if (m_unloaded || button != PTxShList::RightButton || PTxShList1->Selected())
+        return;
+    if (fCorvane* m = gMainForm; m && m->mnuPRMPaste) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        m->mnuPRMPaste->setEnabled(data && data->hasUrls());
+    }
+    lPendingListAction = 1;
+    if (tmrPTxShList)
+        tmrPTxShList->setInterval(100);
+}
+
+void fPanel::tmrPTxShList_Timer()
+{
+    if (tmrPTxShList)
+        tmrPTxShList->setInterval(0);
+    const qint32 action = lPendingListAction;
+    lPendingListAction = 0;
+    fCorvane* m = gMainForm;
+    if (!m || m_unloaded)
+        return;
+    if (action == 1 && m->mnuPRM) {
+        // popup() does not wait: the menu's choice runs from the event loop.
+        m->mnuPRM->popup(QCursor::pos());
+    } else if (action == 2) {
+        // Close this panel, even when another one became active meanwhile.
+        QPointer<fPanel> self(this);
+        if (m->ActivePanel() != this) {
+            PTxShList1->ViewWidget()->setFocus(Qt::OtherFocusReason);
+            m->activatePanel(this);
+        }
+        if (self && m->ActivePanel() == this)
+            m->mnuWindowCloseActivePanel_Click();
+    }
+}
+
+void fPanel::tmrMRU_Timer()
+{
+    // The recent-folders update comes with its own issue; one tick only.
+    if (tmrMRU)
+        tmrMRU->setInterval(0);
+}
+
+// -------------------------------------------------------------- listing
+
+void fPanel::PTxShList1_OnListingStart()
+{
+    if (m_unloaded)
+        return;
+    if (pieMode())
+        picViewer->update();
+}
+
+void fPanel::PTxShList1_OnListingDone()
+{
+    if (m_unloaded)
+        return;
+    if (pieMode() || gDirSizeRead) {
+        QPointer<fPanel> self(this);
+        ScanDepthGuard depth;
+        if (PTxShList1->Columns().Count() > 2) {
+            QCoreApplication::processEvents();
+            // The panel may have been closed while other events ran.
+            if (!self || m_unloaded)
+                return;
+            FillFolderSizes();
+            if (!self || m_unloaded)
+                return;
+        }
+    }
+    lblHdr[1]->setText(QString::number(PTxShList1->Items().Count()));
+}
+
+void fPanel::PTxShList1_OnEvent36()
+{
+    if (fCorvane* m = gMainForm)
+        setLabelTag(m->lblInfo[3], QString());
+}
+
+void fPanel::PTxShList1_OnEvent38()
+{
+    QClipboard* cb = QGuiApplication::clipboard();
+    const QMimeData* data = cb ? cb->mimeData() : nullptr;
+    if (data && data->hasFormat(gTransferClipFormat))
+        cb->clear();
+}
+
+// ------------------------------------------------------------------ keys
+
+void fPanel::PTxShList1_OnKeyDown(int& KeyCode, int Shift)
+{
+    bDeleteKeyDown = false;
+    if (m_unloaded)
+        return;
+    fCorvane* m = gMainForm;
+    QPointer<fPanel> self(this);
+    switch (Shift) {
+    case 0:
+        if (KeyCode == vkTab) {
+            if (fPanel* other = otherPanel()) {
+                KeyCode = 0;
+                other->PTxShList1->ViewWidget()->setFocus(Qt::TabFocusReason);
+                if (m)
+                    m->activatePanel(other);
+            }
+        } else if (KeyCode == vkDelete) {
+            bDeleteKeyDown = true;
+        } else if (KeyCode == vkF3) {
+            if (m)
+                m->mnuFileFind_Click();
+        }
+        break;
+    case PTxShList::ShiftMask:
+        if (KeyCode == vkDelete) {
+            bDeleteKeyDown = true;
+        } else if (KeyCode == vkInsert && PTxShList1->HasViewFocus()) {
+            KeyCode = 0;
+            PTxShList1->DoCommandForFolder(QStringLiteral("Paste"));
+        }
+        break;
+    case PTxShList::CtrlMask:
+        if (KeyCode == vkInsert && PTxShList1->HasViewFocus()) {
+            KeyCode = 0;
+            PTxShList1->DoCommandForAllSelected(QStringLiteral("Copy"));
+        } else if (KeyCode == vkOem4 || KeyCode == vkOem6) {
+            QPointer<fPanel> other(otherPanel());
+            if (!other || other->bFtp())
+                break;
+            const bool copy = KeyCode == vkOem4;
+            KeyCode = 0;
+            PTxShList1->DoCommandForAllSelected(copy ? QStringLiteral("Copy")
+                                                     : QStringLiteral("Cut"));
+            // The paste may ask about names that exist; either panel may be
+            // gone when it returns.
+            if (other && self)
+                other->PTxShList1->DoCommandForFolder(QStringLiteral("Paste"));
+        }
+        break;
+    case PTxShList::AltMask:
+        if (KeyCode == vkEnter) {
+            KeyCode = 0;
+            if (m)
+                m->mnuFileProperties_Click();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void fPanel::PTxShList1_OnKeyUp(int, int)
+{
+    bDeleteKeyDown = false;
+}
+
+// ------------------------------------------------------- header labels
+
+void fPanel::lblHdr_Highlight(int Index, bool on)
+{
+    if (Index != 1 && Index != 2)
+        return;
+    QLabel* label = lblHdr[Index];
+    if (on == m_hdrHighlighted[Index])
+        return;
+    m_hdrHighlighted[Index] = on;
+    if (on) {
+        SetLabelForeground(label, 0xFFFFFF);
+        if (Index == 1) {
+            m_hdr1Caption = label->text();
+            label->setText(QStringLiteral("Refresh"));
+        }
+    } else if (Index == 1) {
+        SetLabelForeground(label, 0x80000013);
+        label->setText(m_hdr1Caption);
+    } else {
+        SetLabelForeground(label, 0x80000012);
+    }
+}
+
+void fPanel::lblHdr_Click(int Index)
+{
+    if (m_unloaded || (Index != 1 && Index != 2))
+        return;
+    PTxShList1->ViewWidget()->setFocus(Qt::MouseFocusReason);
+    if (Index == 1) {
+        m_hdrHighlighted[1] = false;
+        SetLabelForeground(lblHdr[1], 0x80000013);
+        lblHdr[1]->setText(m_hdr1Caption);
+        // What F5 in the list does; the listing-done event rewrites the count.
+        PTxShList1->Refresh();
+    } else {
+        m_hdrHighlighted[2] = false;
+        SetLabelForeground(lblHdr[2], 0x80000012);
+        lPendingListAction = 2;
+        if (tmrPTxShList)
+            tmrPTxShList->setInterval(100);
+    }
+}
+
+void fPanel::lblHdr_MouseUp(int Index, Qt::MouseButton button)
+{
+    if (Index != 0 || button != Qt::RightButton)
+        return;
+    const QString path = PTxShList1->Folder()->PathName();
+    if (path.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(path);
+    if (fCorvane* m = gMainForm)
+        m->setWindowTitle(u'"' + path + u'"' + QStringLiteral(" Copied to Clipboard"));
+}
+
+void fPanel::lblHdr_DblClick(int Index)
+{
+    fCorvane* m = gMainForm;
+    if (Index != 0 || !m)
+        return;
+    if (m->mnuWindowMaximize && m->mnuWindowMaximize->isChecked())
+        m->mnuWindowRestore_Click();
+    else
+        m->mnuWindowMaximize_Click();
+}
+
+bool fPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (watched != lblHdr[i])
+            continue;
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::MouseMove:
+            lblHdr_Highlight(i, true);
+            break;
+        case QEvent::Leave:
+            lblHdr_Highlight(i, false);
+            break;
+        case QEvent::MouseButtonRelease: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (i == 0) {
+                lblHdr_MouseUp(0, me->button());
+            } else if (me->button() == Qt::LeftButton
+                       && lblHdr[i]->rect().contains(me->position().toPoint())) {
+                lblHdr_Click(i);
+            }
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            if (i == 0)
+                lblHdr_DblClick(0);
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == imgSpl || watched == imgViewerSpl) {
+        auto* grip = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                splitterMouseDown(grip);
+            return true;
+        case QEvent::MouseMove: {
+            const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+            splitterMouseMove(grip, PixelsToTwips(this, p.x()), PixelsToTwips(this, p.y()));
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            splitterMouseUp(grip);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
