@@ -1,23 +1,58 @@
 // CRC32Util: the reflected CRC-32 of 0xEDB88320 without inversions. The
-// byte-wise rule is r = (r >> 8) ^ table[(r ^ b) & 0xFF]; the loop below folds
-// 16 bytes per step through 16 derived tables (slicing) and gives the same
-// register bit for bit.
+// byte-wise rule is r = (r >> 8) ^ table[(r ^ b) & 0xFF]. Long strings run as
+// four independent slicing-by-8 lanes over adjacent blocks; since the register
+// is linear in its start value, each lane's result is moved past the blocks
+// that follow it with a multiplication by x^(8 * block) mod P, itself a table
+// lookup. The result is the byte-wise register bit for bit.
 
 #include "crc/Crc32.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 static_assert(std::endian::native == std::endian::little,
-    "the 16-byte step reads little-endian words");
+    "the 8-byte step reads little-endian words");
 
 namespace {
 
 constexpr uint32_t kPolynomial = 0xEDB88320u;
-constexpr int kSlices = 16;
+constexpr int kSlices = 8;
+constexpr int kLanes = 4;
+constexpr size_t kBlock = 1024; // bytes per lane and round
+constexpr size_t kRound = kLanes * kBlock;
 
 // Slice 0 is the byte-wise table; slice k advances a byte k further.
 uint32_t gCrcTable[kSlices][256];
+// gShiftTable[k][v]: byte v at byte position k of a register, advanced over
+// kBlock zero bytes.
+uint32_t gShiftTable[4][256];
+
+// a * b modulo P, reflected: bit 31 holds x^0.
+uint32_t MultiplyModP(uint32_t a, uint32_t b)
+{
+    uint32_t product = 0;
+    for (uint32_t m = 1u << 31; m; m >>= 1) {
+        if (a & m)
+            product ^= b;
+        b = (b & 1u) ? (b >> 1) ^ kPolynomial : b >> 1;
+    }
+    return product;
+}
+
+// x^n modulo P.
+uint32_t PowerOfX(uint64_t n)
+{
+    uint32_t result = 1u << 31; // x^0
+    uint32_t square = 1u << 30; // x^1
+    while (n) {
+        if (n & 1u)
+            result = MultiplyModP(result, square);
+        square = MultiplyModP(square, square);
+        n >>= 1;
+    }
+    return result;
+}
 
 void BuildCrcTable()
 {
@@ -33,6 +68,11 @@ void BuildCrcTable()
             gCrcTable[k][i] = (prev >> 8) ^ gCrcTable[0][prev & 0xFFu];
         }
     }
+    const uint32_t overBlock = PowerOfX(8 * uint64_t(kBlock));
+    for (int k = 0; k < 4; ++k) {
+        for (uint32_t v = 0; v < 256; ++v)
+            gShiftTable[k][v] = MultiplyModP(v << (8 * k), overBlock);
+    }
 }
 
 // Filled once when the library is loaded, before any call can arrive.
@@ -41,16 +81,27 @@ void BuildCrcTable()
     BuildCrcTable();
 }
 
-inline uint32_t Load32(const unsigned char* p)
+inline uint64_t Load64(const unsigned char* p)
 {
-    uint32_t v;
+    uint64_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-inline uint32_t StepByte(uint32_t r, unsigned char b)
+// The register advanced over 8 bytes.
+inline uint32_t Step8(uint32_t r, const unsigned char* p)
 {
-    return (r >> 8) ^ gCrcTable[0][(r ^ b) & 0xFFu];
+    const uint64_t w = Load64(p) ^ r;
+    const auto& t = gCrcTable;
+    return t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^ t[4][(w >> 24) & 0xFF]
+        ^ t[3][(w >> 32) & 0xFF] ^ t[2][(w >> 40) & 0xFF] ^ t[1][(w >> 48) & 0xFF] ^ t[0][w >> 56];
+}
+
+// The register advanced over kBlock zero bytes.
+inline uint32_t ShiftOverBlock(uint32_t r)
+{
+    const auto& s = gShiftTable;
+    return s[0][r & 0xFF] ^ s[1][(r >> 8) & 0xFF] ^ s[2][(r >> 16) & 0xFF] ^ s[3][r >> 24];
 }
 
 } // namespace
@@ -64,24 +115,29 @@ extern "C" CRC32_EXPORT uint32_t Crc32(const unsigned char* data, uint32_t start
     if (length <= 0)
         return start;
 
-    const auto (&t)[kSlices][256] = gCrcTable;
     uint32_t r = start;
     const unsigned char* p = data;
     size_t n = size_t(length);
 
-    while (n >= kSlices) {
-        const uint32_t a = Load32(p) ^ r;
-        const uint32_t b = Load32(p + 4);
-        const uint32_t c = Load32(p + 8);
-        const uint32_t d = Load32(p + 12);
-        r = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24]
-            ^ t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24]
-            ^ t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24]
-            ^ t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
-        p += kSlices;
-        n -= kSlices;
+    while (n >= kRound) {
+        // Lane 0 carries the register; the others start from 0.
+        uint32_t c0 = r, c1 = 0, c2 = 0, c3 = 0;
+        for (size_t i = 0; i < kBlock; i += 8) {
+            c0 = Step8(c0, p + i);
+            c1 = Step8(c1, p + kBlock + i);
+            c2 = Step8(c2, p + 2 * kBlock + i);
+            c3 = Step8(c3, p + 3 * kBlock + i);
+        }
+        r = ShiftOverBlock(ShiftOverBlock(ShiftOverBlock(c0) ^ c1) ^ c2) ^ c3;
+        p += kRound;
+        n -= kRound;
+    }
+    while (n >= 8) {
+        r = Step8(r, p);
+        p += 8;
+        n -= 8;
     }
     while (n--)
-        r = StepByte(r, *p++);
+        r = (r >> 8) ^ gCrcTable[0][(r ^ *p++) & 0xFFu];
     return r;
 }

@@ -119,24 +119,24 @@ private slots:
 
     void chainingEqualsOneCall()
     {
-        QByteArray bytes(1000, Qt::Uninitialized);
+        QByteArray bytes(10000, Qt::Uninitialized);
         QRandomGenerator rng(7);
         for (char& c : bytes)
             c = char(rng.bounded(256));
         const uint32_t whole = m_crc(CountedString(bytes).data(), 0xFFFFFFFFu);
-        for (const int split : { 0, 1, 15, 16, 17, 500, 999, 1000 }) {
+        for (const int split : { 0, 1, 15, 16, 17, 500, 4096, 5003, 9999, 10000 }) {
             const uint32_t first = m_crc(CountedString(bytes.left(split)).data(), 0xFFFFFFFFu);
             QCOMPARE(m_crc(CountedString(bytes.mid(split)).data(), first), whole);
         }
     }
 
-    // The 16-byte steps against the byte-wise rule, at every alignment and
-    // around every step boundary.
+    // The 8-byte steps and the four-lane rounds against the byte-wise rule,
+    // at every alignment and around every step and round boundary.
     void matchesByteWiseRule()
     {
         QRandomGenerator rng(20261216);
         for (size_t offset = 0; offset < 16; ++offset) {
-            for (const int length : { 1, 2, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 255, 4099 }) {
+            for (const int length : { 1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 65, 255, 4095, 4096, 4097, 8192 + 77, 20000 }) {
                 QByteArray bytes(length, Qt::Uninitialized);
                 for (char& c : bytes)
                     c = char(rng.bounded(256));
