@@ -172,24 +172,24 @@ void TabStrip::focusInEvent(QFocusEvent* event)
 void TabStrip::dragEnterEvent(QDragEnterEvent* event)
 {
     event->acceptProposedAction();
-    emit OLEDragOver(0, event->mimeData());
+    emit OLEDragOver(0, event->mimeData(), tabAt(event->position().toPoint()));
 }
 
 void TabStrip::dragMoveEvent(QDragMoveEvent* event)
 {
     event->acceptProposedAction();
-    emit OLEDragOver(2, event->mimeData());
+    emit OLEDragOver(2, event->mimeData(), tabAt(event->position().toPoint()));
 }
 
 void TabStrip::dragLeaveEvent(QDragLeaveEvent* event)
 {
-    emit OLEDragOver(1, nullptr);
+    emit OLEDragOver(1, nullptr, -1);
     QTabBar::dragLeaveEvent(event);
 }
 
 void TabStrip::dropEvent(QDropEvent* event)
 {
     // A drop on a tab only selects it; the panel takes drops.
-    emit OLEDragOver(1, nullptr);
+    emit OLEDragOver(1, nullptr, -1);
     event->ignore();
 }

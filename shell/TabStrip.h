@@ -50,8 +50,8 @@ signals:
     void MouseDown(Qt::MouseButton button);
     // hit: zero-based index of the tab under the pointer, -1 when none.
     void MouseUp(Qt::MouseButton button, int hit);
-    // state: 0 enter, 1 leave, 2 over.
-    void OLEDragOver(int state, const QMimeData* data);
+    // state: 0 enter, 1 leave, 2 over; hit as for MouseUp.
+    void OLEDragOver(int state, const QMimeData* data, int hit);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

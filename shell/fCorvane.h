@@ -3,13 +3,18 @@
 // two tab strips, side bar and the client area that holds up to nine panels.
 // Lengths are twips unless a name says pixels.
 
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <array>
+#include <functional>
 #include <memory>
 
+#include "commands/mMenuItem.h"
 #include "platform/timer/CIntervalTimer.h"
 
 class QAction;
@@ -24,12 +29,6 @@ class fPanel;
 class PTxShTree;
 class PTxShCombo;
 
-// An option's value lives in its menu item: the check mark, or text in its Tag.
-QString MenuTag(const QAction* item);
-void SetMenuTag(QAction* item, const QString& tag);
-// A caption without its leading "|" or ">" mark and image number (or the
-// single blank that stands for none). imageNumber gets the number, 0 for none.
-QString StripCaptionMarks(const QString& caption, int* imageNumber = nullptr);
 
 class fCorvane : public QMainWindow {
     Q_OBJECT
@@ -57,6 +56,10 @@ public:
     void mnuTabStripRightMouseSwapSides_Click();
     void mnuTabStripRightMouseNewPanel_Click();
     void mnuFileMRUAddDelayi_Click(int index);
+    // Splitter picSplMDI (x in twips relative to the splitter; buttons 1 = left).
+    void picSplMDI_DblClick();
+    void picSplMDI_MouseMove(int buttons, double xTwips);
+    void picSplMDI_MouseUp();
 
     // The layout; returns at once while bLayoutLock is set.
     void MainForm_Resize();
@@ -80,13 +83,30 @@ public:
     static int TopTwips(const QWidget* w);
     static int WidthTwips(const QWidget* w);
     static int HeightTwips(const QWidget* w);
+    // Width of the tree pane fraPanel(2) and whether the side bar is shown.
+    int TreePaneWidth() const;
+    void SetTreePaneWidth(int twips);
+    bool SideBarVisible() const;
+
+    // The clock the window reads dates and click times from (tests set one).
+    static void setClock(std::function<QDateTime()> clock);
+    static QDateTime now();
+    // A font from the stored name, size in points and bold flag.
+    static QFont ScreenFont(const QString& name, float size, bool bold);
+    // A stored colour number (0x00BBGGRR or a 0x800000nn system colour).
+    static QColor OleColor(qint64 value);
+    // A stored date text, or an invalid date.
+    static QDateTime ParseStoredDate(const QString& text);
+    // What the close saves as a panel's folder: the path, or the display name
+    // of a folder without one (the desktop).
+    static QString PanelFolderToSave(const fPanel* panel);
 
     // --- Shared fields ---------------------------------------------------
     bool bLayoutLock = false;
     bool bStartMaximized = false;
     bool bViewerMaximized = false;
     qint32 lPendingAction = 0; // 0 none, 1 swap sides, 2 tab strip menu
-    qint32 lLastTabClick = 0;
+    qint64 lLastTabClick = 0; // stamp of the last left click on a tab
 
     QString g_ConfigureFontsTab_Name = QStringLiteral("Terminal");
     float g_ConfigureFontsTab_Size = 6;
@@ -278,26 +298,31 @@ private:
     void MainForm_QueryUnload();
     void MainForm_Unload();
     void placeDockedRegions();
+    void applyTabBarPlacement();
+    void syncWindowMenuChecks();
+    void ApplyMenuIcons(QMenu* menu);
+    void DeleteWorkingFolders();
     void layoutPanels();
     void layoutSideBar();
     void layoutHeaderLabels();
 
     void tmrEvents_Timer();
+    void showTabStripMenu();
     void ts_Click(int index);
     void ts_MouseDown(int index, Qt::MouseButton button);
-    void ts_MouseUp(int index, Qt::MouseButton button);
-    void ts_OLEDragOver(int index, int state, const class QMimeData* data);
-    void picSplMDI_DblClick();
-    void picSplMDI_MouseMove(Qt::MouseButtons buttons, int xTwips);
-    void picSplMDI_MouseUp();
+    void ts_MouseUp(int index, Qt::MouseButton button, int hit);
+    void ts_OLEDragOver(int index, int state, const class QMimeData* data, int hit);
 
     void setOptionFromStore(QAction* item, bool defaultValue);
-    void selectIndexedItem(QMenu* menu, QAction* const* items, int count, int defaultIndex,
-        int firstIndex);
+    void selectIndexedItem(QMenu* menu, QAction* const* items, int first, int last,
+        int defaultIndex);
 
     QWidget* m_form = nullptr; // everything below the menu bar
     QWidget* m_client = nullptr;
     QPointer<fPanel> m_activePanel;
     bool m_loaded = false;
     bool m_closing = false;
+    double m_tpp = 15;
+    int m_treeWidth = 3000;
+    bool m_sideBarVisible = false;
 };

@@ -1,0 +1,1285 @@
+// The main window: controls, load, layout, splitter, window menu and close.
+// The panel set and the tab strips live in mPanelSet.cpp, the menus in
+// fCorvaneMenus.cpp, the twips arithmetic in fCorvaneLayout.cpp.
+
+#include "shell/fCorvane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "commands/mMenuItem.h"
+#include "commands/mOptions.h"
+#include "panel/fPanel.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/shell/PTxGroup.h"
+#include "platform/shell/PTxShCombo.h"
+#include "platform/shell/PTxShList.h"
+#include "platform/shell/PTxShTree.h"
+#include "shell/ImageList.h"
+#include "shell/SettingsStore.h"
+#include "shell/TabStrip.h"
+#include "shell/fCorvaneLayout.h"
+#include "shell/mAppPaths.h"
+#include "shell/mCorvane.h"
+
+namespace {
+
+std::function<QDateTime()> gClock;
+
+QVariant readSetting(const QString& name, const QVariant& def, bool asNumber)
+{
+    return RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name, def, asNumber);
+}
+QString readText(const QString& name, const QString& def)
+{
+    return readSetting(name, def, false).toString();
+}
+qint64 readNumber(const QString& name, qint64 def)
+{
+    return readSetting(name, def, true).toLongLong();
+}
+void writeText(const QString& name, const QString& value)
+{
+    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name, value, false);
+}
+void writeNumber(const QString& name, qint64 value)
+{
+    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name, value, true);
+}
+
+// A Boolean stored as text: "True"/"False" as the program writes them, or a
+// number (non-zero is true); anything else gives the default.
+bool textToBool(const QString& text, bool def)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double v = StoredNumber(t, &ok);
+    return ok ? v != 0 : def;
+}
+
+// Stored twips as the text of a single-precision number.
+QString twipsText(int twips)
+{
+    return QString::number(double(float(twips)));
+}
+
+QString shortCaption(const QString& path)
+{
+    return path.size() <= 20 ? path : QStringLiteral("..") + path.right(20);
+}
+
+// A drawn picture where the icon theme has none, so nothing is blank.
+QIcon drawnIcon(const QString& kind, int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    if (kind == QLatin1String("folder")) {
+        p.setBrush(QColor(0xE8, 0xB8, 0x4A));
+        p.setPen(QColor(0x9A, 0x70, 0x10));
+        p.drawRect(QRectF(s * 0.08, s * 0.3, s * 0.84, s * 0.6));
+        p.drawRect(QRectF(s * 0.08, s * 0.18, s * 0.38, s * 0.14));
+    } else if (kind == QLatin1String("drive")) {
+        p.setBrush(QColor(0xB0, 0xB0, 0xB8));
+        p.setPen(QColor(0x50, 0x50, 0x58));
+        p.drawRoundedRect(QRectF(s * 0.06, s * 0.3, s * 0.88, s * 0.44), 2, 2);
+        p.setBrush(QColor(0x30, 0xC0, 0x30));
+        p.drawEllipse(QRectF(s * 0.72, s * 0.46, s * 0.12, s * 0.12));
+    } else {
+        p.setBrush(Qt::white);
+        p.setPen(QColor(0x60, 0x60, 0x60));
+        p.drawRect(QRectF(s * 0.2, s * 0.08, s * 0.6, s * 0.84));
+        p.drawLine(QPointF(s * 0.3, s * 0.35), QPointF(s * 0.7, s * 0.35));
+        p.drawLine(QPointF(s * 0.3, s * 0.55), QPointF(s * 0.7, s * 0.55));
+    }
+    return QIcon(pm);
+}
+
+QIcon themeIcon(const QString& name, const QString& fallbackKind, int size)
+{
+    const QIcon icon = QIcon::fromTheme(name);
+    return icon.isNull() ? drawnIcon(fallbackKind, size) : icon;
+}
+
+// Our stand-in for the system's small-icon indexes: one number per icon name.
+QStringList& systemIconNames()
+{
+    static QStringList names;
+    return names;
+}
+int systemIconIndex(const QString& iconName)
+{
+    QStringList& names = systemIconNames();
+    qsizetype i = names.indexOf(iconName);
+    if (i < 0) {
+        names.append(iconName);
+        i = names.size() - 1;
+    }
+    return int(i) + 1;
+}
+QString iconNameOf(int index)
+{
+    const QStringList& names = systemIconNames();
+    return index >= 1 && index <= names.size() ? names.at(index - 1) : QString();
+}
+QString iconNameForPath(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return {};
+    if (fi.isDir()) {
+        const QStorageInfo volume(path);
+        if (volume.isValid() && QDir::cleanPath(volume.rootPath()) == QDir::cleanPath(fi.absoluteFilePath()))
+            return QStringLiteral("drive-harddisk");
+        return QStringLiteral("folder");
+    }
+    return QMimeDatabase().mimeTypeForFile(fi).iconName();
+}
+QString fallbackKindFor(const QString& iconName)
+{
+    if (iconName.startsWith(QLatin1String("folder")))
+        return QStringLiteral("folder");
+    if (iconName.startsWith(QLatin1String("drive")))
+        return QStringLiteral("drive");
+    return QStringLiteral("file");
+}
+
+} // namespace
+
+void fCorvane::setClock(std::function<QDateTime()> clock)
+{
+    gClock = std::move(clock);
+}
+
+QDateTime fCorvane::now()
+{
+    return gClock ? gClock() : QDateTime::currentDateTime();
+}
+
+// --------------------------------------------------------------- creation
+
+fCorvane::fCorvane(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("fCorvane"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Corvane"));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    m_tpp = TwipsPerPixel(logicalDpiX());
+    // Off screen until the first layout restores the saved place.
+    move(TwipsToPixels(kHiddenLeft, m_tpp), 0);
+    resize(800, 600);
+    buildMenus();
+    buildControls();
+    if (!gMainForm)
+        gMainForm = this;
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_closing || !now)
+            return;
+        for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
+            if (auto* panel = qobject_cast<fPanel*>(w)) {
+                if (panel != m_activePanel)
+                    activatePanel(panel);
+                return;
+            }
+        }
+    });
+    MainForm_Load();
+}
+
+fCorvane::~fCorvane()
+{
+    if (!m_closing) {
+        // Destroyed without a close (program end): still leave the slots empty.
+        for (int n = 1; n <= kPanelSlots; ++n)
+            gPanels[n] = nullptr;
+        gPanelCount = 0;
+    }
+    for (ImageList* list : imlImageList)
+        delete list;
+    if (gMainForm == this)
+        gMainForm = nullptr;
+}
+
+fPanel* fCorvane::ActivePanel() const
+{
+    return m_activePanel;
+}
+
+void fCorvane::buildControls()
+{
+    imlImageList[0] = new ImageList(16);
+    imlImageList[1] = new ImageList(24);
+
+    m_form = new QWidget(this);
+    m_form->setObjectName(QStringLiteral("form"));
+    setCentralWidget(m_form);
+
+    for (int i = 0; i < 2; ++i) {
+        tbToolbar[i] = new QToolBar(m_form);
+        tbToolbar[i]->setObjectName(QStringLiteral("tbToolbar%1").arg(i));
+        tbToolbar[i]->setMovable(false);
+        tbToolbar[i]->setFloatable(false);
+        tbToolbar[i]->setIconSize(QSize(i == 0 ? 24 : 16, i == 0 ? 24 : 16));
+    }
+    cboPath = new QComboBox(tbToolbar[1]);
+    cboPath->setObjectName(QStringLiteral("cboPath"));
+    cboPath->setEditable(true);
+    cboPath->setMaxCount(20);
+    cboPath->setInsertPolicy(QComboBox::NoInsert);
+
+    // Side bar.
+    auto* sideBar = new PTxGroup(m_form);
+    sideBar->setObjectName(QStringLiteral("fraPanel0"));
+    fraPanel[0] = sideBar;
+    txtFilter = new QLineEdit(sideBar);
+    txtFilter->setObjectName(QStringLiteral("txtFilter"));
+    MoveTwips(txtFilter, 0, 0, 1530, 300);
+    for (int i = 0; i < 10; ++i) {
+        lblInfo[i] = new QLabel(sideBar);
+        lblInfo[i]->setObjectName(QStringLiteral("lblInfo%1").arg(i));
+        MoveTwips(lblInfo[i], 0, 330 + i * 225, 1530, 225);
+    }
+    for (int i = 0; i < 5; ++i) {
+        lblCmd[i] = new QLabel(sideBar);
+        lblCmd[i]->setObjectName(QStringLiteral("lblCmd%1").arg(i));
+        MoveTwips(lblCmd[i], 0, 2640 + i * 255, 1530, 255);
+    }
+    // lblCmd(0) stands lowest of the command labels: the drop label begins below it.
+    MoveTwips(lblCmd[0], 0, 2640 + 5 * 255, 1530, 255);
+    lblDrop = new QLabel(sideBar);
+    lblDrop->setObjectName(QStringLiteral("lblDrop"));
+    lblDrop->setAlignment(Qt::AlignCenter);
+    lblDrop->setAcceptDrops(true);
+    for (int i = 0; i <= 40; ++i) {
+        QHI[i] = new QLabel(sideBar);
+        QHI[i]->setObjectName(QStringLiteral("QHI%1").arg(i));
+        if (i == 0)
+            MoveTwips(QHI[i], 0, 0, 1530, 285);
+        else
+            MoveTwips(QHI[i], 0, 0, 480, 480);
+        QHI[i]->setVisible(false);
+    }
+
+    // Tab bar.
+    auto* tabBar = new PTxGroup(m_form);
+    tabBar->setObjectName(QStringLiteral("fraPanel1"));
+    fraPanel[1] = tabBar;
+    PTxShCombo1 = new PTxShCombo(tabBar);
+    PTxShCombo1->setObjectName(QStringLiteral("PTxShCombo1"));
+    for (int i = 0; i < 2; ++i) {
+        ts[i] = new TabStrip(tabBar);
+        ts[i]->setObjectName(QStringLiteral("ts%1").arg(i));
+        ts[i]->SetImageList(imlImageList[0]);
+        lblts[i] = new QLabel(tabBar);
+        lblts[i]->setObjectName(QStringLiteral("lblts%1").arg(i));
+        lblts[i]->setAutoFillBackground(true);
+        QPalette pal = lblts[i]->palette();
+        pal.setColor(QPalette::Window, pal.color(QPalette::Highlight));
+        lblts[i]->setPalette(pal);
+        connect(ts[i], &TabStrip::Clicked, this, [this, i] { ts_Click(i); });
+        connect(ts[i], &TabStrip::GotFocus, this, [this, i] { ts_Click(i); });
+        connect(ts[i], &TabStrip::MouseDown, this,
+            [this, i](Qt::MouseButton b) { ts_MouseDown(i, b); });
+        connect(ts[i], &TabStrip::MouseUp, this,
+            [this, i](Qt::MouseButton b, int hit) { ts_MouseUp(i, b, hit); });
+        connect(ts[i], &TabStrip::OLEDragOver, this,
+            [this, i](int state, const QMimeData* data, int hit) {
+                ts_OLEDragOver(i, state, data, hit);
+            });
+    }
+    lblts[1]->setVisible(false);
+
+    // Tree pane and its splitter.
+    auto* treePane = new PTxGroup(m_form);
+    treePane->setObjectName(QStringLiteral("fraPanel2"));
+    fraPanel[2] = treePane;
+    PTxShTree1 = new PTxShTree(treePane);
+    PTxShTree1->setObjectName(QStringLiteral("PTxShTree1"));
+    auto* splitter = new PTxGroup(m_form);
+    splitter->setObjectName(QStringLiteral("picSplMDI"));
+    splitter->setCursor(Qt::SplitHCursor);
+    picSplMDI = splitter;
+    connect(splitter, &PTxGroup::DblClick, this, [this] { picSplMDI_DblClick(); });
+    connect(splitter, &PTxGroup::MouseMove, this,
+        [this](int button, int, float x, float) { picSplMDI_MouseMove(button, x); });
+    connect(splitter, &PTxGroup::MouseUp, this, [this](int, int, float, float) { picSplMDI_MouseUp(); });
+
+    m_client = new QWidget(m_form);
+    m_client->setObjectName(QStringLiteral("MDIClient"));
+    m_client->setAutoFillBackground(true);
+    QPalette pal = m_client->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Dark));
+    m_client->setPalette(pal);
+
+    m_treeWidth = 3000;
+    m_sideBarVisible = false;
+    fraPanel[0]->setVisible(false);
+}
+
+// ------------------------------------------------------------ twips helpers
+
+void fCorvane::MoveTwips(QWidget* w, int left, int top, int width, int height)
+{
+    if (!w)
+        return;
+    const double tpp = TwipsPerPixel(w->logicalDpiX());
+    w->setGeometry(TwipsToPixels(left, tpp), TwipsToPixels(top, tpp),
+        TwipsToPixels(width > 0 ? width : 0, tpp), TwipsToPixels(height > 0 ? height : 0, tpp));
+}
+void fCorvane::MoveTwips(QWidget* w, int left, int top)
+{
+    if (!w)
+        return;
+    const double tpp = TwipsPerPixel(w->logicalDpiX());
+    w->move(TwipsToPixels(left, tpp), TwipsToPixels(top, tpp));
+}
+int fCorvane::LeftTwips(const QWidget* w)
+{
+    return w ? PixelsToTwips(w->x(), TwipsPerPixel(w->logicalDpiX())) : 0;
+}
+int fCorvane::TopTwips(const QWidget* w)
+{
+    return w ? PixelsToTwips(w->y(), TwipsPerPixel(w->logicalDpiX())) : 0;
+}
+int fCorvane::WidthTwips(const QWidget* w)
+{
+    return w ? PixelsToTwips(w->width(), TwipsPerPixel(w->logicalDpiX())) : 0;
+}
+int fCorvane::HeightTwips(const QWidget* w)
+{
+    return w ? PixelsToTwips(w->height(), TwipsPerPixel(w->logicalDpiX())) : 0;
+}
+int fCorvane::ClientWidth() const
+{
+    return WidthTwips(m_client);
+}
+int fCorvane::ClientHeight() const
+{
+    return HeightTwips(m_client);
+}
+int fCorvane::TreePaneWidth() const
+{
+    return m_treeWidth;
+}
+void fCorvane::SetTreePaneWidth(int twips)
+{
+    m_treeWidth = twips > 0 ? twips : 0;
+    placeDockedRegions();
+}
+bool fCorvane::SideBarVisible() const
+{
+    return m_sideBarVisible;
+}
+
+// ------------------------------------------------------------------- load
+
+void fCorvane::MainForm_Load()
+{
+    const bool wasLoading = gLoadingMain;
+    gLoadingMain = true;
+    // 1.
+    bLayoutLock = true;
+
+    // 2. Tree pane.
+    mnuConfigureTree->setChecked(textToBool(readText(QStringLiteral("DisableTree"), QStringLiteral("False")), false));
+    if (mnuConfigureTree->isChecked()) {
+        PTxShTree1->setVisible(false);
+        m_treeWidth = 0;
+    } else {
+        bool ok = false;
+        const double w = StoredNumber(readText(QStringLiteral("MDISpl"), QStringLiteral("3000")), &ok);
+        m_treeWidth = ok ? (w > 0 ? RoundHalfEven(w) : 0) : 3000;
+    }
+
+    // 3. Shortcut texts (decoded with the captions in step 17).
+    mnuFileProperties->setText(mnuFileProperties->text() + QStringLiteral("\tAlt-Enter"));
+    mnuEditCut->setText(mnuEditCut->text() + QStringLiteral("\tCtrl-X"));
+    mnuEditCopy->setText(mnuEditCopy->text() + QStringLiteral("\tCtrl-C"));
+    mnuEditPaste->setText(mnuEditPaste->text() + QStringLiteral("\tCtrl-V"));
+
+    // 4. The tray's icon.
+    setWindowIcon(QApplication::windowIcon());
+
+    // 5. Timers; the Parts that use them arm them.
+    tmrInfo = new CIntervalTimer(this);
+    tmrEvents = new CIntervalTimer(this);
+    tmrMS = new CIntervalTimer(this);
+    connect(tmrEvents, &CIntervalTimer::Timer, this, [this] { tmrEvents_Timer(); });
+
+    // 7. Fonts and colours.
+    g_ConfigureFontsViewer_Name = readText(QStringLiteral("g_ConfigureFontsViewer_Name"), QStringLiteral("Terminal"));
+    g_ConfigureFontsViewer_Bold = readNumber(QStringLiteral("g_ConfigureFontsViewer_Bold"), 0) != 0;
+    g_ConfigureFontsViewer_Size = float(readNumber(QStringLiteral("g_ConfigureFontsViewer_Size"), 6));
+    g_ConfigureFontsFile_Name = readText(QStringLiteral("g_ConfigureFontsFile_Name"), QStringLiteral("MS Sans Serif"));
+    g_ConfigureFontsFile_Size = float(readNumber(QStringLiteral("g_ConfigureFontsFile_Size"), 8));
+    g_ConfigureFontsFile_Bold = readNumber(QStringLiteral("g_ConfigureFontsFile_Bold"), 0) != 0;
+    g_ConfigureFontsTab_Name = readText(QStringLiteral("g_ConfigureFontsTab_Name"), QStringLiteral("Terminal"));
+    g_ConfigureFontsTab_Size = float(readNumber(QStringLiteral("g_ConfigureFontsTab_Size"), 6));
+    g_ConfigureFontsTab_Bold = readNumber(QStringLiteral("g_ConfigureFontsTab_Bold"), 0) != 0;
+    gListForeColor = readNumber(QStringLiteral("mnuCCCSHLf"), 0);
+    gListBackColor = readNumber(QStringLiteral("mnuCCCSHLb"), 0xF4FFFF);
+    gTreeForeColor = readNumber(QStringLiteral("mnuCCCSHTf"), 0);
+    gTreeBackColor = readNumber(QStringLiteral("mnuCCCSHTb"), 0xFFFFFF);
+    gViewerForeColor = readNumber(QStringLiteral("mnuCCCVf"), 0);
+    gViewerAltForeColor = readNumber(QStringLiteral("mnuCCCVRf"), 255);
+    gViewerBackColor = readNumber(QStringLiteral("mnuCCCVb"), 0x8000000FLL);
+
+    // 8. Tab strips.
+    for (TabStrip* strip : ts) {
+        strip->Clear();
+        strip->setFont(ScreenFont(g_ConfigureFontsTab_Name, g_ConfigureFontsTab_Size, g_ConfigureFontsTab_Bold));
+        strip->SetImageList(imlImageList[0]);
+    }
+
+    // 9. Update reminder.
+    {
+        const QString text = readText(mnuAutoUpdate->objectName(), now().toString(Qt::ISODate));
+        const QDateTime when = ParseStoredDate(text);
+        mnuAutoUpdate->setChecked(when.isValid());
+        if (when.isValid() && now().date().daysTo(when.date()) <= 0)
+            gUpdateAuto = true;
+    }
+
+    // 10. Recent folders.
+    for (int i = 1; i <= 9; ++i) {
+        const QString folder = readText(QStringLiteral("mnuFileMRU%1").arg(i), QString());
+        SetMenuTag(mnuFileMRU[i], folder);
+        mnuFileMRU[i]->setText(shortCaption(folder));
+        SetMenuTag(mnuPRMMRU[i], folder);
+        mnuPRMMRU[i]->setText(mnuFileMRU[i]->text());
+        mnuFileMRU[i]->setVisible(!folder.isEmpty());
+        mnuPRMMRU[i]->setVisible(!folder.isEmpty());
+    }
+
+    // 11. Explorer attribute column; start with the system.
+    mnuViewShowAttribColumn->setChecked(
+        RegReadValue(HKEY_CURRENT_USER, kExplorerAdvancedKey, QStringLiteral("ShowAttribCol"), 0, true).toInt() != 0);
+    {
+        const QString run = RegReadValue(HKEY_LOCAL_MACHINE, kRunKey, QStringLiteral("Corvane"), QString(), false).toString();
+        if (!run.isEmpty()
+            && run.compare(QCoreApplication::applicationFilePath(), Qt::CaseInsensitive) == 0)
+            mnuConfigureStartupwithWindows->setChecked(true);
+    }
+
+    // 12. Window state.
+    bStartMaximized = readNumber(QStringLiteral("WindowState"), 0) == 2;
+    gArrangeMode = int(readNumber(QStringLiteral("lArrange"), 2));
+    gPanelState = int(readNumber(QStringLiteral("PanelState"), 0));
+
+    // 13. Recent-folder delay; an index that names no item gives the default.
+    {
+        qint64 index = readNumber(mnuFileMRUAddDelay->objectName(), 2);
+        if (index < 1 || index > 5)
+            index = 2;
+        SetMenuTag(mnuFileMRUAddDelay->menuAction(), QString::number(index));
+        mnuFileMRUAddDelayi_Click(int(index));
+    }
+
+    // 14. Editor.
+    {
+        QString editor = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (editor.isEmpty())
+            editor = QStringLiteral("/usr/bin/xdg-open");
+        SetMenuTag(mnuEditEditFile, readText(mnuEditEditFile->objectName(), editor));
+    }
+
+    // 15. Option menus.
+    loadOptionMenus();
+
+    // 17. Captions without their marks, icons from the 16-pixel list.
+    for (QAction* top : menuBar()->actions())
+        ApplyMenuIcons(top->menu());
+    ApplyMenuIcons(mnuTabStripRightMouse);
+    ApplyMenuIcons(mnuPRM);
+
+    // 18. Viewer options.
+    setOptionFromStore(mnuViewerMaxTabs, false);
+    {
+        QString limit = readText(mnuViewerTextBoxLimit->objectName(), QStringLiteral("640000"));
+        bool ok = false;
+        StoredNumber(limit, &ok);
+        SetMenuTag(mnuViewerTextBoxLimit, ok ? limit : QStringLiteral("640000"));
+    }
+    setOptionFromStore(mnuViewerHtmlasAscii, false);
+    setOptionFromStore(mnuViewerAutoSizeLargeImages, true);
+    setOptionFromStore(mnuViewerAllowMultipleScreenSavers, false);
+
+    // 19. Side bar.
+    m_sideBarVisible = readNumber(mnuViewSidePanel->objectName(), 0) != 0;
+    fraPanel[0]->setVisible(m_sideBarVisible);
+
+    // 22. Path box font.
+    {
+        QFont f = cboPath->font();
+        f.setFamily(g_ConfigureFontsFile_Name);
+        if (g_ConfigureFontsFile_Size < 13 && g_ConfigureFontsFile_Size > 0)
+            f.setPointSizeF(g_ConfigureFontsFile_Size);
+        f.setBold(g_ConfigureFontsFile_Bold);
+        cboPath->setFont(f);
+    }
+    const QFont fileFont = ScreenFont(g_ConfigureFontsFile_Name, g_ConfigureFontsFile_Size, g_ConfigureFontsFile_Bold);
+    // 23. Folder tree.
+    if (!mnuConfigureTree->isChecked()) {
+        PTxShTree1->setForeColor(OleColor(gTreeForeColor));
+        PTxShTree1->setBackColor(OleColor(gTreeBackColor));
+        PTxShTree1->setFont(fileFont);
+        PTxShTree1->setShowRootLines(false);
+        PTxShTree1->setAutoExpand(true);
+        PTxShTree1->setHotTracking(true);
+        PTxShTree1->Refresh();
+    }
+    // 24. Shell combo.
+    PTxShCombo1->setForeColor(OleColor(gTreeForeColor));
+    PTxShCombo1->setBackColor(OleColor(gTreeBackColor));
+    PTxShCombo1->setFont(fileFont);
+    if (!mnuConfigureTree->isChecked())
+        PTxShCombo1->setLinkedTree(PTxShTree1);
+
+    placeDockedRegions();
+
+    // 25. Panels.
+    int total = int(qBound<qint64>(2, readNumber(QStringLiteral("PanelCount"), 2), qint64(kPanelSlots)));
+    const bool rememberFtp = mnuConfigureRememberFtp->isChecked();
+    for (int n = 1; n <= total; ++n) {
+        bool isFtp = false;
+        if (rememberFtp)
+            isFtp = textToBool(readText(QStringLiteral("RFFTP%1").arg(n), QStringLiteral("False")), false);
+        CreatePanel(isFtp, total);
+    }
+
+    // 26.
+    for (int side : { 1, 0 }) {
+        if (ts[side]->Count() > 0) {
+            ts[side]->Select(1);
+            ts_Click(side);
+        }
+    }
+
+    // 27.
+    bLayoutLock = false;
+    m_loaded = true;
+    gLoadingMain = wasLoading;
+}
+
+void fCorvane::setOptionFromStore(QAction* item, bool defaultValue)
+{
+    item->setChecked(ReadCheckOption(item->objectName(), defaultValue));
+}
+
+void fCorvane::selectIndexedItem(QMenu* menu, QAction* const* items, int first, int last,
+    int defaultIndex)
+{
+    qint64 index = readNumber(menu->objectName(), defaultIndex);
+    if (index < first || index > last)
+        index = defaultIndex;
+    SetMenuTag(menu->menuAction(), QString::number(index));
+    for (int i = first; i <= last; ++i)
+        items[i]->setChecked(i == index);
+}
+
+void fCorvane::loadOptionMenus()
+{
+    selectIndexedItem(mnuViewInitialView, mnuViewInitialViewi.data(), 0, 3, 3);
+    setOptionFromStore(mnuViewShrinkTypeColumn, true);
+    setOptionFromStore(mnuViewTileViewerVertically, false);
+    setOptionFromStore(mnuConfigureFullPathTabBar, false);
+    setOptionFromStore(mnuConfigureTabBarBottom, false);
+    applyTabBarPlacement();
+    setOptionFromStore(mnuConfigureShowGridLines, false);
+    setOptionFromStore(mnuConfigureGlobalMemoryCaption, true);
+    setOptionFromStore(mnuConfigureRememberFolders, true);
+    if (mnuConfigureRememberFolders->isChecked())
+        mnuConfigureSetFolders->menuAction()->setEnabled(false);
+    else
+        mnuConfigureRememberFtp->setEnabled(false);
+    for (int i = 1; i <= 9; ++i)
+        SetMenuTag(mnuConfigureSetFoldersi[i],
+            readText(QStringLiteral("mnuConfigureRememberFolders%1").arg(i), QStringLiteral("Desktop")));
+    setOptionFromStore(mnuConfigureRememberFtp, true);
+    setOptionFromStore(mnuConfigureMinimizetoTray, true);
+    selectIndexedItem(mnuPieRightClick, mnuPieRightClicki.data(), 0, 1, 1);
+    selectIndexedItem(mnuPieLeftClick, mnuPieLeftClicki.data(), 0, 2, 1);
+    selectIndexedItem(mnuPieLabelFormat, mnuPieLabelFormati.data(), 0, 3, 0);
+    {
+        const QString small = readText(mnuPieSmallPercent->objectName(), QStringLiteral("0.01"));
+        bool ok = false;
+        StoredNumber(small, &ok);
+        SetMenuTag(mnuPieSmallPercent, ok ? small : QStringLiteral("0.01"));
+    }
+    syncWindowMenuChecks();
+}
+
+void fCorvane::applyTabBarPlacement()
+{
+    const int placement = mnuConfigureTabBarBottom->isChecked() ? 1 : 0;
+    for (TabStrip* strip : ts)
+        strip->SetPlacement(placement);
+    placeDockedRegions();
+}
+
+// ----------------------------------------------------------------- layout
+
+void fCorvane::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    placeDockedRegions();
+    MainForm_Resize();
+}
+
+void fCorvane::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        MainForm_Resize();
+}
+
+void fCorvane::placeDockedRegions()
+{
+    if (!m_form)
+        return;
+    const double tpp = TwipsPerPixel(logicalDpiX());
+    DockInput in;
+    in.innerWidth = PixelsToTwips(m_form->width(), tpp);
+    in.innerHeight = PixelsToTwips(m_form->height(), tpp);
+    in.toolbar0Height = PixelsToTwips(qMax(tbToolbar[0]->sizeHint().height(), 30), tpp);
+    in.toolbar1Height = PixelsToTwips(qMax(tbToolbar[1]->sizeHint().height(), cboPath->sizeHint().height() + 4), tpp);
+    in.tabBarHeight = 435;
+    in.tabBarBottom = mnuConfigureTabBarBottom && mnuConfigureTabBarBottom->isChecked();
+    in.treeWidth = m_treeWidth;
+    in.sideBarVisible = m_sideBarVisible;
+    const DockLayout d = ComputeDocking(in);
+    MoveTwips(tbToolbar[0], d.toolbar0.left, d.toolbar0.top, d.toolbar0.width, d.toolbar0.height);
+    MoveTwips(tbToolbar[1], d.toolbar1.left, d.toolbar1.top, d.toolbar1.width, d.toolbar1.height);
+    MoveTwips(fraPanel[1], d.tabBar.left, d.tabBar.top, d.tabBar.width, d.tabBar.height);
+    MoveTwips(fraPanel[2], d.treePane.left, d.treePane.top, d.treePane.width, d.treePane.height);
+    fraPanel[2]->setVisible(d.treePane.width > 0);
+    MoveTwips(picSplMDI, d.splitter.left, d.splitter.top, d.splitter.width, d.splitter.height);
+    MoveTwips(fraPanel[0], d.sideBar.left, d.sideBar.top, d.sideBar.width, d.sideBar.height);
+    MoveTwips(m_client, d.client.left, d.client.top, d.client.width, d.client.height);
+}
+
+void fCorvane::MainForm_Resize()
+{
+    // 1.
+    if (bLayoutLock || !m_loaded || m_closing)
+        return;
+    bLayoutLock = true;
+    gPanelResizeLock = false;
+    placeDockedRegions();
+    const double tpp = TwipsPerPixel(logicalDpiX());
+
+    // 2. Minimised.
+    if (windowState() & Qt::WindowMinimized) {
+        if (isVisible() && mnuConfigureMinimizetoTray->isChecked())
+            hide();
+    } else {
+        // 3. First showing.
+        int left = PixelsToTwips(x(), tpp);
+        if (left < -19000 && bStartMaximized) {
+            move(TwipsToPixels(-18000, tpp), y());
+            setWindowState(windowState() | Qt::WindowMaximized);
+        }
+        if (windowState() & Qt::WindowMaximized) {
+            bStartMaximized = true;
+        } else if (!(windowState() & Qt::WindowFullScreen)) {
+            bStartMaximized = false;
+            left = PixelsToTwips(x(), tpp);
+            if (left < -10000) {
+                const int screenWidth = screen() ? PixelsToTwips(screen()->geometry().width(), tpp) : 15000;
+                const WindowPlace place = RestoredWindowPlace(
+                    readText(QStringLiteral("MainLeft"), QStringLiteral("1000")),
+                    readText(QStringLiteral("MainTop"), QStringLiteral("0")),
+                    readText(QStringLiteral("MainWidth"), QString::number(screenWidth - 3000)),
+                    readText(QStringLiteral("MainHeight"), QStringLiteral("6000")), screenWidth);
+                resize(TwipsToPixels(place.width, tpp), TwipsToPixels(place.height, tpp));
+                move(TwipsToPixels(place.left, tpp), TwipsToPixels(place.top, tpp));
+            }
+        }
+        placeDockedRegions();
+
+        // 4. Path box.
+        {
+            const QList<QAction*> buttons = tbToolbar[1]->actions();
+            const int n = int(buttons.size());
+            auto widthOf = [&](int i) {
+                QWidget* w = i < n ? tbToolbar[1]->widgetForAction(buttons.at(i)) : nullptr;
+                return w ? PixelsToTwips(w->width(), tpp) : 0;
+            };
+            const TwipsRect r = PathBoxRect(widthOf(0), widthOf(1), n, PixelsToTwips(width(), tpp),
+                HeightTwips(cboPath));
+            MoveTwips(cboPath, r.left, r.top, r.width, r.height);
+        }
+
+        // 5. Tab bar.
+        {
+            const TabBarLayout t = ComputeTabBar(m_treeWidth, LeftTwips(picSplMDI), WidthTwips(picSplMDI),
+                ClientWidth(), mnuConfigureTabBarBottom->isChecked());
+            if (t.combo.width > 0)
+                MoveTwips(PTxShCombo1, t.combo.left, t.combo.top, t.combo.width, 315);
+            PTxShCombo1->setVisible(t.combo.width > 0);
+            for (int i = 0; i < 2; ++i) {
+                MoveTwips(ts[i], t.ts[i].left, t.ts[i].top, t.ts[i].width, t.ts[i].height);
+                MoveTwips(lblts[i], t.lblts[i].left, t.lblts[i].top, t.lblts[i].width, t.lblts[i].height);
+            }
+        }
+
+        // 6. Panels.
+        layoutPanels();
+
+        // 7. Side bar.
+        layoutSideBar();
+    }
+
+    // 8. Tree pane.
+    MoveTwips(PTxShTree1, 0, 0, m_treeWidth, ClientHeight());
+
+    // 9. Header labels.
+    layoutHeaderLabels();
+
+    // 10.
+    bLayoutLock = false;
+}
+
+void fCorvane::layoutPanels()
+{
+    const int cw = ClientWidth();
+    const int ch = ClientHeight();
+    const PanelTargets targets = ComputePanelTargets(gPanelState, gArrangeMode, cw, ch);
+    if (gPanelState != 0) {
+        fPanel* active = ActivePanel();
+        for (int n = 1; n <= kPanelSlots; ++n) {
+            fPanel* p = gPanels[n];
+            if (p && p != active)
+                MoveTwips(p, kHiddenLeft, kHiddenLeft);
+        }
+        if (active) {
+            const int left = LeftTwips(active);
+            MoveTwips(active, left != 0 ? kHiddenLeft : 0, 0, targets.left.width, targets.left.height);
+            MoveTwips(active, 0, 0);
+            active->raise();
+        }
+        return;
+    }
+    fPanel* p = PanelOfKey(ts[0]->SelectedKey());
+    fPanel* q = PanelOfKey(ts[1]->SelectedKey());
+    const int half = HalfOf(gArrangeMode != 1 ? cw : ch);
+    if (gArrangeMode != 1) {
+        if (p) {
+            const int y = (TopTwips(p) != 0 && LeftTwips(p) != 0) ? kHiddenLeft : 0;
+            MoveTwips(p, 0, y, targets.left.width, targets.left.height);
+            MoveTwips(p, 0, 0);
+        }
+        if (q) {
+            const int y = (TopTwips(q) != 0 && LeftTwips(q) != half) ? kHiddenLeft : 0;
+            MoveTwips(q, half, y, targets.right.width, targets.right.height);
+            MoveTwips(q, half, 0);
+        }
+    } else {
+        if (p) {
+            const int x = (LeftTwips(p) != 0 && TopTwips(p) != 0) ? kHiddenLeft : 0;
+            MoveTwips(p, x, 0, targets.left.width, targets.left.height);
+            MoveTwips(p, 0, 0);
+        }
+        if (q) {
+            const int x = (LeftTwips(q) == 0 || TopTwips(q) == half) ? 0 : kHiddenLeft;
+            MoveTwips(q, x, half, targets.right.width, targets.right.height);
+            MoveTwips(q, 0, half);
+        }
+    }
+    if (p)
+        p->raise();
+    if (q)
+        q->raise();
+}
+
+void fCorvane::layoutSideBar()
+{
+    const int sideWidth = WidthTwips(fraPanel[0]);
+    const int ch = ClientHeight();
+    const int h0 = HeightTwips(QHI[0]);
+    const TwipsRect r0 = ShortcutEntryRect(0, sideWidth, ch, WidthTwips(QHI[0]), h0, h0);
+    MoveTwips(QHI[0], r0.left, r0.top, r0.width, r0.height);
+    for (int i = 1; i <= 40; ++i) {
+        const TwipsRect r = ShortcutEntryRect(i, sideWidth, ch, WidthTwips(QHI[i]), HeightTwips(QHI[i]), h0);
+        MoveTwips(QHI[i], r.left, r.top);
+    }
+    const TwipsRect drop = DropLabelRect(sideWidth, TopTwips(lblCmd[0]) + HeightTwips(lblCmd[0]), r0.top);
+    if (drop.height >= 0 && drop.width >= 0)
+        MoveTwips(lblDrop, drop.left, drop.top, drop.width, drop.height);
+}
+
+void fCorvane::layoutHeaderLabels()
+{
+    for (TabStrip* strip : ts) {
+        const bool single = strip->Count() == 1;
+        for (int pos = 1; pos <= strip->Count(); ++pos) {
+            fPanel* p = PanelOfKey(strip->Key(pos));
+            if (!p)
+                continue;
+            for (int i = 2; i <= 4; ++i) {
+                if (p->lblHdr[i])
+                    p->lblHdr[i]->setVisible(!single);
+            }
+            if (single)
+                break;
+        }
+    }
+}
+
+// ---------------------------------------------------------- window menu
+
+void fCorvane::syncWindowMenuChecks()
+{
+    const bool maximised = gPanelState != 0;
+    mnuWindowMaximize->setChecked(maximised);
+    mnuWindowRestore->setChecked(!maximised);
+    mnuWindowTileHorizontal->setChecked(gArrangeMode == 1);
+    mnuWindowTileVertical->setChecked(gArrangeMode == 2);
+}
+
+void fCorvane::ArrangeChildren()
+{
+    if (gPanelState != 0)
+        mnuWindowMaximize_Click();
+    else if (gArrangeMode == 1)
+        mnuWindowTileHorizontal_Click();
+    else if (gArrangeMode == 2)
+        mnuWindowTileVertical_Click();
+}
+
+void fCorvane::mnuWindowMaximize_Click()
+{
+    gPanelState = 2;
+    syncWindowMenuChecks();
+    MainForm_Resize();
+    if (fPanel* p = ActivePanel())
+        QMetaObject::invokeMethod(p, "ResizeSCPColumns");
+}
+
+void fCorvane::mnuWindowRestore_Click()
+{
+    bViewerMaximized = false;
+    gPanelState = 0;
+    syncWindowMenuChecks();
+    MainForm_Resize();
+    if (fPanel* p = ActivePanel())
+        QMetaObject::invokeMethod(p, "ResizeSCPColumns");
+}
+
+void fCorvane::mnuWindowTileHorizontal_Click()
+{
+    gPanelState = 0;
+    gArrangeMode = 1;
+    syncWindowMenuChecks();
+    MainForm_Resize();
+}
+
+void fCorvane::mnuWindowTileVertical_Click()
+{
+    gPanelState = 0;
+    gArrangeMode = 2;
+    syncWindowMenuChecks();
+    MainForm_Resize();
+}
+
+// -------------------------------------------------------------- splitter
+
+void fCorvane::picSplMDI_DblClick()
+{
+    if (m_treeWidth > 100) {
+        m_treeWidth = 0;
+    } else {
+        bool ok = false;
+        const double stored = StoredNumber(readText(QStringLiteral("MDISpl"), QStringLiteral("4000")), &ok);
+        m_treeWidth = SplitterDoubleClickWidth(m_treeWidth, ok ? RoundHalfEven(stored) : 4000);
+    }
+    MainForm_Resize();
+}
+
+void fCorvane::picSplMDI_MouseMove(int buttons, double xTwips)
+{
+    if (buttons != 1)
+        return;
+    const int w = SplitterDragWidth(m_treeWidth, xTwips, WidthTwips(picSplMDI),
+        PixelsToTwips(width(), TwipsPerPixel(logicalDpiX())));
+    if (w < 0)
+        return;
+    m_treeWidth = w;
+    placeDockedRegions();
+    MoveTwips(PTxShTree1, 0, 0, m_treeWidth, HeightTwips(fraPanel[2]));
+}
+
+void fCorvane::picSplMDI_MouseUp()
+{
+    if (m_treeWidth > 100)
+        writeText(QStringLiteral("MDISpl"), twipsText(m_treeWidth));
+    MainForm_Resize();
+}
+
+// --------------------------------------------------------- view commands
+
+void fCorvane::mnuViewSidePanel_Click()
+{
+    m_sideBarVisible = !m_sideBarVisible;
+    fraPanel[0]->setVisible(m_sideBarVisible);
+    if (!m_sideBarVisible) {
+        lblInfo[3]->setProperty("Tag", QString());
+        for (QLabel* l : lblInfo)
+            l->clear();
+    }
+    placeDockedRegions();
+    if (!gLoadingMain)
+        MainForm_Resize();
+    writeNumber(mnuViewSidePanel->objectName(), m_sideBarVisible ? 1 : 0);
+}
+
+void fCorvane::mnuViewToggleViewer_Click()
+{
+    fPanel* p = ActivePanel();
+    if (!p || !p->picViewer)
+        return;
+    QWidget* viewer = p->picViewer;
+    if (viewer->property("Tag").toString() == QLatin1String("Pie")) {
+        viewer->setProperty("Tag", QString());
+        viewer->setVisible(true);
+    } else {
+        viewer->setVisible(!viewer->isVisibleTo(p));
+    }
+    const bool maxApplies = gPanelCount > 1 && mnuViewerMaxTabs->isChecked();
+    if (viewer->isVisibleTo(p)) {
+        if (maxApplies && gPanelState == 0) {
+            mnuWindowMaximize_Click();
+            bViewerMaximized = true;
+        } else {
+            p->Form_Resize();
+            if (!maxApplies)
+                bViewerMaximized = false;
+        }
+        if (p->PTxShList1) {
+            const PTxShListItem item = p->PTxShList1->Selected();
+            if (!item.isNull())
+                p->ViewFile(item.PathName());
+        }
+    } else if (bViewerMaximized) {
+        mnuWindowRestore_Click();
+    } else {
+        p->Form_Resize();
+    }
+}
+
+void fCorvane::mnuFileFind_Click()
+{
+    fPanel* p = ActivePanel();
+    if (p && p->PTxShList1)
+        p->PTxShList1->DoCommandForFolder(QStringLiteral("FIND"));
+}
+
+void fCorvane::mnuFileProperties_Click()
+{
+    fPanel* p = ActivePanel();
+    if (!p || !p->PTxShList1)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    bool listActive = false;
+    for (QWidget* w = focus; w && w != p; w = w->parentWidget()) {
+        if (w == p->PTxShList1) {
+            listActive = true;
+            break;
+        }
+    }
+    if (listActive && !p->PTxShList1->Selected().isNull())
+        p->PTxShList1->DoCommandForAllSelected(QStringLiteral("Properties"));
+    else
+        p->PTxShList1->DoCommandForFolder(QStringLiteral("Properties"));
+}
+
+// ----------------------------------------------------------------- icons
+
+int fCorvane::GetImageIndexFromKey(int listNumber, const QString& sKey) const
+{
+    if (listNumber < 0 || listNumber > 1 || !imlImageList[listNumber])
+        return 0;
+    return imlImageList[listNumber]->IndexOfKey(sKey);
+}
+
+int fCorvane::GetExtensionIcon(const QString& sExt)
+{
+    if (sExt.isEmpty())
+        return 0;
+    const QString key = QStringLiteral("e") + sExt;
+    const int k = GetImageIndexFromKey(0, key);
+    if (k != 0)
+        return k;
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + sExt, QMimeDatabase::MatchExtension);
+    if (!mime.isValid() || mime.isDefault())
+        return 54;
+    QIcon icon = QIcon::fromTheme(mime.iconName());
+    if (icon.isNull())
+        icon = themeIcon(mime.genericIconName(), QStringLiteral("file"), 16);
+    return imlImageList[0]->Add(icon, key);
+}
+
+int fCorvane::GetPathIcon(int listNumber, const QString& sPath, bool& overlayLetter, qint32& OpenIcon)
+{
+    if (listNumber < 0 || listNumber > 1 || !imlImageList[listNumber])
+        return 0;
+    ImageList* list = imlImageList[listNumber];
+    if (OpenIcon == 0) {
+        const QString name = iconNameForPath(sPath);
+        OpenIcon = name.isEmpty() ? 0 : systemIconIndex(name);
+    }
+    QAction* letterButton = nullptr;
+    if (listNumber == 0) {
+        const QList<QAction*> buttons = tbToolbar[1]->actions();
+        for (int i = 2; i < buttons.size(); ++i) {
+            if (buttons.at(i)->property("Tag").toString() == sPath) {
+                letterButton = buttons.at(i);
+                overlayLetter = true;
+                break;
+            }
+        }
+    }
+    const QString key = overlayLetter ? QStringLiteral("I") + sPath
+                                      : QStringLiteral("I") + QString::number(OpenIcon);
+    int k = list->IndexOfKey(key);
+    if (!overlayLetter && k != 0)
+        return k;
+    if (OpenIcon != 0) {
+        const int size = list->ImageSize();
+        const QString name = iconNameOf(OpenIcon);
+        const QIcon base = themeIcon(name, fallbackKindFor(name), 16);
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        {
+            QPainter painter(&pm);
+            const int offset = size == 16 ? 0 : 4;
+            painter.drawPixmap(offset, offset, base.pixmap(16, 16));
+            if (overlayLetter && !sPath.isEmpty()) {
+                QFont f(QStringLiteral("Terminal"));
+                f.setPixelSize(10);
+                f.setBold(true);
+                painter.setFont(f);
+                painter.setPen(palette().color(QPalette::Highlight));
+                painter.drawText(QRect(0, 0, size, size), Qt::AlignLeft | Qt::AlignTop,
+                    sPath.left(1).toUpper());
+            }
+        }
+        if (k != 0) {
+            list->Replace(k, QIcon(pm));
+            if (letterButton)
+                letterButton->setIcon(QIcon(pm));
+        } else {
+            k = list->Add(QIcon(pm), key);
+        }
+    }
+    if (OpenIcon == 0 && listNumber == 0)
+        return 57;
+    return k;
+}
+
+// ---------------------------------------------------------------- close
+
+void fCorvane::closeEvent(QCloseEvent* event)
+{
+    if (!m_closing) {
+        MainForm_QueryUnload();
+        MainForm_Unload();
+    }
+    event->accept();
+    QMainWindow::closeEvent(event);
+}
+
+void fCorvane::MainForm_QueryUnload()
+{
+    // 1. The icon was the tray's.
+    setWindowIcon(QIcon());
+    // 2. No timer of this window fires while it closes.
+    for (QPointer<CIntervalTimer>* t : { &tmrMS, &tmrInfo, &tmrEvents }) {
+        if (*t) {
+            (*t)->setInterval(0);
+            (*t)->deleteLater();
+        }
+        *t = nullptr;
+    }
+    // 3.
+    bLayoutLock = true;
+    // 4. Recent folders.
+    for (int i = 1; i <= 9; ++i)
+        writeText(QStringLiteral("mnuFileMRU%1").arg(i), MenuTag(mnuFileMRU[i]));
+    // 6.
+    writeNumber(QStringLiteral("PanelCount"), gPanelCount);
+    // 7. Panels: the two shown ones first, then the rest in tab order.
+    if (mnuConfigureRememberFolders->isChecked()) {
+        int next = 3;
+        for (int side = 0; side < 2; ++side) {
+            for (int pos = 1; pos <= ts[side]->Count(); ++pos) {
+                fPanel* p = PanelOfKey(ts[side]->Key(pos));
+                if (!p)
+                    continue;
+                const int k = pos == ts[side]->SelectedPosition() ? side + 1 : next++;
+                writeText(QStringLiteral("mnuConfigureRememberFolders%1").arg(k), PanelFolderToSave(p));
+                writeText(QStringLiteral("RFPos%1").arg(k), QString::number(side));
+                writeText(QStringLiteral("RFFTP%1").arg(k), p->bFtp() ? QStringLiteral("True") : QStringLiteral("False"));
+            }
+        }
+    }
+    // 8. Normal geometry only.
+    const double tpp = TwipsPerPixel(logicalDpiX());
+    const Qt::WindowStates state = windowState();
+    if (!(state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        writeText(QStringLiteral("MainLeft"), twipsText(PixelsToTwips(x(), tpp)));
+        writeText(QStringLiteral("MainTop"), twipsText(PixelsToTwips(y(), tpp)));
+        writeText(QStringLiteral("MainWidth"), twipsText(PixelsToTwips(width(), tpp)));
+        writeText(QStringLiteral("MainHeight"), twipsText(PixelsToTwips(height(), tpp)));
+    }
+    // 9.
+    writeText(QStringLiteral("MDISpl"), twipsText(m_treeWidth));
+    writeNumber(QStringLiteral("WindowState"),
+        (state & Qt::WindowMinimized) ? 1 : (state & Qt::WindowMaximized) ? 2 : 0);
+    writeNumber(QStringLiteral("lArrange"), gArrangeMode);
+    writeNumber(QStringLiteral("PanelState"), gPanelState);
+}
+
+QString fCorvane::PanelFolderToSave(const fPanel* p)
+{
+    if (p->PTxShList1 && p->PTxShList1->Folder()) {
+        const PTxShFolder* f = p->PTxShList1->Folder();
+        if (f->IsDesktop() || f->Pidl().isEmpty() || f->PathName().isEmpty())
+            return f->DisplayName();
+        return f->PathName();
+    }
+    if (!p->sFolderPath.isEmpty())
+        return p->sFolderPath;
+    return p->FolderDisplayName().isEmpty() ? QStringLiteral("Desktop") : p->FolderDisplayName();
+}
+
+void fCorvane::MainForm_Unload()
+{
+    m_closing = true;
+    // 1. Unlink the folder combo and tree.
+    PTxShCombo1->setLinkedTree(nullptr);
+    PTxShTree1->setLinkedList(nullptr);
+    // 3. Unload the panels, the last created first.
+    for (int n = kPanelSlots; n >= 1; --n) {
+        if (fPanel* p = gPanels[n]) {
+            PTxShTree1->setLinkedList(nullptr);
+            p->Form_Unload();
+        }
+    }
+    // 4. Empty the slots; the panels (and an FTP panel's engine) go with them.
+    for (int n = 1; n <= kPanelSlots; ++n) {
+        if (fPanel* p = gPanels[n]) {
+            p->hide();
+            p->deleteLater();
+        }
+        gPanels[n] = nullptr;
+    }
+    gPanelCount = 0;
+    m_activePanel = nullptr;
+    // 5. The working folders do not survive the close.
+    DeleteWorkingFolders();
+    // 6.
+    if (gMainForm == this)
+        gMainForm = nullptr;
+}
+
+void fCorvane::DeleteWorkingFolders()
+{
+    const QString base = AppDataPath();
+    if (base.isEmpty())
+        return;
+    for (const char* name : { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache" }) {
+        const QString path = AppDataFolder(QString::fromLatin1(name));
+        if (path.isEmpty())
+            continue;
+        const QFileInfo fi(path);
+        if (fi.isSymLink())
+            QFile::remove(path); // the link, never what it points to
+        else if (fi.isDir())
+            QDir(path).removeRecursively();
+    }
+}
+
+// ------------------------------------------------------------- helpers
+
+QFont fCorvane::ScreenFont(const QString& name, float size, bool bold)
+{
+    QFont f(name);
+    if (size > 0)
+        f.setPointSizeF(size);
+    f.setBold(bold);
+    return f;
+}
+
+QColor fCorvane::OleColor(qint64 value)
+{
+    if (value & 0x80000000LL) {
+        // System colours by their index.
+        const QPalette pal = QApplication::palette();
+        switch (int(value & 0xFF)) {
+        case 2:
+            return pal.color(QPalette::Active, QPalette::Highlight);
+        case 3:
+            return pal.color(QPalette::Inactive, QPalette::Highlight);
+        case 5:
+            return pal.color(QPalette::Base);
+        case 8:
+            return pal.color(QPalette::Text);
+        case 9:
+            return pal.color(QPalette::HighlightedText);
+        case 13:
+            return pal.color(QPalette::Highlight);
+        case 15:
+        default:
+            return pal.color(QPalette::Button);
+        }
+    }
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+QDateTime fCorvane::ParseStoredDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    for (Qt::DateFormat f : { Qt::ISODate, Qt::TextDate, Qt::RFC2822Date }) {
+        const QDateTime d = QDateTime::fromString(t, f);
+        if (d.isValid())
+            return d;
+    }
+    for (const char* f : { "M/d/yyyy h:mm:ss AP", "M/d/yyyy", "d/M/yyyy", "yyyy-MM-dd", "d.M.yyyy" }) {
+        const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
+        if (d.isValid())
+            return d;
+    }
+    return {};
+}
+
+bool fCorvane::eventFilter(QObject* watched, QEvent* event)
+{
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,374 @@
+// The main window's menus: every item with its design name and caption, and
+// the clicks of the options these menus hold.
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "commands/mMenuItem.h"
+#include "commands/mOptions.h"
+#include "shell/ImageList.h"
+#include "shell/SettingsStore.h"
+#include "shell/fCorvane.h"
+#include "shell/mCorvane.h"
+
+namespace {
+
+QAction* addItem(QMenu* menu, const char* name, const char* caption, bool checkable = false)
+{
+    auto* a = menu->addAction(QString::fromUtf8(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    a->setCheckable(checkable);
+    return a;
+}
+
+QMenu* addSub(QMenu* parent, const char* name, const char* caption)
+{
+    auto* m = parent->addMenu(QString::fromUtf8(caption));
+    m->setObjectName(QString::fromLatin1(name));
+    m->menuAction()->setObjectName(QString::fromLatin1(name));
+    return m;
+}
+
+QMenu* addTop(QMenuBar* bar, const char* name, const char* caption)
+{
+    auto* m = bar->addMenu(QString::fromUtf8(caption));
+    m->setObjectName(QString::fromLatin1(name));
+    m->menuAction()->setObjectName(QString::fromLatin1(name));
+    return m;
+}
+
+QAction* addSeparator(QMenu* menu, const char* name)
+{
+    auto* a = menu->addSeparator();
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+// Checkable actions toggle themselves before triggered(); the handlers invert
+// the mark themselves (they are also called directly), so undo Qt's toggle.
+template <typename F> void onClick(QAction* a, QObject* context, F handler)
+{
+    QObject::connect(a, &QAction::triggered, context, [a, handler] {
+        if (a->isCheckable()) {
+            const QSignalBlocker block(a);
+            a->setChecked(!a->isChecked());
+        }
+        handler();
+    });
+}
+
+// Choice among indexed items: uncheck the old one, check the new one, keep
+// the index in the parent's Tag and store it under the parent's name.
+void selectIndexed(QMenu* parent, QAction* const* items, int first, int last, int index)
+{
+    if (index < first || index > last)
+        return;
+    bool ok = false;
+    const int old = MenuTag(parent->menuAction()).toInt(&ok);
+    if (ok && old >= first && old <= last)
+        items[old]->setChecked(false);
+    items[index]->setChecked(true);
+    SetMenuTag(parent->menuAction(), QString::number(index));
+    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, parent->objectName(), index, true);
+}
+
+} // namespace
+
+void fCorvane::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+
+    mnuFile = addTop(bar, "mnuFile", "&File");
+    mnuFileNewFolder = addItem(mnuFile, "mnuFileNewFolder", "25New Folder");
+    mnuFileNewFile = addItem(mnuFile, "mnuFileNewFile", "26New File");
+    mnuFileRename = addItem(mnuFile, "mnuFileRename", "36Rename");
+    mnuFileOpenWith = addItem(mnuFile, "mnuFileOpenWith", "44&Open With...");
+    mnuFileFilter = addItem(mnuFile, "mnuFileFilter", "38Filter");
+    mnuFileFind = addItem(mnuFile, "mnuFileFind", "7Find");
+    mnuFileFindF3 = addItem(mnuFile, "mnuFileFindF3", "Find");
+    mnuFileFindF3->setVisible(false);
+    mnuFileProperties = addItem(mnuFile, "mnuFileProperties", "4Propert&ies");
+    mnuFilePropertiesTypes = addItem(mnuFile, "mnuFilePropertiesTypes", "4 .. for type(s)");
+    mnuFileMapNetworkDrive = addItem(mnuFile, "mnuFileMapNetworkDrive", "58MapDrive");
+    mnuFileExit = addItem(mnuFile, "mnuFileExit", "23E&xit");
+    mnuFileMRUAddDelay = addSub(mnuFile, "mnuFileMRUAddDelay", "|Menu Add Delay");
+    const char* delays[] = { "", "instant", " 10 sec", " 20 secs", " 30 secs", " 60 secs" };
+    for (int i = 1; i <= 5; ++i)
+        mnuFileMRUAddDelayi[i] = addItem(mnuFileMRUAddDelay, "mnuFileMRUAddDelayi", delays[i], true);
+    mnuFileLastFolderVisited = addItem(mnuFile, "mnuFileLastFolderVisited", "");
+    for (int i = 1; i <= 9; ++i)
+        mnuFileMRU[i] = addItem(mnuFile, "mnuFileMRU", "");
+
+    mnuEdit = addTop(bar, "mnuEdit", "&Edit");
+    mnuEditEditFile = addItem(mnuEdit, "mnuEditEditFile", "9Edit File");
+    mnuEditCut = addItem(mnuEdit, "mnuEditCut", "33Cu&t");
+    mnuEditCopy = addItem(mnuEdit, "mnuEditCopy", "34&Copy");
+    mnuEditPaste = addItem(mnuEdit, "mnuEditPaste", "35&Paste");
+    mnuEditSelectAll = addItem(mnuEdit, "mnuEditSelectAll", "30Select All");
+    mnuEditSelectTypes = addItem(mnuEdit, "mnuEditSelectTypes", "31Select Type(s)");
+    mnuEditUnSelectTypes = addItem(mnuEdit, "mnuEditUnSelectTypes", "31UnSelect Type(s)");
+    mnuEditInvertSelection = addItem(mnuEdit, "mnuEditInvertSelection", "32Invert Selection");
+
+    mnuView = addTop(bar, "mnuView", "&View");
+    mnuViewSidePanel = addItem(mnuView, "mnuViewSidePanel", "53Side Panel", true);
+    mnuViewPieChart = addItem(mnuView, "mnuViewPieChart", "8Pie Chart");
+    mnuViewToggleViewer = addItem(mnuView, "mnuViewToggleViewer", "9Toggle Viewer");
+    const char* views[] = { "48Large Icons", "49Small Icons", "5List", "6Details", "39ThumbNail" };
+    for (int i = 0; i <= 4; ++i)
+        mnuViewView[i] = addItem(mnuView, "mnuViewView", views[i]);
+    mnuViewInitialView = addSub(mnuView, "mnuViewInitialView", "Initial View");
+    for (int i = 0; i <= 3; ++i)
+        mnuViewInitialViewi[i] = addItem(mnuViewInitialView, "mnuViewInitialViewi", views[i], true);
+    mnuViewShowAttribColumn = addItem(mnuView, "mnuViewShowAttribColumn", "Show 'Attrib' Column", true);
+    mnuViewShrinkTypeColumn = addItem(mnuView, "mnuViewShrinkTypeColumn", "Shrink 'Type' Column", true);
+    mnuViewTileViewerVertically
+        = addItem(mnuView, "mnuViewTileViewerVertically", "10Tile Viewer Vertically", true);
+    mnuViewRefresh = addItem(mnuView, "mnuViewRefresh", "50&Refresh");
+
+    mnuConfigure = addTop(bar, "mnuConfigure", "&Configure");
+    mnuConfigureDefaultEditor = addItem(mnuConfigure, "mnuConfigureDefaultEditor", "Default Editor");
+    mnuConfigureFullPathTabBar
+        = addItem(mnuConfigure, "mnuConfigureFullPathTabBar", "46Full Path in Tab Bar", true);
+    mnuConfigureTabBarBottom
+        = addItem(mnuConfigure, "mnuConfigureTabBarBottom", "46Tab Bar on Bottom", true);
+    mnuConfigureShowGridLines
+        = addItem(mnuConfigure, "mnuConfigureShowGridLines", "Show Grid Lines", true);
+    mnuConfigureTree = addItem(mnuConfigure, "mnuConfigureTree", "DisableTree", true);
+    mnuConfigureGlobalMemoryCaption
+        = addItem(mnuConfigure, "mnuConfigureGlobalMemoryCaption", "Global Memory in Caption", true);
+    mnuConfigureDirectorySizeRead
+        = addItem(mnuConfigure, "mnuConfigureDirectorySizeRead", "Directory Size Read", true);
+    mnuConfigureFonts = addSub(mnuConfigure, "mnuConfigureFonts", "|36Fonts");
+    mnuConfigureFontsTab = addItem(mnuConfigureFonts, "mnuConfigureFontsTab", "46Tab Font");
+    mnuConfigureFontsFile = addItem(mnuConfigureFonts, "mnuConfigureFontsFile", "36File Font");
+    mnuConfigureFontsViewer = addItem(mnuConfigureFonts, "mnuConfigureFontsViewer", "9Viewer Font");
+    mnuConfigureColours = addItem(mnuConfigure, "mnuConfigureColours", "41Colours");
+    mnuConfigureRememberFolders
+        = addItem(mnuConfigure, "mnuConfigureRememberFolders", "Remember Folders", true);
+    mnuConfigureSetFolders = addSub(mnuConfigure, "mnuConfigureSetFolders", "46Set Panels");
+    for (int i = 1; i <= 9; ++i) {
+        mnuConfigureSetFoldersi[i] = mnuConfigureSetFolders->addAction(QStringLiteral("Tab %1").arg(i));
+        mnuConfigureSetFoldersi[i]->setObjectName(QStringLiteral("mnuConfigureSetFoldersi"));
+    }
+    mnuConfigureRememberFtp
+        = addItem(mnuConfigure, "mnuConfigureRememberFtp", "46Remember if Ftp Tab", true);
+    mnuConfigureStartupwithWindows
+        = addItem(mnuConfigure, "mnuConfigureStartupwithWindows", "44Startup with Windows", true);
+    mnuConfigureMinimizetoTray
+        = addItem(mnuConfigure, "mnuConfigureMinimizetoTray", "52Minimize to Tray", true);
+
+    mnuPie = addTop(bar, "mnuPie", "&Pie");
+    mnuPieRightClick = addSub(mnuPie, "mnuPieRightClick", "Right Click");
+    const char* right[] = { "View's", "Shows Properties" };
+    for (int i = 0; i <= 1; ++i)
+        mnuPieRightClicki[i] = addItem(mnuPieRightClick, "mnuPieRightClicki", right[i], true);
+    mnuPieLeftClick = addSub(mnuPie, "mnuPieLeftClick", "File Left Click");
+    const char* left[] = { "Does Nothing", "View's", "Open's File" };
+    for (int i = 0; i <= 2; ++i)
+        mnuPieLeftClicki[i] = addItem(mnuPieLeftClick, "mnuPieLeftClicki", left[i], true);
+    mnuPieLabelFormat = addSub(mnuPie, "mnuPieLabelFormat", "Label Format");
+    const char* formats[] = { "Percent", "KiloBytes", "KiloBytes/MegaBytes", "MegaBytes" };
+    for (int i = 0; i <= 3; ++i)
+        mnuPieLabelFormati[i] = addItem(mnuPieLabelFormat, "mnuPieLabelFormati", formats[i], true);
+    mnuPieSmallPercent = addItem(mnuPie, "mnuPieSmallPercent", "% for small");
+
+    mnuCompare = addTop(bar, "mnuCompare", "&Compare");
+    mnuCompareSelectExist = addItem(mnuCompare, "mnuCompareSelectExist", "34Select Files That Exist");
+    mnuCompareSelectDoNotExist = addItem(mnuCompare, "mnuCompareSelectDoNotExist", ".. Do Not Exist");
+    mnuCompareSelectMatchingCRC32
+        = addItem(mnuCompare, "mnuCompareSelectMatchingCRC32", ".. Matching CRC32");
+    mnuCompareSelectDifferingCRC32
+        = addItem(mnuCompare, "mnuCompareSelectDifferingCRC32", ".. Differing CRC32");
+    mnuCompareS0 = addSeparator(mnuCompare, "mnuCompareS0");
+    mnuCompareDeselectExist
+        = addItem(mnuCompare, "mnuCompareDeselectExist", "34Deselect Files That Exist");
+    mnuCompareDeselectDoNotExist
+        = addItem(mnuCompare, "mnuCompareDeselectDoNotExist", ".. Do Not Exist");
+    mnuCompareDeselectMatchingCRC32
+        = addItem(mnuCompare, "mnuCompareDeselectMatchingCRC32", ".. Matching CRC32");
+    mnuCompareDeselectDifferingCRC32
+        = addItem(mnuCompare, "mnuCompareDeselectDifferingCRC32", ".. Differing CRC32");
+
+    mnuTools = addTop(bar, "mnuTools", "&Tools");
+    mnuToolsFormatFloppy = addItem(mnuTools, "mnuToolsFormatFloppy", "27Format Floppy");
+    mnuToolsCopyDisk = addItem(mnuTools, "mnuToolsCopyDisk", "28Copy Disk");
+    mnuToolsFilenameFunctions = addSub(mnuTools, "mnuToolsFilenameFunctions", "36Filename Functions");
+    const char* names[] = { "Capitalize", "lowercase", "Replace _ with space",
+        "Replace '-' with ' - '", "Replace Spaces with space", "Remove Spaces",
+        "Most Of The Above" };
+    for (int i = 0; i <= 6; ++i)
+        mnuToolsFilenameFunctionsi[i]
+            = addItem(mnuToolsFilenameFunctions, "mnuToolsFilenameFunctionsi", names[i]);
+    for (int i = 0; i <= 9; ++i) {
+        mnuToolsCustom[i] = addItem(mnuTools, "mnuToolsCustom", "");
+        mnuToolsCustom[i]->setVisible(false);
+    }
+
+    mnuViewer = addTop(bar, "mnuViewer", "V&iewer");
+    mnuViewerCleanAscii = addItem(mnuViewer, "mnuViewerCleanAscii", "51Clean Ascii");
+    mnuViewerMaxTabs = addItem(mnuViewer, "mnuViewerMaxTabs", "15Max panel for viewer", true);
+    mnuViewerTextBoxLimit = addItem(mnuViewer, "mnuViewerTextBoxLimit", "36Text Box Limit");
+    mnuViewerHtmlasAscii = addItem(mnuViewer, "mnuViewerHtmlasAscii", "51Html as Ascii", true);
+    mnuViewerAutoSizeLargeImages
+        = addItem(mnuViewer, "mnuViewerAutoSizeLargeImages", "43AutoSize Large Images", true);
+    mnuViewerAllowMultipleScreenSavers = addItem(
+        mnuViewer, "mnuViewerAllowMultipleScreenSavers", "44Allow Multiple ScreenSavers", true);
+    mnuViewerSelectAll = addItem(mnuViewer, "mnuViewerSelectAll", "30Select All (Text)");
+    mnuViewerClearActiveViewer
+        = addItem(mnuViewer, "mnuViewerClearActiveViewer", "3Clear Active Viewer");
+    mnuViewerClearAllViewers = addItem(mnuViewer, "mnuViewerClearAllViewers", "3Clear All Viewers");
+
+    mnuWindow = addTop(bar, "mnuWindow", "&Window");
+    mnuWindowTileHorizontal = addItem(mnuWindow, "mnuWindowTileHorizontal", "12Tile &Horizontal", true);
+    mnuWindowTileVertical = addItem(mnuWindow, "mnuWindowTileVertical", "13Tile &Vertical", true);
+    mnuWindowMaximize = addItem(mnuWindow, "mnuWindowMaximize", "15Maximize", true);
+    mnuWindowRestore = addItem(mnuWindow, "mnuWindowRestore", "16Restore", true);
+    mnuWindowNewFilePanel = addItem(mnuWindow, "mnuWindowNewFilePanel", "17&New File Panel");
+    mnuWindowNewFilePanel->setShortcut(QKeySequence(Qt::Key_F11));
+    mnuWindowNewFtpPanel = addItem(mnuWindow, "mnuWindowNewFtpPanel", "40New Ftp Panel");
+    mnuWindowCloseActivePanel = addItem(mnuWindow, "mnuWindowCloseActivePanel", "18&Close Active Panel");
+    mnuWindowCloseActivePanel->setShortcut(QKeySequence(Qt::Key_F12));
+
+    mnuUpdate = addTop(bar, "mnuUpdate", "&Update");
+    mnuUpdateCorvane = addItem(mnuUpdate, "mnuUpdateCorvane", "40Update &Corvane");
+    mnuAutoUpdate = addItem(mnuUpdate, "mnuAutoUpdate", "Tell me if there are updates", true);
+
+    mnuHelp = addTop(bar, "mnuHelp", "&Help");
+    mnuHelpHelp = addItem(mnuHelp, "mnuHelpHelp", "66&Read Help");
+    mnuHelpSupport = addItem(mnuHelp, "mnuHelpSupport", "40&Support");
+    mnuHelpHomePage = addItem(mnuHelp, "mnuHelpHomePage", "40&HomePage");
+    mnuHelpAbout = addItem(mnuHelp, "mnuHelpAbout", "66&About");
+
+    // Pop-up menus: owned by the window, not in the menu bar.
+    mnuTabStripRightMouse = new QMenu(this);
+    mnuTabStripRightMouse->setObjectName(QStringLiteral("mnuTabStripRightMouse"));
+    mnuTabStripRightMouseSwapSides
+        = addItem(mnuTabStripRightMouse, "mnuTabStripRightMouseSwapSides", "46SwapSides");
+    mnuTabStripRightMouseNewPanel
+        = addItem(mnuTabStripRightMouse, "mnuTabStripRightMouseNewPanel", "17New Panel");
+    mnuTabStripRightMouseToggleViewer
+        = addItem(mnuTabStripRightMouse, "mnuTabStripRightMouseToggleViewer", "9Toggle Viewer");
+    mnuTabStripRightMouseS0 = addSeparator(mnuTabStripRightMouse, "mnuTabStripRightMouseS0");
+    mnuTabStripRightMouseClose = addItem(mnuTabStripRightMouse, "mnuTabStripRightMouseClose", "23Close");
+
+    mnuPRM = new QMenu(this);
+    mnuPRM->setObjectName(QStringLiteral("mnuPRM"));
+    mnuPRMPaste = addItem(mnuPRM, "mnuPRMPaste", "35Paste");
+    mnuPRMSelectAll = addItem(mnuPRM, "mnuPRMSelectAll", "30Select All");
+    mnuPRMNewFolder = addItem(mnuPRM, "mnuPRMNewFolder", "25New Folder");
+    mnuPRMNewFile = addItem(mnuPRM, "mnuPRMNewFile", "26New File");
+    mnuPRMFind = addItem(mnuPRM, "mnuPRMFind", "7Find");
+    mnuPRMFilter = addItem(mnuPRM, "mnuPRMFilter", "38Filter");
+    mnuPRMSortBy = addSub(mnuPRM, "mnuPRMSortBy", "Sort By");
+    const char* sorts[] = { "Name", "Size", "Type", "Date", "|emaN", "eziS", "epyT", "etaD" };
+    for (int i = 0; i <= 7; ++i)
+        mnuPRMS[i] = addItem(mnuPRMSortBy, "mnuPRMS", sorts[i]);
+    mnuPRMAddToQuibHill = addItem(mnuPRM, "mnuPRMAddToQuibHill", "53Add To QuibHill");
+    mnuPRMProperties = addItem(mnuPRM, "mnuPRMProperties", "4Properties");
+    mnuPRMSwapSides = addItem(mnuPRM, "mnuPRMSwapSides", "|Swap Sides");
+    mnuPRMLastFolderVisited = addItem(mnuPRM, "mnuPRMLastFolderVisited", "");
+    for (int i = 1; i <= 9; ++i)
+        mnuPRMMRU[i] = addItem(mnuPRM, "mnuPRMMRU", "");
+
+    // Clicks handled by the main window.
+    onClick(mnuFileExit, this, [this] { close(); });
+    onClick(mnuFileFind, this, [this] { mnuFileFind_Click(); });
+    onClick(mnuFileFindF3, this, [this] { mnuFileFind_Click(); });
+    onClick(mnuFileProperties, this, [this] { mnuFileProperties_Click(); });
+    for (int i = 1; i <= 5; ++i)
+        onClick(mnuFileMRUAddDelayi[i], this, [this, i] { mnuFileMRUAddDelayi_Click(i); });
+
+    onClick(mnuViewSidePanel, this, [this] { mnuViewSidePanel_Click(); });
+    onClick(mnuViewToggleViewer, this, [this] { mnuViewToggleViewer_Click(); });
+    for (int i = 0; i <= 3; ++i)
+        onClick(mnuViewInitialViewi[i], this,
+            [this, i] { selectIndexed(mnuViewInitialView, mnuViewInitialViewi.data(), 0, 3, i); });
+    for (int i = 0; i <= 1; ++i)
+        onClick(mnuPieRightClicki[i], this,
+            [this, i] { selectIndexed(mnuPieRightClick, mnuPieRightClicki.data(), 0, 1, i); });
+    for (int i = 0; i <= 2; ++i)
+        onClick(mnuPieLeftClicki[i], this,
+            [this, i] { selectIndexed(mnuPieLeftClick, mnuPieLeftClicki.data(), 0, 2, i); });
+    for (int i = 0; i <= 3; ++i)
+        onClick(mnuPieLabelFormati[i], this,
+            [this, i] { selectIndexed(mnuPieLabelFormat, mnuPieLabelFormati.data(), 0, 3, i); });
+
+    // Plain check options: invert and store.
+    for (QAction* a : { mnuViewShrinkTypeColumn, mnuConfigureFullPathTabBar,
+             mnuConfigureShowGridLines, mnuConfigureGlobalMemoryCaption, mnuConfigureRememberFtp,
+             mnuConfigureMinimizetoTray, mnuViewerAutoSizeLargeImages, mnuViewerHtmlasAscii,
+             mnuViewerAllowMultipleScreenSavers })
+        onClick(a, this, [a] { ToggleCheckOption(a); });
+    onClick(mnuConfigureRememberFolders, this, [this] {
+        ToggleCheckOption(mnuConfigureRememberFolders);
+        mnuConfigureSetFolders->menuAction()->setEnabled(!mnuConfigureRememberFolders->isChecked());
+        mnuConfigureRememberFtp->setEnabled(mnuConfigureRememberFolders->isChecked());
+    });
+    onClick(mnuConfigureTabBarBottom, this, [this] {
+        ToggleCheckOption(mnuConfigureTabBarBottom);
+        applyTabBarPlacement();
+        MainForm_Resize();
+    });
+    onClick(mnuConfigureTree, this, [this] {
+        mnuConfigureTree->setChecked(!mnuConfigureTree->isChecked());
+        RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, QStringLiteral("DisableTree"),
+            mnuConfigureTree->isChecked(), false);
+    });
+    onClick(mnuViewerMaxTabs, this, [this] {
+        mnuViewerMaxTabs->setChecked(!mnuViewerMaxTabs->isChecked());
+        bViewerMaximized = mnuViewerMaxTabs->isChecked();
+        mnuWindowMaximize->setChecked(mnuViewerMaxTabs->isChecked());
+        StoreCheckOption(mnuViewerMaxTabs);
+    });
+
+    onClick(mnuWindowTileHorizontal, this, [this] { mnuWindowTileHorizontal_Click(); });
+    onClick(mnuWindowTileVertical, this, [this] { mnuWindowTileVertical_Click(); });
+    onClick(mnuWindowMaximize, this, [this] { mnuWindowMaximize_Click(); });
+    onClick(mnuWindowRestore, this, [this] { mnuWindowRestore_Click(); });
+    onClick(mnuWindowNewFilePanel, this, [this] { CreatePanel(false, 0); });
+    onClick(mnuWindowNewFtpPanel, this, [this] { CreatePanel(true, 0); });
+    onClick(mnuWindowCloseActivePanel, this, [this] { mnuWindowCloseActivePanel_Click(); });
+
+    onClick(mnuTabStripRightMouseSwapSides, this, [this] { mnuTabStripRightMouseSwapSides_Click(); });
+    onClick(mnuPRMSwapSides, this, [this] { mnuTabStripRightMouseSwapSides_Click(); });
+    onClick(mnuTabStripRightMouseNewPanel, this, [this] { mnuTabStripRightMouseNewPanel_Click(); });
+    onClick(mnuTabStripRightMouseToggleViewer, this, [this] { mnuViewToggleViewer_Click(); });
+    onClick(mnuTabStripRightMouseClose, this, [this] { mnuWindowCloseActivePanel_Click(); });
+}
+
+void fCorvane::mnuFileMRUAddDelayi_Click(int index)
+{
+    const int delay = SelectMruAddDelay(mnuFileMRUAddDelay->menuAction(), mnuFileMRUAddDelayi.data(), index);
+    if (delay > 0)
+        gMruAddDelay = delay;
+}
+
+QAction* fCorvane::MenuItem(const QString& name) const
+{
+    const auto found = findChildren<QAction*>(name);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void fCorvane::ApplyMenuIcons(QMenu* menu)
+{
+    if (!menu)
+        return;
+    for (QAction* a : menu->actions()) {
+        if (a->menu())
+            ApplyMenuIcons(a->menu());
+        if (a->isSeparator() || a->text().isEmpty())
+            continue;
+        int image = 0;
+        const QString text = StripCaptionMarks(a->text(), &image);
+        if (text == a->text())
+            continue;
+        a->setText(text);
+        if (image > 0) {
+            a->setProperty("ImageNumber", image);
+            if (imlImageList[0] && image <= imlImageList[0]->Count())
+                a->setIcon(imlImageList[0]->Icon(image));
+        }
+    }
+}
