@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstring>
 
-static_assert(std::endian::native == std::endian::little,
-    "the 8-byte step reads little-endian words");
+static_assert(
+    std::endian::native == std::endian::little, "the 8-byte step reads little-endian words");
 
 namespace {
 

@@ -153,7 +153,9 @@ bool LooksLikeProgram(const QFileInfo& info)
     if (!file.open(QIODevice::ReadOnly))
         return true; // execute-only: let the exec decide
     const QByteArray head = file.read(4);
-    return head.startsWith("\x7f" "ELF") || head.startsWith("#!");
+    return head.startsWith("\x7f"
+                           "ELF")
+        || head.startsWith("#!");
 }
 
 // A name without a folder is looked up on PATH, as a command line would.
@@ -168,14 +170,13 @@ QString ResolveProgram(const QString& program)
 int NotFoundAnswer(const QString& path)
 {
     const QString folder = FolderPart(path);
-    return folder.isEmpty() || QFileInfo(folder).isDir() ? kShellFileNotFound
-                                                          : kShellPathNotFound;
+    return folder.isEmpty() || QFileInfo(folder).isDir() ? kShellFileNotFound : kShellPathNotFound;
 }
 
 int StartProgram(const QString& program, const QStringList& arguments, const QString& folder)
 {
     return QProcess::startDetached(program, arguments, UsableFolder(folder)) ? kShellOk
-                                                                              : kShellBadFormat;
+                                                                             : kShellBadFormat;
 }
 
 int OpenUrl(const QUrl& url)
@@ -190,8 +191,8 @@ int OpenLocal(const QString& file, const QString& parameters)
     if (!info.exists())
         return NotFoundAnswer(path);
     if (info.isFile() && info.isExecutable() && LooksLikeProgram(info))
-        return StartProgram(info.absoluteFilePath(), QProcess::splitCommand(parameters),
-            FolderPart(file));
+        return StartProgram(
+            info.absoluteFilePath(), QProcess::splitCommand(parameters), FolderPart(file));
     if (!info.isReadable())
         return kShellAccessDenied;
     // Documents and folders go to the desktop's default application; there is
@@ -291,8 +292,8 @@ void ShellDeleteFile(const QString& paths)
     for (const QString& path : paths.split(QChar(0), Qt::SkipEmptyParts)) {
         const QString refusal = DeleteRefusal(path, root);
         if (!refusal.isEmpty()) {
-            qWarning("ShellDeleteFile: not deleting %s (%s)", qPrintable(path),
-                qPrintable(refusal));
+            qWarning(
+                "ShellDeleteFile: not deleting %s (%s)", qPrintable(path), qPrintable(refusal));
             continue;
         }
         const fs::path target = ToFsPath(path);

@@ -82,7 +82,8 @@ int main(int argc, char** argv)
     double tOurs = 1e300, tZlib = 1e300, tBytes = 1e300;
     for (int i = 0; i < rounds; ++i) {
         tOurs = std::min(tOurs, BestSeconds(1, [&] { gSink = Crc32(data, start); }));
-        tZlib = std::min(tZlib, BestSeconds(1, [&] { gSink = uint32_t(crc32(~start, data, uInt(n))); }));
+        tZlib = std::min(
+            tZlib, BestSeconds(1, [&] { gSink = uint32_t(crc32(~start, data, uInt(n))); }));
         tBytes = std::min(tBytes, BestSeconds(1, [&] { gSink = ByteWise(data, n, start); }));
     }
     const double mb = double(n) / 1e6;

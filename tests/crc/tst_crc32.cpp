@@ -56,7 +56,8 @@ class tst_crc32 : public QObject {
 private slots:
     void initTestCase()
     {
-        m_library.setFileName(QCoreApplication::applicationDirPath() + QStringLiteral("/libcrc32.so"));
+        m_library.setFileName(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/libcrc32.so"));
         QVERIFY2(m_library.load(), qPrintable(m_library.errorString()));
         m_crc = reinterpret_cast<Crc32Function>(m_library.resolve("Crc32"));
         QVERIFY(m_crc);
@@ -73,8 +74,8 @@ private slots:
         QTest::newRow("standard check") << QByteArray("123456789") << 0xFFFFFFFFu << ~0xCBF43926u;
         QTest::newRow("empty, start 0") << QByteArray() << 0u << 0u;
         QTest::newRow("empty keeps start") << QByteArray() << 0x12345678u << 0x12345678u;
-        QTest::newRow("single NUL") << QByteArray(1, '\0') << 0xFFFFFFFFu
-                                    << ReferenceCrc(QByteArray(1, '\0'), 0xFFFFFFFFu);
+        QTest::newRow("single NUL")
+            << QByteArray(1, '\0') << 0xFFFFFFFFu << ReferenceCrc(QByteArray(1, '\0'), 0xFFFFFFFFu);
     }
     void vectors()
     {
@@ -136,7 +137,8 @@ private slots:
     {
         QRandomGenerator rng(20261216);
         for (size_t offset = 0; offset < 16; ++offset) {
-            for (const int length : { 1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 65, 255, 4095, 4096, 4097, 8192 + 77, 20000 }) {
+            for (const int length : { 1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 65, 255, 4095, 4096, 4097,
+                     8192 + 77, 20000 }) {
                 QByteArray bytes(length, Qt::Uninitialized);
                 for (char& c : bytes)
                     c = char(rng.bounded(256));

@@ -28,8 +28,7 @@ bool WriteFile(const QString& path, const QByteArray& contents,
     return file.setPermissions(permissions);
 }
 
-constexpr QFile::Permissions kExecutable
-    = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
 // A program that writes its working folder and each argument, one a line,
 // into `out`, then renames it into place so a reader never sees half of it.
@@ -96,25 +95,38 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("editorText");
-        QTest::newRow("success") << 33 << "" << "";
-        QTest::newRow("2") << 2 << "/x/a.txt Not Found" << "Editor not found";
-        QTest::newRow("3") << 3 << "/x/a.txt : Path not found" << "Editor Path not found";
-        QTest::newRow("5") << 5 << "Access denied" << "Access denied";
-        QTest::newRow("8") << 8 << "Out of memory" << "Out of memory";
+        QTest::newRow("success") << 33 << ""
+                                 << "";
+        QTest::newRow("2") << 2 << "/x/a.txt Not Found"
+                           << "Editor not found";
+        QTest::newRow("3") << 3 << "/x/a.txt : Path not found"
+                           << "Editor Path not found";
+        QTest::newRow("5") << 5 << "Access denied"
+                           << "Access denied";
+        QTest::newRow("8") << 8 << "Out of memory"
+                           << "Out of memory";
         QTest::newRow("11") << 11 << "Invalid EXE file or error in EXE image"
                             << "Invalid EXE file or error in EXE image";
-        QTest::newRow("26") << 26 << "A sharing violation occurred" << "A sharing violation occurred";
+        QTest::newRow("26") << 26 << "A sharing violation occurred"
+                            << "A sharing violation occurred";
         QTest::newRow("27") << 27 << "Incomplete or invalid file association"
                             << "Incomplete or invalid file association";
-        QTest::newRow("28") << 28 << "DDE Time out" << "DDE Time out";
-        QTest::newRow("29") << 29 << "DDE transaction failed" << "DDE transaction failed";
-        QTest::newRow("30") << 30 << "DDE busy" << "DDE busy";
+        QTest::newRow("28") << 28 << "DDE Time out"
+                            << "DDE Time out";
+        QTest::newRow("29") << 29 << "DDE transaction failed"
+                            << "DDE transaction failed";
+        QTest::newRow("30") << 30 << "DDE busy"
+                            << "DDE busy";
         QTest::newRow("31") << 31 << "No association for file extension"
                             << "No association for file extension";
-        QTest::newRow("32") << 32 << "DLL not found" << "DLL not found";
-        QTest::newRow("0") << 0 << "Unknown error" << "Unknown error";
-        QTest::newRow("4") << 4 << "Unknown error" << "Unknown error";
-        QTest::newRow("25") << 25 << "Unknown error" << "Unknown error";
+        QTest::newRow("32") << 32 << "DLL not found"
+                            << "DLL not found";
+        QTest::newRow("0") << 0 << "Unknown error"
+                           << "Unknown error";
+        QTest::newRow("4") << 4 << "Unknown error"
+                           << "Unknown error";
+        QTest::newRow("25") << 25 << "Unknown error"
+                            << "Unknown error";
     }
     void shellOpenErrorText()
     {
@@ -130,7 +142,8 @@ private slots:
         const QString missing = path(QStringLiteral("missing.wav"));
         QCOMPARE(ShellOpenFile(missing, QString()), missing + QStringLiteral(" Not Found"));
         const QString noFolder = path(QStringLiteral("no-such-folder/a.txt"));
-        QCOMPARE(ShellOpenFile(noFolder, QString()), noFolder + QStringLiteral(" : Path not found"));
+        QCOMPARE(
+            ShellOpenFile(noFolder, QString()), noFolder + QStringLiteral(" : Path not found"));
         QCOMPARE(ShellOpenFile(QString(), QString()), QStringLiteral(" Not Found"));
         QCOMPARE(ShellOpenFile(QStringLiteral("corvane-no-such-program"), QString()),
             QStringLiteral("corvane-no-such-program Not Found"));
@@ -147,11 +160,14 @@ private slots:
         QVERIFY(WriteFile(markedExe, "\xff\xd8\xff\xe0", kExecutable));
         QCOMPARE(ShellOpenFile(markedExe, QString()), QString());
         QCOMPARE(ShellOpenFile(m_root.path(), QString()), QString());
-        QCOMPARE(ShellOpenFile(QStringLiteral("https://example.invalid/a?b=c"), QString()), QString());
-        QCOMPARE(ShellOpenFile(QStringLiteral("mailto:someone@example.invalid"), QString()), QString());
+        QCOMPARE(
+            ShellOpenFile(QStringLiteral("https://example.invalid/a?b=c"), QString()), QString());
+        QCOMPARE(
+            ShellOpenFile(QStringLiteral("mailto:someone@example.invalid"), QString()), QString());
         QCOMPARE(m_urls.urls,
             QList<QUrl>({ QUrl::fromLocalFile(doc), QUrl::fromLocalFile(markedExe),
-                QUrl::fromLocalFile(m_root.path()), QUrl(QStringLiteral("https://example.invalid/a?b=c")),
+                QUrl::fromLocalFile(m_root.path()),
+                QUrl(QStringLiteral("https://example.invalid/a?b=c")),
                 QUrl(QStringLiteral("mailto:someone@example.invalid")) }));
     }
 
@@ -193,12 +209,18 @@ private slots:
     {
         QTest::addColumn<QString>("editor");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no editor") << "" << "Editor not found";
-        QTest::newRow("missing editor") << "missing-editor" << "Editor not found";
-        QTest::newRow("missing folder") << "no-such-folder/editor" << "Editor Path not found";
-        QTest::newRow("not a program") << "plain.txt" << "Access denied";
-        QTest::newRow("a folder") << "." << "Access denied";
-        QTest::newRow("not on PATH") << "=corvane-no-such-editor" << "Editor not found";
+        QTest::newRow("no editor") << ""
+                                   << "Editor not found";
+        QTest::newRow("missing editor") << "missing-editor"
+                                        << "Editor not found";
+        QTest::newRow("missing folder") << "no-such-folder/editor"
+                                        << "Editor Path not found";
+        QTest::newRow("not a program") << "plain.txt"
+                                       << "Access denied";
+        QTest::newRow("a folder") << "."
+                                  << "Access denied";
+        QTest::newRow("not on PATH") << "=corvane-no-such-editor"
+                                     << "Editor not found";
     }
     void shellOpenWithEditor()
     {
@@ -293,8 +315,9 @@ private slots:
         QVERIFY(QFile::link(outside, home + QStringLiteral("/Tmp/link")));
         QVERIFY(QDir().mkpath(home + QStringLiteral("/tools")));
 
-        const QStringList folders = { home + QStringLiteral("/Tmp"), home + QStringLiteral("/FtpTmpB"),
-            home + QStringLiteral("/FtpTmpC"), home + QStringLiteral("/FtpCache") };
+        const QStringList folders
+            = { home + QStringLiteral("/Tmp"), home + QStringLiteral("/FtpTmpB"),
+                  home + QStringLiteral("/FtpTmpC"), home + QStringLiteral("/FtpCache") };
         ShellDeleteFile(folders.join(QChar(0)));
         for (const QString& folder : folders)
             QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
@@ -323,13 +346,15 @@ private slots:
         QTest::newRow("empty") << QString() << root << "empty path";
         QTest::newRow("relative") << QStringLiteral("Tmp") << root << "relative path";
         QTest::newRow("root") << QStringLiteral("/") << root << "file system root";
-        QTest::newRow("root by climbing") << QStringLiteral("/srv/..") << root << "file system root";
+        QTest::newRow("root by climbing")
+            << QStringLiteral("/srv/..") << root << "file system root";
         QTest::newRow("double slash") << QStringLiteral("//") << root << "file system root";
         QTest::newRow("the working folder") << root << root << "holds the working folder";
         QTest::newRow("with a trailing slash") << root + "/" << root << "holds the working folder";
         QTest::newRow("by climbing") << root + "/Tmp/.." << root << "holds the working folder";
         QTest::newRow("a parent") << QStringLiteral("/srv/u") << root << "holds the working folder";
-        QTest::newRow("unresolved") << QStringLiteral("/Tmp") << QString() << "working folder unresolved";
+        QTest::newRow("unresolved")
+            << QStringLiteral("/Tmp") << QString() << "working folder unresolved";
     }
     void deleteRefusal()
     {
@@ -372,7 +397,8 @@ private slots:
         QVERIFY(!QFile::exists(file));
         QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
         QCOMPARE(m_prompts->asked.at(0).title, QStringLiteral("Error Deleting File or Folder"));
-        QVERIFY(m_prompts->asked.at(0).text.startsWith(QStringLiteral("Cannot delete ") + undeletable));
+        QVERIFY(
+            m_prompts->asked.at(0).text.startsWith(QStringLiteral("Cannot delete ") + undeletable));
     }
 
     void tabHitTest()

@@ -71,9 +71,10 @@ private slots:
         QTest::newRow("byte 0 is 0, text later") << lateName << "";
         QTest::newRow("cut at first NUL") << QByteArray("abc\0xyz", 7) << "abc";
         QTest::newRow("no NUL: whole buffer") << QByteArray("abcdef") << "abcdef";
-        QTest::newRow("UTF-8") << QByteArray("gr\xc3\xbc\xc3\x9f\0", 7) << QString::fromUtf8("grüß");
-        QTest::newRow("not UTF-8: Windows-1252") << QByteArray("\x80 caf\xe9 \x9f")
-                                                 << QString::fromUtf8("€ café Ÿ");
+        QTest::newRow("UTF-8") << QByteArray("gr\xc3\xbc\xc3\x9f\0", 7)
+                               << QString::fromUtf8("grüß");
+        QTest::newRow("not UTF-8: Windows-1252")
+            << QByteArray("\x80 caf\xe9 \x9f") << QString::fromUtf8("€ café Ÿ");
         QTest::newRow("empty buffer") << QByteArray() << "";
     }
     void bytesToString()
@@ -128,10 +129,10 @@ private slots:
         QTest::newRow("exact fit, no terminator") << "abcd" << 4 << QByteArray("abcd");
         QTest::newRow("empty clears") << "" << 3 << QByteArray(3, '\0');
         QTest::newRow("UTF-8 fits") << QString::fromUtf8("aé") << 4 << QByteArray("a\xc3\xa9\0", 4);
-        QTest::newRow("never half a character") << QString::fromUtf8("aé") << 2
-                                                << QByteArray("a\0", 2);
-        QTest::newRow("4-byte character cut") << QString::fromUtf8("x😀") << 4
-                                              << QByteArray("x\0\0\0", 4);
+        QTest::newRow("never half a character")
+            << QString::fromUtf8("aé") << 2 << QByteArray("a\0", 2);
+        QTest::newRow("4-byte character cut")
+            << QString::fromUtf8("x😀") << 4 << QByteArray("x\0\0\0", 4);
     }
     void stringToBytes()
     {
@@ -269,10 +270,14 @@ private slots:
     {
         QTest::addColumn<QString>("hex");
         QTest::addColumn<QString>("binary");
-        QTest::newRow("A1") << "A1" << "10100001";
-        QTest::newRow("not hex counts 0") << "0g" << "00000000";
-        QTest::newRow("lower case") << "fe" << "11111110";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("A1") << "A1"
+                            << "10100001";
+        QTest::newRow("not hex counts 0") << "0g"
+                                          << "00000000";
+        QTest::newRow("lower case") << "fe"
+                                    << "11111110";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void binaryDigits()
     {
@@ -291,8 +296,8 @@ private slots:
         QTest::newRow("00001111") << "00001111" << 15 << "&HF";
         QTest::newRow("31 digits") << QString(31, QLatin1Char('1')) << INT_MAX << "&H7FFFFFFF";
         QTest::newRow("32 digits: all bits") << QString(32, QLatin1Char('1')) << -1 << "&HFFFFFFFF";
-        QTest::newRow("33 digits: last 32 count") << "1" + QString(31, QLatin1Char('0')) + "01"
-                                                  << 1 << "&H1";
+        QTest::newRow("33 digits: last 32 count")
+            << "1" + QString(31, QLatin1Char('0')) + "01" << 1 << "&H1";
         QTest::newRow("other characters are 0") << "1x2" << 4 << "&H4";
     }
     void binaryToNumber()
@@ -323,7 +328,8 @@ private slots:
         QTest::addColumn<quint64>("fileTime");
         QTest::addColumn<QString>("full");
         QTest::addColumn<QString>("dateOnly");
-        QTest::newRow("zero") << quint64(0) << "(Not Set)" << "(Not Set)";
+        QTest::newRow("zero") << quint64(0) << "(Not Set)"
+                              << "(Not Set)";
         QTest::newRow("summer afternoon") << quint64(126973912290000000) << "2003-05-14 03:07:09 PM"
                                           << "2003-05-14";
         QTest::newRow("winter midnight") << quint64(126870588000000000) << "2003-01-15 12:00:00 AM"
@@ -332,16 +338,22 @@ private slots:
                                          << "2003-07-02";
         QTest::newRow("noon") << quint64(127015272000000000) << "2003-07-01 12:00:00 PM"
                               << "2003-07-01";
-        QTest::newRow("fraction dropped") << quint64(127015272000000000 + 9999999)
-                                          << "2003-07-01 12:00:00 PM" << "2003-07-01";
+        QTest::newRow("fraction dropped")
+            << quint64(127015272000000000 + 9999999) << "2003-07-01 12:00:00 PM"
+            << "2003-07-01";
         QTest::newRow("before the clocks go forward")
-            << quint64(134192195990000000) << "2026-03-29 01:59:59 AM" << "2026-03-29";
+            << quint64(134192195990000000) << "2026-03-29 01:59:59 AM"
+            << "2026-03-29";
         QTest::newRow("after the clocks go forward")
-            << quint64(134192196000000000) << "2026-03-29 03:00:00 AM" << "2026-03-29";
+            << quint64(134192196000000000) << "2026-03-29 03:00:00 AM"
+            << "2026-03-29";
         QTest::newRow("last local second of 9999")
-            << quint64(2650467707990000000) << "9999-12-31 11:59:59 PM" << "9999-12-31";
-        QTest::newRow("local year 10000") << quint64(2650467708000000000) << "" << "";
-        QTest::newRow("largest value") << ~quint64(0) << "" << "";
+            << quint64(2650467707990000000) << "9999-12-31 11:59:59 PM"
+            << "9999-12-31";
+        QTest::newRow("local year 10000") << quint64(2650467708000000000) << ""
+                                          << "";
+        QTest::newRow("largest value") << ~quint64(0) << ""
+                                       << "";
     }
     void fileTimeToText()
     {
@@ -357,7 +369,8 @@ private slots:
         const QDateTime utc(QDate(2003, 5, 14), QTime(13, 7, 9), Qt::UTC);
         QCOMPARE(FileTimeFromDateTime(utc), quint64(126973912290000000));
         QCOMPARE(FileTimeToDateTime(126973912290000000), utc);
-        QCOMPARE(FileTimeFromDateTime(QDateTime::fromSecsSinceEpoch(0, Qt::UTC)), kFileTimeUnixEpoch);
+        QCOMPARE(
+            FileTimeFromDateTime(QDateTime::fromSecsSinceEpoch(0, Qt::UTC)), kFileTimeUnixEpoch);
         QCOMPARE(FileTimeFromHalves(0x9A0B0C0Du, 0x01C3190Fu), quint64(0x01C3190F9A0B0C0Dull));
         QCOMPARE(FileTimeFromDateTime(QDateTime(QDate(1600, 12, 31), QTime(0, 0), Qt::UTC)), 0u);
         QCOMPARE(FileTimeFromDateTime(QDateTime()), 0u);
