@@ -1,0 +1,247 @@
+#include "ftpengine/CWorker.h"
+
+#include "ftpengine/CTransfers.h"
+#include "ftpengine/CWorkerEvent.h"
+#include "ftpengine/CleanFileName.h"
+#include "ftpengine/LeadingNumber.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "platform/dataprotect/DataProtect.h"
+#include "platform/net/IWinsock.h"
+#include "platform/timer/CIntervalTimer.h"
+#include "shell/SettingsStore.h"
+
+namespace {
+const QString kDefaultSiteKey = QStringLiteral("Software\\Bellwick\\Skelvo\\Default");
+const QString kFtpSettings = QStringLiteral("\\Ftp Settings\\");
+} // namespace
+
+CWorker::CWorker(QObject* parent)
+    : QObject(parent)
+{
+}
+
+// Releases timers, queues and sockets (children) and the files of the data side.
+CWorker::~CWorker() { silence(); }
+
+void CWorker::setWorkerEvent(CWorkerEvent* relay)
+{
+    m_WorkerEvent = relay;
+    if (ws21)
+        return; // built once
+    ws21 = CreateWinsock(this, QStringLiteral("ws21"));
+    ws20 = CreateWinsock(this, QStringLiteral("ws20"));
+    ws20List = CreateWinsock(this, QStringLiteral("ws20List"));
+    tmrwsTimeout = new CIntervalTimer(this);
+    tmrQueue = new CIntervalTimer(this);
+    tmrFxp = new CIntervalTimer(this);
+    connect(tmrwsTimeout, &CIntervalTimer::Timer, this, &CWorker::tmrwsTimeout_Timer);
+    connect(tmrQueue, &CIntervalTimer::Timer, this, &CWorker::tmrQueue_Timer);
+    connect(ws21, &IWinsock::Connected, this, &CWorker::ws21_Connect);
+    connect(ws21, &IWinsock::DataArrival, this, &CWorker::ws21_DataArrival);
+    connect(ws21, &IWinsock::Error, this, &CWorker::ws21_Error);
+    connect(ws21, &IWinsock::Closed, this, &CWorker::ws21_Close);
+    m_CmdLines.clear();
+    m_CmdNumbers.clear();
+    m_CmdArgs.clear();
+    m_PendingReplies.clear();
+    m_BlockSize = 8192;
+}
+
+void CWorker::setTransfers(CTransfers* transfers) { m_Transfers = transfers; }
+
+void CWorker::setSiteKey(const QString& siteKey)
+{
+    m_SiteKey = siteKey;
+    m_Param[57] = siteKey;
+    m_SitePrefix = CleanFileName(siteKey);
+}
+
+void CWorker::StartQueueTimer()
+{
+    if (tmrQueue)
+        tmrQueue->setInterval(50);
+}
+
+void CWorker::silence()
+{
+    m_Silent = true;
+    for (CIntervalTimer* t : { tmrQueue, tmrwsTimeout, tmrFxp }) {
+        if (t)
+            t->setInterval(0);
+    }
+    for (IWinsock* s : { ws21, ws20, ws20List }) {
+        if (s) {
+            s->disconnect(this);
+            s->Close();
+        }
+    }
+}
+
+QString CWorker::Param(int slot) const
+{
+    return slot >= 0 && slot < kSlots ? m_Param[size_t(slot)] : QString();
+}
+
+void CWorker::setParamSlot(int slot, const QString& value)
+{
+    if (slot >= 0 && slot < kSlots)
+        m_Param[size_t(slot)] = value;
+}
+
+double CWorker::ParamNumber(int slot) const { return LeadingNumber(Param(slot)); }
+
+QString CWorker::maskPassword(qint32 number, const QString& line)
+{
+    if (number != 2 && number != -2)
+        return line;
+    // "PASS secret" -> "PASS ********"; a bare value is masked whole.
+    if (line.startsWith(QLatin1String("PASS")))
+        return line.size() > 4 ? QStringLiteral("PASS ") + kPasswordMask : line;
+    return line.isEmpty() ? line : kPasswordMask;
+}
+
+// ---- parameters ---------------------------------------------------------
+
+void CWorker::SetParam(qint32 lCmd, const QString& sParam)
+{
+    if (lCmd < 0 || lCmd >= kSlots)
+        return; // addresses no slot
+    if (lCmd == 15) {
+        ApplyResumeMode(sParam);
+        return;
+    }
+    RaiseAddToLog(QStringLiteral("Set ") + QString::number(lCmd) + QLatin1Char('=')
+            + maskPassword(lCmd, sParam),
+        LogColour::Black);
+    m_Param[size_t(lCmd)] = sParam;
+}
+
+void CWorker::ApplyResumeMode(const QString& text)
+{
+    m_Param[15] = text;
+    const double mode = LeadingNumber(text);
+    if (mode == 0) {
+        m_ResumeMode = 0;
+        RaiseAddToLog(QStringLiteral("Resume is off"), LogColour::Black);
+    } else if (mode == 1) {
+        m_ResumeMode = 1;
+        RaiseAddToLog(QStringLiteral("Resume is on"), LogColour::Black);
+    } else if (mode == 2) {
+        m_ResumeMode = 2;
+        RaiseAddToLog(QStringLiteral("Auto-Detect Resume Mode"), LogColour::Black);
+    } else {
+        return;
+    }
+    m_Param[15].clear();
+}
+
+namespace {
+
+// The slot a value name addresses, or -1: the name's leading number when it is
+// a whole number from 1 to 99.
+int slotOfName(const QString& name, qsizetype* consumed)
+{
+    const double n = LeadingNumber(name, consumed);
+    if (n < 1 || n >= CWorker::kSlots || n != double(qint64(n)))
+        return -1;
+    return int(n);
+}
+
+} // namespace
+
+void CWorker::ReadSiteSettings()
+{
+    const QString siteKey = m_Param[57];
+    int handling = 0;
+    const auto settingsError = [&](const QString& where, const QString& description) {
+        RaiseAddToLog(QStringLiteral("Read Settings Error:") + QString::number(handling)
+                + QLatin1Char(':') + where + QLatin1Char(':') + description,
+            LogColour::Red);
+    };
+
+    // 1. The defaults.
+    const RegValueList defaults = RegListValues(HKEY_CURRENT_USER, kDefaultSiteKey);
+    if (defaults.isEmpty()) {
+        settingsError(siteKey, QStringLiteral("The default site holds no settings"));
+        return;
+    }
+    for (const auto& [name, data] : defaults) {
+        qsizetype used = 0;
+        const int slot = slotOfName(name, &used);
+        if (slot < 0)
+            continue;
+        handling = slot;
+        m_Param[size_t(slot)] = slot == 2 ? platform::UnprotectText(data) : data;
+    }
+
+    // 2. The site's own values: equal ones are dropped from the site's key.
+    handling = 0;
+    const QString siteKeyPath = kSkelvoKey + kFtpSettings + siteKey;
+    const RegValueList own = RegListValues(HKEY_CURRENT_USER, siteKeyPath);
+    for (const auto& [name, data] : own) {
+        if (name.isEmpty()) {
+            m_Param[80] = data;
+            RaiseAddToLog(QStringLiteral("Host::") + data, LogColour::Black, 0);
+            continue;
+        }
+        qsizetype used = 0;
+        const int slot = slotOfName(name, &used);
+        if (slot < 0)
+            continue;
+        handling = slot;
+        const QString value = slot == 2 ? platform::UnprotectText(data) : data;
+        if (value == m_Param[size_t(slot)]) {
+            RegRemoveValue(HKEY_CURRENT_USER, siteKeyPath, name);
+            continue;
+        }
+        m_Param[size_t(slot)] = value;
+        RaiseAddToLog(QStringLiteral("Custom:") + QString::number(slot) + QLatin1Char(':')
+                + name.mid(used) + QLatin1Char(':') + (slot == 2 ? kPasswordMask : value),
+            LogColour::Black, 0);
+    }
+
+    // 4. and 5.
+    if (m_WorkerIndex == 0)
+        RaiseWorkerEvent(43, m_Param[43]);
+    ApplyResumeMode(m_Param[15]);
+}
+
+// ---- events -------------------------------------------------------------
+
+void CWorker::RaiseAddToLog(const QString& sMsg, qint32 Colour, int filterIndex)
+{
+    if (filterIndex == m_WorkerIndex && m_WorkerEvent && !m_Silent)
+        m_WorkerEvent->RaiseAddToLog(m_WorkerIndex, sMsg, Colour);
+}
+
+void CWorker::RaiseStatus(const QString& sMsg)
+{
+    if (m_WorkerEvent && !m_Silent)
+        m_WorkerEvent->RaiseStatus(m_WorkerIndex, sMsg);
+}
+
+void CWorker::RaiseTransferProgress(const QString& sStats, const QString& sProgress,
+    const QString& sIncrement)
+{
+    if (m_WorkerEvent && !m_Silent)
+        m_WorkerEvent->RaiseTransferProgress(m_WorkerIndex, m_Param[58], m_Param[51], sStats,
+            sProgress, sIncrement);
+}
+
+void CWorker::RaiseTransferComplete(const QString& sMsg)
+{
+    if (m_WorkerEvent && !m_Silent)
+        m_WorkerEvent->RaiseTransferComplete(m_WorkerIndex, sMsg);
+}
+
+void CWorker::RaiseFtpEvent(qint32 lEvent, const QString& sParam)
+{
+    if (m_WorkerEvent && !m_Silent)
+        m_WorkerEvent->RaiseFtpEvent(m_WorkerIndex, lEvent, sParam);
+}
+
+void CWorker::RaiseWorkerEvent(qint32 lEvent, const QString& sMsg)
+{
+    if (m_WorkerEvent && !m_Silent)
+        m_WorkerEvent->RaiseWorkerEvent(m_WorkerIndex, lEvent, sMsg);
+}

@@ -1,0 +1,201 @@
+#pragma once
+// One FTP session of a pool: its control connection, its parameter table, its
+// command queue and reply automaton, its time-out watch and its current
+// transfer. Made by CWorkers only; reports through the pool's CWorkerEvent.
+//
+// The work is split by concern: CWorker.cpp (set-up, parameters, site
+// settings, events), CWorkerQueue.cpp (commands and dispatch),
+// CWorkerReplies.cpp (reply reader), CWorkerAutomaton.cpp (reply automaton),
+// CWorkerTimeouts.cpp (watch, socket errors, shutdown), CWorkerData.cpp (the
+// control connection's opening and the data connections).
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <memory>
+
+#include "ftpengine/CTransfer.h"
+
+class CIntervalTimer;
+class CTransfers;
+class CWorkerEvent;
+class IWinsock;
+
+class CWorker : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* Transfer READ Transfer)
+    Q_PROPERTY(QString AppPath READ AppPath WRITE setAppPath)
+public:
+    static constexpr int kSlots = 100;
+
+    explicit CWorker(QObject* parent = nullptr);
+    ~CWorker() override;
+
+    // --- public interface ------------------------------------------------
+    QObject* Transfer() const { return m_Transfer.get(); }
+    Q_INVOKABLE void SetParam(qint32 lCmd, const QString& sParam);
+    QString AppPath() const { return m_AppPath; }
+    void setAppPath(const QString& path) { m_AppPath = path; }
+    // Builds and queues (or sends) one command. Returns lCmd as the caller
+    // passed it back (negated for the waiting commands in rapid-fire mode).
+    Q_INVOKABLE qint32 ftpCmd(qint32 lCmd, const QString& sParam = QString());
+
+    // --- inside the engine -----------------------------------------------
+    qint16 WorkerIndex() const { return m_WorkerIndex; }
+    void setWorkerIndex(qint16 index) { m_WorkerIndex = index; }
+    // Gives the worker its relay and builds its sockets, timers and queues.
+    void setWorkerEvent(CWorkerEvent* relay);
+    void setTransfers(CTransfers* transfers);
+    // Sets m_SiteKey, slot 57 and m_SitePrefix.
+    void setSiteKey(const QString& siteKey);
+    // The pool's way to make the worker quit: only m_SiteKey changes.
+    void setOwnSiteKey(const QString& siteKey) { m_SiteKey = siteKey; }
+    QString ownSiteKey() const { return m_SiteKey; }
+    void StartQueueTimer();
+    bool IsWorkerIdle() const;
+    void ShutdownWorker();
+    void ApplyResumeMode(const QString& text);
+
+    // Parameter table; numbers outside 0..99 read empty and write nothing.
+    QString Param(int slot) const;
+    void setParamSlot(int slot, const QString& value);
+    qint32 ResumeMode() const { return m_ResumeMode; }
+
+    // Timer handlers, reachable for tests that drive the clock themselves.
+    Q_INVOKABLE void tmrQueue_Timer();
+    Q_INVOKABLE void tmrwsTimeout_Timer();
+
+    // Read-only views for the pool and for tests.
+    const QList<QString>& CmdLines() const { return m_CmdLines; }
+    const QList<qint32>& CmdNumbers() const { return m_CmdNumbers; }
+    QList<qint32> Pending() const; // awaited replies, as queued
+    QString LastArg() const { return m_LastArg; }
+    bool Ready() const { return m_Ready; }
+    IWinsock* controlSocket() const { return ws21; }
+    CIntervalTimer* queueTimer() const { return tmrQueue; }
+    CIntervalTimer* timeoutTimer() const { return tmrwsTimeout; }
+    bool TimeoutArmed() const { return m_TimeoutArmed; }
+    qint32 TimeoutTicks() const { return m_TimeoutTicks; }
+    bool isShutDown() const { return m_ShutDown; }
+    // Stops timers and sockets without raising anything (the pool's teardown).
+    void silence();
+
+private:
+    struct PendingReply {
+        qint32 number = 0; // as queued: negative when not waited for
+        QString argument;
+    };
+
+    // Raise routines: every event carries the worker's own index.
+    void RaiseAddToLog(const QString& sMsg, qint32 Colour, int filterIndex);
+    void RaiseAddToLog(const QString& sMsg, qint32 Colour) { RaiseAddToLog(sMsg, Colour, m_WorkerIndex); }
+    void RaiseStatus(const QString& sMsg);
+    void RaiseTransferProgress(const QString& sStats, const QString& sProgress,
+        const QString& sIncrement);
+    void RaiseTransferComplete(const QString& sMsg);
+    void RaiseFtpEvent(qint32 lEvent, const QString& sParam);
+    void RaiseWorkerEvent(qint32 lEvent, const QString& sMsg);
+
+    // Parameters and site settings.
+    void ReadSiteSettings();
+    double ParamNumber(int slot) const;
+
+    // Command queue and dispatch.
+    void SetReady(bool flag);
+    void SendQueuedCommand(QByteArray& toSend, qsizetype k);
+    qint32 PendingCommand() const;
+    QString PendingArgument() const;
+    void PopPendingReply();
+    void ClearCommandQueues();
+    void ReportBrowseDirChange(bool quitting);
+    void queueLine(qint32 number, qint32 signedNumber, const QString& verb, const QString& arg);
+    void sendImmediate(const QByteArray& line);
+    QString typeForFileName(const QString& fileName) const;
+    QString portArgument() const;
+    void setUpTransfer(std::unique_ptr<CTransfer> t);
+    QString TransferListArgument() const;
+    void cmdList(const QString& sParam);
+    void cmdSize(QString sParam);
+    void cmdQuit();
+
+    // Control connection and replies.
+    void ws21_Connect();
+    void ws21_DataArrival(qint64 bytesTotal);
+    void ws21_Error(int number, const QString& description);
+    void ws21_Close();
+    void handleReplyLine(qint32& code, QString& line);
+    void getFTPPathFromStr(QString& line);
+    void reportNewFolder();
+    void FTPAutomate(qint32 code, const QString& text, qint32 openCode);
+    void loginDone();
+    void resumeProbeYes();
+    void resumeProbeNo();
+    void writeSiteResumeMode(const QString& mode);
+
+    // Time-outs and shutdown.
+    void resetWatch() { m_TimeoutArmed = false; }
+    void HandleSocketError(int number);
+    void closeControlForRetry();
+
+    // Data side (control opening, data connection preparation).
+    void FTPConnect();
+    void ftpws20ListListen();
+    void ftpws20Listen();
+    void listenOn(IWinsock* socket, bool listing);
+    void dataConnectionStep(qint32 command, qint32 code);
+    void EndTransfer();
+    void ftpTransfer();
+
+public:
+    // Display helpers, pure.
+    static QString SocketStateText(qint16 state);
+    static QString ToFtpPath(const QString& text);
+    static QString WildcardFileName(const QString& text);
+    // Port from a 227 reply; 0 when it cannot be read. `hexText` gets "&H1389".
+    static qint32 parsePort(const QString& reply, QString* hexText, bool* ok);
+    static QString maskPassword(qint32 number, const QString& line);
+
+private:
+    qint32 getPort(const QString& reply);
+
+    qint16 m_WorkerIndex = 0;
+    QString m_AppPath;
+    QPointer<CWorkerEvent> m_WorkerEvent;
+    QPointer<CTransfers> m_Transfers;
+    std::array<QString, kSlots> m_Param;
+    qint32 m_ResumeMode = 0;
+    QString m_SiteKey;
+    QString m_SitePrefix;
+
+    IWinsock* ws21 = nullptr;
+    IWinsock* ws20 = nullptr;
+    IWinsock* ws20List = nullptr;
+    CIntervalTimer* tmrwsTimeout = nullptr;
+    CIntervalTimer* tmrQueue = nullptr;
+    CIntervalTimer* tmrFxp = nullptr;
+
+    QList<QString> m_CmdLines;
+    QList<qint32> m_CmdNumbers;
+    QList<QString> m_CmdArgs; // argument of each queued line, same positions
+    QList<PendingReply> m_PendingReplies;
+    QString m_LastArg;
+    bool m_Ready = false;
+    qint32 m_PacingCountdown = 0;
+    std::unique_ptr<CTransfer> m_Transfer;
+
+    QByteArray m_ReceiveBuffer;
+    QByteArray m_Incoming; // reused for every arrival
+    qint32 m_OpenMultiLineCode = 0;
+    QString m_ReplyLine;
+
+    bool m_TimeoutArmed = false;
+    qint32 m_TimeoutTicks = 0;
+
+    qint64 m_TransferPos = 0;
+    QString m_CacheName;
+    qint32 m_BlockSize = 0;
+    bool m_ShutDown = false;
+    bool m_Silent = false;
+};

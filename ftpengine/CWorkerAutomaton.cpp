@@ -1,0 +1,235 @@
+// The reply automaton: what a worker does when a complete reply arrives,
+// decided by the command it answers and the reply code.
+#include "ftpengine/CWorker.h"
+
+#include <QPointer>
+#include <array>
+
+#include "ftpengine/LeadingNumber.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "shell/SettingsStore.h"
+
+namespace {
+
+enum class Act {
+    Greeting,    // queue USER
+    Login,       // login done
+    SendPass,    // queue PASS with slot 2
+    SendAcct,    // queue ACCT with slot 0
+    Quit,        // command 8
+    CwdGone,     // FtpEvent 25 when the text says the folder is gone
+    DataStep,    // data connection step (PORT / PASV)
+    ResumeYes,   // REST answered 350
+    ResumeNo,    // REST refused
+    StorSteps,   // upload steps
+    RetrSteps,   // download steps (server-to-server)
+    RntoMoved,   // FtpEvent 24 when the new name holds "/"
+    RntoRefused, // FtpEvent 22 when the new name holds no "/"
+    DeleDone,    // FtpEvent 24
+    RmdDone,     // FtpEvent 25
+    PwdList,     // queue LIST
+    SizeStep,    // size of a download
+    Nothing,
+};
+
+constexpr qint32 kAny = -1;
+
+struct AutomatonRow {
+    qint32 command;
+    std::array<qint32, 6> codes; // kAny in the first place: any code; 0 ends the list
+    Act act;
+};
+
+// clang-format off
+constexpr AutomatonRow kAutomaton[] = {
+    {  0, { 220 },                     Act::Greeting },
+    {  0, { 120 },                     Act::Quit },
+    {  1, { 230 },                     Act::Login },
+    {  1, { 331 },                     Act::SendPass },
+    {  1, { 332 },                     Act::SendAcct },
+    {  2, { 332 },                     Act::SendAcct },
+    {  1, { 530 },                     Act::Quit },
+    {  2, { 530 },                     Act::Quit },
+    {  2, { 230 },                     Act::Login },
+    {  4, { 550 },                     Act::CwdGone },
+    {  9, { 200, 421, 500, 501, 530 }, Act::DataStep },
+    { 10, { 227, 421, 500, 501, 502, 530 }, Act::DataStep },
+    { 15, { 350 },                     Act::ResumeYes },
+    { 15, { 421, 500, 501, 502, 530 }, Act::ResumeNo },
+    { 16, { 110 },                     Act::Nothing },
+    { 16, { kAny },                    Act::StorSteps },
+    { 18, { 125, 150, 226, 250 },      Act::RetrSteps },
+    { 23, { 250 },                     Act::RntoMoved },
+    { 23, { 532, 553 },                Act::RntoRefused },
+    { 24, { 250 },                     Act::DeleDone },
+    { 25, { 250 },                     Act::RmdDone },
+    { 27, { 257 },                     Act::PwdList },
+    { 34, { 213, 313 },                Act::SizeStep },
+};
+// clang-format on
+
+Act actionFor(qint32 command, qint32 code)
+{
+    for (const AutomatonRow& row : kAutomaton) {
+        if (row.command != command)
+            continue;
+        for (const qint32 c : row.codes) {
+            if (c == 0)
+                break;
+            if (c == kAny || c == code)
+                return row.act;
+        }
+    }
+    return Act::Nothing;
+}
+
+bool notApplicable(qint32 command)
+{
+    return command == 3 || (command >= 35 && command <= 97) || command >= 100;
+}
+
+} // namespace
+
+void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
+{
+    Q_UNUSED(text);
+    Q_UNUSED(openCode);
+    const QPointer<CWorker> self(this);
+    qint32 c = PendingCommand();
+    if (c == 98 || c == 99)
+        c = 0;
+    // A reply nobody asked for (the greeting): give the closing step an entry
+    // of its own to drop. Only when nothing is awaited, or the entry would be
+    // left behind for good and the worker never be idle again.
+    if (m_PendingReplies.isEmpty())
+        m_PendingReplies.append({ 0, QString() });
+
+    if (notApplicable(c)) {
+        RaiseAddToLog(QStringLiteral("N/A FTPAutomate:") + QString::number(c) + QLatin1Char(':')
+                + QString::number(code),
+            LogColour::Orange, 0);
+    } else {
+        switch (actionFor(c, code)) {
+        case Act::Greeting:
+            ftpCmd(1, QString());
+            break;
+        case Act::Quit:
+            ftpCmd(8);
+            break;
+        case Act::Login:
+            loginDone();
+            break;
+        case Act::SendPass:
+            ftpCmd(2, m_Param[2]);
+            break;
+        case Act::SendAcct:
+            ftpCmd(0, m_Param[0]);
+            break;
+        case Act::CwdGone:
+            if (m_ReplyLine.contains(QLatin1String("No such "), Qt::CaseInsensitive)
+                || m_ReplyLine.contains(QLatin1String(" exist"), Qt::CaseInsensitive))
+                RaiseFtpEvent(FtpEventFolderGone, PendingArgument());
+            break;
+        case Act::DataStep:
+            dataConnectionStep(c, code);
+            break;
+        case Act::ResumeYes:
+            resumeProbeYes();
+            break;
+        case Act::ResumeNo:
+            resumeProbeNo();
+            break;
+        case Act::StorSteps:
+            if (m_Param[58] != QLatin1String("upload") && m_Param[58] != QLatin1String("fxpstor")
+                && code != 110 && code != 125 && code != 150 && code != 226 && code != 250)
+                EndTransfer();
+            break;
+        case Act::RetrSteps:
+            break; // a plain download ends when its data connection closes
+        case Act::RntoMoved:
+            if (PendingArgument().contains(QLatin1Char('/')))
+                RaiseFtpEvent(FtpEventFileGone, m_LastArg);
+            break;
+        case Act::RntoRefused:
+            if (!PendingArgument().contains(QLatin1Char('/')))
+                RaiseFtpEvent(FtpEventRenameRefused,
+                    m_LastArg + QLatin1Char('|') + PendingArgument());
+            break;
+        case Act::DeleDone:
+            RaiseFtpEvent(FtpEventFileGone, PendingArgument());
+            break;
+        case Act::RmdDone:
+            RaiseFtpEvent(FtpEventFolderGone, PendingArgument());
+            break;
+        case Act::PwdList:
+            ftpCmd(19, QString());
+            break;
+        case Act::SizeStep:
+        case Act::Nothing:
+            break;
+        }
+    }
+    if (!self || m_ShutDown)
+        return;
+    // Closing step.
+    PopPendingReply();
+    SetReady(m_CmdNumbers.isEmpty() && m_PendingReplies.isEmpty());
+}
+
+void CWorker::loginDone()
+{
+    if (m_ResumeMode == 2) {
+        // Probe in binary mode: some servers refuse REST in ASCII mode only.
+        if (m_Param[66] != QLatin1String("I")) {
+            m_Param[66] = QStringLiteral("I");
+            queueLine(12, ParamNumber(45) != 0 ? -12 : 12, QStringLiteral("TYPE"),
+                QStringLiteral("I"));
+        }
+        ftpCmd(15, QStringLiteral("1"));
+        ftpCmd(15, QStringLiteral("0"));
+    }
+    if (m_WorkerIndex != 0) {
+        SetReady(true);
+        return;
+    }
+    ftpCmd(29, QString());
+    m_Param[41].clear(); // logged in: later losses count as reconnections
+    if (!m_Param[4].isEmpty())
+        ftpCmd(4, QString());
+    else
+        ftpCmd(27, QString());
+}
+
+void CWorker::writeSiteResumeMode(const QString& mode)
+{
+    RegWriteValue(HKEY_CURRENT_USER, kSkelvoKey + QStringLiteral("\\Ftp Settings\\") + m_Param[57],
+        QStringLiteral("15Resume Mode"), mode, false);
+}
+
+void CWorker::resumeProbeYes()
+{
+    RaiseAddToLog(QStringLiteral("Resume is writing @ ") + QString::number(m_TransferPos),
+        LogColour::Black);
+    if (m_ResumeMode == 2) {
+        RaiseAddToLog(QStringLiteral("Resuming of broken downloads is supported."), LogColour::Black, 0);
+        writeSiteResumeMode(QStringLiteral("1"));
+        m_ResumeMode = 1;
+    }
+}
+
+void CWorker::resumeProbeNo()
+{
+    if (m_ResumeMode == 1 || m_ResumeMode == 2) {
+        m_TransferPos = 0;
+        RaiseAddToLog(QStringLiteral("Resume not supported. Writing @ 0"), LogColour::Black, 0);
+        // Only the probe of detect mode decides for the site; one refused
+        // REST of a site set to resume ends only this attempt.
+        if (m_ResumeMode == 2) {
+            m_ResumeMode = 0;
+            writeSiteResumeMode(QStringLiteral("0"));
+        }
+        return;
+    }
+    if (m_Param[58].isEmpty())
+        SetReady(true);
+}

@@ -1,0 +1,215 @@
+// Opening the control connection and preparing the data connections: passive
+// (PASV, connect to the port of the 227 reply) or active (listen, PORT).
+#include "ftpengine/CWorker.h"
+
+#include <QThread>
+
+#include "ftpengine/LeadingNumber.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "platform/com/ComHost.h"
+#include "platform/net/IWinsock.h"
+#include "platform/timer/CIntervalTimer.h"
+
+namespace {
+// A socket that will not report closed is given up after this many passes.
+constexpr int kCloseWaitPasses = 1000;
+} // namespace
+
+void CWorker::FTPConnect()
+{
+    if (ws21->State() == SckConnected) {
+        ftpCmd(1, QString());
+        return;
+    }
+    RaiseAddToLog(m_Param[80] + QLatin1Char(':') + m_Param[81], LogColour::White, 0);
+    ws21->setRemotePort(LeadingInt(m_Param[81]));
+    ws21->setRemoteHost(m_Param[80]);
+    ws21->setLocalPort(0);
+    RaiseAddToLog(ws21->LocalHostName() + QStringLiteral("(port ") + QString::number(ws21->LocalPort())
+            + QStringLiteral(") connecting to ") + ws21->RemoteHost() + QStringLiteral("(port ")
+            + QString::number(ws21->RemotePort()) + QLatin1Char(')'),
+        LogColour::White, 0);
+    const QPointer<CWorker> self(this);
+    if (ws21->State() != SckClosed)
+        ws21->Close(); // a retry starts from a closed socket
+    const bool started = ws21->Connect();
+    if (self)
+        resetWatch();
+    if (!started && self && !m_ShutDown) {
+        // No host, a bad port: nothing will come of this attempt, so it is
+        // sorted like any other socket error instead of waiting for ever.
+        const int number = ws21->LastError();
+        RaiseAddToLog(QStringLiteral("FTPConnect : ") + QString::number(number)
+                + QStringLiteral(" : ") + ws21->LastErrorText(),
+            LogColour::Red);
+        HandleSocketError(number);
+    }
+}
+
+qint32 CWorker::parsePort(const QString& reply, QString* hexText, bool* ok)
+{
+    *ok = false;
+    const qsizetype lastComma = reply.lastIndexOf(QLatin1Char(','));
+    if (lastComma < 0)
+        return 0;
+    QString low = reply.mid(lastComma + 1);
+    const QString before = reply.left(lastComma);
+    const qsizetype highComma = before.lastIndexOf(QLatin1Char(','));
+    const QString high = before.mid(highComma + 1).trimmed();
+    qsizetype digits = 0;
+    while (digits < low.size() && low[digits].isDigit() && low[digits].unicode() < 128)
+        ++digits;
+    low = low.left(digits);
+    bool okHigh = false;
+    bool okLow = false;
+    const int h = high.toInt(&okHigh);
+    const int l = low.toInt(&okLow);
+    if (!okHigh || !okLow || h < 0 || h > 255 || l < 0 || l > 255 || highComma < 0)
+        return 0;
+    const QString hex = (QStringLiteral("0") + QString::number(h, 16).toUpper()).right(2)
+        + (QStringLiteral("0") + QString::number(l, 16).toUpper()).right(2);
+    if (hexText)
+        *hexText = QStringLiteral("&H") + hex;
+    *ok = true;
+    return h * 256 + l;
+}
+
+qint32 CWorker::getPort(const QString& reply)
+{
+    QString hex;
+    bool ok = false;
+    const qint32 port = parsePort(reply, &hex, &ok);
+    if (!ok) {
+        const qsizetype lastComma = reply.lastIndexOf(QLatin1Char(','));
+        const QString before = lastComma >= 0 ? reply.left(lastComma) : QString();
+        const QString high = lastComma >= 0 ? before.mid(before.lastIndexOf(QLatin1Char(',')) + 1).trimmed() : QString();
+        const QString low = lastComma >= 0 ? reply.mid(lastComma + 1) : QString();
+        RaiseAddToLog(QStringLiteral("getPort Error:") + reply + QLatin1Char(':') + high
+                + QLatin1Char(':') + low + QStringLiteral(":No port in the reply"),
+            LogColour::Red);
+        return 0;
+    }
+    RaiseAddToLog(QStringLiteral("getPort: ") + hex + QStringLiteral(" = ") + QString::number(port),
+        LogColour::White);
+    return port;
+}
+
+void CWorker::listenOn(IWinsock* socket, bool listing)
+{
+    SetReady(false);
+    if (ParamNumber(44) != 0) {
+        ftpCmd(10, QString());
+        return;
+    }
+    if (socket->State() == SckConnected || socket->State() == SckListening) {
+        const qint32 port = socket->LocalPort();
+        socket->Close();
+        RaiseAddToLog(socket->LocalHostName() + QLatin1Char(' ') + SocketStateText(socket->State())
+                + QStringLiteral(" on port ") + QString::number(port),
+            LogColour::White);
+    }
+    for (int pass = 0; socket->State() != SckClosed; ++pass) {
+        if (pass == kCloseWaitPasses) {
+            RaiseAddToLog((listing ? QStringLiteral("ftpws20ListListen: ") : QStringLiteral("ftpws20Listen: "))
+                    + QStringLiteral("the data socket does not close"),
+                LogColour::Red);
+            return;
+        }
+        if (!listing)
+            RaiseAddToLog(QStringLiteral("ftpws20Listen: ") + SocketStateText(socket->State()),
+                LogColour::White);
+        socket->Close();
+        platform::com::HostBeep();
+        QThread::msleep(1);
+    }
+    socket->setLocalPort(0);
+    socket->setRemoteHost(m_Param[80]);
+    // Only the address the control connection uses is offered to the server.
+    socket->Bind(0, ws21->LocalIP());
+    if (!socket->Listen()) {
+        RaiseAddToLog((listing ? QStringLiteral("ftpws20ListListen: ") : QStringLiteral("ftpws20Listen: "))
+                + QString::number(socket->LastError()) + QStringLiteral(" : ")
+                + socket->LastErrorText(),
+            LogColour::Red);
+        return;
+    }
+    m_Param[83] = ws21->LocalIP();
+    m_Param[82] = QString::number(socket->LocalPort());
+    RaiseStatus(listing ? QStringLiteral("Port Open (List)")
+                        : QStringLiteral("Port Open (") + m_Param[51] + QLatin1Char(')'));
+    RaiseAddToLog(socket->LocalHostName() + QLatin1Char(' ') + SocketStateText(socket->State())
+            + QStringLiteral(" on port ") + QString::number(socket->LocalPort()),
+        LogColour::White);
+    if (listing)
+        ftpCmd(12, QString());
+    ftpCmd(9, QString());
+}
+
+void CWorker::ftpws20ListListen() { listenOn(ws20List, true); }
+
+void CWorker::ftpws20Listen() { listenOn(ws20, false); }
+
+void CWorker::dataConnectionStep(qint32 command, qint32 code)
+{
+    const bool transfer = !m_Param[58].isEmpty() && m_Param[62].isEmpty();
+    const bool plainTransfer = m_Param[58] == QLatin1String("download")
+        || m_Param[58] == QLatin1String("upload");
+    if (command == 10) {
+        if (code == 227) {
+            const qint32 port = LeadingInt(m_Param[82]);
+            if (transfer) {
+                if (port != 0 && plainTransfer) {
+                    ws20->setRemoteHost(m_Param[80]);
+                    ws20->setRemotePort(port);
+                    ws20->Connect();
+                }
+            } else if (port == 0) {
+                RaiseAddToLog(QStringLiteral("No Valid Port"), LogColour::Orange);
+                EndTransfer();
+            } else {
+                ws20List->setRemoteHost(m_Param[80]);
+                ws20List->setRemotePort(port);
+                ws20List->Connect();
+            }
+            return;
+        }
+        // Refused: the download, upload or listing ends.
+        if (m_Param[58].isEmpty() || plainTransfer || !m_Param[62].isEmpty())
+            EndTransfer();
+        return;
+    }
+    // PORT
+    if (!transfer)
+        return; // a listing: its LIST follows in the queue
+    if (code == 200) {
+        if (m_Param[58] == QLatin1String("upload"))
+            ftpCmd(16, QString());
+        return;
+    }
+    if (plainTransfer)
+        EndTransfer();
+}
+
+void CWorker::EndTransfer()
+{
+    ClearCommandQueues();
+    for (const int slot : { 15, 16, 18, 34, 52, 53, 54, 55, 56, 58, 59, 62 })
+        m_Param[size_t(slot)].clear();
+    m_Transfer.reset();
+    tmrQueue->setInterval(50);
+    tmrwsTimeout->setInterval(1000);
+    tmrFxp->setInterval(0);
+    resetWatch();
+    if (ws20->State() != SckClosed)
+        ws20->Close();
+    else
+        SetReady(true);
+}
+
+void CWorker::ftpTransfer()
+{
+    // Transfers are not carried out yet: the record is dropped, its queue
+    // file stays in FtpTmpC.
+    RaiseAddToLog(QStringLiteral("Transfer not available: ") + m_Param[51], LogColour::Orange);
+    EndTransfer();
+}

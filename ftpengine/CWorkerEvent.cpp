@@ -1,0 +1,6 @@
+#include "ftpengine/CWorkerEvent.h"
+
+CWorkerEvent::CWorkerEvent(QObject* parent)
+    : QObject(parent)
+{
+}

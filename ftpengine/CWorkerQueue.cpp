@@ -1,0 +1,491 @@
+// Command queue and dispatcher: ftpCmd turns a command number into a line and
+// queues it; the 50 ms queue tick sends lines and picks up transfers.
+#include "ftpengine/CWorker.h"
+
+#include <QFile>
+
+#include "ftpengine/CTransfers.h"
+#include "ftpengine/CleanFileName.h"
+#include "ftpengine/LeadingNumber.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "platform/net/IWinsock.h"
+#include "platform/timer/CIntervalTimer.h"
+
+namespace {
+
+// How each command number goes out.
+enum class Kind {
+    Queued,  // verb [blank argument], queued
+    Special, // handled by its own step in ftpCmd
+    Nothing, // queues nothing
+};
+
+struct CommandRow {
+    qint32 number;
+    const char* verb;
+    Kind kind;
+    bool waits;   // a "waiting" command in rapid-fire mode
+    int replies;  // replies it gets once sent
+};
+
+// clang-format off
+constexpr CommandRow kCommands[] = {
+    {  0, "ACCT",  Kind::Queued,  false, 1 },
+    {  1, "USER",  Kind::Queued,  false, 1 },
+    {  2, "PASS",  Kind::Queued,  false, 1 },
+    {  3, "",      Kind::Nothing, false, 1 },
+    {  4, "CWD",   Kind::Queued,  false, 1 }, // then PWD; worker 0 raises 91
+    {  5, "CDUP",  Kind::Queued,  false, 1 }, // as 4
+    {  6, "SMNT",  Kind::Queued,  false, 1 },
+    {  7, "REIN",  Kind::Queued,  false, 1 },
+    {  8, "QUIT",  Kind::Special, false, 1 }, // sent at once
+    {  9, "PORT",  Kind::Special, false, 1 }, // argument from slots 82, 83
+    { 10, "PASV",  Kind::Queued,  false, 1 },
+    { 11, "MODE",  Kind::Queued,  false, 1 },
+    { 12, "TYPE",  Kind::Special, false, 1 }, // A or I from the file name
+    { 13, "STRU",  Kind::Queued,  false, 1 },
+    { 14, "ALLO",  Kind::Queued,  false, 1 },
+    { 15, "REST",  Kind::Special, false, 1 }, // not while resume is off
+    { 16, "STOR",  Kind::Queued,  true,  2 },
+    { 17, "STOU",  Kind::Queued,  false, 2 },
+    { 18, "RETR",  Kind::Queued,  true,  2 },
+    { 19, "LIST",  Kind::Special, true,  2 }, // may answer from the cache
+    { 20, "NLST ", Kind::Queued,  false, 2 },
+    { 21, "APPE",  Kind::Queued,  false, 2 },
+    { 22, "RNFR",  Kind::Queued,  false, 1 },
+    { 23, "RNTO",  Kind::Queued,  false, 1 },
+    { 24, "DELE",  Kind::Queued,  false, 1 },
+    { 25, "RMD",   Kind::Queued,  false, 1 },
+    { 26, "MKD",   Kind::Special, false, 1 }, // also kept in slot 26
+    { 27, "PWD",   Kind::Queued,  true,  1 },
+    { 28, "ABOR",  Kind::Queued,  false, 1 }, // overtakes a waiting queue
+    { 29, "SYST",  Kind::Queued,  false, 1 },
+    { 30, "STAT",  Kind::Special, false, 2 }, // sent at once, nothing awaited
+    { 31, "HELP",  Kind::Queued,  false, 2 },
+    { 32, "SITE",  Kind::Queued,  false, 1 },
+    { 33, "",      Kind::Special, false, 1 }, // keep-alive: the text of slot 47
+    { 34, "SIZE",  Kind::Special, false, 1 }, // may make folders first
+    { 97, "",      Kind::Special, false, 1 }, // slot 97 = "1"
+    { 98, "USER",  Kind::Queued,  false, 1 },
+    { 99, "",      Kind::Special, false, 1 }, // connect procedure
+};
+// clang-format on
+
+const CommandRow* commandRow(qint32 number)
+{
+    for (const CommandRow& row : kCommands) {
+        if (row.number == number)
+            return &row;
+    }
+    return nullptr;
+}
+
+int repliesOf(qint32 number)
+{
+    const CommandRow* row = commandRow(number < 0 ? -number : number);
+    return row ? row->replies : 1;
+}
+
+const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+
+} // namespace
+
+QList<qint32> CWorker::Pending() const
+{
+    QList<qint32> out;
+    for (const PendingReply& p : m_PendingReplies)
+        out.append(p.number);
+    return out;
+}
+
+QString CWorker::ToFtpPath(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return out;
+}
+
+QString CWorker::WildcardFileName(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('-'), QLatin1Char('?'));
+    out.replace(QLatin1Char(' '), QLatin1Char('?'));
+    return out;
+}
+
+QString CWorker::TransferListArgument() const
+{
+    QString arg = ToFtpPath(m_Param[61]) + QLatin1Char('/') + WildcardFileName(m_Param[51]);
+    if (arg.endsWith(QLatin1Char('*')))
+        arg.chop(1);
+    return arg;
+}
+
+void CWorker::SetReady(bool flag) { m_Ready = ParamNumber(8) == 0 ? flag : false; }
+
+bool CWorker::IsWorkerIdle() const
+{
+    const bool dataClosed = (!ws20 || ws20->State() == SckClosed)
+        && (!ws20List || ws20List->State() == SckClosed);
+    return dataClosed && m_CmdNumbers.isEmpty() && m_PendingReplies.isEmpty() && m_Ready;
+}
+
+qint32 CWorker::PendingCommand() const
+{
+    if (m_PendingReplies.isEmpty())
+        return 0;
+    const qint32 n = m_PendingReplies.first().number;
+    return n < 0 ? -n : n;
+}
+
+QString CWorker::PendingArgument() const
+{
+    return m_PendingReplies.isEmpty() ? QString() : m_PendingReplies.first().argument;
+}
+
+void CWorker::PopPendingReply()
+{
+    if (m_PendingReplies.isEmpty())
+        return;
+    m_LastArg = m_PendingReplies.takeFirst().argument;
+}
+
+void CWorker::ClearCommandQueues()
+{
+    m_CmdLines.clear();
+    m_CmdNumbers.clear();
+    m_CmdArgs.clear();
+    m_PendingReplies.clear();
+    m_LastArg.clear();
+}
+
+void CWorker::ReportBrowseDirChange(bool quitting)
+{
+    if (m_WorkerIndex == 0)
+        RaiseFtpEvent(quitting ? FtpEventQuitting : FtpEventDirChanging, QString());
+}
+
+void CWorker::queueLine(qint32 number, qint32 signedNumber, const QString& verb, const QString& arg)
+{
+    Q_UNUSED(number);
+    if (verb.isEmpty())
+        return;
+    m_CmdLines.append(arg.isEmpty() ? verb : verb + QLatin1Char(' ') + arg);
+    m_CmdNumbers.append(signedNumber);
+    m_CmdArgs.append(arg);
+}
+
+void CWorker::sendImmediate(const QByteArray& line)
+{
+    if (ws21)
+        ws21->SendData(line);
+}
+
+QString CWorker::typeForFileName(const QString& fileName) const
+{
+    if (fileName.isEmpty())
+        return QStringLiteral("A");
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QStringLiteral("I");
+    const QString patterns = m_Param[65] + QLatin1Char(' ');
+    return patterns.contains(fileName.mid(dot) + QLatin1Char(' '), Qt::CaseSensitive)
+        ? QStringLiteral("A")
+        : QStringLiteral("I");
+}
+
+QString CWorker::portArgument() const
+{
+    const qint32 port = LeadingInt(m_Param[82]);
+    const QString hex = (QStringLiteral("000") + QString::number(port, 16).toUpper()).right(4);
+    bool ok = false;
+    const int high = hex.left(2).toInt(&ok, 16);
+    const int low = hex.right(2).toInt(&ok, 16);
+    QString arg = m_Param[83] + QLatin1Char(',') + QString::number(high) + QLatin1Char(',')
+        + QString::number(low);
+    arg.replace(QLatin1Char('.'), QLatin1Char(','));
+    return arg;
+}
+
+qint32 CWorker::ftpCmd(qint32 lCmd, const QString& sParamIn)
+{
+    const qint32 a = lCmd < 0 ? -lCmd : lCmd;
+    if (a != 33)
+        SetReady(false);
+    resetWatch();
+    const bool callerGaveArgument = !sParamIn.isEmpty();
+    QString sParam = callerGaveArgument ? sParamIn : Param(a);
+
+    // Names come from servers and users: a line break or NUL would smuggle a
+    // second command onto the control connection.
+    if (sParam.contains(QLatin1Char('\r')) || sParam.contains(QLatin1Char('\n'))
+        || sParam.contains(QChar(0))) {
+        QString shown = maskPassword(a, sParam);
+        shown.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+        shown.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        shown.replace(QChar(0), QStringLiteral("\\0"));
+        RaiseAddToLog(QStringLiteral("FTPCmd : ") + QString::number(a) + QStringLiteral(" : ")
+                + shown + QStringLiteral(" : 1 : The argument holds a line break or NUL"),
+            LogColour::Red);
+        return lCmd;
+    }
+
+    const CommandRow* row = commandRow(a);
+    if (!row)
+        return lCmd; // any other number queues nothing
+    const bool rapid = ParamNumber(45) != 0;
+    const qint32 signedNumber = rapid ? (row->waits ? a : -a) : a;
+    const QString verb = QString::fromLatin1(row->verb);
+
+    switch (a) {
+    case 8:
+        cmdQuit();
+        return lCmd;
+    case 9:
+        queueLine(a, signedNumber, verb, callerGaveArgument ? sParam : portArgument());
+        break;
+    case 12: {
+        const QString type = typeForFileName(sParam);
+        if (type == m_Param[66])
+            return lCmd;
+        m_Param[66] = type;
+        queueLine(a, signedNumber, verb, type);
+        break;
+    }
+    case 15:
+        if (m_ResumeMode == 0)
+            return lCmd;
+        queueLine(a, signedNumber, verb, sParam);
+        break;
+    case 19:
+        cmdList(sParam);
+        break;
+    case 26:
+        m_Param[26] = sParam;
+        queueLine(a, signedNumber, verb, sParam);
+        break;
+    case 30:
+        RaiseAddToLog(QStringLiteral("30.STAT"), LogColour::Green);
+        sendImmediate(QByteArrayLiteral("STAT") + kCrLf);
+        return lCmd;
+    case 33:
+        if (IsWorkerIdle() && !m_Param[47].isEmpty())
+            queueLine(a, signedNumber, m_Param[47], QString());
+        return lCmd;
+    case 34:
+        cmdSize(sParam);
+        break;
+    case 97:
+        m_Param[97] = QStringLiteral("1");
+        return lCmd;
+    case 99: {
+        if (!sParam.isEmpty())
+            ReadSiteSettings();
+        FTPConnect();
+        return lCmd;
+    }
+    default:
+        if (row->kind == Kind::Queued)
+            queueLine(a, signedNumber, verb, sParam);
+        break;
+    }
+
+    if (a == 4 || a == 5) {
+        ReportBrowseDirChange(false);
+        ftpCmd(27, QString());
+    }
+    return rapid && row->waits ? -lCmd : lCmd;
+}
+
+void CWorker::cmdQuit()
+{
+    ReportBrowseDirChange(true);
+    if (m_Param[8].isEmpty() && ws21 && ws21->State() == SckConnected) {
+        m_Param[8] = QStringLiteral("1");
+        sendImmediate(QByteArrayLiteral("QUIT") + kCrLf);
+        SetReady(false);
+        RaiseAddToLog(QStringLiteral("8.QUIT"), LogColour::Green);
+        RaiseAddToLog(QStringLiteral("Allowing Server to Close Socket."), LogColour::Blue, 0);
+        tmrwsTimeout->setInterval(1000);
+    } else {
+        ShutdownWorker();
+    }
+    // Dropped at the next tick unless the server closes first.
+    m_TimeoutArmed = true;
+}
+
+void CWorker::cmdList(const QString& sParam)
+{
+    m_Param[19] = sParam;
+    m_CacheName = m_SitePrefix + CleanFileName(m_Param[92]);
+    const QString cacheDir = m_AppPath + QStringLiteral("/FtpCache/");
+    if (!sParam.isEmpty()) {
+        if (!m_AppPath.isEmpty() && QFile::exists(cacheDir + m_CacheName))
+            QFile::remove(cacheDir + m_CacheName);
+        m_CacheName.clear();
+    }
+    if (!m_AppPath.isEmpty() && !m_CacheName.isEmpty() && QFile::exists(cacheDir + m_CacheName)
+        && m_WorkerIndex == 0) {
+        RaiseAddToLog(QStringLiteral("Using Cached List (F5 Refreshes) ") + sParam, LogColour::Black);
+        RaiseAddToLog(m_CacheName, LogColour::Black);
+        RaiseFtpEvent(FtpEventListDone, m_Param[92] + QLatin1Char('\t') + m_CacheName);
+        SetReady(true);
+        return;
+    }
+    if (ws20List && ws20List->State() != SckClosed)
+        return; // a listing is under way: this one is dropped
+    ftpCmd(12, QString());
+    ftpws20ListListen();
+    const bool rapid = ParamNumber(45) != 0;
+    queueLine(19, rapid ? 19 : 19, QStringLiteral("LIST"), sParam);
+}
+
+void CWorker::cmdSize(QString sParam)
+{
+    QString fileName;
+    const qsizetype slash = sParam.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        fileName = sParam.mid(slash + 1);
+        sParam = sParam.left(slash);
+    }
+    // Folders written with "\" below the first get a MKD each, deepest last.
+    for (qsizetype back = sParam.indexOf(QLatin1Char('\\')); back >= 0;
+         back = sParam.indexOf(QLatin1Char('\\'))) {
+        sParam[back] = QLatin1Char('/');
+        const qsizetype next = sParam.indexOf(QLatin1Char('\\'));
+        ftpCmd(26, next >= 0 ? sParam.left(next) : sParam);
+    }
+    if (!fileName.isEmpty())
+        sParam += QLatin1Char('/') + fileName;
+    const bool rapid = ParamNumber(45) != 0;
+    queueLine(34, rapid ? -34 : 34, QStringLiteral("SIZE"), sParam);
+}
+
+void CWorker::SendQueuedCommand(QByteArray& toSend, qsizetype k)
+{
+    const QString line = m_CmdLines[k];
+    const qint32 number = m_CmdNumbers[k];
+    const QString arg = m_CmdArgs.value(k);
+    toSend += line.toUtf8() + kCrLf;
+    m_PendingReplies.append({ number, arg });
+    RaiseAddToLog(QString::number(number) + QLatin1Char('.') + maskPassword(number, line),
+        number >= 0 ? LogColour::Magenta : LogColour::Green);
+    if (repliesOf(number) == 2)
+        m_PendingReplies.append({ number, arg });
+    m_CmdLines.removeAt(k);
+    m_CmdNumbers.removeAt(k);
+    if (k < m_CmdArgs.size())
+        m_CmdArgs.removeAt(k);
+}
+
+void CWorker::tmrQueue_Timer()
+{
+    if (m_ShutDown)
+        return;
+    const qsizetype n = m_CmdLines.size();
+    QByteArray toSend;
+    QStringList shown; // what the status shows: the password masked
+    const auto send = [&](qsizetype k) {
+        shown.append(maskPassword(m_CmdNumbers[k], m_CmdLines[k]));
+        SendQueuedCommand(toSend, k);
+    };
+    bool waitingForReply = false;
+    for (qsizetype i = 0; i < n && !m_CmdLines.isEmpty(); ++i) {
+        if (!m_PendingReplies.isEmpty() && m_PendingReplies.first().number > 0) {
+            waitingForReply = true;
+            break;
+        }
+        if (!m_PendingReplies.isEmpty() && m_PacingCountdown > 1) {
+            --m_PacingCountdown;
+            continue;
+        }
+        send(0);
+        m_PacingCountdown = LeadingInt(m_Param[45]);
+    }
+    if (waitingForReply) {
+        for (qsizetype k = 0; k < m_CmdNumbers.size();) {
+            if (m_CmdNumbers[k] == 28 || m_CmdNumbers[k] == -28)
+                send(k);
+            else
+                ++k;
+        }
+    }
+    if (!toSend.isEmpty()) {
+        if (m_WorkerIndex == 0)
+            RaiseStatus(shown.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        if (ws21)
+            ws21->SendData(toSend);
+        m_TimeoutTicks = 0;
+    }
+
+    // Transfer pick-up.
+    if (m_ShutDown || !IsWorkerIdle())
+        return;
+    const double maxWorkers = ParamNumber(43);
+    if (m_WorkerIndex != 0 || maxWorkers == 0) {
+        if (maxWorkers < m_WorkerIndex) {
+            ftpCmd(8);
+            return;
+        }
+        if (!m_Transfers)
+            return;
+        std::unique_ptr<CTransfer> t = m_Transfers->NextTransfer(m_Param[57]);
+        if (t)
+            setUpTransfer(std::move(t));
+    }
+}
+
+void CWorker::setUpTransfer(std::unique_ptr<CTransfer> t)
+{
+    SetReady(false);
+    RaiseAddToLog(t->TransferType() + QStringLiteral("ing ") + t->FileName(), LogColour::Black);
+    m_Transfer = std::make_unique<CTransfer>();
+    m_Transfer->copyFrom(*t);
+    RaiseFtpEvent(FtpEventQueueChanged, t->Batch());
+    m_Param[59] = t->Batch();
+    m_Param[58] = t->TransferType();
+    m_Param[51] = t->FileName();
+    m_Param[92] = t->RemotePath();
+    m_Param[61] = t->RemotePath();
+    m_Param[54] = t->FileDate();
+    const QString type = t->TransferType();
+    const QString remoteFile = ToFtpPath(t->RemotePath()) + QLatin1Char('/') + t->FileName();
+    if (t->FileName() != QLatin1String("*")) {
+        m_Param[62].clear();
+        if (type == QLatin1String("download")) {
+            m_Param[18] = remoteFile;
+            m_Param[16].clear();
+            m_Param[50] = t->FilePath();
+            m_Param[55].clear();
+            m_Param[19].clear();
+        } else if (type == QLatin1String("upload")) {
+            m_Param[18].clear();
+            m_Param[16] = remoteFile;
+            m_Param[50] = t->FilePath();
+            m_Param[55].clear();
+            m_Param[19] = TransferListArgument();
+        } else if (type == QLatin1String("fxpretr")) {
+            m_Param[18] = remoteFile;
+            m_Param[16].clear();
+            m_Param[55] = t->FXP();
+            m_Param[19].clear();
+        } else if (type == QLatin1String("fxpstor")) {
+            m_Param[18].clear();
+            m_Param[16] = remoteFile;
+            m_Param[50].clear();
+            m_Param[19] = TransferListArgument();
+        } else {
+            return; // unknown type: dropped
+        }
+        ftpTransfer();
+        return;
+    }
+    // A whole folder: its listing becomes child queue files.
+    m_Param[50] = t->FilePath();
+    m_Param[62] = QStringLiteral("1");
+    m_Param[18].clear();
+    m_Param[16].clear();
+    m_Param[55] = type == QLatin1String("fxpretr") ? t->FilePath() : QString();
+    m_Param[19] = TransferListArgument();
+    ftpCmd(19, QString());
+}

@@ -1,0 +1,193 @@
+// Control connection events and the reply reader: cuts arrivals into reply
+// lines, follows multi-line replies, handles 211, 227 and 257 itself and hands
+// each complete reply to the automaton.
+#include "ftpengine/CWorker.h"
+
+#include <QFile>
+
+#include "ftpengine/CleanFileName.h"
+#include "ftpengine/LeadingNumber.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "platform/net/IWinsock.h"
+#include "platform/timer/CIntervalTimer.h"
+
+QString CWorker::SocketStateText(qint16 state)
+{
+    static const char* const kNames[] = { "Closed", "Open", "Listening", "Connection pending",
+        "Resolving host", "Host resolved", "Connection Timeout", "Connected",
+        "Peer is closing the connection", "Error" };
+    QString text = QStringLiteral("Socket State: ");
+    if (state >= 0 && state <= 9)
+        text += QLatin1String(kNames[state]);
+    return text;
+}
+
+void CWorker::ws21_Connect()
+{
+    resetWatch();
+    RaiseStatus(QStringLiteral("Connected"));
+    if (m_WorkerIndex == 0) {
+        RaiseFtpEvent(FtpEventConnected, QString());
+        RaiseAddToLog(QStringLiteral("Connection ") + ws21->LocalHostName() + QLatin1Char('(')
+                + ws21->LocalIP() + QStringLiteral(") (port ") + QString::number(ws21->LocalPort())
+                + QStringLiteral(") and ") + ws21->RemoteHost() + QLatin1Char('(')
+                + ws21->RemoteHostIP() + QStringLiteral(") (port ")
+                + QString::number(ws21->RemotePort()) + QStringLiteral(")."),
+            LogColour::White);
+    }
+}
+
+namespace {
+
+// Control text is UTF-8; bytes that are not are shown as Windows-1252.
+QString decodeLine(const QByteArray& bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    if (!text.contains(QChar::ReplacementCharacter))
+        return text;
+    static const char16_t k80[32] = { 0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C,
+        0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E,
+        0x0178 };
+    text.clear();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text += (b >= 0x80 && b < 0xA0) ? QChar(k80[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+} // namespace
+
+void CWorker::ws21_DataArrival(qint64)
+{
+    const QPointer<CWorker> self(this);
+    ws21->GetData(m_Incoming);
+    m_ReceiveBuffer += m_Incoming;
+    qsizetype start = 0;
+    for (qsizetype end = m_ReceiveBuffer.indexOf("\r\n", start); end >= 0;
+         end = m_ReceiveBuffer.indexOf("\r\n", start)) {
+        const QString line = decodeLine(m_ReceiveBuffer.mid(start, end - start));
+        start = end + 2;
+        qint32 code = qAbs(LeadingInt(line.left(4)));
+        if (line.size() >= 4 && line.at(3) == QLatin1Char('-')) {
+            if (code != 0)
+                m_OpenMultiLineCode = code;
+        } else if (code == m_OpenMultiLineCode) {
+            m_OpenMultiLineCode = 0; // the reply is complete
+        }
+        m_ReplyLine = line;
+        QString handled = line;
+        handleReplyLine(code, handled);
+        if (!self || m_ShutDown)
+            return;
+        if (code != 0 && m_OpenMultiLineCode == 0)
+            FTPAutomate(code, line.mid(3), m_OpenMultiLineCode);
+        if (!self || m_ShutDown)
+            return;
+    }
+    m_ReceiveBuffer.remove(0, start); // text without CR LF waits for more
+    resetWatch();
+    tmrwsTimeout->setInterval(1000);
+}
+
+void CWorker::handleReplyLine(qint32& code, QString& line)
+{
+    const QString logged = QString::number(PendingCommand()) + QLatin1Char('.') + line;
+    if (code == 211) {
+        code = 0;
+        if (m_TransferPos == 0)
+            RaiseAddToLog(logged, LogColour::DarkGreen);
+        return;
+    }
+    if (code != 0 && code == m_OpenMultiLineCode) {
+        // The opening line of a multi-line reply: logged, handled at its end.
+        code = 0;
+        RaiseAddToLog(logged, LogColour::DarkGreen);
+        return;
+    }
+    if (code == 257) {
+        RaiseAddToLog(logged, LogColour::DarkGreen);
+        if (PendingCommand() == 26)
+            reportNewFolder();
+        else
+            getFTPPathFromStr(line);
+        return;
+    }
+    if (code == 227) {
+        RaiseAddToLog(logged + m_Param[82], LogColour::DarkGreen);
+        m_Param[82] = QString::number(getPort(line));
+        return;
+    }
+    RaiseAddToLog(logged, LogColour::DarkGreen);
+}
+
+void CWorker::reportNewFolder()
+{
+    QString listed;
+    QString name;
+    const QString made = m_Param[26];
+    const QString cacheDir = m_AppPath + QStringLiteral("/FtpCache/");
+    const qsizetype slash = made.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) {
+        listed = m_Param[92];
+        name = made;
+        if (!m_AppPath.isEmpty() && !m_CacheName.isEmpty() && QFile::exists(cacheDir + m_CacheName))
+            QFile::remove(cacheDir + m_CacheName);
+        m_CacheName.clear();
+    } else {
+        m_Param[19] = made.left(slash);
+        listed = m_Param[19];
+        name = made.mid(slash + 1);
+        // The listing of the folder it was made in is stale now.
+        const QString parentCache = m_SitePrefix + CleanFileName(listed.isEmpty() ? QStringLiteral("/") : listed);
+        if (!m_AppPath.isEmpty() && QFile::exists(cacheDir + parentCache))
+            QFile::remove(cacheDir + parentCache);
+    }
+    RaiseFtpEvent(FtpEventListEntry,
+        listed + QLatin1Char('\t') + name + QStringLiteral("\td\t0\t"));
+    m_Param[26].clear();
+    m_Param[19].clear();
+}
+
+void CWorker::getFTPPathFromStr(QString& line)
+{
+    line = ToFtpPath(line);
+    QString path = QStringLiteral("/");
+    const qsizetype open = line.indexOf(QLatin1Char('"'));
+    if (open >= 0) {
+        const qsizetype close = line.indexOf(QLatin1Char('"'), open + 1);
+        if (close > open + 1)
+            path = line.mid(open + 1, close - open - 1);
+    }
+    line = path;
+    m_Param[92] = path;
+    if (m_WorkerIndex == 0)
+        RaiseFtpEvent(FtpEventCurrentDir, path);
+}
+
+void CWorker::ws21_Error(int number, const QString& description)
+{
+    RaiseAddToLog(QString::number(number) + QLatin1Char(':') + description, LogColour::Orange);
+    HandleSocketError(number);
+}
+
+void CWorker::ws21_Close()
+{
+    if (m_WorkerIndex == 0) {
+        RaiseAddToLog(ws21->RemoteHost() + QStringLiteral("(port ")
+                + QString::number(ws21->RemotePort()) + QStringLiteral(") closed."),
+            LogColour::White);
+        RaiseAddToLog(QStringLiteral("Control port ") + m_Param[81] + QStringLiteral(" closed."),
+            LogColour::White);
+        RaiseAddToLog(QStringLiteral("Disconnected from ") + m_Param[80], LogColour::Black);
+    }
+    if (!m_ReplyLine.contains(QLatin1String("out"), Qt::CaseInsensitive)
+        && !m_ReplyLine.contains(QLatin1String("time"), Qt::CaseInsensitive)) {
+        ws21->Close();
+        ShutdownWorker();
+        return;
+    }
+    // The server closed after saying it timed us out: a lost connection.
+    HandleSocketError(421);
+}

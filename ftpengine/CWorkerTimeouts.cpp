@@ -1,0 +1,188 @@
+// The one-second watch (command time-out, worker time-out, retry countdown),
+// the sorting of socket errors and the orderly end of a worker.
+#include "ftpengine/CWorker.h"
+
+#include <cmath>
+
+#include "ftpengine/CWorkerEvent.h"
+#include "ftpengine/LeadingNumber.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "platform/com/ComHost.h"
+#include "platform/net/IWinsock.h"
+#include "platform/timer/CIntervalTimer.h"
+
+namespace {
+
+QString decimal(double v) { return QString::number(qint64(std::llround(v))); }
+
+} // namespace
+
+void CWorker::tmrwsTimeout_Timer()
+{
+    if (m_ShutDown)
+        return;
+    if (++m_TimeoutTicks > 2147483600)
+        m_TimeoutTicks = 0;
+
+    if (m_TimeoutArmed) {
+        if (ParamNumber(8) == 0 && !m_PendingReplies.isEmpty()) {
+            // Command time-out: drop the overdue reply (one per tick while quiet).
+            if (m_TimeoutTicks >= ParamNumber(39)) {
+                const PendingReply& oldest = m_PendingReplies.first();
+                RaiseAddToLog(QStringLiteral("Timeout:Cmd") + QString::number(oldest.number)
+                        + QLatin1Char(',') + maskPassword(oldest.number, oldest.argument),
+                    LogColour::Orange);
+                PopPendingReply();
+            }
+        } else if (m_WorkerIndex != 0) {
+            if (ParamNumber(8) == 0 && tmrFxp->Interval() != 0) {
+                // a server-to-server copy is being followed
+            } else if (ParamNumber(8) == 1) {
+                ShutdownWorker();
+            } else {
+                const double t = ParamNumber(46);
+                if ((t == 0 || m_TimeoutTicks < t) && m_Param[57] == m_SiteKey) {
+                    RaiseStatus(t == 0 ? QStringLiteral("Idle")
+                                       : QStringLiteral("Idle ") + decimal(t - m_TimeoutTicks));
+                } else {
+                    RaiseAddToLog(QStringLiteral("Worker Timeout"), LogColour::Blue);
+                    ftpCmd(8);
+                }
+            }
+        } else if (ParamNumber(8) != 0) {
+            ShutdownWorker();
+        }
+        return;
+    }
+
+    m_TimeoutArmed = true;
+    if (m_WorkerIndex == 0 && ParamNumber(93) != 0) {
+        if (ParamNumber(93) != 1) {
+            m_Param[93] = decimal(ParamNumber(93) - 1);
+            m_TimeoutArmed = false;
+        } else {
+            if (ParamNumber(41) != 0) {
+                m_Param[41] = decimal(ParamNumber(41) - 1); // a login retry
+            } else {
+                m_Param[95] = decimal(ParamNumber(95) - 1); // a reconnection
+                m_Param[4] = m_Param[92];
+            }
+            m_Param[93].clear();
+            m_TimeoutTicks = 0;
+            FTPConnect();
+            return;
+        }
+    }
+    m_TimeoutTicks = 0;
+}
+
+void CWorker::closeControlForRetry()
+{
+    if (ws21->State() != SckConnected && ws21->State() != SckClosed) {
+        RaiseAddToLog(SocketStateText(ws21->State()), LogColour::Yellow);
+        RaiseAddToLog(QStringLiteral(" .. Closing."), LogColour::Blue);
+        ws21->Close();
+    }
+    RaiseAddToLog(SocketStateText(ws21->State()), LogColour::Yellow);
+}
+
+void CWorker::HandleSocketError(int number)
+{
+    switch (number) {
+    case 10004:
+    case 10035:
+    case 10036:
+    case 10037:
+    case 10056:
+        platform::com::HostBeep(); // nothing else changes
+        return;
+    case 421:
+    case 10050:
+    case 10051:
+    case 10052:
+    case 10053:
+    case 10054:
+    case 10057:
+    case 10058:
+    case 10060:
+    case 10064:
+    case 10065:
+    case 10091:
+    case 10094:
+    case 11001:
+    case 11002:
+        break;
+    default:
+        ShutdownWorker();
+        return;
+    }
+    if (m_WorkerIndex != 0 || ParamNumber(94) == 0 || ParamNumber(8) != 0) {
+        ShutdownWorker();
+        return;
+    }
+    if (ParamNumber(41) != 0) {
+        // Not logged in yet: another login attempt after the delay.
+        closeControlForRetry();
+        RaiseAddToLog(QStringLiteral("Login attempts remaining:") + m_Param[41]
+                + QStringLiteral(":Connecting in ") + m_Param[42] + QStringLiteral(" seconds"),
+            LogColour::Blue);
+        m_Param[93] = m_Param[42];
+        tmrwsTimeout->setInterval(1000);
+        // The countdown runs on ticks that find the watch quiet: start it now.
+        resetWatch();
+        if (ParamNumber(93) == 0) {
+            m_Param[93] = QStringLiteral("1");
+            tmrwsTimeout_Timer();
+        }
+        return;
+    }
+    if (m_Param[41].isEmpty() && std::nearbyint(ParamNumber(95)) != 0) {
+        closeControlForRetry();
+        RaiseAddToLog(QStringLiteral("Reconnection attempts remaining:") + m_Param[95]
+                + QStringLiteral(":Connecting in ") + m_Param[42] + QStringLiteral(" seconds"),
+            LogColour::Blue);
+        m_Param[93] = m_Param[42];
+        const bool immediate = ParamNumber(93) == 0;
+        if (immediate)
+            m_Param[93] = QStringLiteral("1");
+        EndTransfer();
+        if (immediate && !m_ShutDown)
+            tmrwsTimeout_Timer();
+        return;
+    }
+    ShutdownWorker();
+}
+
+void CWorker::ShutdownWorker()
+{
+    if (m_ShutDown)
+        return; // the pool hears of an end once
+    SetReady(false);
+    m_ShutDown = true;
+    if (ws21)
+        RaiseAddToLog(SocketStateText(ws21->State()), LogColour::Yellow);
+    m_Param[95].clear();
+    for (CIntervalTimer* t : { tmrQueue, tmrwsTimeout, tmrFxp }) {
+        if (t)
+            t->setInterval(0);
+    }
+    if (ws21) {
+        if (ws21->State() == SckConnected && !m_PendingReplies.isEmpty()) {
+            RaiseAddToLog(QStringLiteral("28.ABOR"), LogColour::Green);
+            ws21->SendData(QByteArrayLiteral("ABOR\r\n"));
+        }
+        if (ws21->State() != SckClosed) {
+            RaiseAddToLog(QStringLiteral(" .. Closing."), LogColour::Blue);
+            ws21->Close();
+            RaiseAddToLog(SocketStateText(ws21->State()), LogColour::Yellow);
+        }
+    }
+    for (IWinsock* s : { ws20, ws20List }) {
+        if (s && s->State() != SckClosed)
+            s->Close();
+    }
+    if (m_WorkerIndex >= 1 && m_WorkerIndex <= 6)
+        RaiseFtpEvent(FtpEventWorkerClosing, QString());
+    if (m_WorkerEvent && !m_Silent)
+        m_WorkerEvent->RaiseTerminateWorker(m_WorkerIndex);
+}

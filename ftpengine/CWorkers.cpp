@@ -1,0 +1,260 @@
+#include "ftpengine/CWorkers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "ftpengine/CWorker.h"
+#include "ftpengine/CWorkerEvent.h"
+#include "ftpengine/CleanFileName.h"
+#include "ftpengine/LeadingNumber.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "platform/com/ComHost.h"
+#include "platform/propertybag/QueueFile.h"
+#include "platform/timer/CIntervalTimer.h"
+
+CWorkers::CWorkers(QObject* parent)
+    : QObject(parent)
+    , m_Transfers(new CTransfers(this))
+    , tmrPoll(new CIntervalTimer(this))
+    , m_WorkerEvent(new CWorkerEvent(this))
+{
+    connect(tmrPoll, &CIntervalTimer::Timer, this, &CWorkers::tmrPoll_Timer);
+    // Log, status, progress, completion and FtpEvent pass straight through.
+    connect(m_WorkerEvent, &CWorkerEvent::AddToLog, this, &CWorkers::AddToLog);
+    connect(m_WorkerEvent, &CWorkerEvent::Status, this, &CWorkers::Status);
+    connect(m_WorkerEvent, &CWorkerEvent::TransferProgress, this, &CWorkers::TransferProgress);
+    connect(m_WorkerEvent, &CWorkerEvent::TransferComplete, this, &CWorkers::TransferComplete);
+    connect(m_WorkerEvent, &CWorkerEvent::FtpEvent, this, &CWorkers::FtpEvent);
+    connect(m_WorkerEvent, &CWorkerEvent::Closed, this, &CWorkers::Closed);
+    connect(m_WorkerEvent, &CWorkerEvent::WorkerEvent, this, &CWorkers::m_WorkerEvent_WorkerEvent);
+    connect(m_WorkerEvent, &CWorkerEvent::TerminateWorker, this,
+        &CWorkers::m_WorkerEvent_TerminateWorker);
+}
+
+CWorkers::~CWorkers() { Free(); }
+
+void CWorkers::logOnWorker0(const QString& text, qint32 colour) { emit AddToLog(0, text, colour); }
+
+void CWorkers::Connect(const QString& sSiteKey)
+{
+    logOnWorker0(kSkelvoTitle + QStringLiteral(" Version ") + QString::number(kSkelvoVersionMajor)
+            + QLatin1Char('.') + QString::number(kSkelvoVersionMinor) + QLatin1Char('.')
+            + QString::number(kSkelvoVersionRevision) + QStringLiteral("\r\n"),
+        LogColour::Black);
+    if (m_TornDown)
+        return;
+    if (!m_AWorker[0]) {
+        m_SiteKey = sSiteKey;
+        m_QueuePrefix = CleanFileName(sSiteKey);
+        AddWorker();
+    }
+    tmrPoll->setInterval(500);
+}
+
+int CWorkers::AddWorker()
+{
+    if (m_Count > m_MaxWorkers || m_TornDown)
+        return kWorkerSlots;
+    int slot = 0;
+    while (slot < kWorkerSlots && m_AWorker[size_t(slot)])
+        ++slot;
+    if (slot == kWorkerSlots)
+        return kWorkerSlots;
+    // Owned by the pool; a worker that ends is deleted later, never inside its
+    // own call chain.
+    auto* worker = new CWorker(this);
+    worker->setWorkerIndex(qint16(slot));
+    worker->setWorkerEvent(m_WorkerEvent);
+    worker->setTransfers(m_Transfers);
+    m_AWorker[size_t(slot)] = worker;
+    ++m_Count;
+    worker->setAppPath(m_AppPath);
+    worker->setSiteKey(m_SiteKey);
+    worker->StartQueueTimer();
+    const QPointer<CWorker> guard(worker);
+    worker->ftpCmd(99, m_SiteKey);
+    // The connect procedure may already have ended the worker (refused at once).
+    return guard ? slot : kWorkerSlots;
+}
+
+void CWorkers::AddTransfer(QObject* transfer) { m_Transfers->Add(transfer); }
+
+void CWorkers::setAppPath(const QString& path) { m_AppPath = path; }
+
+void CWorkers::setMaxWorkers(qint32 value)
+{
+    m_MaxWorkers = qint32(qint16(value));
+    for (const QPointer<CWorker>& w : m_AWorker) {
+        if (w)
+            w->SetParam(43, QString::number(m_MaxWorkers));
+    }
+}
+
+CWorker* CWorkers::Worker(qint16 Index) const
+{
+    if (Index < 0 || Index >= kWorkerSlots)
+        return nullptr;
+    return m_AWorker[size_t(Index)];
+}
+
+void CWorkers::SetParameter(qint32 lCommand, const QString& sParameter, qint16 WorkerIndex)
+{
+    if (CWorker* w = Worker(WorkerIndex))
+        w->SetParam(lCommand, sParameter);
+}
+
+void CWorkers::AddCommand(qint32 lCommand, const QString& sCommand, qint16 WorkerIndex)
+{
+    if (CWorker* w = Worker(WorkerIndex))
+        w->ftpCmd(lCommand, sCommand);
+}
+
+void CWorkers::CloseWorker(qint16 WorkerIndex)
+{
+    if (CWorker* w = Worker(WorkerIndex))
+        w->ShutdownWorker();
+}
+
+void CWorkers::Free()
+{
+    if (m_TornDown)
+        return;
+    m_TornDown = true;
+    tmrPoll->setInterval(0);
+    // The client is leaving: nothing more reaches it, and no worker outlives
+    // the pool with a running timer or an open socket.
+    disconnect(m_WorkerEvent, nullptr, this, nullptr);
+    for (int i = 0; i < kWorkerSlots; ++i) {
+        CWorker* w = m_AWorker[size_t(i)];
+        if (!w)
+            continue;
+        w->silence();
+        w->ShutdownWorker();
+        m_AWorker[size_t(i)] = nullptr;
+        w->deleteLater();
+    }
+    m_Count = 0;
+}
+
+void CWorkers::m_WorkerEvent_WorkerEvent(qint16, qint32 lEvent, const QString& sMsg)
+{
+    if (lEvent == 43)
+        m_MaxWorkers = qint32(qint16(LeadingInt(sMsg)));
+}
+
+void CWorkers::m_WorkerEvent_TerminateWorker(qint16 WorkerIndex)
+{
+    if (WorkerIndex < 0 || WorkerIndex >= kWorkerSlots)
+        return;
+    CWorker* ended = m_AWorker[size_t(WorkerIndex)];
+    if (!ended)
+        return;
+    if (WorkerIndex == 0) {
+        tmrPoll->setInterval(0);
+        for (int i = 1; i < kWorkerSlots; ++i) {
+            if (m_AWorker[size_t(i)])
+                m_AWorker[size_t(i)]->setOwnSiteKey(QString());
+        }
+    }
+    m_AWorker[size_t(WorkerIndex)] = nullptr;
+    --m_Count;
+    // We are inside the worker's own call chain (its shutdown).
+    ended->deleteLater();
+    emit Closed(WorkerIndex);
+}
+
+void CWorkers::tmrPoll_Timer()
+{
+    if (m_TornDown)
+        return;
+    // 1. Jobs and growth.
+    QString jobs;
+    const qint32 waiting = m_Transfers->Count();
+    if (waiting != 0) {
+        jobs = QString::number(waiting) + QStringLiteral(" jobs in buffer");
+        if (m_Count <= m_MaxWorkers) {
+            if (m_GrowthCountdown != 0) {
+                --m_GrowthCountdown;
+            } else {
+                AddWorker();
+                m_GrowthCountdown = 10;
+            }
+        }
+    } else {
+        m_GrowthCountdown = 0;
+    }
+    // 2. Blink mark (code 249 of the ANSI code page).
+    if (m_Blink == 0) {
+        jobs += QLatin1Char(' ') + QChar(0x00F9);
+        m_Blink = 1;
+    } else {
+        jobs += QStringLiteral(" .");
+        m_Blink = 0;
+    }
+    // 3. Status and keep-alive while worker 0 is idle.
+    if (CWorker* w0 = m_AWorker[0]; w0 && w0->IsWorkerIdle()) {
+        emit Status(0, jobs);
+        if (++m_KeepAliveTicks > 200) {
+            AddCommand(33, QString(), 0);
+            m_KeepAliveTicks = 0;
+        }
+    }
+    // 4. Intake.
+    if (!m_TornDown)
+        takeQueueFile();
+}
+
+void CWorkers::takeQueueFile()
+{
+    if (m_AppPath.isEmpty())
+        return;
+    const QString dirB = m_AppPath + QStringLiteral("/FtpTmpB");
+    const QString dirC = m_AppPath + QStringLiteral("/FtpTmpC");
+    const QString suffix = QLatin1Char('.') + platform::kQueueExtension;
+    // Matched by hand: a prefix may hold "[" or "]", which file wildcards read
+    // as a class.
+    const QStringList names = QDir(dirB).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names) {
+        if (!name.startsWith(m_QueuePrefix) || !name.endsWith(suffix)
+            || name.size() < m_QueuePrefix.size() + platform::kQueueNameTail)
+            continue;
+        const QString source = dirB + QLatin1Char('/') + name;
+        // A prefix can be the start of another site's ("Home" and "Home2"):
+        // only a record of exactly this site is ours. A file that cannot be
+        // read is taken and reported below.
+        CTransfer peek;
+        QString error;
+        if (platform::ReadQueueFile(source, peek, &error) && peek.SiteKey() != m_SiteKey)
+            continue;
+
+        QDir().mkpath(dirC);
+        const QString stem = name.left(name.size() - platform::kQueueNameTail);
+        QString target;
+        bool moved = false;
+        for (;;) {
+            target = dirC + QLatin1Char('/') + platform::FreeQueueFileName(dirC, stem);
+            if (QFile::rename(source, target)) {
+                moved = true;
+                break;
+            }
+            if (!QFileInfo::exists(source) || !QFileInfo::exists(target))
+                break; // any failure but a taken name: a later tick tries again
+        }
+        if (!moved)
+            return;
+
+        auto record = std::make_unique<CTransfer>();
+        if (!platform::ReadQueueFile(target, *record, &error)) {
+            platform::com::HostMessageBox(kSkelvoTitle,
+                QStringLiteral("Poll : ") + error + QLatin1Char(':') + target);
+            return;
+        }
+        record->setBatch(target);
+        logOnWorker0(record->TransferType() + QStringLiteral(": ") + record->FileName(),
+            LogColour::Black);
+        m_Transfers->Add(record.get());
+        emit FtpEvent(0, FtpEventQueueChanged, target);
+        return; // one file per tick
+    }
+}

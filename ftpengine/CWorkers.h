@@ -1,0 +1,82 @@
+#pragma once
+// The engine object a client creates: a pool of up to seven workers for one
+// site (worker 0 browses, 1..6 transfer), the transfer list, the intake of
+// queue files and the events of every worker, raised again as its own.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <array>
+
+#include "ftpengine/CTransfers.h"
+
+class CIntervalTimer;
+class CWorker;
+class CWorkerEvent;
+
+class CWorkers : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString SiteKey READ SiteKey)
+    Q_PROPERTY(QObject* Transfers READ TransfersObject)
+    Q_PROPERTY(QString AppPath READ AppPath WRITE setAppPath)
+    Q_PROPERTY(qint32 MaxWorkers READ MaxWorkers WRITE setMaxWorkers)
+    Q_PROPERTY(qint32 Count READ Count)
+public:
+    static constexpr int kWorkerSlots = 7;
+
+    Q_INVOKABLE explicit CWorkers(QObject* parent = nullptr);
+    ~CWorkers() override; // the teardown
+
+    Q_INVOKABLE void Connect(const QString& sSiteKey);
+    QString SiteKey() const { return m_SiteKey; }
+    CTransfers* Transfers() const { return m_Transfers; }
+    QObject* TransfersObject() const { return m_Transfers; }
+    Q_INVOKABLE void AddTransfer(QObject* transfer);
+    QString AppPath() const { return m_AppPath; }
+    void setAppPath(const QString& path);
+    qint32 MaxWorkers() const { return m_MaxWorkers; }
+    void setMaxWorkers(qint32 value);
+    // Null for an empty slot or an index outside 0..6.
+    Q_INVOKABLE CWorker* Worker(qint16 Index) const;
+    qint32 Count() const { return m_Count; }
+    Q_INVOKABLE void SetParameter(qint32 lCommand, const QString& sParameter, qint16 WorkerIndex = 0);
+    Q_INVOKABLE void AddCommand(qint32 lCommand, const QString& sCommand, qint16 WorkerIndex = 0);
+    Q_INVOKABLE void Free();
+    Q_INVOKABLE void CloseWorker(qint16 WorkerIndex);
+
+    // The poll tick (every 500 ms once connected); tests call it directly.
+    Q_INVOKABLE void tmrPoll_Timer();
+    CIntervalTimer* pollTimer() const { return tmrPoll; }
+    QString QueuePrefix() const { return m_QueuePrefix; }
+
+signals:
+    void AddToLog(qint16 WorkerIndex, const QString& sMsg, qint32 Colour);
+    void Status(qint16 WorkerIndex, const QString& sMsg);
+    void TransferProgress(qint16 WorkerIndex, const QString& sTransferType,
+        const QString& sFileName, const QString& sStats, const QString& sProgress,
+        const QString& sIncrement);
+    void TransferComplete(qint16 WorkerIndex, const QString& sMsg);
+    void FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QString& sParam);
+    void Closed(qint16 WorkerIndex);
+
+private:
+    int AddWorker();
+    void takeQueueFile();
+    void m_WorkerEvent_WorkerEvent(qint16 WorkerIndex, qint32 lEvent, const QString& sMsg);
+    void m_WorkerEvent_TerminateWorker(qint16 WorkerIndex);
+    void logOnWorker0(const QString& text, qint32 colour);
+
+    std::array<QPointer<CWorker>, kWorkerSlots> m_AWorker;
+    qint32 m_Count = 0;
+    qint32 m_MaxWorkers = 6;
+    QString m_SiteKey;
+    QString m_QueuePrefix;
+    QString m_AppPath;
+    CTransfers* m_Transfers = nullptr;
+    CIntervalTimer* tmrPoll = nullptr;
+    CWorkerEvent* m_WorkerEvent = nullptr;
+    int m_Blink = 0;
+    int m_GrowthCountdown = 0;
+    int m_KeepAliveTicks = 0;
+    bool m_TornDown = false;
+};

@@ -1,0 +1,63 @@
+#include "ftpengine/LeadingNumber.h"
+
+#include <cmath>
+#include <limits>
+
+double LeadingNumber(const QString& text, qsizetype* consumed)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto isBlank = [&](qsizetype k) {
+        return k < n && (text[k] == QLatin1Char(' ') || text[k] == QLatin1Char('\t'));
+    };
+    while (isBlank(i))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    double value = 0;
+    double scale = 0; // 0 before the decimal point, then 0.1, 0.01 ...
+    bool seenPoint = false;
+    bool seenDigit = false;
+    qsizetype end = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            const int d = c.unicode() - '0';
+            if (seenPoint) {
+                value += d * scale;
+                scale /= 10;
+            } else {
+                value = value * 10 + d;
+            }
+            seenDigit = true;
+            ++i;
+            end = i;
+        } else if (c == QLatin1Char('.') && !seenPoint) {
+            seenPoint = true;
+            scale = 0.1;
+            ++i;
+        } else if (isBlank(i) && seenDigit) {
+            ++i; // blanks between digits
+        } else {
+            break;
+        }
+    }
+    if (consumed)
+        *consumed = seenDigit ? end : 0;
+    if (!seenDigit)
+        return 0;
+    return negative ? -value : value;
+}
+
+qint32 LeadingInt(const QString& text)
+{
+    const double v = std::nearbyint(LeadingNumber(text));
+    if (v >= double(std::numeric_limits<qint32>::max()))
+        return std::numeric_limits<qint32>::max();
+    if (v <= double(std::numeric_limits<qint32>::min()))
+        return std::numeric_limits<qint32>::min();
+    return qint32(v);
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The leading-number rule for numbers held as text (parameter slots, reply
+// codes, listing fields): leading blanks skipped, an optional sign, digits with
+// at most one decimal point, blanks between digits ignored; reading stops at
+// the first other character. A text without a number reads as 0.
+
+#include <QString>
+
+// `consumed` receives how many characters made up the number (0 when none).
+double LeadingNumber(const QString& text, qsizetype* consumed = nullptr);
+
+// The same, as a whole number rounded half to even and clamped to 32 bits.
+qint32 LeadingInt(const QString& text);

@@ -1,0 +1,52 @@
+#pragma once
+// Remote listing lines (UNIX "ls -l" style and DOS style) into listing
+// entries: name TAB attributes TAB size TAB date, or "" for a line that holds
+// no entry ("total 12", ".", ".."). Pure functions; the date of a line without
+// a year depends on "today", which tests inject.
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <functional>
+
+struct ListDateContext {
+    QDate today;
+    // Numeric dates: day before month (from the locale); else month first.
+    bool dayBeforeMonth = false;
+
+    // Today from the parser's clock, the order from the user's locale.
+    static ListDateContext current();
+};
+
+// Replaces the parser's clock (an empty function restores the system clock);
+// returns the previous one.
+using ListTodayFunction = std::function<QDate()>;
+ListTodayFunction SetListParserToday(ListTodayFunction today);
+
+// One listing line (line ends are cut) into a listing entry or "".
+QString getListFileInfo(const QString& line);
+QString getListFileInfo(const QString& line, const ListDateContext& context);
+
+// The date rule: a text that reads as a date becomes "yyyy/mm/dd hh:nn:ss";
+// any other text comes back unchanged. A date without a year takes this year,
+// or last year when it would otherwise lie more than a day ahead of today.
+QString FormatListDate(const QString& text, const ListDateContext& context);
+
+// Cuts the bytes of a listing connection into lines at each line feed,
+// keeping a partial last line until more arrives, so that a listing parses
+// the same however its bytes are split across arrivals.
+class ListLineAssembler {
+public:
+    void append(const QByteArray& bytes) { m_buffer.append(bytes); }
+    // The next complete line, without its line feed (a CR before it stays;
+    // the parser cuts it). False when no complete line is waiting.
+    bool takeLine(QByteArray& line);
+    // Bytes of a line not yet ended by a line feed.
+    QByteArray pending() const { return m_buffer.mid(m_start); }
+    void clear();
+
+private:
+    QByteArray m_buffer;
+    qsizetype m_start = 0; // start of the first line not yet taken
+};

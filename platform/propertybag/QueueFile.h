@@ -1,0 +1,37 @@
+#pragma once
+// Queue files: one transfer record handed to the engine pool of its site
+// through the FtpTmpB folder below the program's working folder.
+//
+// Name: prefix, counter, "_", six random digits, ".Skelvo". Content: a byte
+// array in the variant file layout (u16 0x2011, u16 1, u32 n, u32 0, n bytes),
+// the bytes being the record's container (TransferRecord.h).
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+namespace platform {
+
+inline const QString kQueueExtension = QStringLiteral("Skelvo");
+inline constexpr int kQueueNameTail = 14; // "_", six digits, ".", "Skelvo"
+
+QByteArray QueueFileValue(const QByteArray& bytes);
+// Checks the header and that exactly n bytes follow.
+bool ParseQueueFileValue(const QByteArray& file, QByteArray* bytes, QString* error);
+
+// Reads a queue file into the record; false with a description when it cannot.
+bool ReadQueueFile(const QString& path, QObject& transfer, QString* error);
+
+// A random name in `folder` that is free: stem, "_", six digits, ".Skelvo".
+QString FreeQueueFileName(const QString& folder, const QString& stem);
+
+// Writes the record into <appPath>/FtpTmpB under a free name made from the
+// record's SiteKey and the counter (two digits at least); the file appears
+// whole. Returns its path, or empty with a description.
+QString WriteQueueFile(const QString& appPath, const QObject& transfer, int counter,
+    QString* error = nullptr);
+// The same with a stem of the caller's (folder transfers name their children so).
+QString WriteQueueFileWithStem(const QString& appPath, const QString& stem,
+    const QObject& transfer, QString* error = nullptr);
+
+} // namespace platform

@@ -1,0 +1,256 @@
+// Property bag byte form, transfer records and queue files.
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "platform/propertybag/PropertyBag.h"
+#include "platform/propertybag/QueueFile.h"
+#include "platform/propertybag/TransferRecord.h"
+#include "tests/support/TestEnvironment.h"
+
+using platform::PropertyBag;
+
+namespace {
+
+// Any object with the nine record properties will do.
+class Record : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString FileLength MEMBER FileLength)
+    Q_PROPERTY(QString TransferType MEMBER TransferType)
+    Q_PROPERTY(QString RemotePath MEMBER RemotePath)
+    Q_PROPERTY(QString FilePath MEMBER FilePath)
+    Q_PROPERTY(QString FileDate MEMBER FileDate)
+    Q_PROPERTY(QString FileName MEMBER FileName)
+    Q_PROPERTY(QString FXP MEMBER FXP)
+    Q_PROPERTY(QString SiteKey MEMBER SiteKey)
+    Q_PROPERTY(QString Batch MEMBER Batch)
+public:
+    QString FileLength, TransferType, RemotePath, FilePath, FileDate, FileName, FXP, SiteKey, Batch;
+};
+
+void fillSample(Record& r)
+{
+    r.FileLength = QStringLiteral("1000000");
+    r.TransferType = QStringLiteral("download");
+    r.RemotePath = QStringLiteral("/pub/incoming");
+    r.FilePath = QStringLiteral("/home/anna/Downloads");
+    r.FileDate = QStringLiteral("Mar  3 2024");
+    r.FileName = QStringLiteral("notes \u00e9t\u00e9.txt");
+    r.SiteKey = QStringLiteral("Work\\Home");
+}
+
+} // namespace
+
+class tst_PropertyBag : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTripAndDefaults();
+    void contentsAreEvenLength();
+    void rejectsDamagedBytes_data();
+    void rejectsDamagedBytes();
+    void transferRecordRoundTrip();
+    void missingPropertyReadsEmpty();
+    void queueFileLayout();
+    void queueFileNames_data();
+    void queueFileNames();
+    void damagedQueueFile_data();
+    void damagedQueueFile();
+};
+
+void tst_PropertyBag::roundTripAndDefaults()
+{
+    PropertyBag bag;
+    bag.WriteProperty(QStringLiteral("Name"), QStringLiteral("value \u263a"));
+    bag.WriteProperty(QStringLiteral("Empty"), QString(), QString());
+    bag.WriteProperty(QStringLiteral("Same"), QStringLiteral("x"), QStringLiteral("x"));
+    bag.WriteProperty(QStringLiteral("Blob"), QByteArray("\0\1\2", 3));
+    QCOMPARE(bag.count(), 2); // values equal to their default are not stored
+
+    PropertyBag back;
+    QVERIFY(back.setContents(bag.Contents()));
+    QCOMPARE(back.ReadProperty(QStringLiteral("name")).toString(), QStringLiteral("value \u263a"));
+    QCOMPARE(back.ReadProperty(QStringLiteral("Blob")).toByteArray(), QByteArray("\0\1\2", 3));
+    QCOMPARE(back.ReadProperty(QStringLiteral("Same"), QStringLiteral("dflt")).toString(),
+        QStringLiteral("dflt"));
+}
+
+void tst_PropertyBag::contentsAreEvenLength()
+{
+    for (int n = 0; n < 6; ++n) {
+        PropertyBag bag;
+        bag.WriteProperty(QStringLiteral("P"), QString(n, QLatin1Char('a')));
+        const QByteArray bytes = bag.Contents();
+        QCOMPARE(bytes.size() % 2, 0);
+        PropertyBag back;
+        QVERIFY2(back.setContents(bytes), qPrintable(QString::number(n)));
+        QCOMPARE(back.ReadProperty(QStringLiteral("P")).toString(), QString(n, QLatin1Char('a')));
+    }
+}
+
+void tst_PropertyBag::rejectsDamagedBytes_data()
+{
+    PropertyBag bag;
+    bag.WriteProperty(QStringLiteral("FileName"), QStringLiteral("a.txt"));
+    bag.WriteProperty(QStringLiteral("RemotePath"), QStringLiteral("/pub"));
+    const QByteArray good = bag.Contents();
+
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("magic only") << good.left(4);
+    QTest::newRow("wrong magic") << QByteArray("XXXX") + good.mid(4);
+    QTest::newRow("cut in a name") << good.left(20);
+    QTest::newRow("cut in the last value") << good.left(good.size() - 4);
+    QByteArray hugeCount = good;
+    hugeCount[8] = char(0xff);
+    hugeCount[9] = char(0xff);
+    hugeCount[10] = char(0xff);
+    hugeCount[11] = char(0x7f);
+    QTest::newRow("count beyond the data") << hugeCount;
+    QByteArray hugeName = good;
+    hugeName[12] = char(0xff);
+    hugeName[13] = char(0xff);
+    hugeName[14] = char(0xff);
+    hugeName[15] = char(0xff);
+    QTest::newRow("name length beyond the data") << hugeName;
+    QTest::newRow("trailing garbage") << good + QByteArray("zz");
+}
+
+void tst_PropertyBag::rejectsDamagedBytes()
+{
+    QFETCH(QByteArray, bytes);
+    PropertyBag bag;
+    bag.WriteProperty(QStringLiteral("Kept"), QStringLiteral("yes"));
+    QString error;
+    // Detached copy: ASan would catch a read past its end.
+    const QByteArray exact(bytes.constData(), bytes.size());
+    QVERIFY(!bag.setContents(exact, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(bag.ReadProperty(QStringLiteral("Kept")).toString(), QStringLiteral("yes"));
+}
+
+void tst_PropertyBag::transferRecordRoundTrip()
+{
+    Record r;
+    fillSample(r);
+    const QByteArray bytes = platform::TransferContainerBytes(r);
+    QCOMPARE(bytes.size() % 2, 0);
+
+    // The container holds the record under "Transfer", its properties in order.
+    PropertyBag container;
+    QVERIFY(container.setContents(bytes));
+    PropertyBag inner;
+    QVERIFY(inner.setContents(container.ReadProperty(QStringLiteral("Transfer")).toByteArray()));
+    QCOMPARE(inner.count(), 7); // FXP and Batch are empty: not stored
+    const QByteArray innerBytes = container.ReadProperty(QStringLiteral("Transfer")).toByteArray();
+    QVERIFY(innerBytes.indexOf("FileName") < innerBytes.indexOf("FilePath"));
+    QVERIFY(innerBytes.indexOf("FileLength") < innerBytes.indexOf("SiteKey"));
+
+    Record back;
+    back.Batch = QStringLiteral("stale");
+    QString error;
+    QVERIFY2(platform::ReadTransferContainer(bytes, back, &error), qPrintable(error));
+    for (const QString& name : platform::kTransferPropertyNames)
+        QCOMPARE(back.property(name.toLatin1()).toString(), r.property(name.toLatin1()).toString());
+}
+
+void tst_PropertyBag::missingPropertyReadsEmpty()
+{
+    PropertyBag inner;
+    inner.WriteProperty(QStringLiteral("FileName"), QStringLiteral("a.bin"));
+    PropertyBag container;
+    container.WriteProperty(QStringLiteral("Transfer"), inner.Contents());
+
+    Record back;
+    fillSample(back);
+    QVERIFY(platform::ReadTransferContainer(container.Contents(), back, nullptr));
+    QCOMPARE(back.FileName, QStringLiteral("a.bin"));
+    QVERIFY(back.RemotePath.isEmpty());
+    QVERIFY(back.SiteKey.isEmpty());
+
+    PropertyBag noRecord;
+    noRecord.WriteProperty(QStringLiteral("Other"), QStringLiteral("x"));
+    QString error;
+    QVERIFY(!platform::ReadTransferContainer(noRecord.Contents(), back, &error));
+}
+
+void tst_PropertyBag::queueFileLayout()
+{
+    const QByteArray payload("abc");
+    const QByteArray file = platform::QueueFileValue(payload);
+    QCOMPARE(file.toHex(), QByteArray("1120010003000000000000006162") + QByteArray("63"));
+    QByteArray back;
+    QVERIFY(platform::ParseQueueFileValue(file, &back, nullptr));
+    QCOMPARE(back, payload);
+}
+
+void tst_PropertyBag::queueFileNames_data()
+{
+    QTest::addColumn<QString>("siteKey");
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<QString>("stem");
+    QTest::newRow("plain") << "Home" << 1 << "Home01";
+    QTest::newRow("counter above 9") << "Home" << 12 << "Home12";
+    QTest::newRow("counter above 99") << "Home" << 123 << "Home123";
+    QTest::newRow("kept characters") << "a+b,c;d=e[f]" << 3 << "a+b,c;d=e[f]03";
+    QTest::newRow("cleaned characters") << "x\"*/:<>?\\|y" << 1 << "x_________y01";
+    QTest::newRow("folder path") << "Work\\Servers\\Home" << 1 << "Work_Servers_Home01";
+}
+
+void tst_PropertyBag::queueFileNames()
+{
+    QFETCH(QString, siteKey);
+    QFETCH(int, counter);
+    QFETCH(QString, stem);
+    TestEnvironment env;
+    Record r;
+    fillSample(r);
+    r.SiteKey = siteKey;
+    QString error;
+    const QString path = platform::WriteQueueFile(env.path(), r, counter, &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
+    const QFileInfo info(path);
+    QCOMPARE(info.absolutePath(), env.path() + QStringLiteral("/FtpTmpB"));
+    const QRegularExpression shape(
+        QStringLiteral("^") + QRegularExpression::escape(stem) + QStringLiteral("_[1-9][0-9]{5}\\.Skelvo$"));
+    QVERIFY2(shape.match(info.fileName()).hasMatch(), qPrintable(info.fileName()));
+    QCOMPARE(QDir(info.absolutePath()).entryList(QDir::Files).size(), 1); // nothing half-written beside it
+
+    Record back;
+    QVERIFY2(platform::ReadQueueFile(path, back, &error), qPrintable(error));
+    QCOMPARE(back.SiteKey, siteKey);
+    QCOMPARE(back.FileName, r.FileName);
+}
+
+void tst_PropertyBag::damagedQueueFile_data()
+{
+    Record r;
+    fillSample(r);
+    const QByteArray good = platform::QueueFileValue(platform::TransferContainerBytes(r));
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("header only") << good.left(12);
+    QTest::newRow("count larger than the file") << good.left(good.size() - 1);
+    QByteArray tag = good;
+    tag[0] = 0x08; // a text variant, not a byte array
+    QTest::newRow("not a byte array") << tag;
+    QTest::newRow("not a bag") << platform::QueueFileValue(QByteArray("hello world!"));
+}
+
+void tst_PropertyBag::damagedQueueFile()
+{
+    QFETCH(QByteArray, bytes);
+    TestEnvironment env;
+    const QString path = env.path() + QStringLiteral("/bad.Skelvo");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    Record back;
+    QString error;
+    QVERIFY(!platform::ReadQueueFile(path, back, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_PropertyBag)
+#include "tst_propertybag.moc"
