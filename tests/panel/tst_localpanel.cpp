@@ -1,0 +1,463 @@
+// Local panels in a real main window, on temp folder trees.
+#include <QtTest>
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QToolBar>
+
+#include "panel/FolderHistory.h"
+#include "panel/PanelLayout.h"
+#include "panel/PanelTexts.h"
+#include "panel/Twips.h"
+#include "panel/fPanel.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/shell/PTxShList.h"
+#include "platform/timer/CIntervalTimer.h"
+#include "shell/SettingsStore.h"
+#include "shell/TabStrip.h"
+#include "shell/fCorvane.h"
+#include "shell/mCorvane.h"
+
+namespace {
+
+QTemporaryDir* gHome = nullptr;
+
+// Before QApplication exists: everything the program reads lives in the temp dir.
+void prepareEnvironment()
+{
+    gHome = new QTemporaryDir;
+    const QString h = gHome->path();
+    QDir(h).mkpath("config");
+    QDir(h).mkpath("data");
+    QDir(h).mkpath("corvane");
+    QDir(h).mkpath("Desktop");
+    qputenv("HOME", h.toLocal8Bit());
+    qputenv("CORVANE_REGISTRY", (h + "/registry.db").toLocal8Bit());
+    qputenv("CORVANE_HOME", (h + "/corvane").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (h + "/config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (h + "/data").toLocal8Bit());
+    qputenv("XDG_DESKTOP_DIR", (h + "/Desktop").toLocal8Bit());
+}
+Q_CONSTRUCTOR_FUNCTION(prepareEnvironment)
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x");
+}
+
+QStringList selectedNames(PTxShList* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->Items().Count(); ++i) {
+        const PTxShListItem it = list->Items().Item(i);
+        if (it.Selected())
+            names << QFileInfo(it.PathName()).fileName();
+    }
+    names.sort();
+    return names;
+}
+
+void selectOnly(PTxShList* list, const QStringList& names)
+{
+    for (int i = 0; i < list->Items().Count(); ++i) {
+        PTxShListItem it = list->Items().Item(i);
+        it.setSelected(names.contains(QFileInfo(it.PathName()).fileName()));
+    }
+}
+
+QAction* toolbarButton(const QString& key)
+{
+    for (QAction* a : gMainForm->tbToolbar[0]->actions())
+        if (a->objectName() == key || a->property("Key").toString() == key)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+class tst_LocalPanel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void folderChanged_data();
+    void folderChanged();
+    void historyInWindow();
+    void layoutFollowsPanelSize();
+    void copyAndMoveToOtherPanel_data();
+    void copyAndMoveToOtherPanel();
+    void itemDeleted_data();
+    void itemDeleted();
+    void selectionCommands_data();
+    void selectionCommands();
+    void typeColumn_data();
+    void typeColumn();
+    void closeDuringListing();
+
+private:
+    fPanel* panel(int side) const;
+    void show(fPanel* p, const QString& path);
+    QString root() const { return m_root->path(); }
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QPointer<fCorvane> m_main;
+    RecordingPrompts* m_prompts = nullptr;
+};
+
+fPanel* tst_LocalPanel::panel(int side) const
+{
+    return fCorvane::PanelOfKey(m_main->ts[side]->SelectedKey());
+}
+
+void tst_LocalPanel::show(fPanel* p, const QString& path)
+{
+    QVERIFY(p->PTxShList1->Folder()->setPathName(path));
+    QCOMPARE(p->sFolderPath, path);
+}
+
+void tst_LocalPanel::initTestCase()
+{
+    auto prompts = std::make_unique<RecordingPrompts>();
+    m_prompts = prompts.get();
+    Prompts::set(std::move(prompts));
+    PTxShList::setFileOpener([](const QString&) { return true; });
+    QGuiApplication::clipboard()->clear();
+
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    for (const char* d : { "left", "right", "sel/folder1", "sel/folder2", "del" })
+        QVERIFY(QDir(root()).mkpath(d));
+    for (const char* f : { "sel/a.txt", "sel/b.txt", "sel/c.png", "sel/d.png", "del/1.txt",
+                           "del/2.txt", "del/3.txt" })
+        touch(root() + '/' + f);
+    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, "mnuConfigureRememberFolders1",
+                  root() + "/left", false);
+    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, "mnuConfigureRememberFolders2",
+                  root() + "/right", false);
+
+    m_main = new fCorvane;
+    m_main->resize(1000, 700);
+    m_main->move(0, 0);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    QVERIFY(gPanelCount >= 2);
+    QVERIFY(panel(0) && panel(1));
+}
+
+void tst_LocalPanel::cleanupTestCase()
+{
+    if (m_main)
+        m_main->close();
+    delete m_main.data();
+    Prompts::set(nullptr);
+}
+
+void tst_LocalPanel::init()
+{
+    m_prompts->asked.clear();
+    m_prompts->buttonAnswers.clear();
+    gDirSizeRead = false;
+}
+
+void tst_LocalPanel::folderChanged_data()
+{
+    QTest::addColumn<int>("kind"); // 0 a folder, 1 My Computer, 2 the desktop
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("pathBox");
+    QTest::addColumn<bool>("mruArmed");
+    QTest::addColumn<QString>("remembered");
+
+    QTest::newRow("folder") << 0 << "<sel>" << "sel" << "<sel>" << true << "<sel>";
+    QTest::newRow("My Computer") << 1 << "My Computer" << "My Computer" << "" << false << "";
+    QTest::newRow("Desktop") << 2 << "Desktop" << "Desktop" << "<desktop>" << false
+                             << "Desktop";
+}
+
+void tst_LocalPanel::folderChanged()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, title);
+    QFETCH(QString, tab);
+    QFETCH(QString, pathBox);
+    QFETCH(bool, mruArmed);
+    QFETCH(QString, remembered);
+    const QString sel = root() + "/sel";
+    const QString desktop = PTxShFolder::DesktopPath();
+    for (QString* s : { &title, &pathBox, &remembered }) {
+        s->replace("<sel>", sel);
+        s->replace("<desktop>", desktop);
+    }
+
+    fPanel* p = panel(0);
+    m_main->activatePanel(p);
+    m_main->mnuConfigureFullPathTabBar->setChecked(false);
+    // Start from another folder so that the display name changes.
+    show(p, root() + "/left");
+    if (kind == 0)
+        QVERIFY(p->PTxShList1->Folder()->setPathName(sel));
+    else if (kind == 1)
+        QVERIFY(p->PTxShList1->Folder()->setCSIDL(PTxShFolder::kCsidlDrives));
+    else
+        QVERIFY(p->PTxShList1->Folder()->setCSIDL(PTxShFolder::kCsidlDesktop));
+
+    QCOMPARE(p->lblHdr[0]->text(), title);
+    TabStrip* ts = m_main->ts[p->FMts()];
+    QCOMPARE(ts->Caption(ts->PositionOfKey(p->Tag() + 't')), tab);
+    QCOMPARE(m_main->windowTitle(), title);
+    QCOMPARE(m_main->cboPath->currentText(), pathBox);
+    QCOMPARE(p->tmrMRU->Interval() > 0, mruArmed);
+    QCOMPARE(m_main->mnuFileLastFolderVisited->text(), LastFolderCaption(kind == 0 ? sel : kind == 2 ? desktop : QString()));
+    QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey,
+                          "mnuConfigureRememberFolders" + QString::number(gPanelCount), "-",
+                          false)
+                 .toString(),
+             remembered);
+    // The history's current entry is the shown folder.
+    QCOMPARE(p->vHistory.entry(p->vHistory.index()).path, p->sFolderPath);
+    QCOMPARE(p->vHistory.entry(p->vHistory.index()).name, p->FolderDisplayName());
+
+    // With Full Path Tab Bar the tab shows the title.
+    m_main->mnuConfigureFullPathTabBar->setChecked(true);
+    p->PTxShList1_OnFolderChanged();
+    QCOMPARE(ts->Caption(ts->PositionOfKey(p->Tag() + 't')), title);
+    m_main->mnuConfigureFullPathTabBar->setChecked(false);
+}
+
+void tst_LocalPanel::historyInWindow()
+{
+    fPanel* p = panel(0);
+    m_main->activatePanel(p);
+    QVERIFY(p->bActive());
+    QDir(root()).mkpath("h/A");
+    QDir(root()).mkpath("h/B");
+    QDir(root()).mkpath("h/C");
+    for (const char* d : { "h/A", "h/B", "h/C" })
+        show(p, root() + '/' + d);
+    QAction* back = toolbarButton("GOBACK");
+    QAction* fwd = toolbarButton("GOFORWARD");
+    QVERIFY(back && fwd);
+    QVERIFY(back->isEnabled());
+    QVERIFY(!fwd->isEnabled());
+    const int last = p->vHistory.last();
+
+    QVERIFY(QDir(root() + "/h/B").removeRecursively());
+    p->GoBack();
+    QCOMPARE(p->sFolderPath, root() + "/h/A");
+    QCOMPARE(p->vHistory.last(), last - 1); // B is gone, nothing was added
+    QVERIFY(fwd->isEnabled());
+    QCOMPARE(p->GoForwardToolTip(), QString("C"));
+
+    p->GoForward();
+    QCOMPARE(p->sFolderPath, root() + "/h/C");
+    QVERIFY(!fwd->isEnabled());
+    QCOMPARE(p->GoBackToolTip(), QString("A"));
+
+    // Up one level; a double click on the background does the same.
+    p->GoUp();
+    QCOMPARE(p->sFolderPath, root() + "/h");
+    p->PTxShList1_OnDblClick();
+    QCOMPARE(p->sFolderPath, root());
+}
+
+void tst_LocalPanel::layoutFollowsPanelSize()
+{
+    fPanel* p = panel(0);
+    p->Form_Resize();
+    PanelLayoutState s;
+    const auto r = ComputePanelLayout({ WidthTwips(p), HeightTwips(p), false, false, false }, s);
+    const QRect list = p->PTxShList1->geometry();
+    QCOMPARE(list.top(), TwipsToPixels(p, r.list.top));
+    QVERIFY(qAbs(list.width() - TwipsToPixels(p, r.list.width)) <= 1);
+    QVERIFY(list.bottom() <= p->height());
+    // The close label ends at the right edge.
+    QVERIFY(qAbs(p->lblHdr[4]->geometry().right() + 1 - p->width()) <= 2);
+}
+
+void tst_LocalPanel::copyAndMoveToOtherPanel_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("Ctrl+[ copies") << int(Qt::Key_BracketLeft) << true;
+    QTest::newRow("Ctrl+] moves") << int(Qt::Key_BracketRight) << false;
+}
+
+void tst_LocalPanel::copyAndMoveToOtherPanel()
+{
+    QFETCH(int, key);
+    QFETCH(bool, stays);
+    const QString name = QStringLiteral("file%1.txt").arg(key);
+    QDir(root()).mkpath("src");
+    QDir(root()).mkpath("dst");
+    touch(root() + "/src/" + name);
+    fPanel* a = panel(0);
+    fPanel* b = panel(1);
+    show(a, root() + "/src");
+    show(b, root() + "/dst");
+    m_main->activatePanel(a);
+    selectOnly(a->PTxShList1, { name });
+    QCOMPARE(selectedNames(a->PTxShList1), QStringList { name });
+
+    QWidget* view = a->PTxShList1->ViewWidget();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key(key), Qt::ControlModifier);
+    QTRY_VERIFY(QFileInfo::exists(root() + "/dst/" + name));
+    QCOMPARE(QFileInfo::exists(root() + "/src/" + name), stays);
+}
+
+void tst_LocalPanel::itemDeleted_data()
+{
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<bool>("deleteKey");
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("first: the one below") << QStringList { "1.txt" } << 0 << true
+                                          << QStringList { "1.txt", "2.txt" };
+    QTest::newRow("last: the one above") << QStringList { "3.txt" } << 2 << true
+                                         << QStringList { "2.txt", "3.txt" };
+    QTest::newRow("several selected: unchanged") << QStringList { "1.txt", "2.txt" } << 0 << true
+                                                 << QStringList { "1.txt", "2.txt" };
+    QTest::newRow("no Delete key: unchanged") << QStringList { "1.txt" } << 0 << false
+                                              << QStringList { "1.txt" };
+}
+
+void tst_LocalPanel::itemDeleted()
+{
+    QFETCH(QStringList, selected);
+    QFETCH(int, removed);
+    QFETCH(bool, deleteKey);
+    QFETCH(QStringList, after);
+    fPanel* p = panel(0);
+    m_main->activatePanel(p);
+    QVERIFY(p->bActive());
+    show(p, root() + "/del");
+    QCOMPARE(p->PTxShList1->Items().Count(), 3);
+    p->PTxShList1->SortByColumn(0, true);
+    selectOnly(p->PTxShList1, selected);
+    int code = deleteKey ? 46 : 65;
+    p->PTxShList1_OnKeyDown(code, 0);
+    const PTxShListItem item = p->PTxShList1->Items().Item(removed);
+    emit p->PTxShList1->OnItemDeleted(item);
+    QCOMPARE(selectedNames(p->PTxShList1), after);
+    QVERIFY(!p->bDeleteKeyDown);
+}
+
+void tst_LocalPanel::selectionCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    const QStringList all { "a.txt", "b.txt", "c.png", "d.png", "folder1", "folder2" };
+
+    QTest::newRow("select all") << "SelectAll" << QStringList {} << all;
+    QTest::newRow("invert") << "InvertSelection" << QStringList { "a.txt", "folder1" }
+                            << QStringList { "b.txt", "c.png", "d.png", "folder2" };
+    QTest::newRow("types: nothing selected") << "SelectAllType" << QStringList {}
+                                             << QStringList {};
+    QTest::newRow("types: one text file") << "SelectAllType" << QStringList { "a.txt" }
+                                          << QStringList { "a.txt", "b.txt" };
+    QTest::newRow("types: a folder") << "SelectAllType" << QStringList { "folder2" }
+                                     << QStringList { "folder1", "folder2" };
+    QTest::newRow("unselect types: all selected") << "UnSelectAllType" << all << all;
+    QTest::newRow("unselect types: one folder not")
+        << "UnSelectAllType" << QStringList { "a.txt", "b.txt", "c.png", "d.png", "folder2" }
+        << QStringList { "a.txt", "b.txt", "c.png", "d.png" };
+    QTest::newRow("unselect types: one text file not")
+        << "UnSelectAllType" << QStringList { "a.txt", "c.png", "d.png", "folder1", "folder2" }
+        << QStringList { "c.png", "d.png", "folder1", "folder2" };
+}
+
+void tst_LocalPanel::selectionCommands()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    fPanel* p = panel(1);
+    show(p, root() + "/sel");
+    p->PTxShList1->setViewStyle(PTxShList::Details);
+    QCOMPARE(p->PTxShList1->Items().Count(), 6);
+    selectOnly(p->PTxShList1, before);
+    QVERIFY(QMetaObject::invokeMethod(p, command.toLatin1().constData()));
+    QCOMPARE(selectedNames(p->PTxShList1), after);
+    if (command == "InvertSelection") {
+        p->InvertSelection();
+        QCOMPARE(selectedNames(p->PTxShList1), before);
+    }
+}
+
+void tst_LocalPanel::typeColumn_data()
+{
+    QTest::addColumn<bool>("option");
+    QTest::addColumn<int>("arrange");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("side by side: narrowed") << true << 2 << 1200 << 300;
+    QTest::newRow("above each other: 300 widened") << true << 1 << 300 << 2500;
+    QTest::newRow("above each other: 1200 stays") << true << 1 << 1200 << 1200;
+    QTest::newRow("option off: untouched") << false << 2 << 1200 << 1200;
+}
+
+void tst_LocalPanel::typeColumn()
+{
+    QFETCH(bool, option);
+    QFETCH(int, arrange);
+    QFETCH(int, width);
+    QFETCH(int, expected);
+    fPanel* p = panel(1);
+    show(p, root() + "/sel");
+    p->PTxShList1->setViewStyle(PTxShList::Details);
+    PTxShColumns& cols = p->PTxShList1->Columns();
+    int type = -1;
+    for (int c = 1; c <= 3; ++c)
+        if (cols.Caption(c) == "Type")
+            type = c;
+    QVERIFY(type > 0);
+    const bool wasChecked = m_main->mnuViewShrinkTypeColumn->isChecked();
+    const int oldArrange = gArrangeMode;
+    const int oldState = gPanelState;
+    m_main->mnuViewShrinkTypeColumn->setChecked(option);
+    gArrangeMode = arrange;
+    gPanelState = 0;
+    QVERIFY(cols.setWidth(type, width));
+    p->ResizeSCPColumns();
+    QVERIFY(qAbs(cols.Width(type) - expected) < 20); // pixels round the twips
+    m_main->mnuViewShrinkTypeColumn->setChecked(wasChecked);
+    gArrangeMode = oldArrange;
+    gPanelState = oldState;
+}
+
+void tst_LocalPanel::closeDuringListing()
+{
+    // A third panel beside panel(0), so that its side keeps a panel.
+    m_main->activatePanel(panel(0));
+    m_main->CreatePanel(false, 0);
+    QPointer<fPanel> p = m_main->ActivePanel();
+    QVERIFY(p);
+    const int countBefore = gPanelCount;
+    show(p, root() + "/sel");
+    p->PTxShList1->setViewStyle(PTxShList::Details);
+    QVERIFY(p->PTxShList1->Columns().Count() > 2);
+
+    // The close label is clicked; its deferred close falls due while the
+    // listing-done handler lets events run for the size fill.
+    QTest::mouseClick(p->lblHdr[2], Qt::LeftButton);
+    QCOMPARE(p->lPendingListAction, 2);
+    QTest::qSleep(150);
+    gDirSizeRead = true;
+    const int depth = gFolderScanDepth;
+    p->PTxShList1->Refresh();
+    gDirSizeRead = false;
+    QCOMPARE(gFolderScanDepth, depth);
+    QTRY_VERIFY(!p);
+    QCOMPARE(gPanelCount, countBefore - 1);
+}
+
+QTEST_MAIN(tst_LocalPanel)
+#include "tst_localpanel.moc"
