@@ -121,14 +121,14 @@ extern "C" CRC32_EXPORT uint32_t Crc32(const unsigned char* data, uint32_t start
 
     while (n >= kRound) {
         // Lane 0 carries the register; the others start from 0.
-        uint32_t c0 = r, c1 = 0, c2 = 0, c3 = 0;
+        uint32_t c[kLanes] = { r };
         for (size_t i = 0; i < kBlock; i += 8) {
-            c0 = Step8(c0, p + i);
-            c1 = Step8(c1, p + kBlock + i);
-            c2 = Step8(c2, p + 2 * kBlock + i);
-            c3 = Step8(c3, p + 3 * kBlock + i);
+            for (int lane = 0; lane < kLanes; ++lane)
+                c[lane] = Step8(c[lane], p + lane * kBlock + i);
         }
-        r = ShiftOverBlock(ShiftOverBlock(ShiftOverBlock(c0) ^ c1) ^ c2) ^ c3;
+        r = c[0];
+        for (int lane = 1; lane < kLanes; ++lane)
+            r = ShiftOverBlock(r) ^ c[lane];
         p += kRound;
         n -= kRound;
     }
