@@ -198,6 +198,9 @@ private slots:
         QVERIFY(!QFile::exists(pwned));
         QVERIFY(m_urls.urls.isEmpty());
 
+        // A bare name is looked up on PATH, as a typed command line.
+        QCOMPARE(ShellOpenFile(QStringLiteral("true"), QStringLiteral("ignored")), QString());
+
         // A program that cannot run.
         const QString broken = path(QStringLiteral("broken"));
         QVERIFY(WriteFile(broken, "#!/no/such/interpreter\n", kExecutable));
