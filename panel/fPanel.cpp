@@ -306,7 +306,7 @@ void fPanel::Form_Activate()
     QWidget* focus = QApplication::focusWidget();
     if (!focus && window())
         focus = window()->focusWidget();
-    if (!focus || !isAncestorOf(focus) || qobject_cast<QLabel*>(focus))
+    if (!focus || (focus != this && !isAncestorOf(focus)) || qobject_cast<QLabel*>(focus))
         return;
 
     m_bActive = true;

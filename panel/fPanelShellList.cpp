@@ -335,7 +335,8 @@ void fPanel::PTxShList1_OnKeyDown(int& KeyCode, int Shift)
             if (fPanel* other = otherPanel()) {
                 KeyCode = 0;
                 other->PTxShList1->ViewWidget()->setFocus(Qt::TabFocusReason);
-                if (m)
+                // The focus change activates it when the window has the focus.
+                if (m && m->ActivePanel() != other)
                     m->activatePanel(other);
             }
         } else if (KeyCode == vkDelete) {
