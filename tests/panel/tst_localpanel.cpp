@@ -99,6 +99,7 @@ private slots:
     void typeColumn_data();
     void typeColumn();
     void closeDuringListing();
+    void screenshot();
 
 private:
     fPanel* panel(int side) const;
@@ -457,6 +458,27 @@ void tst_LocalPanel::closeDuringListing()
     QCOMPARE(gFolderScanDepth, depth);
     QTRY_VERIFY(!p);
     QCOMPARE(gPanelCount, countBefore - 1);
+}
+
+// Only with CORVANE_PANEL_SCREENSHOT=<file.png> (for the docs, under Xvfb).
+void tst_LocalPanel::screenshot()
+{
+    const QString file = qEnvironmentVariable("CORVANE_PANEL_SCREENSHOT");
+    if (file.isEmpty())
+        QSKIP("CORVANE_PANEL_SCREENSHOT not set");
+    QDir(root()).mkpath("Projects/corvane/docs");
+    QDir(root()).mkpath("Projects/corvane/panel");
+    QDir(root()).mkpath("Music/albums");
+    for (const char* f : { "Projects/README.md", "Projects/notes.txt", "Projects/plan.odt",
+                           "Music/track01.mp3", "Music/track02.mp3", "Music/cover.png" })
+        touch(root() + '/' + f);
+    show(panel(0), root() + "/Projects");
+    show(panel(1), root() + "/Music");
+    for (fPanel* p : { panel(0), panel(1) })
+        p->PTxShList1->setViewStyle(PTxShList::Details);
+    m_main->activatePanel(panel(0));
+    QTest::qWait(300);
+    QVERIFY(m_main->grab().save(file));
 }
 
 QTEST_MAIN(tst_LocalPanel)
