@@ -152,7 +152,6 @@ QDateTime parseListDate(const QString& text, const ListDateContext& context)
 
     // Time at the end: "10:30", "10:30AM" or "10:30 AM".
     QTime time(0, 0, 0);
-    bool timeRead = false;
     auto takeTime = [&]() -> bool {
         if (words.size() >= 2 && !words.last().contains(QLatin1Char(':'))
             && words[words.size() - 2].contains(QLatin1Char(':'))) {
@@ -160,12 +159,10 @@ QDateTime parseListDate(const QString& text, const ListDateContext& context)
                 return false;
             words.removeLast();
             words.removeLast();
-            timeRead = true;
         } else if (words.last().contains(QLatin1Char(':'))) {
             if (!readTime(words.last(), QString(), time))
                 return false;
             words.removeLast();
-            timeRead = true;
         }
         return true;
     };
@@ -245,7 +242,6 @@ QDateTime parseListDate(const QString& text, const ListDateContext& context)
     }
     if (!date.isValid())
         return {};
-    Q_UNUSED(timeRead);
     return QDateTime(date, time);
 }
 
@@ -311,12 +307,14 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
             size = QStringLiteral("0");
             attributes = QStringLiteral("d");
         } else {
-            // The size ends in column 38; a long one reaches into columns
-            // 25-30, which then hold digits and no attributes.
+            // The size is the last word before the name's column; a long one
+            // reaches into columns 25-30, which then hold digits, not attributes.
             if (allDigits(attributes))
                 attributes.clear();
-            const QString column = mid1(line, 18, 22).trimmed();
-            size = sizeText(LeadingNumber(column));
+            const QString before = line.left(39).trimmed();
+            QString word = before.mid(before.lastIndexOf(QLatin1Char(' ')) + 1);
+            word.remove(QLatin1Char(','));
+            size = allDigits(word) ? sizeText(LeadingNumber(word)) : QStringLiteral("0");
         }
         return name + kTab + attributes + kTab + size + kTab + date;
     }
