@@ -166,6 +166,9 @@ public:
     // Runs a drop of urls into a folder with an effect; used by the tree too.
     static bool performDrop(QWidget* parent, const QMimeData* data, int effect,
         const QString& folder);
+    // One effect out of the allowed ones: Ctrl copies, Shift moves, Ctrl+Shift
+    // links; without keys a move on the same file system, else a copy.
+    static int ChooseEffect(int allowed, int shift, const QStringList& files, const QString& folder);
 
 signals:
     void OnItemAdded(const PTxShListItem& item); // 10

@@ -16,7 +16,7 @@ public:
 
     bool isNull() const;
     explicit operator bool() const { return !isNull(); }
-    bool operator==(const PTxShListItem& o) const { return m_list == o.m_list && m_id == o.m_id; }
+    bool operator==(const PTxShListItem& o) const;
 
     // Position in the list as shown (sorted, filtered), from 0; -1 when null.
     int Position() const;
@@ -43,7 +43,7 @@ public:
     // What a double click does: opens a folder in the list, a file with its program.
     void DefaultAction();
 
-    PTxShList* list() const { return m_list.data(); }
+    PTxShList* list() const;
     quint64 id() const { return m_id; }
 
 private:

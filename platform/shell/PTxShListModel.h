@@ -43,9 +43,18 @@ public:
     explicit PTxShListModel(QObject* parent = nullptr);
     ~PTxShListModel() override;
 
-    // Reads a folder; false with an error text when it cannot be read.
-    bool loadFolder(const QString& path, bool desktop, QString* error);
-    void loadDrives();
+    // A folder read but not yet shown: reading first lets a failed read keep
+    // the old listing, and lets the list raise its events in their order.
+    struct Listing {
+        Mode mode = FolderMode;
+        QString folder;
+        bool desktop = false;
+        std::vector<std::unique_ptr<ShellEntry>> entries;
+    };
+    // False with an error text when the folder cannot be read.
+    static bool readFolder(const QString& path, bool desktop, Listing* out, QString* error);
+    static Listing readDrives();
+    void commit(Listing&& listing);
     // Reads the folder again and returns the changes against what is listed.
     struct Diff {
         std::vector<ShellEntry> added;
@@ -86,7 +95,7 @@ public:
     // Rename done by the in-place editor: false with an error text.
     bool renameEntry(quint64 id, const QString& newName, QString* error);
     quint64 nextId() { return ++m_lastId; }
-    ShellEntry statEntry(const QString& path) const;
+    static ShellEntry statEntry(const QString& path);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -35,7 +35,7 @@ public:
     ~PTxShTree() override;
 
     // Link to a list (nullptr unlinks).
-    PTxShList* LinkedList() const { return m_list; }
+    PTxShList* LinkedList() const;
     void setLinkedList(PTxShList* list);
     // The shown (selected) folder; setting it selects that folder and, when
     // linked, navigates the list.

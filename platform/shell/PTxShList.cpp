@@ -1,0 +1,1321 @@
+#include "platform/shell/PTxShList.h"
+
+#include "platform/prompts/Prompts.h"
+#include "platform/shell/PTxShFindDialog.h"
+#include "platform/shell/PTxShListModel.h"
+#include "platform/shell/PTxShPropertiesDialog.h"
+#include "platform/shell/ShellFormat.h"
+#include "platform/shell/ShellVerbs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QMimeData>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+
+namespace {
+
+PTxShList::FileOpener& fileOpener()
+{
+    static PTxShList::FileOpener opener = [](const QString& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    return opener;
+}
+
+// Grid lines for the details view.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool grid = false;
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        QStyledItemDelegate::paint(p, o, i);
+        if (!grid)
+            return;
+        p->save();
+        p->setPen(o.palette.color(QPalette::Midlight));
+        p->drawLine(o.rect.bottomLeft(), o.rect.bottomRight());
+        p->drawLine(o.rect.topRight(), o.rect.bottomRight());
+        p->restore();
+    }
+};
+
+bool isCut(const QString& v)
+{
+    return v.compare(QLatin1String("cut"), Qt::CaseInsensitive) == 0;
+}
+
+// More changed items than this in one selection change raise one event for the
+// current item only: handlers walk the whole list per event.
+constexpr int kSelectionEventLimit = 64;
+
+} // namespace
+
+// ---------------------------------------------------------------- helpers
+
+int PTxShListItems::Count() const
+{
+    return m_list->model()->visibleCount();
+}
+
+PTxShListItem PTxShListItems::Item(int position) const
+{
+    return m_list->itemAt(position);
+}
+
+int PTxShColumns::Count() const
+{
+    if (m_list->ViewStyle() != PTxShList::Details)
+        return 1;
+    return m_list->model()->columnCount();
+}
+
+QString PTxShColumns::Caption(int column) const
+{
+    if (column < 0 || column >= Count())
+        return QString();
+    return m_list->model()->headers().value(column);
+}
+
+float PTxShColumns::Width(int column) const
+{
+    if (column < 0 || column >= Count())
+        return 0;
+    const double dpi = m_list->logicalDpiX() > 0 ? m_list->logicalDpiX() : 96.0;
+    const int px = m_list->ViewStyle() == PTxShList::Details
+        ? m_list->m_details->header()->sectionSize(column)
+        : m_list->m_icons->viewport()->width();
+    return float(ShellFormat::PixelsToTwips(px, dpi));
+}
+
+bool PTxShColumns::setWidth(int column, float twips)
+{
+    if (column < 0 || column >= Count() || m_list->ViewStyle() != PTxShList::Details || twips < 0)
+        return false;
+    const double dpi = m_list->logicalDpiX() > 0 ? m_list->logicalDpiX() : 96.0;
+    m_list->m_details->header()->resizeSection(
+        column, int(std::lround(ShellFormat::TwipsToPixels(twips, dpi))));
+    return true;
+}
+
+// ---------------------------------------------------------------- the list
+
+PTxShList::PTxShList(QWidget* parent)
+    : QWidget(parent)
+    , m_folder(new PTxShFolder(this, this))
+    , m_model(std::make_unique<PTxShListModel>())
+{
+    buildViews();
+    m_watcher = new QFileSystemWatcher(this);
+    m_watchTimer = new QTimer(this);
+    m_watchTimer->setSingleShot(true);
+    m_watchTimer->setInterval(250);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+        [this] { m_watchTimer->start(); });
+    connect(m_watchTimer, &QTimer::timeout, this, &PTxShList::refreshDiff);
+    connect(m_model.get(), &PTxShListModel::renameFailed, this, [this](const QString& error) {
+        Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Rename"), error);
+    });
+    m_model->setFilter({}, ShowHiddenFiles(), false);
+}
+
+PTxShList::~PTxShList()
+{
+    // The views go before the model they show.
+    delete m_stack;
+    m_stack = nullptr;
+}
+
+void PTxShList::buildViews()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack);
+
+    m_details = new QTreeView(m_stack);
+    m_details->setRootIsDecorated(false);
+    m_details->setUniformRowHeights(true); // keeps 100,000 rows cheap
+    m_details->setItemsExpandable(false);
+    m_details->setAllColumnsShowFocus(true);
+    m_details->setItemDelegate(new GridDelegate(m_details));
+    m_details->header()->setSectionsClickable(true);
+    m_details->header()->setSortIndicatorShown(true);
+    m_details->header()->setStretchLastSection(false);
+    m_details->header()->setDefaultSectionSize(110);
+    connect(m_details->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        const bool asc = column == SortColumn() ? !SortAscending() : true;
+        SortByColumn(column, asc);
+    });
+
+    m_icons = new QListView(m_stack);
+    m_icons->setUniformItemSizes(true);
+    m_icons->setLayoutMode(QListView::Batched);
+    m_icons->setBatchSize(2000);
+    m_icons->setResizeMode(QListView::Adjust);
+    m_icons->setMovement(QListView::Static);
+
+    for (QAbstractItemView* v : { static_cast<QAbstractItemView*>(m_details),
+             static_cast<QAbstractItemView*>(m_icons) }) {
+        v->setModel(m_model.get());
+        v->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setEditTriggers(QAbstractItemView::EditKeyPressed);
+        v->setDragEnabled(false); // drags start here, with our events
+        v->setDragDropMode(QAbstractItemView::NoDragDrop);
+        v->viewport()->setAcceptDrops(true);
+        v->installEventFilter(this);
+        v->viewport()->installEventFilter(this);
+        v->viewport()->setMouseTracking(false);
+    }
+    // One selection for both views.
+    m_icons->setSelectionModel(m_details->selectionModel());
+    connect(m_details->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &PTxShList::onSelectionModelChanged);
+    connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
+        m_details->header()->setSortIndicator(SortColumn(),
+            SortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+        m_details->header()->resizeSection(0, 260);
+    });
+    m_stack->addWidget(m_details);
+    m_stack->addWidget(m_icons);
+    setFocusProxy(m_details);
+    applyView();
+}
+
+void PTxShList::applyView()
+{
+    m_model->setThumbnails(m_viewStyle == Thumbnails);
+    if (m_viewStyle == Details) {
+        m_stack->setCurrentWidget(m_details);
+        setFocusProxy(m_details);
+        return;
+    }
+    switch (m_viewStyle) {
+    case LargeIcons:
+        m_icons->setViewMode(QListView::IconMode);
+        m_icons->setIconSize(QSize(32, 32));
+        m_icons->setGridSize(QSize(96, 72));
+        m_icons->setWrapping(true);
+        break;
+    case SmallIcons:
+        m_icons->setViewMode(QListView::ListMode);
+        m_icons->setFlow(QListView::LeftToRight);
+        m_icons->setIconSize(QSize(16, 16));
+        m_icons->setGridSize(QSize());
+        m_icons->setWrapping(true);
+        break;
+    case Thumbnails:
+        m_icons->setViewMode(QListView::IconMode);
+        m_icons->setIconSize(QSize(96, 96));
+        m_icons->setGridSize(QSize(120, 124));
+        m_icons->setWrapping(true);
+        break;
+    default: // List
+        m_icons->setViewMode(QListView::ListMode);
+        m_icons->setFlow(QListView::TopToBottom);
+        m_icons->setIconSize(QSize(16, 16));
+        m_icons->setGridSize(QSize());
+        m_icons->setWrapping(true);
+        break;
+    }
+    const bool hadFocus = m_details->hasFocus();
+    m_stack->setCurrentWidget(m_icons);
+    setFocusProxy(m_icons);
+    if (hadFocus)
+        m_icons->setFocus();
+}
+
+void PTxShList::setViewStyle(int style)
+{
+    if (style < LargeIcons || style > Thumbnails)
+        return;
+    m_viewStyle = style;
+    applyView();
+}
+
+QWidget* PTxShList::ViewWidget() const
+{
+    return m_viewStyle == Details ? static_cast<QWidget*>(m_details) : static_cast<QWidget*>(m_icons);
+}
+
+bool PTxShList::HasViewFocus() const
+{
+    const QWidget* f = QApplication::focusWidget();
+    return f && (f == m_details || f == m_icons || m_stack->isAncestorOf(f));
+}
+
+QString PTxShList::currentFolderText() const
+{
+    return m_folder->PathName();
+}
+
+// ---------------------------------------------------------------- navigation
+
+bool PTxShList::navigateFolder(int csidl, const QString& path, QString* error)
+{
+    PTxShListModel::Listing listing;
+    if (csidl == PTxShFolder::kCsidlDrives) {
+        listing = PTxShListModel::readDrives();
+    } else if (!PTxShListModel::readFolder(path, csidl == PTxShFolder::kCsidlDesktop, &listing, error)) {
+        return false; // the old folder stays
+    }
+    const quint64 gen = ++m_generation;
+    QPointer<PTxShList> self(this);
+    m_watchTimer->stop();
+    m_model->clear();
+    m_folder->assign(csidl, path);
+    updateWatcher();
+    emit OnFolderChanged();
+    if (!self || gen != m_generation)
+        return true; // a handler went on to another folder
+    emit OnListingStarted();
+    if (!self || gen != m_generation)
+        return true;
+    m_model->commit(std::move(listing));
+    emit OnListingDone();
+    return true;
+}
+
+bool PTxShList::listFolder(bool)
+{
+    return true;
+}
+
+void PTxShList::updateWatcher()
+{
+    const QStringList watched = m_watcher->directories();
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+    if (m_autoRefresh && !m_folder->PathName().isEmpty())
+        m_watcher->addPath(m_folder->PathName());
+}
+
+void PTxShList::Refresh()
+{
+    const int csidl = m_folder->CSIDL();
+    const QString path = m_folder->PathName();
+    PTxShListModel::Listing listing;
+    QString error;
+    if (csidl == PTxShFolder::kCsidlDrives) {
+        listing = PTxShListModel::readDrives();
+    } else if (!PTxShListModel::readFolder(path, csidl == PTxShFolder::kCsidlDesktop, &listing, &error)) {
+        // The folder went away: show the nearest folder that is still there.
+        QString up = path;
+        while (!up.isEmpty() && up != QLatin1String("/")) {
+            up = QFileInfo(up).path();
+            if (m_folder->setPathName(up))
+                return;
+        }
+        m_folder->setPathName(QString());
+        return;
+    }
+    // Keep what was selected and checked.
+    QStringList selected;
+    for (const QModelIndex& i : m_details->selectionModel()->selectedRows(0)) {
+        if (const ShellEntry* e = m_model->entryAt(i.row()))
+            selected << (e->path.isEmpty() ? QStringLiteral("::") + e->name : e->path);
+    }
+    QString current;
+    if (const ShellEntry* e = m_model->entryAt(m_details->selectionModel()->currentIndex().row()))
+        current = e->path;
+    QSet<QString> checked;
+    for (int r = 0; r < m_model->visibleCount(); ++r) {
+        if (m_model->entryAt(r)->checked)
+            checked.insert(m_model->entryAt(r)->path);
+    }
+    for (auto& e : listing.entries) {
+        if (checked.contains(e->path))
+            e->checked = true;
+    }
+    const quint64 gen = ++m_generation;
+    QPointer<PTxShList> self(this);
+    m_watchTimer->stop();
+    updateWatcher();
+    emit OnListingStarted();
+    if (!self || gen != m_generation)
+        return;
+    m_model->commit(std::move(listing));
+    QItemSelection sel;
+    for (const QString& key : std::as_const(selected)) {
+        int row = -1;
+        if (key.startsWith(QLatin1String("::"))) {
+            for (int r = 0; r < m_model->visibleCount() && row < 0; ++r) {
+                if (m_model->entryAt(r)->path.isEmpty() && m_model->entryAt(r)->name == key.mid(2))
+                    row = r;
+            }
+        } else {
+            row = m_model->rowOfPath(key);
+        }
+        if (row >= 0)
+            sel.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
+    }
+    {
+        const QSignalBlocker block(m_details->selectionModel());
+        if (!sel.isEmpty())
+            m_details->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+        const int cur = current.isEmpty() ? -1 : m_model->rowOfPath(current);
+        if (cur >= 0)
+            m_details->selectionModel()->setCurrentIndex(m_model->index(cur, 0), QItemSelectionModel::NoUpdate);
+    }
+    m_details->viewport()->update();
+    m_icons->viewport()->update();
+    emit OnListingDone();
+}
+
+void PTxShList::scheduleWatchRefresh()
+{
+    m_watchTimer->start();
+}
+
+void PTxShList::refreshDiff()
+{
+    if (m_model->mode() != PTxShListModel::FolderMode || m_folder->PathName().isEmpty())
+        return;
+    QString error;
+    if (!QFileInfo(m_model->folderPath()).isDir()) {
+        Refresh(); // goes to the nearest folder still there
+        return;
+    }
+    PTxShListModel::Diff diff = m_model->diffFolder(&error);
+    if (!error.isEmpty())
+        return;
+    QPointer<PTxShList> self(this);
+    const quint64 gen = m_generation;
+    for (quint64 id : std::as_const(diff.removed)) {
+        emit OnItemDeleted(PTxShListItem(this, id));
+        if (!self || gen != m_generation)
+            return;
+        m_model->removeEntry(id);
+    }
+    for (const ShellEntry& e : diff.changed)
+        m_model->updateEntry(e);
+    for (ShellEntry& e : diff.added) {
+        e.id = m_model->nextId();
+        const quint64 id = e.id;
+        m_model->addEntry(std::move(e));
+        emit OnItemAdded(PTxShListItem(this, id));
+        if (!self || gen != m_generation)
+            return;
+    }
+}
+
+bool PTxShList::UpOneLevel(int levels)
+{
+    if (levels < 1)
+        levels = 1;
+    int csidl = m_folder->CSIDL();
+    QString path = m_folder->PathName();
+    const QString from = path;
+    for (int i = 0; i < levels; ++i) {
+        if (csidl == PTxShFolder::kCsidlDesktop) {
+            if (i == 0) {
+                m_folder->assign(csidl, path); // nothing above the desktop
+                return false;
+            }
+            break;
+        }
+        if (csidl == PTxShFolder::kCsidlDrives) {
+            csidl = PTxShFolder::kCsidlDesktop;
+            path = PTxShFolder::DesktopPath();
+        } else if (path == QLatin1String("/")) {
+            csidl = PTxShFolder::kCsidlDrives;
+            path.clear();
+        } else {
+            path = QFileInfo(path).path();
+        }
+    }
+    // Folders above that cannot be read are passed over.
+    for (;;) {
+        QString error;
+        if (navigateFolder(csidl, path, &error))
+            break;
+        if (csidl != PTxShFolder::kCsidlNone || path == QLatin1String("/")) {
+            if (!navigateFolder(PTxShFolder::kCsidlDrives, QString(), &error))
+                return false;
+            break;
+        }
+        path = QFileInfo(path).path();
+    }
+    // Show where we came from.
+    if (!from.isEmpty()) {
+        const int row = m_model->rowOfPath(from);
+        if (row >= 0) {
+            m_details->selectionModel()->setCurrentIndex(m_model->index(row, 0),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            static_cast<QAbstractItemView*>(ViewWidget())->scrollTo(m_model->index(row, 0));
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- items
+
+PTxShListItem PTxShList::itemAt(int position) const
+{
+    const ShellEntry* e = m_model->entryAt(position);
+    return e ? PTxShListItem(const_cast<PTxShList*>(this), e->id) : PTxShListItem();
+}
+
+int PTxShList::positionOf(quint64 id) const
+{
+    return m_model->rowOf(id);
+}
+
+PTxShListItem PTxShList::ItemByPath(const QString& path) const
+{
+    return itemAt(m_model->rowOfPath(path));
+}
+
+QList<quint64> PTxShList::idsInOrder(bool selectedOnly) const
+{
+    QList<quint64> ids;
+    if (selectedOnly) {
+        QList<int> rows;
+        for (const QModelIndex& i : m_details->selectionModel()->selectedRows(0))
+            rows << i.row();
+        std::sort(rows.begin(), rows.end());
+        for (int r : rows)
+            ids << m_model->entryAt(r)->id;
+        return ids;
+    }
+    ids.reserve(m_model->visibleCount());
+    for (int r = 0; r < m_model->visibleCount(); ++r)
+        ids << m_model->entryAt(r)->id;
+    return ids;
+}
+
+bool PTxShList::isItemSelected(quint64 id) const
+{
+    const int row = m_model->rowOf(id);
+    return row >= 0 && m_details->selectionModel()->isSelected(m_model->index(row, 0));
+}
+
+void PTxShList::setItemSelected(quint64 id, bool on)
+{
+    const int row = m_model->rowOf(id);
+    if (row < 0)
+        return;
+    m_details->selectionModel()->select(m_model->index(row, 0),
+        (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
+}
+
+PTxShListItem PTxShList::Selected() const
+{
+    const QItemSelectionModel* sm = m_details->selectionModel();
+    const QModelIndex cur = sm->currentIndex();
+    if (cur.isValid() && sm->isSelected(cur.siblingAtColumn(0)))
+        return itemAt(cur.row());
+    int best = -1;
+    for (const QModelIndex& i : sm->selectedRows(0)) {
+        if (best < 0 || i.row() < best)
+            best = i.row();
+    }
+    return itemAt(best);
+}
+
+PTxShListItem PTxShList::CurrentItem() const
+{
+    const QModelIndex cur = m_details->selectionModel()->currentIndex();
+    return cur.isValid() ? itemAt(cur.row()) : PTxShListItem();
+}
+
+std::unique_ptr<PTxShItemSearch> PTxShList::StartSearch()
+{
+    return std::make_unique<PTxShItemSearch>(this);
+}
+
+QString PTxShList::GetItemText(int position, int column) const
+{
+    const ShellEntry* e = m_model->entryAt(position);
+    if (!e || column < 0)
+        return QString();
+    if (column > 0 && m_viewStyle != Details)
+        return QString(); // only the details view has cells beside the name
+    if (column >= m_model->columnCount())
+        return QString();
+    return m_model->cellText(*e, column);
+}
+
+bool PTxShList::SetItemText(int position, int column, const QString& text)
+{
+    ShellEntry* e = m_model->entryAt(position);
+    if (!e || column < 1 || column >= m_model->columnCount())
+        return false;
+    e->cellText.insert(column, text);
+    const QModelIndex i = m_model->index(position, column);
+    emit m_model->dataChanged(i, i);
+    return true;
+}
+
+void PTxShList::editItem(quint64 id)
+{
+    const int row = m_model->rowOf(id);
+    if (row < 0)
+        return;
+    auto* view = static_cast<QAbstractItemView*>(ViewWidget());
+    const QModelIndex i = m_model->index(row, 0);
+    view->scrollTo(i);
+    m_details->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    view->edit(i);
+}
+
+void PTxShList::setFileOpener(FileOpener opener)
+{
+    fileOpener() = opener ? std::move(opener) : FileOpener([](const QString& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    });
+}
+
+void PTxShList::defaultAction(quint64 id)
+{
+    const ShellEntry* e = m_model->entryById(id);
+    if (!e)
+        return;
+    if (e->virtualCsidl >= 0) {
+        m_folder->setCSIDL(e->virtualCsidl);
+        return;
+    }
+    if (e->isDir) {
+        const QString path = e->path;
+        if (!m_folder->setPathName(path))
+            Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Open"),
+                m_folder->LastError());
+        return;
+    }
+    const QString path = e->path;
+    if (!fileOpener()(path))
+        Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Open"),
+            QStringLiteral("\"%1\" cannot be opened.").arg(QFileInfo(path).fileName()));
+}
+
+// ---------------------------------------------------------------- commands
+
+bool PTxShList::doCommandForPaths(const QString& verb, const QStringList& paths)
+{
+    const QString v = verb.trimmed().toLower();
+    if (paths.isEmpty() && v != QLatin1String("paste") && v != QLatin1String("find")) {
+        return false;
+    }
+    QPointer<PTxShList> self(this);
+    emit OnItemsCommand(paths, verb);
+    if (!self)
+        return false;
+    if (v == QLatin1String("rename")) {
+        const PTxShListItem item = ItemByPath(paths.first());
+        if (item.isNull())
+            return false;
+        editItem(item.id());
+        return true;
+    }
+    if (v == QLatin1String("open")) {
+        for (const QString& p : paths) {
+            const PTxShListItem item = ItemByPath(p);
+            if (!item.isNull()) {
+                defaultAction(item.id());
+                break; // opening a folder re-lists; one item is enough
+            }
+        }
+        return true;
+    }
+    if (v == QLatin1String("delete") || v == QLatin1String("deleteforgood")
+        || v == QLatin1String("delete permanently")) {
+        QString error;
+        QStringList deleted;
+        const bool ok = ShellVerbs::DeletePaths(this, paths, v != QLatin1String("delete"), &error, &deleted);
+        if (!self)
+            return false;
+        const quint64 gen = m_generation;
+        for (const QString& p : std::as_const(deleted)) {
+            const PTxShListItem item = ItemByPath(p);
+            if (item.isNull())
+                continue;
+            emit OnItemDeleted(item);
+            if (!self || gen != m_generation)
+                return ok;
+            m_model->removeEntry(item.id());
+        }
+        if (!ok && !error.isEmpty() && error != QLatin1String("Cancelled."))
+            Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Delete"), error);
+        return ok;
+    }
+    if (v == QLatin1String("find")) {
+        const QString root = paths.size() == 1 && QFileInfo(paths.first()).isDir()
+                && !QFileInfo(paths.first()).isSymLink()
+            ? paths.first()
+            : (m_folder->PathName().isEmpty() ? QStringLiteral("/") : m_folder->PathName());
+        PTxShFindDialog::showFor(this, root, [self](const QString& found) {
+            if (!self)
+                return;
+            const QString folder = QFileInfo(found).path();
+            if (self->m_folder->setPathName(folder)) {
+                const PTxShListItem item = self->ItemByPath(found);
+                if (!item.isNull()) {
+                    self->m_details->selectionModel()->setCurrentIndex(
+                        self->m_model->index(item.Position(), 0),
+                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                }
+            }
+        });
+        return true;
+    }
+    QString error;
+    QStringList done;
+    const bool ok = ShellVerbs::RunOnPaths(this, verb, paths, m_folder->PathName(), &error, &done);
+    if (!self)
+        return false;
+    if (v == QLatin1String("paste") && !done.isEmpty())
+        refreshDiff(); // the new items show at once
+    if (!ok && !error.isEmpty() && error != QLatin1String("Cancelled."))
+        Prompts::instance().messageBox(this, QMessageBox::Warning, verb, error);
+    if (ok && isCut(verb))
+        m_details->viewport()->update();
+    return ok;
+}
+
+bool PTxShList::DoCommandForAllSelected(const QString& verb)
+{
+    QStringList paths;
+    const QList<quint64> ids = idsInOrder(true);
+    for (quint64 id : ids) {
+        if (const ShellEntry* e = m_model->entryById(id); e && !e->path.isEmpty())
+            paths << e->path;
+    }
+    const QString v = verb.trimmed().toLower();
+    if (v == QLatin1String("paste") && paths.isEmpty())
+        return DoCommandForFolder(verb);
+    if (paths.isEmpty())
+        return false;
+    return doCommandForPaths(verb, paths);
+}
+
+bool PTxShList::DoCommandForFolder(const QString& verb)
+{
+    const QString v = verb.trimmed().toLower();
+    const QString folder = m_folder->PathName();
+    if (v == QLatin1String("paste")) {
+        if (folder.isEmpty())
+            return false;
+        pasteInto(folder);
+        return true;
+    }
+    if (v == QLatin1String("find"))
+        return doCommandForPaths(verb, {});
+    if (folder.isEmpty()) {
+        if (v == QLatin1String("properties"))
+            return false;
+        return false;
+    }
+    if (v == QLatin1String("delete") || v == QLatin1String("deleteforgood")) {
+        QString error;
+        const bool ok = ShellVerbs::DeletePaths(this, { folder }, v != QLatin1String("delete"), &error);
+        if (ok)
+            Refresh(); // shows the nearest folder left
+        else if (!error.isEmpty() && error != QLatin1String("Cancelled."))
+            Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Delete"), error);
+        return ok;
+    }
+    QString error;
+    const bool ok = ShellVerbs::RunOnPaths(this, verb, { folder }, QFileInfo(folder).path(), &error);
+    if (!ok && !error.isEmpty())
+        Prompts::instance().messageBox(this, QMessageBox::Warning, verb, error);
+    return ok;
+}
+
+void PTxShList::pasteInto(const QString& folder)
+{
+    QPointer<PTxShList> self(this);
+    QString error;
+    QStringList done;
+    const bool ok = ShellVerbs::RunOnPaths(this, QStringLiteral("paste"), {}, folder, &error, &done);
+    if (!self)
+        return;
+    if (!done.isEmpty())
+        refreshDiff();
+    if (!ok && !error.isEmpty() && error != QLatin1String("Cancelled."))
+        Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Paste"), error);
+}
+
+void PTxShList::deleteSelection(bool forGood)
+{
+    DoCommandForAllSelected(forGood ? QStringLiteral("deleteforgood") : QStringLiteral("delete"));
+}
+
+PTxShListItem PTxShList::CreateNewFolder(bool rename)
+{
+    const QString folder = m_folder->PathName();
+    if (folder.isEmpty() || m_model->mode() != PTxShListModel::FolderMode)
+        return PTxShListItem();
+    const QString path = ShellVerbs::NewFolderName(folder);
+    if (!QDir().mkdir(path)) {
+        Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("New Folder"),
+            QStringLiteral("The folder cannot be created in \"%1\".").arg(folder));
+        return PTxShListItem();
+    }
+    ShellEntry e = PTxShListModel::statEntry(path);
+    e.id = m_model->nextId();
+    const quint64 id = e.id;
+    m_model->addEntry(std::move(e));
+    const PTxShListItem item(this, id);
+    QPointer<PTxShList> self(this);
+    emit OnItemAdded(item);
+    if (!self)
+        return PTxShListItem();
+    if (rename && !item.isNull()) {
+        m_details->selectionModel()->setCurrentIndex(m_model->index(item.Position(), 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        editItem(id);
+    }
+    return item;
+}
+
+void PTxShList::SortByColumn(int column, bool ascending)
+{
+    if (column < 0 || column >= m_model->columnCount())
+        return;
+    m_model->sortBy(column, ascending);
+    m_details->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+int PTxShList::SortColumn() const
+{
+    return m_model->sortColumn();
+}
+
+bool PTxShList::SortAscending() const
+{
+    return m_model->sortAscending();
+}
+
+// ---------------------------------------------------------------- settings
+
+void PTxShList::setFileFilter(const QString& filter)
+{
+    m_fileFilter = filter;
+    m_model->setFilter(ShellFormat::SplitFilter(filter), ShowHiddenFiles(),
+        m_hideFoldersWhenLinked && m_linkedTree);
+}
+
+void PTxShList::setOptions(Options options)
+{
+    m_options = options;
+    m_details->viewport()->setAcceptDrops(options.testFlag(OleDrop));
+    m_icons->viewport()->setAcceptDrops(options.testFlag(OleDrop));
+    setFileFilter(m_fileFilter);
+}
+
+void PTxShList::setShowHiddenFiles(bool on)
+{
+    setOptions(on ? (m_options | ShowHidden) : (m_options & ~Options(ShowHidden)));
+}
+
+void PTxShList::setDefaultKeyHandling(bool on)
+{
+    m_options.setFlag(DefaultKeys, on);
+}
+
+void PTxShList::setHideFoldersWhenLinkedToTree(bool on)
+{
+    m_hideFoldersWhenLinked = on;
+    setFileFilter(m_fileFilter);
+}
+
+void PTxShList::setLinkedTree(QObject* tree)
+{
+    m_linkedTree = tree;
+    setFileFilter(m_fileFilter);
+}
+
+bool PTxShList::CheckBoxes() const
+{
+    return m_model->checkable();
+}
+
+void PTxShList::setCheckBoxes(bool on)
+{
+    m_model->setCheckable(on);
+}
+
+void PTxShList::setGridLines(bool on)
+{
+    m_gridLines = on;
+    static_cast<GridDelegate*>(m_details->itemDelegate())->grid = on;
+    m_details->viewport()->update();
+}
+
+bool PTxShList::ShowAttribCol() const
+{
+    return m_model->showAttributes();
+}
+
+void PTxShList::setShowAttribCol(bool on)
+{
+    m_model->setShowAttributes(on);
+}
+
+void PTxShList::setForeColor(const QColor& c)
+{
+    for (QAbstractItemView* v : { static_cast<QAbstractItemView*>(m_details),
+             static_cast<QAbstractItemView*>(m_icons) }) {
+        QPalette p = v->palette();
+        p.setColor(QPalette::Text, c);
+        v->setPalette(p);
+    }
+}
+
+void PTxShList::setBackColor(const QColor& c)
+{
+    for (QAbstractItemView* v : { static_cast<QAbstractItemView*>(m_details),
+             static_cast<QAbstractItemView*>(m_icons) }) {
+        QPalette p = v->palette();
+        p.setColor(QPalette::Base, c);
+        v->setPalette(p);
+    }
+}
+
+void PTxShList::setAutoRefresh(bool on)
+{
+    m_autoRefresh = on;
+    if (!on)
+        m_watchTimer->stop();
+    updateWatcher();
+}
+
+void PTxShList::setOleDropEnabled(bool on)
+{
+    setOptions(on ? (m_options | OleDrop) : (m_options & ~Options(OleDrop)));
+}
+
+void PTxShList::setInfoTips(bool on)
+{
+    m_infoTips = on;
+}
+
+// ---------------------------------------------------------------- events
+
+void PTxShList::onSelectionModelChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QList<int> rows;
+    for (const QItemSelection* s : { &selected, &deselected }) {
+        for (const QItemSelectionRange& r : *s) {
+            for (int row = r.top(); row <= r.bottom(); ++row) {
+                if (!rows.contains(row))
+                    rows << row;
+                if (rows.size() > kSelectionEventLimit)
+                    break;
+            }
+        }
+    }
+    QPointer<PTxShList> self(this);
+    if (rows.size() > kSelectionEventLimit) {
+        PTxShListItem item = CurrentItem();
+        if (item.isNull())
+            item = Selected();
+        emit OnSelectionChanged(item);
+        return;
+    }
+    for (int row : std::as_const(rows)) {
+        const PTxShListItem item = itemAt(row);
+        if (item.isNull())
+            continue;
+        emit OnSelectionChanged(item);
+        if (!self)
+            return;
+    }
+}
+
+void PTxShList::onCurrentChanged()
+{
+}
+
+void PTxShList::showItemMenu(const QPoint& globalPos, bool onItem)
+{
+    QPointer<PTxShList> self(this);
+    QMenu menu(this);
+    if (onItem) {
+        menu.addAction(QStringLiteral("&Open"), this, [this] {
+            if (const PTxShListItem s = Selected())
+                defaultAction(s.id());
+        });
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Cu&t"), this, [this] { DoCommandForAllSelected(QStringLiteral("cut")); });
+        menu.addAction(QStringLiteral("&Copy"), this, [this] { DoCommandForAllSelected(QStringLiteral("copy")); });
+        const PTxShListItem s = Selected();
+        if (s.IsFolder() && ShellVerbs::ClipboardHasFiles())
+            menu.addAction(QStringLiteral("&Paste"), this, [this] { DoCommandForAllSelected(QStringLiteral("paste")); });
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("&Delete"), this, [this] { DoCommandForAllSelected(QStringLiteral("delete")); });
+        menu.addAction(QStringLiteral("Rena&me"), this, [this] { DoCommandForAllSelected(QStringLiteral("rename")); });
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("P&roperties"), this, [this] { DoCommandForAllSelected(QStringLiteral("properties")); });
+    } else {
+        menu.addAction(QStringLiteral("&Refresh"), this, &PTxShList::Refresh);
+        QAction* paste = menu.addAction(QStringLiteral("&Paste"), this,
+            [this] { DoCommandForFolder(QStringLiteral("paste")); });
+        paste->setEnabled(!m_folder->PathName().isEmpty() && ShellVerbs::ClipboardHasFiles());
+        QAction* mk = menu.addAction(QStringLiteral("New &Folder"), this, [this] { CreateNewFolder(true); });
+        mk->setEnabled(!m_folder->PathName().isEmpty());
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("P&roperties"), this, [this] { DoCommandForFolder(QStringLiteral("properties")); });
+    }
+    menu.exec(globalPos);
+}
+
+bool PTxShList::handleDefaultKey(int vk, int shift)
+{
+    const bool none = shift == 0, ctrl = shift == CtrlMask, shiftOnly = shift == ShiftMask;
+    if (vk == Vk::Delete && none) {
+        deleteSelection(false);
+    } else if (vk == Vk::Delete && shiftOnly) {
+        deleteSelection(true);
+    } else if (vk == Vk::F5 && none) {
+        Refresh();
+    } else if (vk == Vk::Back && none) {
+        UpOneLevel(1);
+    } else if (vk == Vk::Enter && (none || shift == AltMask)) {
+        if (shift == AltMask) {
+            DoCommandForAllSelected(QStringLiteral("properties"));
+            return true;
+        }
+        QPointer<PTxShList> self(this);
+        const PTxShListItem target = Selected();
+        if (target.isNull())
+            return true;
+        bool handled = false;
+        emit OnItemExecute(handled);
+        if (self && !handled && !target.isNull())
+            defaultAction(target.id());
+    } else if (vk == Vk::F2 && none) {
+        if (const PTxShListItem s = Selected())
+            editItem(s.id());
+    } else if ((vk == Vk::C && ctrl) || (vk == Vk::Insert && ctrl)) {
+        DoCommandForAllSelected(QStringLiteral("copy"));
+    } else if (vk == Vk::X && ctrl) {
+        DoCommandForAllSelected(QStringLiteral("cut"));
+    } else if ((vk == Vk::V && ctrl) || (vk == Vk::Insert && shiftOnly)) {
+        DoCommandForFolder(QStringLiteral("paste"));
+    } else if (vk == Vk::A && ctrl) {
+        static_cast<QAbstractItemView*>(ViewWidget())->selectAll();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void PTxShList::startDrag()
+{
+    QStringList paths;
+    for (quint64 id : idsInOrder(true)) {
+        if (const ShellEntry* e = m_model->entryById(id); e && !e->path.isEmpty())
+            paths << e->path;
+    }
+    if (paths.isEmpty())
+        return;
+    QPointer<PTxShList> self(this);
+    QMimeData* data = ShellVerbs::MimeForFiles(paths, false);
+    emit OnBeginDrag(data);
+    if (!self) {
+        delete data;
+        return;
+    }
+    auto* drag = new QDrag(this); // Qt deletes the drag when exec returns
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+    if (self)
+        scheduleWatchRefresh();
+}
+
+namespace {
+
+int effectsOf(Qt::DropActions a)
+{
+    int e = 0;
+    if (a & Qt::CopyAction)
+        e |= PTxShList::EffectCopy;
+    if (a & Qt::MoveAction)
+        e |= PTxShList::EffectMove;
+    if (a & Qt::LinkAction)
+        e |= PTxShList::EffectLink;
+    return e;
+}
+
+Qt::DropAction actionOf(int effect)
+{
+    if (effect & PTxShList::EffectCopy)
+        return Qt::CopyAction;
+    if (effect & PTxShList::EffectMove)
+        return Qt::MoveAction;
+    if (effect & PTxShList::EffectLink)
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
+} // namespace
+
+int PTxShList::ChooseEffect(int allowed, int shift, const QStringList& files, const QString& folder)
+{
+    auto pick = [allowed](int want) { return (allowed & want) ? want : 0; };
+    if (allowed == 0)
+        return 0;
+    if (allowed == PTxShList::EffectCopy || allowed == PTxShList::EffectMove
+        || allowed == PTxShList::EffectLink)
+        return allowed;
+    if ((shift & 3) == 3)
+        return pick(PTxShList::EffectLink);
+    if (shift & PTxShList::CtrlMask)
+        return pick(PTxShList::EffectCopy);
+    if (shift & PTxShList::ShiftMask)
+        return pick(PTxShList::EffectMove);
+    bool same = !files.isEmpty();
+    struct stat target;
+    if (::stat(QFile::encodeName(folder).constData(), &target) != 0)
+        same = false;
+    for (const QString& f : files) {
+        struct stat st;
+        if (!same || ::lstat(QFile::encodeName(f).constData(), &st) != 0 || st.st_dev != target.st_dev) {
+            same = false;
+            break;
+        }
+    }
+    if (same && (allowed & PTxShList::EffectMove))
+        return PTxShList::EffectMove;
+    if (allowed & PTxShList::EffectCopy)
+        return PTxShList::EffectCopy;
+    return (allowed & PTxShList::EffectMove) ? PTxShList::EffectMove : PTxShList::EffectLink;
+}
+
+bool PTxShList::performDrop(QWidget* parent, const QMimeData* data, int effect, const QString& folder)
+{
+    const QStringList files = ShellVerbs::FilesFromMime(data, nullptr);
+    if (files.isEmpty() || folder.isEmpty() || effect == EffectNone)
+        return false;
+    QString error;
+    bool ok;
+    if (effect & EffectCopy)
+        ok = ShellVerbs::CopyOrMove(parent, files, folder, false, &error);
+    else if (effect & EffectMove)
+        ok = ShellVerbs::CopyOrMove(parent, files, folder, true, &error);
+    else
+        ok = ShellVerbs::LinkInto(parent, files, folder, &error);
+    if (!ok && !error.isEmpty() && error != QLatin1String("Cancelled."))
+        Prompts::instance().messageBox(parent, QMessageBox::Warning, QStringLiteral("Drop"), error);
+    return ok;
+}
+
+void PTxShList::handleDragEvent(QEvent* event)
+{
+    auto* view = static_cast<QAbstractItemView*>(ViewWidget());
+    const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
+    QPointer<PTxShList> self(this);
+    if (event->type() == QEvent::DragLeave) {
+        int effect = EffectNone;
+        m_dropItem = PTxShListItem();
+        emit OnOleDragOver(nullptr, effect, 0, 0, 0, 0, DragLeave);
+        return;
+    }
+    auto* de = static_cast<QDropEvent*>(event);
+    const QPoint pos = de->position().toPoint();
+    const QModelIndex at = view->indexAt(pos);
+    const ShellEntry* target = at.isValid() ? m_model->entryAt(at.row()) : nullptr;
+    m_dropItem = target && target->isDir && !target->path.isEmpty() ? PTxShListItem(this, target->id)
+                                                                    : PTxShListItem();
+    const QString folder = m_dropItem.isNull() ? m_folder->PathName() : m_dropItem.PathName();
+    const int button = ShellFormat::MouseButton(de->buttons());
+    const int shift = ShellFormat::ShiftState(de->modifiers());
+    const QPoint inList = view->viewport()->mapTo(this, pos);
+    const float x = float(ShellFormat::PixelsToTwips(inList.x(), dpi));
+    const float y = float(ShellFormat::PixelsToTwips(inList.y(), dpi));
+    const QMimeData* data = de->mimeData();
+    const QStringList files = ShellVerbs::FilesFromMime(data, nullptr);
+    int effect = effectsOf(de->possibleActions());
+    if (files.isEmpty() || folder.isEmpty())
+        effect = EffectNone;
+    if (event->type() == QEvent::Drop) {
+        emit OnOleDragDrop(data, effect, button, shift, x, y);
+        if (!self)
+            return;
+        effect = ChooseEffect(effect, shift, files, folder);
+        m_dropItem = PTxShListItem();
+        if (effect == EffectNone) {
+            de->ignore();
+            return;
+        }
+        de->setDropAction(actionOf(effect));
+        de->accept();
+        if (performDrop(this, data, effect, folder) && self)
+            refreshDiff();
+        return;
+    }
+    emit OnOleDragOver(data, effect, button, shift, x, y,
+        event->type() == QEvent::DragEnter ? DragEnter : DragOverState);
+    if (!self)
+        return;
+    effect = ChooseEffect(effect, shift, files, folder);
+    if (effect == EffectNone) {
+        de->ignore();
+        return;
+    }
+    de->setDropAction(actionOf(effect));
+    de->accept();
+}
+
+bool PTxShList::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* view = static_cast<QAbstractItemView*>(ViewWidget());
+    const bool onViewport = watched == m_details->viewport() || watched == m_icons->viewport();
+    const bool onView = watched == m_details || watched == m_icons;
+    if (!onViewport && !onView)
+        return QWidget::eventFilter(watched, event);
+    QPointer<PTxShList> self(this);
+    const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
+
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        if (!onView)
+            break;
+        auto* ke = static_cast<QKeyEvent*>(event);
+        const int vk = ShellFormat::VirtualKey(ke->key());
+        const int shift = ShellFormat::ShiftState(ke->modifiers());
+        int code = vk;
+        emit OnKeyDown(code, shift);
+        if (!self)
+            return true;
+        if (code == 0)
+            return true; // swallowed by the handler
+        if (DefaultKeyHandling() && handleDefaultKey(code, shift))
+            return true;
+        break;
+    }
+    case QEvent::KeyRelease: {
+        if (!onView)
+            break;
+        auto* ke = static_cast<QKeyEvent*>(event);
+        emit OnKeyUp(ShellFormat::VirtualKey(ke->key()), ShellFormat::ShiftState(ke->modifiers()));
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        if (!onViewport)
+            break;
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint pos = me->position().toPoint();
+        const QModelIndex at = view->indexAt(pos);
+        m_pressPos = pos;
+        m_pressOnItem = at.isValid();
+        const QPoint inList = view->viewport()->mapTo(this, pos);
+        emit OnMouseDown(ShellFormat::MouseButton(me->button()), ShellFormat::ShiftState(me->modifiers()),
+            float(ShellFormat::PixelsToTwips(inList.x(), dpi)), float(ShellFormat::PixelsToTwips(inList.y(), dpi)));
+        if (!self)
+            return true;
+        if (!at.isValid()) {
+            // A click on the background leaves no selected and no current item.
+            if (!(me->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+                m_details->selectionModel()->clear();
+            view->setFocus();
+            return me->button() != Qt::LeftButton; // the left button may start a rubber band
+        }
+        if (me->button() == Qt::RightButton) {
+            if (!m_details->selectionModel()->isSelected(at.siblingAtColumn(0)))
+                m_details->selectionModel()->setCurrentIndex(at,
+                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            view->setFocus();
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        if (!onViewport)
+            break;
+        auto* me = static_cast<QMouseEvent*>(event);
+        if ((me->buttons() & Qt::LeftButton) && m_pressOnItem && m_options.testFlag(OleDrag)
+            && (me->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            m_pressOnItem = false;
+            startDrag();
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (!onViewport)
+            break;
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint pos = me->position().toPoint();
+        const bool onItem = view->indexAt(pos).isValid();
+        const QPoint inList = view->viewport()->mapTo(this, pos);
+        const int button = ShellFormat::MouseButton(me->button());
+        emit OnMouseUp(button, ShellFormat::ShiftState(me->modifiers()),
+            float(ShellFormat::PixelsToTwips(inList.x(), dpi)), float(ShellFormat::PixelsToTwips(inList.y(), dpi)));
+        if (!self)
+            return true;
+        m_pressOnItem = false;
+        if (button == RightButton) {
+            // The background menu belongs to whoever handles the mouse-up event.
+            const bool ownBackgroundMenu = m_options.testFlag(FolderContextMenu)
+                && !isSignalConnected(QMetaMethod::fromSignal(&PTxShList::OnMouseUp));
+            if ((onItem && m_options.testFlag(ContextMenus)) || (!onItem && ownBackgroundMenu))
+                showItemMenu(view->viewport()->mapToGlobal(pos), onItem);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonDblClick: {
+        if (!onViewport)
+            break;
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton)
+            return true;
+        const QModelIndex at = view->indexAt(me->position().toPoint());
+        const quint64 gen = m_generation;
+        emit OnDblClick();
+        if (!self || gen != m_generation)
+            return true;
+        if (at.isValid()) {
+            const ShellEntry* e = m_model->entryAt(at.row());
+            if (!e)
+                return true;
+            const quint64 id = e->id;
+            bool handled = false;
+            emit OnItemExecute(handled);
+            if (self && !handled && gen == m_generation)
+                defaultAction(id);
+        }
+        return true;
+    }
+    case QEvent::ToolTip:
+        if (!m_infoTips)
+            return true;
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        if (!onViewport)
+            break;
+        if (!m_options.testFlag(OleDrop)) {
+            event->ignore();
+            return true;
+        }
+        handleDragEvent(event);
+        return true;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,810 @@
+#include "platform/shell/PTxShListModel.h"
+
+#include "platform/shell/PTxShUtility.h"
+#include "platform/shell/ShellFormat.h"
+#include "platform/shell/ShellVerbs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QSet>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+QMimeDatabase& mimeDb()
+{
+    static QMimeDatabase db;
+    return db;
+}
+
+qint64 mtimeOf(const struct stat& st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+QFile::Permissions permsOf(mode_t m)
+{
+    QFile::Permissions p;
+    if (m & S_IRUSR) p |= QFile::ReadOwner | QFile::ReadUser;
+    if (m & S_IWUSR) p |= QFile::WriteOwner | QFile::WriteUser;
+    if (m & S_IXUSR) p |= QFile::ExeOwner | QFile::ExeUser;
+    if (m & S_IRGRP) p |= QFile::ReadGroup;
+    if (m & S_IWGRP) p |= QFile::WriteGroup;
+    if (m & S_IXGRP) p |= QFile::ExeGroup;
+    if (m & S_IROTH) p |= QFile::ReadOther;
+    if (m & S_IWOTH) p |= QFile::WriteOther;
+    if (m & S_IXOTH) p |= QFile::ExeOther;
+    return p;
+}
+
+QString joinPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// Fills an entry from lstat (and stat for links, whose target decides folder or file).
+bool fillEntry(int dirFd, const char* nativeName, ShellEntry* e)
+{
+    struct stat st;
+    if (::fstatat(dirFd, nativeName, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    e->isLink = S_ISLNK(st.st_mode);
+    if (e->isLink) {
+        struct stat target;
+        if (::fstatat(dirFd, nativeName, &target, 0) == 0)
+            st = target; // a broken link stays a file of its own
+    }
+    e->isDir = S_ISDIR(st.st_mode);
+    e->size = e->isDir ? -1 : qint64(st.st_size);
+    e->mtimeMs = mtimeOf(st);
+    e->perms = permsOf(st.st_mode);
+    return true;
+}
+
+bool isPseudoVolume(const QStorageInfo& v)
+{
+    static const QSet<QByteArray> pseudo = { "proc", "sysfs", "devtmpfs", "devpts", "tmpfs",
+        "cgroup", "cgroup2", "mqueue", "securityfs", "debugfs", "tracefs", "pstore", "bpf",
+        "autofs", "hugetlbfs", "configfs", "fusectl", "binfmt_misc", "squashfs", "ramfs",
+        "efivarfs", "nsfs", "rpc_pipefs", "fuse.gvfsd-fuse", "fuse.portal", "overlay" };
+    const QString root = v.rootPath();
+    if (root == QLatin1String("/"))
+        return false;
+    if (pseudo.contains(v.fileSystemType()))
+        return true;
+    for (const char* p : { "/proc", "/sys", "/dev", "/run", "/snap", "/var/lib/docker" }) {
+        const QString prefix = QLatin1String(p);
+        if ((root == prefix || root.startsWith(prefix + QLatin1Char('/')))
+            && !root.startsWith(QLatin1String("/run/media/")))
+            return true;
+    }
+    return !QFileInfo(root).isDir(); // bind-mounted single files
+}
+
+QString volumeType(const QStorageInfo& v)
+{
+    static const QSet<QByteArray> network
+        = { "nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs", "9p", "afs", "davfs" };
+    if (network.contains(v.fileSystemType()))
+        return QStringLiteral("Network Drive");
+    const QString root = v.rootPath();
+    if (root.startsWith(QLatin1String("/media/")) || root.startsWith(QLatin1String("/run/media/")))
+        return QStringLiteral("Removable Disk");
+    if (v.fileSystemType() == "iso9660" || v.fileSystemType() == "udf")
+        return QStringLiteral("CD Drive");
+    return QStringLiteral("Local Disk");
+}
+
+} // namespace
+
+PTxShListModel::PTxShListModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+PTxShListModel::~PTxShListModel() = default;
+
+ShellEntry PTxShListModel::statEntry(const QString& path)
+{
+    ShellEntry e;
+    const QFileInfo fi(path);
+    e.name = fi.fileName();
+    e.path = path;
+    e.hidden = e.name.startsWith(QLatin1Char('.'));
+    const QByteArray native = QFile::encodeName(path);
+    if (!fillEntry(AT_FDCWD, native.constData(), &e))
+        e.path.clear();
+    return e;
+}
+
+bool PTxShListModel::readFolder(const QString& path, bool desktop, Listing* out, QString* error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir) {
+        *error = QStringLiteral("The folder \"%1\" cannot be read: %2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    std::vector<std::unique_ptr<ShellEntry>> entries;
+    entries.reserve(1024);
+    if (desktop) {
+        auto computer = std::make_unique<ShellEntry>();
+        computer->name = QStringLiteral("My Computer");
+        computer->virtualCsidl = 17;
+        computer->isDir = true;
+        entries.push_back(std::move(computer));
+        const QString home = QDir::cleanPath(QDir::homePath());
+        if (home != path) {
+            auto h = std::make_unique<ShellEntry>(statEntry(home));
+            if (!h->path.isEmpty()) {
+                h->name = QStringLiteral("Home");
+                entries.push_back(std::move(h));
+            }
+        }
+    }
+    const int fd = ::dirfd(dir);
+    while (const dirent* de = ::readdir(dir)) {
+        const char* n = de->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        auto e = std::make_unique<ShellEntry>();
+        if (!fillEntry(fd, n, e.get()))
+            continue; // gone since the read
+        e->name = QFile::decodeName(n);
+        e->path = joinPath(path, e->name);
+        e->hidden = n[0] == '.';
+        entries.push_back(std::move(e));
+    }
+    ::closedir(dir);
+    out->mode = FolderMode;
+    out->folder = path;
+    out->desktop = desktop;
+    out->entries = std::move(entries);
+    return true;
+}
+
+void PTxShListModel::commit(Listing&& listing)
+{
+    beginResetModel();
+    m_mode = listing.mode;
+    m_folder = listing.folder;
+    m_desktop = listing.desktop;
+    m_entries = std::move(listing.entries);
+    m_byId.clear();
+    m_byId.reserve(qsizetype(m_entries.size()));
+    for (auto& e : m_entries) {
+        e->id = nextId();
+        m_byId.insert(e->id, e.get());
+    }
+    m_thumbs.clear();
+    rebuildRows();
+    endResetModel();
+}
+
+PTxShListModel::Listing PTxShListModel::readDrives()
+{
+    std::vector<std::unique_ptr<ShellEntry>> entries;
+    QSet<QString> seen;
+    const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
+    for (const QStorageInfo& v : volumes) {
+        if (!v.isValid() || isPseudoVolume(v))
+            continue;
+        const QString root = QDir::cleanPath(v.rootPath());
+        if (seen.contains(root))
+            continue;
+        seen.insert(root);
+        auto e = std::make_unique<ShellEntry>();
+        e->path = root;
+        e->isDir = true;
+        e->isVolume = true;
+        const QString display = v.displayName();
+        e->name = root == QLatin1String("/") ? QStringLiteral("File System")
+            : (display.isEmpty() || display == root) ? QFileInfo(root).fileName()
+                                                     : display;
+        if (e->name.isEmpty())
+            e->name = root;
+        e->totalBytes = v.bytesTotal();
+        e->freeBytes = v.bytesAvailable();
+        e->volumeType = volumeType(v);
+        entries.push_back(std::move(e));
+    }
+    Listing out;
+    out.mode = DrivesMode;
+    out.entries = std::move(entries);
+    return out;
+}
+
+PTxShListModel::Diff PTxShListModel::diffFolder(QString* error) const
+{
+    Diff diff;
+    if (m_mode != FolderMode)
+        return diff;
+    const QByteArray native = QFile::encodeName(m_folder);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir) {
+        *error = QStringLiteral("The folder \"%1\" cannot be read: %2")
+                     .arg(m_folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return diff;
+    }
+    QHash<QString, const ShellEntry*> listed;
+    for (const auto& e : m_entries) {
+        if (!e->path.isEmpty() && e->virtualCsidl < 0 && QFileInfo(e->path).path() == m_folder)
+            listed.insert(e->name, e.get());
+    }
+    const int fd = ::dirfd(dir);
+    while (const dirent* de = ::readdir(dir)) {
+        const char* n = de->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        ShellEntry e;
+        if (!fillEntry(fd, n, &e))
+            continue;
+        e.name = QFile::decodeName(n);
+        e.path = joinPath(m_folder, e.name);
+        e.hidden = n[0] == '.';
+        const auto it = listed.find(e.name);
+        if (it == listed.end()) {
+            diff.added.push_back(std::move(e));
+            continue;
+        }
+        const ShellEntry* old = it.value();
+        if (old->isDir != e.isDir || old->size != e.size || old->mtimeMs != e.mtimeMs
+            || old->isLink != e.isLink || old->perms != e.perms) {
+            e.id = old->id;
+            e.checked = old->checked;
+            diff.changed.push_back(std::move(e));
+        }
+        listed.erase(it);
+    }
+    ::closedir(dir);
+    for (const ShellEntry* gone : std::as_const(listed))
+        diff.removed << gone->id;
+    return diff;
+}
+
+void PTxShListModel::clear()
+{
+    beginResetModel();
+    m_entries.clear();
+    m_rows.clear();
+    m_byId.clear();
+    m_rowCacheValid = false;
+    endResetModel();
+}
+
+bool PTxShListModel::passes(const ShellEntry& e) const
+{
+    if (e.virtualCsidl >= 0 || e.isVolume)
+        return true;
+    if (e.hidden && !m_showHidden)
+        return false;
+    if (e.isDir)
+        return !m_hideFolders;
+    return ShellFormat::MatchesFilter(m_patterns, e.name);
+}
+
+bool PTxShListModel::lessThan(const ShellEntry& a, const ShellEntry& b) const
+{
+    // Virtual items first, then folders, then files; the order inside each
+    // group follows the column.
+    const int ga = a.virtualCsidl >= 0 ? 0 : a.isDir ? 1 : 2;
+    const int gb = b.virtualCsidl >= 0 ? 0 : b.isDir ? 1 : 2;
+    if (ga != gb)
+        return ga < gb;
+    int c = 0;
+    if (m_mode == DrivesMode) {
+        switch (m_sortColumn) {
+        case ColDriveType: c = QString::compare(a.volumeType, b.volumeType, Qt::CaseInsensitive); break;
+        case ColTotal: c = a.totalBytes < b.totalBytes ? -1 : a.totalBytes > b.totalBytes; break;
+        case ColFree: c = a.freeBytes < b.freeBytes ? -1 : a.freeBytes > b.freeBytes; break;
+        default: break;
+        }
+    } else {
+        switch (m_sortColumn) {
+        case ColSize:
+            if (ga == 2)
+                c = a.size < b.size ? -1 : a.size > b.size;
+            break;
+        case ColType:
+            c = QString::compare(typeNameOf(a), typeNameOf(b), Qt::CaseInsensitive);
+            break;
+        case ColModified: c = a.mtimeMs < b.mtimeMs ? -1 : a.mtimeMs > b.mtimeMs; break;
+        default: break;
+        }
+    }
+    if (c == 0)
+        c = QString::compare(a.name, b.name, Qt::CaseInsensitive);
+    if (c == 0)
+        c = QString::compare(a.name, b.name, Qt::CaseSensitive);
+    return m_ascending ? c < 0 : c > 0;
+}
+
+void PTxShListModel::rebuildRows()
+{
+    m_rows.clear();
+    m_rows.reserve(m_entries.size());
+    for (auto& e : m_entries) {
+        if (passes(*e))
+            m_rows.push_back(e.get());
+    }
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+        [this](const ShellEntry* a, const ShellEntry* b) { return lessThan(*a, *b); });
+    m_rowCacheValid = false;
+}
+
+void PTxShListModel::setFilter(const QStringList& patterns, bool showHidden, bool hideFolders)
+{
+    if (patterns == m_patterns && showHidden == m_showHidden && hideFolders == m_hideFolders)
+        return;
+    beginResetModel();
+    m_patterns = patterns;
+    m_showHidden = showHidden;
+    m_hideFolders = hideFolders;
+    rebuildRows();
+    endResetModel();
+}
+
+void PTxShListModel::sortBy(int column, bool ascending)
+{
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QList<QPair<quint64, int>> keys;
+    for (const QModelIndex& i : before) {
+        const ShellEntry* e = entryAt(i.row());
+        keys.append({ e ? e->id : 0, i.column() });
+    }
+    m_sortColumn = column;
+    m_ascending = ascending;
+    rebuildRows();
+    QModelIndexList after;
+    for (const auto& k : keys) {
+        const int row = rowOf(k.first);
+        after << (row >= 0 ? index(row, k.second) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+void PTxShListModel::setCheckable(bool on)
+{
+    if (on == m_checkable)
+        return;
+    m_checkable = on;
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 0));
+}
+
+void PTxShListModel::setShowAttributes(bool on)
+{
+    if (on == m_showAttributes)
+        return;
+    beginResetModel();
+    m_showAttributes = on;
+    endResetModel();
+}
+
+void PTxShListModel::setThumbnails(bool on)
+{
+    if (on == m_thumbnails)
+        return;
+    m_thumbnails = on;
+    m_thumbs.clear();
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 0));
+}
+
+void PTxShListModel::addEntry(ShellEntry entry)
+{
+    if (entry.id == 0)
+        entry.id = nextId();
+    auto owned = std::make_unique<ShellEntry>(std::move(entry));
+    ShellEntry* e = owned.get();
+    m_entries.push_back(std::move(owned));
+    m_byId.insert(e->id, e);
+    if (!passes(*e))
+        return;
+    const auto pos = std::upper_bound(m_rows.begin(), m_rows.end(), e,
+        [this](const ShellEntry* a, const ShellEntry* b) { return lessThan(*a, *b); });
+    const int row = int(pos - m_rows.begin());
+    beginInsertRows(QModelIndex(), row, row);
+    m_rows.insert(pos, e);
+    m_rowCacheValid = false;
+    endInsertRows();
+}
+
+void PTxShListModel::removeEntry(quint64 id)
+{
+    ShellEntry* e = m_byId.value(id);
+    if (!e)
+        return;
+    const int row = rowOf(id);
+    if (row >= 0) {
+        beginRemoveRows(QModelIndex(), row, row);
+        m_rows.erase(m_rows.begin() + row);
+        m_rowCacheValid = false;
+        endRemoveRows();
+    }
+    m_byId.remove(id);
+    m_thumbs.remove(id);
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+        [e](const std::unique_ptr<ShellEntry>& p) { return p.get() == e; });
+    if (it != m_entries.end())
+        m_entries.erase(it);
+}
+
+void PTxShListModel::updateEntry(const ShellEntry& entry)
+{
+    ShellEntry* e = m_byId.value(entry.id);
+    if (!e)
+        return;
+    e->isDir = entry.isDir;
+    e->isLink = entry.isLink;
+    e->size = entry.size;
+    e->mtimeMs = entry.mtimeMs;
+    e->perms = entry.perms;
+    e->cellText.clear();
+    e->typeName.clear();
+    m_thumbs.remove(e->id);
+    const int row = rowOf(e->id);
+    if (row >= 0)
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+const ShellEntry* PTxShListModel::entryAt(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)] : nullptr;
+}
+
+ShellEntry* PTxShListModel::entryAt(int row)
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)] : nullptr;
+}
+
+const ShellEntry* PTxShListModel::entryById(quint64 id) const
+{
+    return m_byId.value(id);
+}
+
+ShellEntry* PTxShListModel::entryById(quint64 id)
+{
+    return m_byId.value(id);
+}
+
+int PTxShListModel::rowOf(quint64 id) const
+{
+    if (!m_rowCacheValid) {
+        m_rowCache.clear();
+        m_rowCache.reserve(qsizetype(m_rows.size()));
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_rowCache.insert(m_rows[i]->id, int(i));
+        m_rowCacheValid = true;
+    }
+    return m_rowCache.value(id, -1);
+}
+
+int PTxShListModel::rowOfPath(const QString& path) const
+{
+    const QString clean = QDir::cleanPath(path);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i]->path == clean)
+            return int(i);
+    }
+    return -1;
+}
+
+QString PTxShListModel::typeNameOf(const ShellEntry& e) const
+{
+    if (e.virtualCsidl >= 0)
+        return QStringLiteral("System Folder");
+    if (e.isVolume)
+        return e.volumeType;
+    if (e.isDir)
+        return QStringLiteral("File Folder");
+    if (!e.typeName.isEmpty())
+        return e.typeName;
+    // By extension only: the name decides, never the content.
+    const int dot = e.name.indexOf(QLatin1Char('.'), e.name.startsWith(QLatin1Char('.')) ? 1 : 0);
+    const QString key = dot < 0 ? QString() : e.name.mid(dot + 1).toLower();
+    auto it = m_typeBySuffix.constFind(key);
+    if (it == m_typeBySuffix.constEnd()) {
+        QString text;
+        if (!key.isEmpty()) {
+            const QList<QMimeType> types = mimeDb().mimeTypesForFileName(e.name);
+            if (!types.isEmpty())
+                text = types.first().comment();
+        }
+        if (text.isEmpty()) {
+            const QString ext = dot < 0 ? QString() : e.name.mid(e.name.lastIndexOf(QLatin1Char('.')) + 1);
+            text = ext.isEmpty() ? QStringLiteral("File") : ext.toUpper() + QStringLiteral(" File");
+        }
+        it = m_typeBySuffix.insert(key, text);
+    }
+    e.typeName = it.value();
+    return e.typeName;
+}
+
+QStringList PTxShListModel::headers() const
+{
+    if (m_mode == DrivesMode)
+        return { QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Total Size"),
+            QStringLiteral("Free Space") };
+    QStringList h { QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type"),
+        QStringLiteral("Modified") };
+    if (m_showAttributes)
+        h << QStringLiteral("Attributes");
+    return h;
+}
+
+QString PTxShListModel::cellText(const ShellEntry& e, int column) const
+{
+    const auto over = e.cellText.constFind(column);
+    if (over != e.cellText.constEnd())
+        return over.value();
+    if (m_mode == DrivesMode) {
+        switch (column) {
+        case ColDriveName: return e.name;
+        case ColDriveType: return typeNameOf(e);
+        case ColTotal: return ShellFormat::DiskSize(e.totalBytes);
+        case ColFree: return ShellFormat::DiskSize(e.freeBytes);
+        default: return QString();
+        }
+    }
+    switch (column) {
+    case ColName: return e.name;
+    case ColSize: return e.isDir || e.virtualCsidl >= 0 ? QString() : ShellFormat::SizeKB(e.size);
+    case ColType: return typeNameOf(e);
+    case ColModified:
+        return e.mtimeMs ? QDateTime::fromMSecsSinceEpoch(e.mtimeMs).toString(QStringLiteral("yyyy-MM-dd hh:mm"))
+                         : QString();
+    case ColAttributes: {
+        if (!m_showAttributes || e.virtualCsidl >= 0)
+            return QString();
+        QString a;
+        if (!(e.perms & QFile::WriteUser))
+            a += QLatin1Char('R');
+        if (e.hidden)
+            a += QLatin1Char('H');
+        if (e.isLink)
+            a += QLatin1Char('L');
+        if (!e.isDir && (e.perms & QFile::ExeUser))
+            a += QLatin1Char('X');
+        return a;
+    }
+    default: return QString();
+    }
+}
+
+QIcon PTxShListModel::iconFor(const ShellEntry& e) const
+{
+    QString name;
+    if (e.virtualCsidl >= 0)
+        name = QStringLiteral("computer");
+    else if (e.isVolume)
+        name = e.volumeType == QLatin1String("Network Drive") ? QStringLiteral("network-server")
+            : e.volumeType == QLatin1String("Removable Disk") ? QStringLiteral("drive-removable-media")
+                                                               : QStringLiteral("drive-harddisk");
+    else if (e.isDir)
+        name = e.path == QDir::cleanPath(QDir::homePath()) ? QStringLiteral("user-home")
+                                                           : QStringLiteral("folder");
+    else {
+        if (m_thumbnails) {
+            const auto t = m_thumbs.constFind(e.id);
+            if (t != m_thumbs.constEnd())
+                return t.value();
+            QImageReader reader(e.path);
+            QIcon icon;
+            if (reader.canRead()) {
+                const QSize s = reader.size();
+                if (s.isValid() && s.width() > 0 && s.height() > 0)
+                    reader.setScaledSize(s.scaled(96, 96, Qt::KeepAspectRatio));
+                const QImage img = reader.read();
+                if (!img.isNull())
+                    icon = QIcon(QPixmap::fromImage(img));
+            }
+            if (!icon.isNull()) {
+                m_thumbs.insert(e.id, icon);
+                return icon;
+            }
+        }
+        const QList<QMimeType> types = mimeDb().mimeTypesForFileName(e.name);
+        name = types.isEmpty() ? QStringLiteral("text-x-generic") : types.first().iconName();
+    }
+    auto it = m_iconByName.constFind(name);
+    if (it == m_iconByName.constEnd()) {
+        QIcon icon = QIcon::fromTheme(name);
+        if (icon.isNull())
+            icon = QIcon::fromTheme(e.isDir ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
+        it = m_iconByName.insert(name, icon);
+    }
+    return it.value();
+}
+
+int PTxShListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int PTxShListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(headers().size());
+}
+
+QVariant PTxShListModel::data(const QModelIndex& index, int role) const
+{
+    const ShellEntry* e = entryAt(index.row());
+    if (!e)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole: return cellText(*e, index.column());
+    case Qt::EditRole: return index.column() == 0 ? e->name : cellText(*e, index.column());
+    case Qt::DecorationRole:
+        return index.column() == 0 ? QVariant(iconFor(*e)) : QVariant();
+    case Qt::CheckStateRole:
+        if (m_checkable && index.column() == 0)
+            return e->checked ? Qt::Checked : Qt::Unchecked;
+        return QVariant();
+    case Qt::TextAlignmentRole:
+        if ((m_mode == FolderMode && index.column() == ColSize)
+            || (m_mode == DrivesMode && index.column() >= ColTotal))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    case Qt::ToolTipRole:
+        if (index.column() != 0)
+            return QVariant();
+        if (m_mode == DrivesMode)
+            return QStringLiteral("%1\nFree Space: %2\nTotal Size: %3")
+                .arg(e->path, cellText(*e, ColFree), cellText(*e, ColTotal));
+        return e->path.isEmpty() ? e->name
+                                 : QStringLiteral("%1\nType: %2%3")
+                                       .arg(e->name, typeNameOf(*e),
+                                           e->isDir ? QString()
+                                                    : QStringLiteral("\nSize: ") + cellText(*e, ColSize));
+    case kIdRole: return QVariant::fromValue(e->id);
+    default: return QVariant();
+    }
+}
+
+bool PTxShListModel::renameEntry(quint64 id, const QString& rawName, QString* error)
+{
+    ShellEntry* e = entryById(id);
+    if (!e || e->path.isEmpty() || e->isVolume) {
+        *error = QStringLiteral("This item cannot be renamed.");
+        return false;
+    }
+    const QString name = rawName.trimmed();
+    if (name == e->name)
+        return true;
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.contains(QLatin1Char('/')) || name.contains(QChar(0))) {
+        *error = QStringLiteral("\"%1\" is not a valid name.").arg(name);
+        return false;
+    }
+    const QString folder = QFileInfo(e->path).path();
+    const QString dest = joinPath(folder, name);
+    struct stat st;
+    const bool caseOnly = name.compare(e->name, Qt::CaseInsensitive) == 0;
+    if (::lstat(QFile::encodeName(dest).constData(), &st) == 0 && !caseOnly) {
+        // Never rename over another item.
+        *error = QStringLiteral("An item named \"%1\" already exists.").arg(name);
+        return false;
+    }
+    if (::rename(QFile::encodeName(e->path).constData(), QFile::encodeName(dest).constData()) != 0) {
+        *error = QStringLiteral("\"%1\" cannot be renamed: %2")
+                     .arg(e->name, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QList<QPair<quint64, int>> keys;
+    for (const QModelIndex& i : before) {
+        const ShellEntry* x = entryAt(i.row());
+        keys.append({ x ? x->id : 0, i.column() });
+    }
+    e->name = name;
+    e->path = dest;
+    e->hidden = name.startsWith(QLatin1Char('.'));
+    e->typeName.clear();
+    rebuildRows();
+    QModelIndexList after;
+    for (const auto& k : keys) {
+        const int row = rowOf(k.first);
+        after << (row >= 0 ? index(row, k.second) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+    return true;
+}
+
+bool PTxShListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    ShellEntry* e = entryAt(index.row());
+    if (!e)
+        return false;
+    if (role == Qt::CheckStateRole && index.column() == 0) {
+        const bool on = value.toInt() == Qt::Checked;
+        if (e->checked != on) {
+            e->checked = on;
+            emit dataChanged(index, index, { Qt::CheckStateRole });
+            emit checkChanged(e->id);
+        }
+        return true;
+    }
+    if (role == Qt::EditRole && index.column() == 0) {
+        QString error;
+        if (!renameEntry(e->id, value.toString(), &error)) {
+            emit renameFailed(error);
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+QVariant PTxShListModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal)
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return headers().value(section);
+    if (role == Qt::TextAlignmentRole && section > 0
+        && ((m_mode == FolderMode && section == ColSize) || (m_mode == DrivesMode && section >= ColTotal)))
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return QVariant();
+}
+
+Qt::ItemFlags PTxShListModel::flags(const QModelIndex& index) const
+{
+    const ShellEntry* e = entryAt(index.row());
+    if (!e)
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!e->path.isEmpty())
+        f |= Qt::ItemIsDragEnabled;
+    if (e->isDir)
+        f |= Qt::ItemIsDropEnabled;
+    if (index.column() == 0 && !e->path.isEmpty() && !e->isVolume && e->virtualCsidl < 0)
+        f |= Qt::ItemIsEditable;
+    if (m_checkable && index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+Qt::DropActions PTxShListModel::supportedDropActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+}
+
+Qt::DropActions PTxShListModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+}
+
+QStringList PTxShListModel::mimeTypes() const
+{
+    return { QStringLiteral("text/uri-list") };
+}
+
+QMimeData* PTxShListModel::mimeData(const QModelIndexList& indexes) const
+{
+    QStringList paths;
+    QSet<int> rows;
+    for (const QModelIndex& i : indexes) {
+        if (rows.contains(i.row()))
+            continue;
+        rows.insert(i.row());
+        if (const ShellEntry* e = entryAt(i.row()); e && !e->path.isEmpty())
+            paths << e->path;
+    }
+    return ShellVerbs::MimeForFiles(paths, false);
+}
