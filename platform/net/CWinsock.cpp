@@ -8,9 +8,6 @@
 
 namespace {
 
-// More than this many connection requests left unaccepted: the oldest go.
-constexpr int kMaxPendingRequests = 8;
-
 QString dotted(const QHostAddress& address)
 {
     bool ok = false;
@@ -107,6 +104,8 @@ void CWinsock::setRemoteHost(const QString& host) { m_remoteHost = host; }
 
 QString CWinsock::RemoteHostIP() const
 {
+    if (!m_socket && m_requesting)
+        return dotted(m_requesting->peerAddress());
     if (m_socket && !m_socket->peerAddress().isNull())
         return dotted(m_socket->peerAddress());
     return QString();
@@ -114,6 +113,8 @@ QString CWinsock::RemoteHostIP() const
 
 qint32 CWinsock::RemotePort() const
 {
+    if (!m_socket && m_requesting)
+        return m_requesting->peerPort();
     if (m_socket && m_socket->peerPort() != 0)
         return m_socket->peerPort();
     return m_remotePort;
@@ -194,21 +195,27 @@ void CWinsock::onNewConnection()
         if (!socket)
             break;
         socket->setParent(this);
-        // The request outlives the listener until accepted (callers close the
-        // listener first) or until too many are waiting.
-        while (m_pending.size() >= kMaxPendingRequests) {
-            if (QTcpSocket* oldest = m_pending.first())
-                oldest->deleteLater();
-            m_pending.erase(m_pending.begin());
-        }
         const qint32 id = m_nextRequestId++;
         if (m_nextRequestId <= 0)
             m_nextRequestId = 1;
         m_pending.insert(id, socket);
+        // While the event runs, RemoteHostIP/RemotePort name the requesting
+        // peer, so the handler can refuse a stranger before accepting.
+        m_requesting = socket;
         const QPointer<CWinsock> self(this);
         emit ConnectionRequest(id);
         if (!self)
             return;
+        m_requesting = nullptr;
+        // A request the handler did not accept is refused.
+        const auto it = m_pending.find(id);
+        if (it != m_pending.end()) {
+            if (QTcpSocket* left = it.value()) {
+                left->abort();
+                left->deleteLater();
+            }
+            m_pending.erase(it);
+        }
     }
 }
 
@@ -221,6 +228,8 @@ bool CWinsock::Accept(qint32 requestId)
         return fail(WinsockError::InvalidArgument);
     QTcpSocket* socket = it.value();
     m_pending.erase(it);
+    if (m_requesting == socket)
+        m_requesting = nullptr;
     m_in.resize(0);
     m_lastError = 0;
     adopt(socket);

@@ -64,7 +64,8 @@ private:
 
     QPointer<QTcpSocket> m_socket;
     QPointer<QTcpServer> m_server;
-    QMap<qint32, QPointer<QTcpSocket>> m_pending;
+    QMap<qint32, QPointer<QTcpSocket>> m_pending; // requests of the running ConnectionRequest
+    QPointer<QTcpSocket> m_requesting;
     qint32 m_nextRequestId = 1;
 
     QByteArray m_in; // received, not yet taken; its storage is reused

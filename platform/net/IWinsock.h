@@ -103,8 +103,10 @@ public:
     // Bind() narrows the address listened on (default: every IPv4 address).
     virtual bool Bind(qint32 port, const QString& localIP) = 0;
     virtual bool Listen() = 0;
-    // Takes over the pending connection of a ConnectionRequest event. Valid
-    // also after Close() of the listening socket, as callers close it first.
+    // Takes over the connection of a ConnectionRequest event, from inside
+    // that event; also after Close() of the listening socket, as callers
+    // close it first. During the event RemoteHostIP and RemotePort name the
+    // requesting peer; a request not accepted by the end of it is refused.
     virtual bool Accept(qint32 requestId) = 0;
 
     virtual bool SendData(const QByteArray& data) = 0;

@@ -171,6 +171,8 @@ void ScriptedWinsock::runStep()
     case Kind::Request:
         m_requests.append(step.number);
         emit ConnectionRequest(step.number);
+        if (self)
+            m_requests.removeOne(step.number); // not accepted: refused
         break;
     case Kind::Wait:
     case Kind::Expect:

@@ -179,7 +179,11 @@ private slots:
         // Callers close the listener inside the request and accept on the
         // same object; the server may have sent already.
         qint32 accepted = 0;
+        QString requester;
+        qint32 requesterPort = 0;
         connect(&listener, &IWinsock::ConnectionRequest, this, [&](qint32 id) {
+            requester = listener.RemoteHostIP();
+            requesterPort = listener.RemotePort();
             listener.Close();
             if (listener.Accept(id))
                 accepted = id;
@@ -191,6 +195,8 @@ private slots:
         QVERIFY(client.waitForConnected(5000));
         client.write("listing\r\n");
         QTRY_VERIFY(accepted != 0);
+        QCOMPARE(requester, QStringLiteral("127.0.0.1"));
+        QCOMPARE(requesterPort, qint32(client.localPort()));
         QCOMPARE(listener.State(), qint16(SckConnected));
         QCOMPARE(listener.RemoteHostIP(), QStringLiteral("127.0.0.1"));
         QCOMPARE(listener.RemotePort(), qint32(client.localPort()));
@@ -204,6 +210,23 @@ private slots:
         QVERIFY(!listener.Accept(accepted)); // used up
         listener.Close();
         QVERIFY(!listener.Accept(4711));
+        QCOMPARE(listener.LastError(), WinsockError::InvalidArgument);
+    }
+
+    void requestNotAcceptedIsRefused()
+    {
+        CWinsock listener;
+        QVERIFY(listener.Bind(0, QStringLiteral("127.0.0.1")));
+        QVERIFY(listener.Listen());
+        qint32 seen = 0;
+        connect(&listener, &IWinsock::ConnectionRequest, this, [&](qint32 id) { seen = id; });
+        QTcpSocket stranger;
+        stranger.connectToHost(QHostAddress::LocalHost, quint16(listener.LocalPort()));
+        QVERIFY(stranger.waitForConnected(5000));
+        QTRY_VERIFY(seen != 0);
+        QTRY_COMPARE(stranger.state(), QAbstractSocket::UnconnectedState);
+        listener.Close();
+        QVERIFY(!listener.Accept(seen));
         QCOMPARE(listener.LastError(), WinsockError::InvalidArgument);
     }
 
