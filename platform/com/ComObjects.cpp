@@ -135,6 +135,7 @@ QVariant CallByName(QObject* object, const QByteArray& member, const QVariantLis
             continue;
         std::array<QVariant, 10> converted;
         std::array<QGenericArgument, 10> generic;
+        std::array<QByteArray, 10> typeNames; // the arguments point into these
         bool convertible = true;
         for (int a = 0; a < args.size(); ++a) {
             const QMetaType type = method.parameterMetaType(a);
@@ -147,7 +148,8 @@ QVariant CallByName(QObject* object, const QByteArray& member, const QVariantLis
                 }
                 converted[size_t(a)] = QVariant(type);
             }
-            generic[size_t(a)] = QGenericArgument(method.parameterTypeName(a).constData(),
+            typeNames[size_t(a)] = method.parameterTypeName(a);
+            generic[size_t(a)] = QGenericArgument(typeNames[size_t(a)].constData(),
                 type.id() == QMetaType::QVariant ? static_cast<const void*>(&args[a])
                                                  : converted[size_t(a)].constData());
         }

@@ -1,0 +1,330 @@
+// The worker pool without a network: queue-file intake, growth, worker ends
+// and teardown. Sockets are the scripted twin; the test drives the poll tick.
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "ftpengine/CWorker.h"
+#include "ftpengine/CWorkers.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "platform/net/ScriptedWinsock.h"
+#include "platform/propertybag/QueueFile.h"
+#include "platform/timer/CIntervalTimer.h"
+#include "shell/SettingsStore.h"
+#include "tests/ftpengine/EngineRecorder.h"
+#include "tests/ftpengine/HostPromptsRecorder.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+const QString kDefault = QStringLiteral("Software\\Bellwick\\Skelvo\\Default");
+
+void seedSite(const QString& site, const QString& maxWorkers = QStringLiteral("3"))
+{
+    RegWriteValue(HKEY_CURRENT_USER, kDefault, QString(), QStringLiteral("default.host"), false);
+    RegWriteValue(HKEY_CURRENT_USER, kDefault, QStringLiteral("81PORT"), QStringLiteral("21"), false);
+    RegWriteValue(HKEY_CURRENT_USER, kDefault, QStringLiteral("43Maximum Workers"), maxWorkers, false);
+    RegWriteValue(HKEY_CURRENT_USER, kSkelvoKey + QStringLiteral("\\Ftp Settings\\") + site,
+        QString(), QStringLiteral("127.0.0.1"), false);
+}
+
+QString queueFile(const QString& appPath, const QString& site, const QString& name, int counter = 1)
+{
+    CTransfer t;
+    t.setSiteKey(site);
+    t.setTransferType(QStringLiteral("download"));
+    t.setRemotePath(QStringLiteral("/pub"));
+    t.setFileName(name);
+    t.setFilePath(QStringLiteral("/tmp/x"));
+    return platform::WriteQueueFile(appPath, t, counter);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class tst_WorkerPool : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void intakeTakesOwnSiteOnePerTick();
+    void corruptQueueFileIsReported();
+    void growthRule();
+    void maxWorkersReachesEveryWorker();
+    void workerIndexBounds();
+    void endedWorkerIsDeletedLater();
+    void worker0EndStopsThePool();
+    void secondConnectKeepsTheSite();
+    void teardownIsSilent();
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<ScopedWinsockFactory> m_factory;
+    QList<QPointer<ScriptedWinsock>> m_sockets;
+    QString m_app;
+};
+
+void tst_WorkerPool::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_app = m_env->folder(QStringLiteral("home"));
+    m_sockets.clear();
+    // Sockets that connect to nothing: a pending connection for ever.
+    m_factory = std::make_unique<ScopedWinsockFactory>([this](QObject* parent, const QString&) {
+        auto* s = new ScriptedWinsock(parent);
+        m_sockets.append(s);
+        return s;
+    });
+}
+
+void tst_WorkerPool::cleanup()
+{
+    m_factory.reset();
+    m_env.reset();
+}
+
+void tst_WorkerPool::intakeTakesOwnSiteOnePerTick()
+{
+    seedSite(QStringLiteral("Home"));
+    const QString first = queueFile(m_app, QStringLiteral("Home"), QStringLiteral("a.txt"), 1);
+    const QString second = queueFile(m_app, QStringLiteral("Home"), QStringLiteral("b.txt"), 2);
+    queueFile(m_app, QStringLiteral("Home2"), QStringLiteral("c.txt")); // same prefix, other site
+    queueFile(m_app, QStringLiteral("Work"), QStringLiteral("d.txt"));
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Home"));
+    QCOMPARE(pool.pollTimer()->Interval(), 500);
+
+    const QString dirB = m_app + QStringLiteral("/FtpTmpB");
+    const QString dirC = m_app + QStringLiteral("/FtpTmpC");
+    pool.tmrPoll_Timer();
+    QCOMPARE(filesIn(dirC).size(), 1);
+    const QString taken = dirC + QLatin1Char('/') + filesIn(dirC).first();
+    QVERIFY2(QRegularExpression(QStringLiteral("/Home01_[1-9][0-9]{5}\\.Skelvo$")).match(taken).hasMatch(),
+        qPrintable(taken));
+    QCOMPARE(pool.Transfers()->Count(), 1);
+    QCOMPARE(pool.Transfers()->Item(1)->Batch(), taken);
+    QCOMPARE(pool.Transfers()->Item(1)->FileName(), QStringLiteral("a.txt"));
+    const auto events = rec.eventsWithCode(FtpEventQueueChanged);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events.first().worker, qint16(0));
+    QCOMPARE(events.first().param, taken);
+    QCOMPARE(rec.countLogs(QStringLiteral("download: a.txt"), LogColour::Black), 1);
+
+    pool.tmrPoll_Timer();
+    QCOMPARE(filesIn(dirC).size(), 2);
+    QCOMPARE(pool.Transfers()->Count(), 2);
+    pool.tmrPoll_Timer();
+    QCOMPARE(filesIn(dirC).size(), 2);
+    // Home2's and Work's files wait for their own pools.
+    QCOMPARE(filesIn(dirB).size(), 2);
+    QCOMPARE(rec.eventsWithCode(FtpEventQueueChanged).size(), 2);
+}
+
+void tst_WorkerPool::corruptQueueFileIsReported()
+{
+    seedSite(QStringLiteral("Home"));
+    HostPromptsRecorder prompts;
+    QDir().mkpath(m_app + QStringLiteral("/FtpTmpB"));
+    QFile bad(m_app + QStringLiteral("/FtpTmpB/Home01_123456.Skelvo"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray::fromHex("11200100ffffff7f00000000") + "short");
+    bad.close();
+
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Home"));
+    pool.tmrPoll_Timer();
+    QCOMPARE(prompts.messages.size(), 1);
+    const QStringList inC = filesIn(m_app + QStringLiteral("/FtpTmpC"));
+    QCOMPARE(inC.size(), 1);
+    QVERIFY(prompts.messages.first().startsWith(QStringLiteral("Poll : ")));
+    QVERIFY(prompts.messages.first().endsWith(QLatin1Char(':') + m_app + QStringLiteral("/FtpTmpC/") + inC.first()));
+    QCOMPARE(pool.Transfers()->Count(), 0);
+    QVERIFY(rec.eventsWithCode(FtpEventQueueChanged).isEmpty());
+    QCOMPARE(pool.pollTimer()->Interval(), 500);
+    pool.tmrPoll_Timer(); // left in FtpTmpC, where no intake looks
+    QCOMPARE(prompts.messages.size(), 1);
+}
+
+void tst_WorkerPool::growthRule()
+{
+    seedSite(QStringLiteral("Home"), QStringLiteral("3"));
+    CWorkers pool;
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Home"));
+    QCOMPARE(pool.Count(), 1);
+    QCOMPARE(pool.MaxWorkers(), 3); // from the site's settings, through worker 0
+    CTransfer waiting;
+    waiting.setSiteKey(QStringLiteral("Home"));
+    waiting.setRemotePath(QStringLiteral("/pub"));
+    waiting.setFileName(QStringLiteral("x"));
+    pool.AddTransfer(&waiting);
+
+    QList<int> grewAt;
+    for (int tick = 0; tick < 40; ++tick) {
+        const int before = pool.Count();
+        pool.tmrPoll_Timer();
+        if (pool.Count() != before)
+            grewAt.append(tick);
+    }
+    QCOMPARE(grewAt, QList<int>({ 0, 11, 22 }));
+    QCOMPARE(pool.Count(), 4);
+    for (qint16 i = 0; i < 4; ++i)
+        QVERIFY(pool.Worker(i));
+    QVERIFY(!pool.Worker(4));
+
+    // An empty list resets the countdown: the next record adds a worker at once
+    // when there is room.
+    pool.setMaxWorkers(4);
+    pool.Transfers()->Remove(1);
+    pool.tmrPoll_Timer();
+    pool.AddTransfer(&waiting);
+    pool.tmrPoll_Timer();
+    QCOMPARE(pool.Count(), 5);
+}
+
+void tst_WorkerPool::maxWorkersReachesEveryWorker()
+{
+    seedSite(QStringLiteral("Home"), QStringLiteral("6"));
+    CWorkers pool;
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Home"));
+    CTransfer waiting;
+    waiting.setSiteKey(QStringLiteral("Home"));
+    pool.AddTransfer(&waiting);
+    pool.tmrPoll_Timer();
+    QCOMPARE(pool.Count(), 2);
+    pool.setMaxWorkers(1);
+    QCOMPARE(pool.Worker(0)->Param(43), QStringLiteral("1"));
+    QCOMPARE(pool.Worker(1)->Param(43), QStringLiteral("1"));
+    for (int tick = 0; tick < 30; ++tick)
+        pool.tmrPoll_Timer();
+    QCOMPARE(pool.Count(), 2); // Count 2 is above 1: no growth
+}
+
+void tst_WorkerPool::workerIndexBounds()
+{
+    seedSite(QStringLiteral("Home"));
+    CWorkers pool;
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Home"));
+    QVERIFY(pool.Worker(0));
+    QVERIFY(!pool.Worker(-1));
+    QVERIFY(!pool.Worker(7));
+    QVERIFY(!pool.Worker(300));
+    pool.SetParameter(44, QStringLiteral("1"), 7); // nothing, no crash
+    pool.AddCommand(29, QString(), -3);
+    pool.CloseWorker(9);
+    pool.SetParameter(150, QStringLiteral("x"), 0); // no slot 150
+    QVERIFY(pool.Worker(0)->Param(150).isEmpty());
+    QCOMPARE(pool.Count(), 1);
+}
+
+void tst_WorkerPool::endedWorkerIsDeletedLater()
+{
+    seedSite(QStringLiteral("Home"));
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Home"));
+    CTransfer waiting;
+    waiting.setSiteKey(QStringLiteral("Home"));
+    pool.AddTransfer(&waiting);
+    pool.tmrPoll_Timer();
+    QPointer<CWorker> w1 = pool.Worker(1);
+    QVERIFY(w1);
+    pool.CloseWorker(1);
+    QCOMPARE(rec.closed, QList<qint16>({ 1 }));
+    QCOMPARE(rec.eventsWithCode(FtpEventWorkerClosing).size(), 1);
+    QVERIFY(!pool.Worker(1));
+    QCOMPARE(pool.Count(), 1);
+    QVERIFY(w1); // still alive: it ended inside its own call
+    QVERIFY(w1->isShutDown());
+    w1->ShutdownWorker(); // a second end is not reported again
+    QCOMPARE(rec.closed.size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!w1);
+}
+
+void tst_WorkerPool::worker0EndStopsThePool()
+{
+    seedSite(QStringLiteral("Home"));
+    CWorkers pool;
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Home"));
+    CTransfer waiting;
+    waiting.setSiteKey(QStringLiteral("Home"));
+    pool.AddTransfer(&waiting);
+    pool.tmrPoll_Timer();
+    QVERIFY(pool.Worker(1));
+    pool.CloseWorker(0);
+    QCOMPARE(pool.pollTimer()->Interval(), 0);
+    QVERIFY(pool.Worker(1)->ownSiteKey().isEmpty());
+    QCOMPARE(pool.Worker(1)->Param(57), QStringLiteral("Home"));
+    // A new Connect starts again with its own site.
+    pool.Connect(QStringLiteral("Work"));
+    QCOMPARE(pool.SiteKey(), QStringLiteral("Work"));
+    QCOMPARE(pool.QueuePrefix(), QStringLiteral("Work"));
+    QCOMPARE(pool.pollTimer()->Interval(), 500);
+}
+
+void tst_WorkerPool::secondConnectKeepsTheSite()
+{
+    seedSite(QStringLiteral("Home"));
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Home"));
+    pool.Connect(QStringLiteral("Elsewhere"));
+    QCOMPARE(pool.SiteKey(), QStringLiteral("Home"));
+    QCOMPARE(pool.Count(), 1);
+    const QString version = QStringLiteral("Skelvo Version %1.%2.%3\r\n")
+                                .arg(kSkelvoVersionMajor)
+                                .arg(kSkelvoVersionMinor)
+                                .arg(kSkelvoVersionRevision);
+    QCOMPARE(rec.countLogs(version, LogColour::Black), 2);
+}
+
+void tst_WorkerPool::teardownIsSilent()
+{
+    seedSite(QStringLiteral("Home"));
+    auto pool = std::make_unique<CWorkers>();
+    EngineRecorder rec(pool.get());
+    pool->setAppPath(m_app);
+    pool->Connect(QStringLiteral("Home"));
+    CTransfer waiting;
+    waiting.setSiteKey(QStringLiteral("Home"));
+    pool->AddTransfer(&waiting);
+    pool->tmrPoll_Timer();
+    QCOMPARE(pool->Count(), 2);
+    QPointer<CWorker> w0 = pool->Worker(0);
+    QPointer<CWorker> w1 = pool->Worker(1);
+    const qsizetype logsBefore = rec.logs.size();
+    const qsizetype eventsBefore = rec.events.size();
+    pool->Free();
+    QVERIFY(!w0 || !w0->queueTimer() || w0->queueTimer()->Interval() == 0);
+    QVERIFY(!w1 || w1->timeoutTimer()->Interval() == 0);
+    for (const auto& s : m_sockets)
+        QVERIFY(!s || s->State() == SckClosed);
+    pool->Free(); // once is enough
+    pool.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!w0 && !w1);
+    QCOMPARE(rec.logs.size(), logsBefore);
+    QCOMPARE(rec.events.size(), eventsBefore);
+    QVERIFY(rec.closed.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_WorkerPool)
+#include "tst_workerpool.moc"
