@@ -213,7 +213,9 @@ def main():
     handler.authorizer = authorizer
     handler.dtp_handler = make_dtp_handler(args)
     handler.banner = "Test server ready."
-    handler.use_sendfile = False
+    # sendfile() would bypass the byte count of --drop-data-after.
+    if args.drop_data_after >= 0:
+        handler.use_sendfile = False
     if args.dos_listing:
         handler.abstracted_fs = DosFS
     handler.timeout = 0
