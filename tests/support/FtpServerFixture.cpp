@@ -2,7 +2,10 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QTcpServer>
+#include <QTimer>
 
 FtpServerFixture::FtpServerFixture()
 {
@@ -153,4 +156,25 @@ QByteArray FtpServerFixture::serverLog()
     if (m_process)
         m_stderr += m_process->readAllStandardError();
     return m_stderr;
+}
+
+bool FtpServerFixture::waitForTranscriptLine(const QString& line, int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!transcript().contains(line)) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+quint16 FtpServerFixture::unusedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 1;
+    return probe.serverPort();
 }

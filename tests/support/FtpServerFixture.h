@@ -48,10 +48,15 @@ public:
     QString transcriptPath() const { return m_transcriptPath; }
     // Every command received, one line each ("USER anna", "PASS secret"...).
     QStringList transcript() const;
+    // Waits (running the event loop, bounded) until the transcript holds
+    // `line`; for commands whose reply the test does not see.
+    bool waitForTranscriptLine(const QString& line, int timeoutMs = 5000) const;
     QString errorText() const { return m_error; }
     // What the server wrote on stderr so far (for failure messages).
     QByteArray serverLog();
 
+    // A loopback port nothing listens on (for refused connections).
+    static quint16 unusedPort();
     static QString scriptPath();
     static QString pythonPath();
 

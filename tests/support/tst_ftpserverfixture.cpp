@@ -140,8 +140,13 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.errorText()));
         QVERIFY(server.isRunning());
         const quint16 port = server.port();
+        MiniClient client;
+        QVERIFY(client.open(port));
+        QVERIFY(client.login("anonymous", "guest@"));
+        QVERIFY(server.waitForTranscriptLine(QStringLiteral("PASS guest@")));
         server.stop();
         QVERIFY(!server.isRunning());
+        QCOMPARE(server.transcript(), (QStringList { "USER anonymous", "PASS guest@" }));
         QTcpSocket probe;
         probe.connectToHost(QStringLiteral("127.0.0.1"), port);
         QVERIFY(!probe.waitForConnected(2000));
