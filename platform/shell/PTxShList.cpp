@@ -161,6 +161,7 @@ void PTxShList::buildViews()
     m_details->header()->setSortIndicatorShown(true);
     m_details->header()->setStretchLastSection(false);
     m_details->header()->setDefaultSectionSize(110);
+    m_details->header()->setMinimumSectionSize(8); // a "Type" column of 300 twips is 20 px
     connect(m_details->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         const bool asc = column == SortColumn() ? !SortAscending() : true;
         SortByColumn(column, asc);

@@ -75,7 +75,7 @@ bool PTxShListItem::Selected() const
     return entryOf(m_list, m_id) && m_list->isItemSelected(m_id);
 }
 
-void PTxShListItem::setSelected(bool on)
+void PTxShListItem::setSelected(bool on) const
 {
     if (entryOf(m_list, m_id))
         m_list->setItemSelected(m_id, on);
@@ -87,7 +87,7 @@ bool PTxShListItem::Checked() const
     return e && e->checked;
 }
 
-void PTxShListItem::setChecked(bool on)
+void PTxShListItem::setChecked(bool on) const
 {
     if (!entryOf(m_list, m_id))
         return;
@@ -99,13 +99,13 @@ void PTxShListItem::setChecked(bool on)
         model->entryById(m_id)->checked = on;
 }
 
-void PTxShListItem::EditText()
+void PTxShListItem::EditText() const
 {
     if (entryOf(m_list, m_id))
         m_list->editItem(m_id);
 }
 
-bool PTxShListItem::DoCommand(const QString& verb)
+bool PTxShListItem::DoCommand(const QString& verb) const
 {
     const ShellEntry* e = entryOf(m_list, m_id);
     if (!e || e->path.isEmpty())
@@ -113,7 +113,7 @@ bool PTxShListItem::DoCommand(const QString& verb)
     return m_list->doCommandForPaths(verb, { e->path });
 }
 
-void PTxShListItem::DefaultAction()
+void PTxShListItem::DefaultAction() const
 {
     if (entryOf(m_list, m_id))
         m_list->defaultAction(m_id);

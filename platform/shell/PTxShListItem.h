@@ -32,16 +32,16 @@ public:
     QString TypeName() const; // "File Folder", or the type's description
 
     bool Selected() const;
-    void setSelected(bool on);
+    void setSelected(bool on) const;
     bool Checked() const;
-    void setChecked(bool on);
+    void setChecked(bool on) const;
 
     // Starts the in-place rename of the item.
-    void EditText();
+    void EditText() const;
     // Runs a shell verb on this item alone.
-    bool DoCommand(const QString& verb);
+    bool DoCommand(const QString& verb) const;
     // What a double click does: opens a folder in the list, a file with its program.
-    void DefaultAction();
+    void DefaultAction() const;
 
     PTxShList* list() const;
     quint64 id() const { return m_id; }

@@ -1,0 +1,466 @@
+#include "ShellTestEnv.h"
+
+#include "platform/shell/PTxShList.h"
+#include "platform/shell/PTxShListModel.h"
+
+#include <QApplication>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QTreeView>
+#include <QUrl>
+#include <memory>
+
+// Records the list's events by name, with the item count at each.
+struct EventLog {
+    QStringList names;
+    QList<int> counts;
+    void attach(PTxShList* list)
+    {
+        auto rec = [this, list](const char* n) {
+            names << QLatin1String(n);
+            counts << list->Items().Count();
+        };
+        QObject::connect(list, &PTxShList::OnFolderChanged, list, [rec] { rec("folder"); });
+        QObject::connect(list, &PTxShList::OnListingStarted, list, [rec] { rec("started"); });
+        QObject::connect(list, &PTxShList::OnListingDone, list, [rec] { rec("done"); });
+        QObject::connect(list, &PTxShList::OnItemAdded, list, [rec](const PTxShListItem&) { rec("added"); });
+        QObject::connect(list, &PTxShList::OnItemDeleted, list, [rec](const PTxShListItem&) { rec("deleted"); });
+    }
+};
+
+class tst_ShList : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void navigationEventsInOrder();
+    void missingFolderKeepsOldOne_data();
+    void missingFolderKeepsOldOne();
+    void fileFilter();
+    void hiddenFiles();
+    void sortBySizeDescendingKeepsFoldersFirst();
+    void sizeAndTypeTexts();
+    void myComputerAndDesktop();
+    void upOneLevel();
+    void createNewFolderRaisesItemAdded();
+    void renameNeverReplaces();
+    void checkBoxesSurviveRefresh();
+    void itemSearch();
+    void keyDownCanSwallowDelete();
+    void dropRaisesEventsAndUsesEffect();
+    void watcherReportsNewAndGoneFiles();
+    void columnsAndCells();
+
+private:
+    std::unique_ptr<ShellTestEnv> m_env;
+    RecordingPrompts* m_prompts = nullptr;
+    QString m_dir;
+};
+
+void tst_ShList::init()
+{
+    m_env = std::make_unique<ShellTestEnv>();
+    m_prompts = installPrompts();
+    m_dir = m_env->path(QStringLiteral("files"));
+    QDir().mkpath(m_dir + QStringLiteral("/sub"));
+    QDir().mkpath(m_dir + QStringLiteral("/Another"));
+    writeFile(m_dir + QStringLiteral("/a.txt"), QByteArray(10, 'a'));
+    writeFile(m_dir + QStringLiteral("/b.doc"), QByteArray(3000, 'b'));
+    writeFile(m_dir + QStringLiteral("/c.png"), QByteArray(500, 'c'));
+    writeFile(m_dir + QStringLiteral("/README.TXT"), QByteArray(1, 'r'));
+    writeFile(m_dir + QStringLiteral("/.hidden"), QByteArray(2, 'h'));
+}
+
+void tst_ShList::cleanup()
+{
+    Prompts::set(nullptr);
+    m_env.reset();
+}
+
+static QStringList names(PTxShList& list)
+{
+    QStringList out;
+    for (int i = 0; i < list.Items().Count(); ++i)
+        out << list.Items().Item(i).DisplayName();
+    return out;
+}
+
+void tst_ShList::navigationEventsInOrder()
+{
+    PTxShList list;
+    EventLog log;
+    log.attach(&list);
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QCOMPARE(log.names, (QStringList { "folder", "started", "done" }));
+    // The items are in place between the start and the end of the listing.
+    QCOMPARE(log.counts.at(1), 0);
+    QCOMPARE(log.counts.at(2), 7);
+    QCOMPARE(list.Folder()->PathName(), m_dir);
+    QCOMPARE(list.Folder()->CSIDL(), PTxShFolder::kCsidlNone);
+
+    log.names.clear();
+    list.Refresh();
+    QCOMPARE(log.names, (QStringList { "started", "done" }));
+
+    // A handler that navigates elsewhere ends the first navigation's events.
+    log.names.clear();
+    bool once = true;
+    const QString sub = m_dir + QStringLiteral("/sub");
+    connect(&list, &PTxShList::OnFolderChanged, &list, [&] {
+        if (once) {
+            once = false;
+            list.Folder()->setPathName(sub);
+        }
+    });
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QCOMPARE(log.names, (QStringList { "folder", "folder", "started", "done" }));
+    QCOMPARE(list.Folder()->PathName(), sub);
+}
+
+void tst_ShList::missingFolderKeepsOldOne_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("missing") << QStringLiteral("/no/such/folder/here");
+    QTest::newRow("a file") << QStringLiteral("FILE");
+    QTest::newRow("relative") << QStringLiteral("relative/path");
+}
+
+void tst_ShList::missingFolderKeepsOldOne()
+{
+    QFETCH(QString, target);
+    if (target == QLatin1String("FILE"))
+        target = m_dir + QStringLiteral("/a.txt");
+    PTxShList list;
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    EventLog log;
+    log.attach(&list);
+    QVERIFY(!list.Folder()->setPathName(target));
+    QVERIFY(!list.Folder()->LastError().isEmpty());
+    QCOMPARE(list.Folder()->PathName(), m_dir);
+    QCOMPARE(list.Items().Count(), 7);
+    QVERIFY(log.names.isEmpty());
+}
+
+void tst_ShList::fileFilter()
+{
+    PTxShList list;
+    writeFile(m_dir + QStringLiteral("/mydocument.pdf"), "x");
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    list.setFileFilter(QStringLiteral("*txt*;*doc*"));
+    QStringList shown = names(list);
+    shown.sort();
+    // Folders always show; files only when a pattern matches, case aside.
+    QCOMPARE(shown, (QStringList { "Another", "README.TXT", "a.txt", "b.doc", "mydocument.pdf", "sub" }));
+    list.setFileFilter(QString());
+    QCOMPARE(list.Items().Count(), 8);
+}
+
+void tst_ShList::hiddenFiles()
+{
+    PTxShList list;
+    QVERIFY(list.ShowHiddenFiles()); // as the panel's list is set up
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QVERIFY(names(list).contains(QStringLiteral(".hidden")));
+    list.setShowHiddenFiles(false);
+    QVERIFY(!names(list).contains(QStringLiteral(".hidden")));
+}
+
+void tst_ShList::sortBySizeDescendingKeepsFoldersFirst()
+{
+    PTxShList list;
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    list.setShowHiddenFiles(false);
+    list.SortByColumn(PTxShListModel::ColSize, false);
+    QCOMPARE(names(list), (QStringList { "sub", "Another", "b.doc", "c.png", "a.txt", "README.TXT" }));
+    list.SortByColumn(PTxShListModel::ColSize, true);
+    QCOMPARE(names(list), (QStringList { "Another", "sub", "README.TXT", "a.txt", "c.png", "b.doc" }));
+    list.SortByColumn(PTxShListModel::ColName, true);
+    QCOMPARE(names(list), (QStringList { "Another", "sub", "a.txt", "b.doc", "c.png", "README.TXT" }));
+}
+
+void tst_ShList::sizeAndTypeTexts()
+{
+    writeFile(m_dir + QStringLiteral("/big.txt"), QByteArray(1234 * 1024, 'x'));
+    writeFile(m_dir + QStringLiteral("/odd.zzqx"), "1");
+    writeFile(m_dir + QStringLiteral("/noext"), "");
+    PTxShList list;
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    auto cell = [&](const QString& name, int col) {
+        return list.GetItemText(list.ItemByPath(m_dir + QLatin1Char('/') + name).Position(), col);
+    };
+    QCOMPARE(cell(QStringLiteral("big.txt"), 1), QStringLiteral("1,234 KB"));
+    QCOMPARE(cell(QStringLiteral("a.txt"), 1), QStringLiteral("1 KB"));
+    QCOMPARE(cell(QStringLiteral("noext"), 1), QStringLiteral("0 KB"));
+    QCOMPARE(cell(QStringLiteral("sub"), 1), QString()); // folders get their size from the panel
+    QCOMPARE(cell(QStringLiteral("sub"), 2), QStringLiteral("File Folder"));
+    QCOMPARE(cell(QStringLiteral("a.txt"), 2), QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment());
+    QCOMPARE(cell(QStringLiteral("odd.zzqx"), 2), QStringLiteral("ZZQX File"));
+    QCOMPARE(cell(QStringLiteral("noext"), 2), QStringLiteral("File"));
+    // Outside the details view only the name has a cell.
+    list.setViewStyle(PTxShList::List);
+    QCOMPARE(cell(QStringLiteral("a.txt"), 2), QString());
+    QCOMPARE(list.Columns().Count(), 1);
+}
+
+void tst_ShList::myComputerAndDesktop()
+{
+    PTxShList list;
+    EventLog log;
+    log.attach(&list);
+    QVERIFY(list.Folder()->setCSIDL(PTxShFolder::kCsidlDrives));
+    QCOMPARE(log.names, (QStringList { "folder", "started", "done" }));
+    QCOMPARE(list.Folder()->PathName(), QString());
+    QCOMPARE(list.Folder()->DisplayName(), QStringLiteral("My Computer"));
+    QCOMPARE(list.Columns().Count(), 4);
+    QCOMPARE(list.Columns().Caption(0), QStringLiteral("Name"));
+    QCOMPARE(list.Columns().Caption(1), QStringLiteral("Type"));
+    QCOMPARE(list.Columns().Caption(2), QStringLiteral("Total Size"));
+    QCOMPARE(list.Columns().Caption(3), QStringLiteral("Free Space"));
+    const PTxShListItem root = list.ItemByPath(QStringLiteral("/"));
+    QVERIFY(!root.isNull());
+    QVERIFY(!list.GetItemText(root.Position(), 1).isEmpty());
+    QVERIFY(list.GetItemText(root.Position(), 2).contains(QRegularExpression(QStringLiteral("^[0-9.]+ (bytes|KB|MB|GB|TB|PB)$"))));
+    QVERIFY(!list.GetItemText(root.Position(), 3).isEmpty());
+    // Nothing of /proc or /sys shows as a volume.
+    for (int i = 0; i < list.Items().Count(); ++i) {
+        QVERIFY(!list.Items().Item(i).PathName().startsWith(QLatin1String("/proc")));
+        QVERIFY(!list.Items().Item(i).PathName().startsWith(QLatin1String("/sys")));
+    }
+    // An empty path is My Computer too.
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QVERIFY(list.Folder()->setPathName(QString()));
+    QCOMPARE(list.Folder()->CSIDL(), PTxShFolder::kCsidlDrives);
+
+    // The desktop: home when there is no desktop folder; its first item is the
+    // virtual My Computer with no path, and opening it goes there.
+    QVERIFY(list.Folder()->setPathName(QStringLiteral("Desktop")));
+    QCOMPARE(list.Folder()->CSIDL(), PTxShFolder::kCsidlDesktop);
+    QCOMPARE(list.Folder()->DisplayName(), QStringLiteral("Desktop"));
+    QCOMPARE(list.Folder()->PathName(), QDir::cleanPath(QDir::homePath()));
+    QVERIFY(list.Folder()->Pidl().isEmpty());
+    const PTxShListItem computer = list.Items().Item(0);
+    QCOMPARE(computer.DisplayName(), QStringLiteral("My Computer"));
+    QCOMPARE(computer.PathName(), QString());
+    computer.DefaultAction();
+    QCOMPARE(list.Folder()->CSIDL(), PTxShFolder::kCsidlDrives);
+}
+
+void tst_ShList::upOneLevel()
+{
+    PTxShList list;
+    const QString sub = m_dir + QStringLiteral("/sub");
+    QVERIFY(list.Folder()->setPathName(sub));
+    QVERIFY(list.UpOneLevel());
+    QCOMPARE(list.Folder()->PathName(), m_dir);
+    // The folder we came from is the selected item.
+    QCOMPARE(list.Selected().PathName(), sub);
+    QVERIFY(list.Folder()->setPathName(QStringLiteral("/")));
+    QVERIFY(list.UpOneLevel());
+    QCOMPARE(list.Folder()->CSIDL(), PTxShFolder::kCsidlDrives);
+    QVERIFY(list.UpOneLevel());
+    QCOMPARE(list.Folder()->CSIDL(), PTxShFolder::kCsidlDesktop);
+    QVERIFY(!list.UpOneLevel()); // nothing above the desktop
+    QCOMPARE(list.Folder()->CSIDL(), PTxShFolder::kCsidlDesktop);
+}
+
+void tst_ShList::createNewFolderRaisesItemAdded()
+{
+    PTxShList list;
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QList<PTxShListItem> added;
+    connect(&list, &PTxShList::OnItemAdded, &list, [&](const PTxShListItem& i) { added << i; });
+    const PTxShListItem first = list.CreateNewFolder(false);
+    const PTxShListItem second = list.CreateNewFolder(false);
+    QCOMPARE(added.size(), 2);
+    QCOMPARE(added.at(0).PathName(), m_dir + QStringLiteral("/New Folder"));
+    QCOMPARE(added.at(1).PathName(), m_dir + QStringLiteral("/New Folder (2)"));
+    QVERIFY(QFileInfo(second.PathName()).isDir());
+    QVERIFY(first.IsFolder());
+    // The watcher's later look at the folder adds nothing twice.
+    QTest::qWait(400);
+    QCOMPARE(added.size(), 2);
+    QCOMPARE(list.Items().Count(), 9);
+    // No folder can be made in My Computer.
+    QVERIFY(list.Folder()->setCSIDL(PTxShFolder::kCsidlDrives));
+    QVERIFY(list.CreateNewFolder().isNull());
+}
+
+void tst_ShList::renameNeverReplaces()
+{
+    PTxShList list;
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    PTxShListModel* model = list.model();
+    const PTxShListItem a = list.ItemByPath(m_dir + QStringLiteral("/a.txt"));
+    // Onto an existing name: refused, both files kept.
+    QVERIFY(!model->setData(model->index(a.Position(), 0), QStringLiteral("b.doc"), Qt::EditRole));
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QCOMPARE(readFile(m_dir + QStringLiteral("/b.doc")).size(), 3000);
+    QVERIFY(!model->setData(model->index(a.Position(), 0), QStringLiteral("../escape.txt"), Qt::EditRole));
+    QVERIFY(QFile::exists(m_dir + QStringLiteral("/a.txt")));
+    // A free name: renamed on disk, the same item with its new path.
+    QVERIFY(model->setData(model->index(a.Position(), 0), QStringLiteral("z.txt"), Qt::EditRole));
+    QCOMPARE(a.PathName(), m_dir + QStringLiteral("/z.txt"));
+    QVERIFY(QFile::exists(m_dir + QStringLiteral("/z.txt")));
+    QVERIFY(!QFile::exists(m_dir + QStringLiteral("/a.txt")));
+}
+
+void tst_ShList::checkBoxesSurviveRefresh()
+{
+    PTxShList list;
+    list.setCheckBoxes(true);
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    PTxShListItem a = list.ItemByPath(m_dir + QStringLiteral("/a.txt"));
+    QVERIFY(!a.Checked());
+    a.setChecked(true);
+    QVERIFY(a.Checked());
+    QCOMPARE(list.model()->data(list.model()->index(a.Position(), 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    list.Refresh();
+    QVERIFY(list.ItemByPath(m_dir + QStringLiteral("/a.txt")).Checked());
+    QVERIFY(!list.ItemByPath(m_dir + QStringLiteral("/b.doc")).Checked());
+}
+
+void tst_ShList::itemSearch()
+{
+    PTxShList list;
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    list.ItemByPath(m_dir + QStringLiteral("/c.png")).setSelected(true);
+    list.ItemByPath(m_dir + QStringLiteral("/a.txt")).setSelected(true);
+    auto search = list.StartSearch();
+    search->setSelectedOnly(true);
+    search->setKind(4);
+    QStringList found;
+    while (search->Next())
+        found << search->Current().DisplayName();
+    QCOMPARE(found, (QStringList { "a.txt", "c.png" })); // in the list's order
+    QVERIFY(search->Current().isNull());
+    // A walk over all items that changes the selection still visits every item.
+    auto all = list.StartSearch();
+    int n = 0;
+    while (PTxShListItem i = all->Next()) {
+        i.setSelected(!i.Selected());
+        ++n;
+    }
+    QCOMPARE(n, list.Items().Count());
+    QVERIFY(!list.ItemByPath(m_dir + QStringLiteral("/a.txt")).Selected());
+    QVERIFY(list.ItemByPath(m_dir + QStringLiteral("/b.doc")).Selected());
+}
+
+void tst_ShList::keyDownCanSwallowDelete()
+{
+    PTxShList list;
+    list.show();
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    list.ItemByPath(m_dir + QStringLiteral("/a.txt")).setSelected(true);
+    QList<int> seen;
+    bool swallow = true;
+    connect(&list, &PTxShList::OnKeyDown, &list, [&](int& key, int shift) {
+        seen << key << shift;
+        if (swallow)
+            key = 0;
+    });
+    QTest::keyClick(list.ViewWidget(), Qt::Key_Delete);
+    QCOMPARE(seen, (QList<int> { 46, 0 }));
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 0);
+    QVERIFY(QFile::exists(m_dir + QStringLiteral("/a.txt")));
+    // Let through, the list asks and then moves the file to the trash.
+    swallow = false;
+    int countInHandler = -1;
+    connect(&list, &PTxShList::OnItemDeleted, &list, [&](const PTxShListItem& item) {
+        countInHandler = list.Items().Count();
+        QCOMPARE(item.DisplayName(), QStringLiteral("a.txt"));
+    });
+    m_prompts->buttonAnswers << QMessageBox::Yes;
+    QTest::keyClick(list.ViewWidget(), Qt::Key_Delete);
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QCOMPARE(countInHandler, 7); // the item is still counted while the event runs
+    QCOMPARE(list.Items().Count(), 6);
+    QVERIFY(!QFile::exists(m_dir + QStringLiteral("/a.txt")));
+}
+
+void tst_ShList::dropRaisesEventsAndUsesEffect()
+{
+    const QString other = m_env->path(QStringLiteral("other"));
+    writeFile(other + QStringLiteral("/dropped.txt"), "payload");
+    writeFile(other + QStringLiteral("/tool.EXE"), "exe");
+    PTxShList list;
+    list.resize(400, 300);
+    list.show();
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    int overEffectIn = -1;
+    connect(&list, &PTxShList::OnOleDragOver, &list,
+        [&](const QMimeData*, int& effect, int, int, float, float, int state) {
+            if (state != PTxShList::DragLeave)
+                overEffectIn = effect;
+        });
+    int dropEffectIn = -1;
+    int answer = PTxShList::EffectCopy;
+    connect(&list, &PTxShList::OnOleDragDrop, &list,
+        [&](const QMimeData*, int& effect, int, int, float, float) {
+            dropEffectIn = effect;
+            effect = answer;
+        });
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(other + QStringLiteral("/dropped.txt")) });
+    QWidget* viewport = static_cast<QAbstractItemView*>(list.ViewWidget())->viewport();
+    const QPointF below(5, viewport->height() - 3); // the background: the listed folder
+    QDragEnterEvent enter(below.toPoint(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QCOMPARE(overEffectIn, 7);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(below, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QCOMPARE(dropEffectIn, 7);
+    // The handler chose copy: the source stays, the copy is listed.
+    QCOMPARE(readFile(m_dir + QStringLiteral("/dropped.txt")), QByteArray("payload"));
+    QVERIFY(QFile::exists(other + QStringLiteral("/dropped.txt")));
+    QVERIFY(!list.ItemByPath(m_dir + QStringLiteral("/dropped.txt")).isNull());
+    // An effect of 0 refuses the drop.
+    answer = PTxShList::EffectNone;
+    data.setUrls({ QUrl::fromLocalFile(other + QStringLiteral("/tool.EXE")) });
+    QDropEvent refused(below, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &refused);
+    QVERIFY(!QFile::exists(m_dir + QStringLiteral("/tool.EXE")));
+}
+
+void tst_ShList::watcherReportsNewAndGoneFiles()
+{
+    PTxShList list;
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QSignalSpy added(&list, &PTxShList::OnItemAdded);
+    QSignalSpy deleted(&list, &PTxShList::OnItemDeleted);
+    writeFile(m_dir + QStringLiteral("/fresh.txt"), "new");
+    QVERIFY(QFile::remove(m_dir + QStringLiteral("/c.png")));
+    QTRY_VERIFY_WITH_TIMEOUT(added.count() == 1 && deleted.count() == 1, 5000);
+    QVERIFY(!list.ItemByPath(m_dir + QStringLiteral("/fresh.txt")).isNull());
+    QVERIFY(list.ItemByPath(m_dir + QStringLiteral("/c.png")).isNull());
+    // The listed folder itself going away sends the list to its parent.
+    const QString sub = m_dir + QStringLiteral("/sub");
+    QVERIFY(list.Folder()->setPathName(sub));
+    QVERIFY(QDir(sub).removeRecursively());
+    list.Refresh();
+    QCOMPARE(list.Folder()->PathName(), m_dir);
+}
+
+void tst_ShList::columnsAndCells()
+{
+    PTxShList list;
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QCOMPARE(list.Columns().Count(), 4);
+    QCOMPARE(list.Columns().Caption(2), QStringLiteral("Type"));
+    QVERIFY(list.Columns().setWidth(2, 300));
+    QVERIFY(qAbs(list.Columns().Width(2) - 300) < 16); // one pixel is 15 twips at 96 dpi
+    QVERIFY(!list.Columns().setWidth(7, 300));
+    list.setShowAttribCol(true);
+    QCOMPARE(list.Columns().Caption(4), QStringLiteral("Attributes"));
+    QVERIFY(list.GetItemText(list.ItemByPath(m_dir + QStringLiteral("/.hidden")).Position(), 4).contains(QLatin1Char('H')));
+    // The panel writes folder sizes into the size cells and reads them back.
+    const int sub = list.ItemByPath(m_dir + QStringLiteral("/sub")).Position();
+    QVERIFY(list.SetItemText(sub, 1, QStringLiteral("12,345KB")));
+    QCOMPARE(list.GetItemText(sub, 1), QStringLiteral("12,345KB"));
+    QCOMPARE(list.GetItemText(99, 1), QString());
+}
+
+QTEST_MAIN(tst_ShList)
+#include "tst_shlist.moc"
