@@ -1,13 +1,9 @@
 #include "shell/MainFormFactory.h"
 
-#include <QWidget>
+#include "shell/fCorvane.h"
 
-// Placeholder until the main window exists.
 QWidget* CreateMainForm()
 {
-    auto* w = new QWidget;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setWindowTitle(QStringLiteral("Corvane"));
-    w->resize(800, 600);
-    return w;
+    // Top-level, deletes itself when closed (WA_DeleteOnClose); the load runs here.
+    return new fCorvane;
 }

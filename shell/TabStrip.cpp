@@ -143,14 +143,14 @@ void TabStrip::refreshIcon(int position)
 
 void TabStrip::mousePressEvent(QMouseEvent* event)
 {
-    const int before = currentIndex();
     // Any button selects the tab under the pointer before a menu or swap runs.
     const int hit = tabAt(event->position().toPoint());
     if (hit >= 0 && hit != currentIndex()) {
         const QSignalBlocker block(this);
         setCurrentIndex(hit);
     }
-    if (event->button() == Qt::LeftButton || currentIndex() != before)
+    // A right or middle press acts as a left click on the tab first.
+    if (hit >= 0 || event->button() == Qt::LeftButton)
         emit Clicked();
     if (event->button() != Qt::LeftButton)
         emit MouseDown(event->button());

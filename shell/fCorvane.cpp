@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -237,6 +238,7 @@ void fCorvane::buildControls()
     m_form = new QWidget(this);
     m_form->setObjectName(QStringLiteral("form"));
     setCentralWidget(m_form);
+    m_form->installEventFilter(this);
 
     for (int i = 0; i < 2; ++i) {
         tbToolbar[i] = new QToolBar(m_form);
@@ -661,6 +663,12 @@ void fCorvane::placeDockedRegions()
 {
     if (!m_form)
         return;
+    // The central widget follows the window only when the layout has run.
+    if (layout() && !m_docking) {
+        m_docking = true;
+        layout()->activate();
+        m_docking = false;
+    }
     const double tpp = TwipsPerPixel(logicalDpiX());
     DockInput in;
     in.innerWidth = PixelsToTwips(m_form->width(), tpp);
@@ -1281,5 +1289,9 @@ QDateTime fCorvane::ParseStoredDate(const QString& text)
 
 bool fCorvane::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_form && event->type() == QEvent::Resize && !m_docking) {
+        placeDockedRegions();
+        MainForm_Resize();
+    }
     return QMainWindow::eventFilter(watched, event);
 }

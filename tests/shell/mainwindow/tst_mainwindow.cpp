@@ -1,0 +1,755 @@
+// The main window as a whole: load from a real registry file, the panel set
+// and its tab strips, the arrangement of the panels, and the close.
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "panel/fPanel.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/shell/PTxShList.h"
+#include "shell/MainFormFactory.h"
+#include "shell/SettingsStore.h"
+#include "shell/TabStrip.h"
+#include "shell/fCorvane.h"
+#include "shell/fCorvaneLayout.h"
+#include "shell/mCorvane.h"
+
+namespace {
+
+QVariant stored(const QString& name, bool asNumber)
+{
+    return RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name,
+        asNumber ? QVariant(-999) : QVariant(QStringLiteral("<missing>")), asNumber);
+}
+void store(const QString& name, const QVariant& value, bool asNumber)
+{
+    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name, value, asNumber);
+}
+
+QString key(int n)
+{
+    return QString::number(n) + QLatin1Char('t');
+}
+
+} // namespace
+
+class tst_MainWindow : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    RecordingPrompts* m_prompts = nullptr;
+    QString m_home;
+
+    fCorvane* open()
+    {
+        // As the tray does it.
+        gLoadingMain = true;
+        auto* w = qobject_cast<fCorvane*>(CreateMainForm());
+        gLoadingMain = false;
+        return w;
+    }
+    static void closeAndReap(fCorvane* w)
+    {
+        if (w)
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    fCorvane* openShown()
+    {
+        fCorvane* w = open();
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w))
+            qWarning("window not exposed");
+        return w;
+    }
+    // Every open panel sits in its slot, with exactly one tab, on its side.
+    static void verifyPanelSet(fCorvane* w)
+    {
+        int open = 0;
+        for (int n = 1; n <= kPanelSlots; ++n) {
+            fPanel* p = gPanels[n];
+            if (!p)
+                continue;
+            ++open;
+            QCOMPARE(p->Tag(), QString::number(n));
+            const int s = p->FMts();
+            QVERIFY(s == 0 || s == 1);
+            QVERIFY2(w->ts[s]->PositionOfKey(key(n)) > 0, qPrintable(key(n)));
+            QCOMPARE(w->ts[1 - s]->PositionOfKey(key(n)), 0);
+        }
+        QCOMPARE(gPanelCount, open);
+        QCOMPARE(w->ts[0]->Count() + w->ts[1]->Count(), open);
+    }
+    static QStringList keys(const TabStrip* strip)
+    {
+        QStringList k;
+        for (int i = 1; i <= strip->Count(); ++i)
+            k << strip->Key(i);
+        return k;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_home = m_dir.filePath(QStringLiteral("home"));
+        QDir().mkpath(m_home);
+        qputenv("CORVANE_HOME", m_home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+        auto prompts = std::make_unique<RecordingPrompts>();
+        m_prompts = prompts.get();
+        Prompts::set(std::move(prompts));
+        fCorvane::setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(10, 0, 0)); });
+    }
+    void init()
+    {
+        qputenv("CORVANE_REGISTRY",
+            m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + ".db").toUtf8());
+        m_prompts->asked.clear();
+        gUpdateAuto = false;
+    }
+    void cleanup()
+    {
+        closeAndReap(gMainForm);
+        QVERIFY(!gMainForm);
+        QCOMPARE(gPanelCount, 0);
+    }
+    void cleanupTestCase()
+    {
+        Prompts::set(nullptr);
+    }
+
+    void freshRegistryOpensWithDefaults()
+    {
+        fCorvane* w = open();
+        QCOMPARE(gMainForm.data(), w);
+        QVERIFY(!gLoadingMain);
+        // Two local panels, one on each side.
+        QCOMPARE(gPanelCount, 2);
+        QCOMPARE(keys(w->ts[0]), QStringList { "1t" });
+        QCOMPARE(keys(w->ts[1]), QStringList { "2t" });
+        QVERIFY(!gPanels[1]->bFtp());
+        QVERIFY(!gPanels[2]->bFtp());
+        verifyPanelSet(w);
+        // The left strip's panel was selected last.
+        QCOMPARE(w->ActivePanel(), gPanels[1].data());
+
+        QCOMPARE(w->TreePaneWidth(), 3000);
+        QVERIFY(!w->mnuConfigureTree->isChecked());
+        QVERIFY(!w->SideBarVisible());
+        QCOMPARE(g_ConfigureFontsViewer_Name, QStringLiteral("Terminal"));
+        QCOMPARE(g_ConfigureFontsViewer_Size, 6.0f);
+        QCOMPARE(w->g_ConfigureFontsTab_Name, QStringLiteral("Terminal"));
+        QCOMPARE(g_ConfigureFontsFile_Name, QStringLiteral("MS Sans Serif"));
+        QCOMPARE(g_ConfigureFontsFile_Size, 8.0f);
+        QCOMPARE(gListBackColor, qint64(0xF4FFFF));
+        QCOMPARE(gViewerAltForeColor, qint64(255));
+
+        // A missing reminder date is due now.
+        QVERIFY(w->mnuAutoUpdate->isChecked());
+        QVERIFY(gUpdateAuto);
+        // Recent-folder delay 10 seconds.
+        QCOMPARE(MenuTag(w->mnuFileMRUAddDelay->menuAction()), QStringLiteral("2"));
+        QVERIFY(w->mnuFileMRUAddDelayi[2]->isChecked());
+        QCOMPARE(gMruAddDelay, 10000);
+        // Initial view Details; pie: right click shows properties, left views, percent labels.
+        QCOMPARE(MenuTag(w->mnuViewInitialView->menuAction()), QStringLiteral("3"));
+        QVERIFY(w->mnuViewInitialViewi[3]->isChecked());
+        QVERIFY(!w->mnuViewInitialViewi[0]->isChecked());
+        QCOMPARE(MenuTag(w->mnuPieRightClick->menuAction()), QStringLiteral("1"));
+        QCOMPARE(MenuTag(w->mnuPieLeftClick->menuAction()), QStringLiteral("1"));
+        QCOMPARE(MenuTag(w->mnuPieLabelFormat->menuAction()), QStringLiteral("0"));
+        QCOMPARE(MenuTag(w->mnuPieSmallPercent), QStringLiteral("0.01"));
+        QCOMPARE(MenuTag(w->mnuViewerTextBoxLimit), QStringLiteral("640000"));
+        QCOMPARE(MenuTag(w->mnuConfigureSetFoldersi[9]), QStringLiteral("Desktop"));
+
+        struct Check {
+            QAction* item;
+            bool checked;
+        };
+        for (const Check& c : { Check { w->mnuViewShrinkTypeColumn, true },
+                 Check { w->mnuViewTileViewerVertically, false },
+                 Check { w->mnuConfigureFullPathTabBar, false },
+                 Check { w->mnuConfigureTabBarBottom, false },
+                 Check { w->mnuConfigureShowGridLines, false },
+                 Check { w->mnuConfigureGlobalMemoryCaption, true },
+                 Check { w->mnuConfigureRememberFolders, true },
+                 Check { w->mnuConfigureRememberFtp, true },
+                 Check { w->mnuConfigureMinimizetoTray, true },
+                 Check { w->mnuViewerMaxTabs, false },
+                 Check { w->mnuViewerHtmlasAscii, false },
+                 Check { w->mnuViewerAutoSizeLargeImages, true },
+                 Check { w->mnuViewerAllowMultipleScreenSavers, false } })
+            QVERIFY2(c.item->isChecked() == c.checked, qPrintable(c.item->objectName()));
+        // Remember Folders on: the fixed folders cannot be set.
+        QVERIFY(!w->mnuConfigureSetFolders->menuAction()->isEnabled());
+        QVERIFY(w->mnuConfigureRememberFtp->isEnabled());
+        // Tiled side by side, and the Window menu says so.
+        QCOMPARE(gPanelState, 0);
+        QCOMPARE(gArrangeMode, 2);
+        QVERIFY(w->mnuWindowRestore->isChecked());
+        QVERIFY(w->mnuWindowTileVertical->isChecked());
+        QVERIFY(!w->mnuWindowMaximize->isChecked());
+
+        // Captions without their marks, shortcut texts kept.
+        QCOMPARE(w->mnuFileProperties->text(), QStringLiteral("Propert&ies\tAlt-Enter"));
+        QCOMPARE(w->mnuFileMRUAddDelay->title(), QStringLiteral("Menu Add Delay"));
+        QCOMPARE(w->mnuFileMRUAddDelayi[2]->text(), QStringLiteral("10 sec"));
+        QCOMPARE(w->mnuFilePropertiesTypes->text(), QStringLiteral(" .. for type(s)"));
+        QCOMPARE(w->mnuTabStripRightMouseSwapSides->text(), QStringLiteral("SwapSides"));
+        QCOMPARE(w->mnuPRMSwapSides->text(), QStringLiteral("Swap Sides"));
+        QCOMPARE(w->mnuWindowNewFilePanel->shortcut(), QKeySequence(Qt::Key_F11));
+        QCOMPARE(w->mnuWindowCloseActivePanel->shortcut(), QKeySequence(Qt::Key_F12));
+        // Option values are stored under the item's name.
+        QCOMPARE(w->MenuItem(QStringLiteral("mnuConfigureShowGridLines")), w->mnuConfigureShowGridLines);
+    }
+
+    void storedValuesAreRead()
+    {
+        store("DisableTree", "True", false);
+        store("MDISpl", "1234", false);
+        store("PanelCount", 1, true); // below two still makes two
+        store("mnuFileMRU1", "/home/user/projects/abcde", false); // 25 characters
+        store("mnuFileMRU2", "/short", false);
+        store("mnuAutoUpdate", "2026-03-09T00:00:00", false); // five days ahead
+        store("WindowState", 1, true); // minimised is not maximised
+        store("mnuConfigureShowGridLines", 7, true); // any non-zero number is true
+        store("mnuViewSidePanel", 1, true);
+        store("mnuFileMRUAddDelay", 5, true);
+        store("g_ConfigureFontsFile_Size", 14, true);
+        fCorvane* w = open();
+        QCOMPARE(gPanelCount, 2);
+        QVERIFY(w->mnuConfigureTree->isChecked());
+        QCOMPARE(w->TreePaneWidth(), 0); // "MDISpl" not read while the tree is off
+        QCOMPARE(MenuTag(w->mnuFileMRU[1]), QStringLiteral("/home/user/projects/abcde"));
+        QCOMPARE(w->mnuFileMRU[1]->text(), QStringLiteral("../user/projects/abcde"));
+        QCOMPARE(w->mnuPRMMRU[1]->text(), w->mnuFileMRU[1]->text());
+        QCOMPARE(MenuTag(w->mnuPRMMRU[1]), MenuTag(w->mnuFileMRU[1]));
+        QCOMPARE(w->mnuFileMRU[2]->text(), QStringLiteral("/short"));
+        QVERIFY(w->mnuAutoUpdate->isChecked());
+        QVERIFY(!gUpdateAuto);
+        QVERIFY(!w->bStartMaximized);
+        QVERIFY(w->mnuConfigureShowGridLines->isChecked());
+        QVERIFY(w->SideBarVisible());
+        QCOMPARE(gMruAddDelay, 60000);
+        QVERIFY(w->mnuFileMRUAddDelayi[5]->isChecked());
+        QVERIFY(!w->mnuFileMRUAddDelayi[2]->isChecked());
+        // Loading writes nothing back.
+        QCOMPARE(stored("mnuFileMRUAddDelay", true).toInt(), 5);
+        // A 14-point file font is not given to the path box.
+        QVERIFY(w->cboPath->font().pointSizeF() < 13);
+    }
+
+    void badStoredSettingsFallBackToDefaults()
+    {
+        store("DisableTree", "perhaps", false);
+        store("MDISpl", "wide", false);
+        store("PanelCount", "many", false); // text where a number is read
+        store("mnuFileMRUAddDelay", 9, true);
+        store("mnuViewInitialView", 7, true);
+        store("mnuPieLabelFormat", 12, true);
+        store("mnuViewerTextBoxLimit", "lots", false);
+        store("RFPos1", "left", false);
+        store("RFPos2", "5", false);
+        store("RFFTP1", "yes", false);
+        store("mnuAutoUpdate", "not a date", false);
+        fCorvane* w = open();
+        QCOMPARE(gPanelCount, 2);
+        QVERIFY(!w->mnuConfigureTree->isChecked());
+        QCOMPARE(w->TreePaneWidth(), 3000);
+        QCOMPARE(gMruAddDelay, 10000);
+        QVERIFY(w->mnuFileMRUAddDelayi[2]->isChecked());
+        QCOMPARE(MenuTag(w->mnuViewInitialView->menuAction()), QStringLiteral("3"));
+        QVERIFY(w->mnuViewInitialViewi[3]->isChecked());
+        QCOMPARE(MenuTag(w->mnuPieLabelFormat->menuAction()), QStringLiteral("0"));
+        QCOMPARE(MenuTag(w->mnuViewerTextBoxLimit), QStringLiteral("640000"));
+        QVERIFY(!gPanels[1]->bFtp());
+        QVERIFY(!w->mnuAutoUpdate->isChecked());
+        // A side that names no strip falls back, and neither strip stays empty.
+        verifyPanelSet(w);
+        QCOMPARE(w->ts[0]->Count(), 1);
+        QCOMPARE(w->ts[1]->Count(), 1);
+    }
+
+    void restoredSides_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("sides"); // RFPos1.. ("" = none stored)
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QStringList>("right");
+        QTest::newRow("none stored: alternate") << 4 << QStringList {}
+                                                << QStringList { "1t", "3t" } << QStringList { "2t", "4t" };
+        QTest::newRow("all left: the last goes right") << 3 << QStringList { "0", "0", "0" }
+                                                       << QStringList { "1t", "2t" } << QStringList { "3t" };
+        QTest::newRow("all right: the last goes left") << 3 << QStringList { "1", "1", "1" }
+                                                       << QStringList { "3t" } << QStringList { "1t", "2t" };
+        QTest::newRow("saved sides") << 3 << QStringList { "0", "1", "1" }
+                                     << QStringList { "1t" } << QStringList { "2t", "3t" };
+    }
+    void restoredSides()
+    {
+        QFETCH(int, count);
+        QFETCH(QStringList, sides);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, right);
+        store("PanelCount", count, true);
+        for (int k = 0; k < sides.size(); ++k)
+            store(QStringLiteral("RFPos%1").arg(k + 1), sides[k], false);
+        fCorvane* w = open();
+        QCOMPARE(keys(w->ts[0]), left);
+        QCOMPARE(keys(w->ts[1]), right);
+        verifyPanelSet(w);
+        // The first tab of each strip is the shown one.
+        QCOMPARE(w->ts[0]->SelectedPosition(), 1);
+        QCOMPARE(w->ts[1]->SelectedPosition(), 1);
+    }
+
+    void ftpKindsOnlyWhileRemembered_data()
+    {
+        QTest::addColumn<int>("rememberFtp");
+        QTest::addColumn<bool>("firstIsFtp");
+        QTest::newRow("remembered") << 1 << true;
+        QTest::newRow("not remembered") << 0 << false;
+    }
+    void ftpKindsOnlyWhileRemembered()
+    {
+        QFETCH(int, rememberFtp);
+        QFETCH(bool, firstIsFtp);
+        store("mnuConfigureRememberFtp", rememberFtp, true);
+        store("RFFTP1", "True", false);
+        store("RFFTP2", "False", false);
+        open();
+        QCOMPARE(gPanels[1]->bFtp(), firstIsFtp);
+        QVERIFY(!gPanels[2]->bFtp());
+    }
+
+    void ninePanelsAndNoTenth()
+    {
+        fCorvane* w = open();
+        for (int i = 3; i <= 9; ++i)
+            w->CreatePanel(false, 0);
+        QCOMPARE(gPanelCount, 9);
+        verifyPanelSet(w);
+        QCOMPARE(m_prompts->count(QStringLiteral("beep")), 0);
+        w->mnuWindowNewFilePanel->trigger();
+        QCOMPARE(m_prompts->count(QStringLiteral("beep")), 1);
+        QCOMPARE(gPanelCount, 9);
+        QCOMPARE(w->ts[0]->Count() + w->ts[1]->Count(), 9);
+        verifyPanelSet(w);
+    }
+
+    void newPanelTakesTheLowestFreeSlot()
+    {
+        fCorvane* w = open();
+        w->CreatePanel(false, 0); // 3, on the active panel's side (left)
+        w->CreatePanel(false, 0); // 4
+        QCOMPARE(keys(w->ts[0]), (QStringList { "1t", "3t", "4t" }));
+        // Close panel 3: its left neighbour becomes active.
+        w->activatePanel(gPanels[3]);
+        w->mnuWindowCloseActivePanel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!gPanels[3]);
+        QCOMPARE(gPanelCount, 3);
+        QCOMPARE(w->ActivePanel(), gPanels[1].data());
+        QCOMPARE(w->ts[0]->SelectedKey(), QStringLiteral("1t"));
+        w->mnuWindowNewFilePanel->trigger();
+        QVERIFY(gPanels[3]);
+        QCOMPARE(gPanels[3]->Tag(), QStringLiteral("3"));
+        QCOMPARE(keys(w->ts[0]), (QStringList { "1t", "4t", "3t" }));
+        verifyPanelSet(w);
+    }
+
+    void closeActivePanel()
+    {
+        fCorvane* w = open();
+        // The last panel of a side is never closed: beep, the other side gets the focus.
+        QCOMPARE(w->ActivePanel(), gPanels[1].data());
+        w->mnuWindowCloseActivePanel->trigger();
+        QCOMPARE(m_prompts->count(QStringLiteral("beep")), 1);
+        QCOMPARE(gPanelCount, 2);
+        QCOMPARE(w->ActivePanel(), gPanels[2].data());
+
+        w->CreatePanel(false, 0); // 3, right
+        w->CreatePanel(false, 0); // 4, right
+        QCOMPARE(keys(w->ts[1]), (QStringList { "2t", "3t", "4t" }));
+        // Closing the first tab activates the new first tab.
+        w->ts[1]->Select(1);
+        w->activatePanel(gPanels[2]);
+        w->mnuWindowCloseActivePanel_Click();
+        QCOMPARE(keys(w->ts[1]), (QStringList { "3t", "4t" }));
+        QCOMPARE(w->ActivePanel(), gPanels[3].data());
+        QCOMPARE(w->ts[1]->SelectedKey(), QStringLiteral("3t"));
+        verifyPanelSet(w);
+    }
+
+    void swapSidesKeepsSlotsKeysAndSides()
+    {
+        fCorvane* w = open();
+        // Alone on its side: the two shown panels exchange places and tabs.
+        w->ts[0]->SetCaption(1, QStringLiteral("one"));
+        w->ts[1]->SetCaption(1, QStringLiteral("two"));
+        QCOMPARE(w->ActivePanel(), gPanels[1].data());
+        w->mnuTabStripRightMouseSwapSides->trigger();
+        QCOMPARE(keys(w->ts[0]), QStringList { "2t" });
+        QCOMPARE(keys(w->ts[1]), QStringList { "1t" });
+        QCOMPARE(w->ts[0]->Caption(1), QStringLiteral("two"));
+        QCOMPARE(w->ts[1]->Caption(1), QStringLiteral("one"));
+        QCOMPARE(gPanels[1]->FMts(), 1);
+        QCOMPARE(gPanels[2]->FMts(), 0);
+        QCOMPARE(w->ActivePanel(), gPanels[1].data());
+        verifyPanelSet(w);
+
+        // With neighbours: the tab moves to the end of the other strip.
+        w->CreatePanel(false, 0); // 3, right (the active side)
+        QCOMPARE(keys(w->ts[1]), (QStringList { "1t", "3t" }));
+        w->ts[1]->SetCaption(2, QStringLiteral("three"));
+        w->mnuPRMSwapSides->trigger();
+        QCOMPARE(keys(w->ts[0]), (QStringList { "2t", "3t" }));
+        QCOMPARE(keys(w->ts[1]), QStringList { "1t" });
+        QCOMPARE(w->ts[0]->Caption(2), QStringLiteral("three"));
+        QCOMPARE(w->ts[0]->SelectedKey(), QStringLiteral("3t"));
+        QCOMPARE(w->ActivePanel(), gPanels[3].data());
+        QCOMPARE(w->ts[1]->SelectedKey(), QStringLiteral("1t"));
+        verifyPanelSet(w);
+    }
+
+    void firstFtpPanelGoesLeft()
+    {
+        fCorvane* w = open();
+        w->activatePanel(gPanels[2]); // the right side is active
+        w->mnuWindowNewFtpPanel->trigger();
+        QVERIFY(gPanels[3]->bFtp());
+        QCOMPARE(gPanels[3]->FMts(), 0);
+        w->activatePanel(gPanels[2]);
+        w->mnuWindowNewFtpPanel->trigger();
+        QCOMPARE(gPanels[4]->FMts(), 1);
+        verifyPanelSet(w);
+    }
+
+    void arrangementGeometry()
+    {
+        fCorvane* w = openShown();
+        const double tpp = TwipsPerPixel(w->logicalDpiX());
+        auto px = [tpp](int twips) { return TwipsToPixels(twips, tpp); };
+        w->CreatePanel(false, 0); // 3 behind panel 1
+        w->activatePanel(gPanels[1]);
+        w->ts[0]->Select(1);
+        const int cw = w->ClientWidth();
+        const int ch = w->ClientHeight();
+        QVERIFY(cw > 0 && ch > 0);
+
+        w->mnuWindowTileVertical->trigger();
+        QCOMPARE(gPanels[1]->geometry(), QRect(0, 0, px(HalfOf(cw)), px(ch)));
+        QCOMPARE(gPanels[2]->geometry(), QRect(px(HalfOf(cw)), 0, px(HalfOf(cw)), px(ch)));
+
+        w->mnuWindowTileHorizontal->trigger();
+        QCOMPARE(gArrangeMode, 1);
+        QCOMPARE(gPanels[1]->geometry(), QRect(0, 0, px(cw), px(HalfOf(ch))));
+        QCOMPARE(gPanels[2]->geometry(), QRect(0, px(HalfOf(ch)), px(cw), px(HalfOf(ch))));
+
+        w->mnuWindowMaximize->trigger();
+        QCOMPARE(gPanelState, 2);
+        QCOMPARE(gPanels[1]->geometry(), QRect(0, 0, px(cw), px(ch)));
+        for (int n : { 2, 3 })
+            QCOMPARE(gPanels[n]->pos(), QPoint(px(kHiddenLeft), px(kHiddenLeft)));
+
+        // Re-applying the arrangement (every panel activation does) keeps the marks.
+        for (int i = 0; i < 3; ++i) {
+            w->ArrangeChildren();
+            QVERIFY(w->mnuWindowMaximize->isChecked());
+            QVERIFY(!w->mnuWindowRestore->isChecked());
+        }
+        w->bViewerMaximized = true;
+        w->mnuWindowRestore->trigger();
+        QVERIFY(!w->bViewerMaximized);
+        QCOMPARE(gPanelState, 0);
+        QVERIFY(w->mnuWindowRestore->isChecked());
+        QVERIFY(!w->mnuWindowMaximize->isChecked());
+        QVERIFY(w->mnuWindowTileHorizontal->isChecked());
+        QCOMPARE(gPanels[1]->geometry(), QRect(0, 0, px(cw), px(HalfOf(ch))));
+        w->ArrangeChildren();
+        QVERIFY(w->mnuWindowTileHorizontal->isChecked());
+
+        // An arrangement mode the menu never writes re-applies nothing.
+        gArrangeMode = 3;
+        gPanels[1]->move(5, 5);
+        w->ArrangeChildren();
+        QCOMPARE(gPanels[1]->pos(), QPoint(5, 5));
+    }
+
+    void headerLabelsFollowTheStrip()
+    {
+        fCorvane* w = openShown();
+        QVERIFY(!gPanels[1]->lblHdr[2]->isVisibleTo(gPanels[1]));
+        w->CreatePanel(false, 0); // second tab on the left
+        for (int n : { 1, 3 })
+            for (int i = 2; i <= 4; ++i)
+                QVERIFY(gPanels[n]->lblHdr[i]->isVisibleTo(gPanels[n]));
+        QVERIFY(!gPanels[2]->lblHdr[3]->isVisibleTo(gPanels[2]));
+    }
+
+    void windowPlaceSurvivesAClose()
+    {
+        fCorvane* w = openShown();
+        const double tpp = TwipsPerPixel(w->logicalDpiX());
+        // The first showing of a fresh registry: left 1000, top 0, height 6000.
+        QCOMPARE(w->x(), TwipsToPixels(1000, tpp));
+        QCOMPARE(w->height(), TwipsToPixels(6000, tpp));
+        w->move(40, 30);
+        w->resize(620, 410);
+        QCoreApplication::processEvents();
+        closeAndReap(w);
+        QCOMPARE(stored("WindowState", true).toInt(), 0);
+        w = openShown();
+        QCOMPARE(w->pos(), QPoint(40, 30));
+        QCOMPARE(w->size(), QSize(620, 410));
+    }
+
+    void maximisedWindowKeepsItsNormalPlace()
+    {
+        store("MainLeft", "1500", false);
+        store("MainTop", "300", false);
+        store("MainWidth", "9000", false);
+        store("MainHeight", "6600", false);
+        store("WindowState", 2, true);
+        fCorvane* w = openShown();
+        QVERIFY(w->isMaximized());
+        QVERIFY(w->bStartMaximized);
+        closeAndReap(w);
+        QCOMPARE(stored("WindowState", true).toInt(), 2);
+        QCOMPARE(stored("MainLeft", false).toString(), QStringLiteral("1500"));
+        QCOMPARE(stored("MainWidth", false).toString(), QStringLiteral("9000"));
+    }
+
+    void optionsSplitterAndPanelsSurviveAClose()
+    {
+        fCorvane* w = openShown();
+        w->mnuConfigureShowGridLines->trigger();
+        w->mnuViewInitialViewi[1]->trigger();
+        w->mnuFileMRUAddDelayi[4]->trigger();
+        QCOMPARE(gMruAddDelay, 30000);
+        QCOMPARE(stored("mnuConfigureShowGridLines", true).toInt(), 1);
+        // Drag the splitter 500 twips to the right and let go.
+        const int splitterWidth = fCorvane::WidthTwips(w->picSplMDI);
+        w->picSplMDI_MouseMove(1, 500 + HalfOf(splitterWidth));
+        w->picSplMDI_MouseUp();
+        const int tree = w->TreePaneWidth();
+        QCOMPARE(tree, 3500);
+        w->CreatePanel(false, 0); // 3, left
+        w->activatePanel(gPanels[2]);
+        w->mnuWindowMaximize_Click();
+        closeAndReap(w);
+
+        QCOMPARE(stored("PanelCount", true).toInt(), 3);
+        QCOMPARE(stored("MDISpl", false).toString(), QStringLiteral("3500"));
+        QCOMPARE(stored("PanelState", true).toInt(), 2);
+        // Left strip shows panel 3 (the last created), right shows panel 2; panel 1 is third.
+        QCOMPARE(stored("RFPos1", false).toString(), QStringLiteral("0"));
+        QCOMPARE(stored("RFPos2", false).toString(), QStringLiteral("1"));
+        QCOMPARE(stored("RFPos3", false).toString(), QStringLiteral("0"));
+        QCOMPARE(stored("RFFTP1", false).toString(), QStringLiteral("False"));
+
+        w = openShown();
+        QVERIFY(w->mnuConfigureShowGridLines->isChecked());
+        QVERIFY(w->mnuViewInitialViewi[1]->isChecked());
+        QVERIFY(w->mnuFileMRUAddDelayi[4]->isChecked());
+        QCOMPARE(w->TreePaneWidth(), 3500);
+        QCOMPARE(gPanelCount, 3);
+        QCOMPARE(gPanelState, 2);
+        QVERIFY(w->mnuWindowMaximize->isChecked());
+        QCOMPARE(w->ts[0]->Count(), 2);
+        QCOMPARE(w->ts[1]->Count(), 1);
+        verifyPanelSet(w);
+    }
+
+    void foldersSurviveAClose()
+    {
+        const QString a = m_dir.filePath(QStringLiteral("folderA"));
+        const QString b = m_dir.filePath(QStringLiteral("folderB"));
+        QDir().mkpath(a);
+        QDir().mkpath(b);
+        store("mnuConfigureRememberFolders1", a, false);
+        store("mnuConfigureRememberFolders2", b, false);
+        fCorvane* w = open();
+        QCOMPARE(fCorvane::PanelFolderToSave(gPanels[1]), a);
+        QCOMPARE(fCorvane::PanelFolderToSave(gPanels[2]), b);
+        // Swap: panel 2 now shows on the left and is saved as panel 1.
+        w->mnuTabStripRightMouseSwapSides_Click();
+        closeAndReap(w);
+        QCOMPARE(stored("mnuConfigureRememberFolders1", false).toString(), b);
+        QCOMPARE(stored("mnuConfigureRememberFolders2", false).toString(), a);
+        w = open();
+        QCOMPARE(fCorvane::PanelFolderToSave(gPanels[1]), b);
+        QCOMPARE(fCorvane::PanelFolderToSave(gPanels[2]), a);
+    }
+
+    void closeWithoutRememberFoldersKeepsTheOldValues()
+    {
+        store("mnuConfigureRememberFolders", 0, true);
+        store("RFPos1", "1", false);
+        store("RFPos2", "0", false);
+        fCorvane* w = open();
+        QVERIFY(!w->mnuConfigureRememberFtp->isEnabled());
+        QVERIFY(w->mnuConfigureSetFolders->menuAction()->isEnabled());
+        w->CreatePanel(false, 0);
+        closeAndReap(w);
+        QCOMPARE(stored("PanelCount", true).toInt(), 3);
+        QCOMPARE(stored("RFPos1", false).toString(), QStringLiteral("1"));
+        QCOMPARE(stored("RFPos3", false).toString(), QStringLiteral("<missing>"));
+    }
+
+    void closeDeletesExactlyTheFourWorkingFolders()
+    {
+        QDir home(m_home);
+        const QString outside = m_dir.filePath(QStringLiteral("outside"));
+        QDir().mkpath(outside);
+        QFile keep(outside + QStringLiteral("/keep.txt"));
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        fCorvane* w = open();
+        for (const char* name : { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache", "tools", "Toolbar", "Other" }) {
+            QVERIFY(home.mkpath(QString::fromLatin1(name) + QStringLiteral("/sub")));
+            QFile f(home.filePath(QString::fromLatin1(name) + QStringLiteral("/sub/file")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        // A link inside goes, what it points to stays.
+        QVERIFY(QFile::link(outside, home.filePath(QStringLiteral("Tmp/link"))));
+        QPointer<fCorvane> guard = w;
+        closeAndReap(w);
+        QVERIFY(!guard);
+        for (const char* name : { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache" })
+            QVERIFY2(!home.exists(QString::fromLatin1(name)), name);
+        for (const char* name : { "tools", "Toolbar", "Other" })
+            QVERIFY2(home.exists(QString::fromLatin1(name) + QStringLiteral("/sub/file")), name);
+        QVERIFY(QFile::exists(outside + QStringLiteral("/keep.txt")));
+        for (int n = 1; n <= kPanelSlots; ++n)
+            QVERIFY(!gPanels[n]);
+        // A later click builds a fresh main window.
+        w = open();
+        QCOMPARE(gMainForm.data(), w);
+        QCOMPARE(gPanelCount, 2);
+    }
+
+    void closeWithAWorkingFolderLinkRemovesOnlyTheLink()
+    {
+        // FtpCache as a link to a folder elsewhere: the link goes, the folder stays.
+        const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere"));
+        QDir().mkpath(elsewhere + QStringLiteral("/inner"));
+        fCorvane* w = open();
+        QDir(m_home).removeRecursively();
+        QDir().mkpath(m_home);
+        QVERIFY(QFile::link(elsewhere, m_home + QStringLiteral("/FtpCache")));
+        closeAndReap(w);
+        QVERIFY(!QFileInfo(m_home + QStringLiteral("/FtpCache")).isSymLink());
+        QVERIFY(QDir(elsewhere + QStringLiteral("/inner")).exists());
+    }
+
+    void tabDoubleClickOpensAPanelAtTheActiveFolder()
+    {
+        const QString a = m_dir.filePath(QStringLiteral("dblA"));
+        QDir().mkpath(a);
+        store("mnuConfigureRememberFolders1", a, false);
+        fCorvane* w = openShown();
+        w->CreatePanel(false, 0); // 3 on the left
+        const QPoint first = w->ts[0]->tabRect(0).center();
+        const QPoint second = w->ts[0]->tabRect(1).center();
+        // Two clicks on two different tabs at the same moment: no panel.
+        QTest::mouseClick(w->ts[0], Qt::LeftButton, {}, first);
+        QTest::mouseClick(w->ts[0], Qt::LeftButton, {}, second);
+        QCOMPARE(gPanelCount, 3);
+        // A second click on the same tab within 0.3 s.
+        QTest::mouseClick(w->ts[0], Qt::LeftButton, {}, first);
+        QCOMPARE(w->ActivePanel(), gPanels[1].data());
+        QTest::mouseClick(w->ts[0], Qt::LeftButton, {}, first);
+        QCOMPARE(gPanelCount, 4);
+        QCOMPARE(stored("mnuConfigureRememberFolders4", false).toString(), a);
+        QCOMPARE(w->lLastTabClick, qint64(0));
+        verifyPanelSet(w);
+    }
+
+    void middleClickSwapsLater()
+    {
+        fCorvane* w = openShown();
+        QTest::mouseClick(w->ts[1], Qt::MiddleButton, {}, w->ts[1]->tabRect(0).center());
+        QCOMPARE(w->lPendingAction, 1);
+        QCOMPARE(w->ActivePanel(), gPanels[2].data());
+        QCOMPARE(keys(w->ts[1]), QStringList { "2t" });
+        QTRY_COMPARE(w->lPendingAction, 0);
+        QCOMPARE(keys(w->ts[0]), QStringList { "2t" });
+        QCOMPARE(keys(w->ts[1]), QStringList { "1t" });
+        verifyPanelSet(w);
+    }
+
+    void draggingFilesOverATab()
+    {
+        fCorvane* w = openShown();
+        w->CreatePanel(false, 0); // second tab on the left, selected
+        QMimeData data;
+        QList<QUrl> urls;
+        for (int i = 1; i <= 7; ++i)
+            urls << QUrl::fromLocalFile(QStringLiteral("/f%1").arg(i));
+        data.setUrls(urls);
+        emit w->ts[0]->OLEDragOver(2, &data, 0);
+        QCOMPARE(w->ts[0]->SelectedKey(), QStringLiteral("1t"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Dragging ~ /f1 /f2 /f3 /f4 /f5 /f6 ..."));
+        emit w->ts[0]->OLEDragOver(1, nullptr, -1);
+        QCOMPARE(w->windowTitle(), QString());
+    }
+
+    void splitterDoubleClickAndRelease()
+    {
+        fCorvane* w = openShown();
+        w->SetTreePaneWidth(2500);
+        w->picSplMDI_DblClick();
+        QCOMPARE(w->TreePaneWidth(), 0);
+        w->picSplMDI_DblClick();
+        QCOMPARE(w->TreePaneWidth(), 4000); // "MDISpl" unset here: 4000
+        // Releasing at 100 or less writes nothing.
+        w->SetTreePaneWidth(80);
+        w->picSplMDI_MouseUp();
+        QCOMPARE(stored("MDISpl", false).toString(), QStringLiteral("<missing>"));
+        store("MDISpl", "50", false);
+        w->SetTreePaneWidth(0);
+        w->picSplMDI_DblClick();
+        QCOMPARE(w->TreePaneWidth(), 3000);
+    }
+
+    void minimiseToTrayHides_data()
+    {
+        QTest::addColumn<int>("toTray");
+        QTest::newRow("to tray") << 1;
+        QTest::newRow("stays minimised") << 0;
+    }
+    void minimiseToTrayHides()
+    {
+        QFETCH(int, toTray);
+        store("mnuConfigureMinimizetoTray", toTray, true);
+        fCorvane* w = openShown();
+        w->setWindowState(Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->isVisible(), toTray == 0);
+    }
+
+    void sidePanelToggleIsStored()
+    {
+        fCorvane* w = openShown();
+        const int before = w->ClientWidth();
+        w->mnuViewSidePanel_Click();
+        QVERIFY(w->SideBarVisible());
+        QCOMPARE(stored("mnuViewSidePanel", true).toInt(), 1);
+        QCOMPARE(w->ClientWidth(), before - fCorvane::WidthTwips(w->fraPanel[0]));
+        QVERIFY(fCorvane::WidthTwips(w->fraPanel[0]) > 0);
+    }
+};
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
