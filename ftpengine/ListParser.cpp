@@ -18,7 +18,10 @@ ListTodayFunction& todaySlot()
 
 const QChar kTab(9);
 
-bool isBlank(QChar c) { return c == QLatin1Char(' '); }
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ');
+}
 
 bool isDigitOrColon(QChar c)
 {
@@ -58,8 +61,8 @@ bool isNameOfNoEntry(const QString& name)
 
 int monthFromName(const QString& word)
 {
-    static const char* const names[] = { "jan", "feb", "mar", "apr", "may", "jun",
-                                         "jul", "aug", "sep", "oct", "nov", "dec" };
+    static const char* const names[]
+        = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
     const QString w = word.toLower();
     if (w.size() < 3)
         return 0;
@@ -67,8 +70,8 @@ int monthFromName(const QString& word)
         const QLatin1String full(names[m]);
         if (w.startsWith(full)) {
             // "Mar", "March", "Sept" ... but not "Marx".
-            static const char* const longNames[] = { "january", "february", "march", "april",
-                "may", "june", "july", "august", "september", "october", "november", "december" };
+            static const char* const longNames[] = { "january", "february", "march", "april", "may",
+                "june", "july", "august", "september", "october", "november", "december" };
             const QString longName = QLatin1String(longNames[m]);
             if (longName.startsWith(w) || w == QLatin1String("sept"))
                 return m + 1;
@@ -87,7 +90,10 @@ bool allDigits(const QString& s)
     return true;
 }
 
-int twoDigitYear(int y) { return y < 30 ? 2000 + y : 1900 + y; }
+int twoDigitYear(int y)
+{
+    return y < 30 ? 2000 + y : 1900 + y;
+}
 
 bool readYear(const QString& s, int& year)
 {
@@ -277,7 +283,10 @@ QString FormatListDate(const QString& text, const ListDateContext& context)
     return when.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 
-QString getListFileInfo(const QString& line) { return getListFileInfo(line, ListDateContext::current()); }
+QString getListFileInfo(const QString& line)
+{
+    return getListFileInfo(line, ListDateContext::current());
+}
 
 QString getListFileInfo(const QString& input, const ListDateContext& context)
 {
@@ -290,7 +299,8 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
             line.truncate(p - 1);
         --p;
     }
-    if (p == 1 && !line.isEmpty() && (line.at(0) == QLatin1Char('\r') || line.at(0) == QLatin1Char('\n')))
+    if (p == 1 && !line.isEmpty()
+        && (line.at(0) == QLatin1Char('\r') || line.at(0) == QLatin1Char('\n')))
         line.clear();
     if (line.trimmed().isEmpty())
         return QString();

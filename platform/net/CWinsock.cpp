@@ -17,7 +17,10 @@ QString dotted(const QHostAddress& address)
 
 } // namespace
 
-CWinsock::CWinsock(QObject* parent) : IWinsock(parent) {}
+CWinsock::CWinsock(QObject* parent)
+    : IWinsock(parent)
+{
+}
 
 CWinsock::~CWinsock()
 {
@@ -35,25 +38,44 @@ int CWinsock::ErrorNumber(QAbstractSocket::SocketError error)
 {
     using namespace WinsockError;
     switch (error) {
-    case QAbstractSocket::ConnectionRefusedError: return ConnectionRefused;
-    case QAbstractSocket::RemoteHostClosedError: return ConnectionReset;
-    case QAbstractSocket::HostNotFoundError: return HostNotFound;
-    case QAbstractSocket::SocketAccessError: return AccessDenied;
-    case QAbstractSocket::SocketResourceError: return NoBufferSpace;
-    case QAbstractSocket::SocketTimeoutError: return TimedOut;
-    case QAbstractSocket::DatagramTooLargeError: return MessageTooLong;
-    case QAbstractSocket::NetworkError: return NetworkUnreachable;
-    case QAbstractSocket::AddressInUseError: return AddressInUse;
-    case QAbstractSocket::SocketAddressNotAvailableError: return AddressNotAvailable;
-    case QAbstractSocket::UnsupportedSocketOperationError: return AddressFamilyNotSupported;
-    case QAbstractSocket::UnfinishedSocketOperationError: return AlreadyInProgress;
-    case QAbstractSocket::TemporaryError: return WouldBlock;
-    case QAbstractSocket::OperationError: return InvalidOperation;
-    case QAbstractSocket::ProxyConnectionRefusedError: return ConnectionRefused;
-    case QAbstractSocket::ProxyConnectionClosedError: return ConnectionReset;
-    case QAbstractSocket::ProxyConnectionTimeoutError: return TimedOut;
-    case QAbstractSocket::ProxyNotFoundError: return HostNotFound;
-    default: return ConnectionAborted;
+    case QAbstractSocket::ConnectionRefusedError:
+        return ConnectionRefused;
+    case QAbstractSocket::RemoteHostClosedError:
+        return ConnectionReset;
+    case QAbstractSocket::HostNotFoundError:
+        return HostNotFound;
+    case QAbstractSocket::SocketAccessError:
+        return AccessDenied;
+    case QAbstractSocket::SocketResourceError:
+        return NoBufferSpace;
+    case QAbstractSocket::SocketTimeoutError:
+        return TimedOut;
+    case QAbstractSocket::DatagramTooLargeError:
+        return MessageTooLong;
+    case QAbstractSocket::NetworkError:
+        return NetworkUnreachable;
+    case QAbstractSocket::AddressInUseError:
+        return AddressInUse;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return AddressNotAvailable;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return AddressFamilyNotSupported;
+    case QAbstractSocket::UnfinishedSocketOperationError:
+        return AlreadyInProgress;
+    case QAbstractSocket::TemporaryError:
+        return WouldBlock;
+    case QAbstractSocket::OperationError:
+        return InvalidOperation;
+    case QAbstractSocket::ProxyConnectionRefusedError:
+        return ConnectionRefused;
+    case QAbstractSocket::ProxyConnectionClosedError:
+        return ConnectionReset;
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+        return TimedOut;
+    case QAbstractSocket::ProxyNotFoundError:
+        return HostNotFound;
+    default:
+        return ConnectionAborted;
     }
 }
 
@@ -64,15 +86,23 @@ qint16 CWinsock::State() const
     if (!m_socket)
         return m_state;
     switch (m_socket->state()) {
-    case QAbstractSocket::HostLookupState: return SckResolvingHost;
-    case QAbstractSocket::ConnectingState: return SckConnecting;
-    case QAbstractSocket::ConnectedState: return SckConnected;
-    case QAbstractSocket::ClosingState: return SckClosing;
-    default: return m_state;
+    case QAbstractSocket::HostLookupState:
+        return SckResolvingHost;
+    case QAbstractSocket::ConnectingState:
+        return SckConnecting;
+    case QAbstractSocket::ConnectedState:
+        return SckConnected;
+    case QAbstractSocket::ClosingState:
+        return SckClosing;
+    default:
+        return m_state;
     }
 }
 
-QString CWinsock::LocalHostName() const { return QHostInfo::localHostName(); }
+QString CWinsock::LocalHostName() const
+{
+    return QHostInfo::localHostName();
+}
 
 QString CWinsock::LocalIP() const
 {
@@ -97,10 +127,19 @@ qint32 CWinsock::LocalPort() const
     return m_localPort;
 }
 
-void CWinsock::setLocalPort(qint32 port) { m_localPort = port; }
+void CWinsock::setLocalPort(qint32 port)
+{
+    m_localPort = port;
+}
 
-QString CWinsock::RemoteHost() const { return m_remoteHost; }
-void CWinsock::setRemoteHost(const QString& host) { m_remoteHost = host; }
+QString CWinsock::RemoteHost() const
+{
+    return m_remoteHost;
+}
+void CWinsock::setRemoteHost(const QString& host)
+{
+    m_remoteHost = host;
+}
 
 QString CWinsock::RemoteHostIP() const
 {
@@ -120,7 +159,10 @@ qint32 CWinsock::RemotePort() const
     return m_remotePort;
 }
 
-void CWinsock::setRemotePort(qint32 port) { m_remotePort = port; }
+void CWinsock::setRemotePort(qint32 port)
+{
+    m_remotePort = port;
+}
 
 bool CWinsock::fail(int number)
 {
@@ -145,8 +187,8 @@ bool CWinsock::Connect()
     m_inConnectCall = true;
     if (m_localPort != 0 || m_bindAddress != QHostAddress(QHostAddress::AnyIPv4))
         socket->bind(m_bindAddress, quint16(m_localPort));
-    socket->connectToHost(host, quint16(m_remotePort), QIODevice::ReadWrite,
-                          QAbstractSocket::IPv4Protocol);
+    socket->connectToHost(
+        host, quint16(m_remotePort), QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
     m_inConnectCall = false;
     return true;
 }
@@ -414,4 +456,7 @@ qint64 CWinsock::GetData(QByteArray& data)
     return data.size();
 }
 
-qint64 CWinsock::BytesReceived() const { return m_in.size(); }
+qint64 CWinsock::BytesReceived() const
+{
+    return m_in.size();
+}

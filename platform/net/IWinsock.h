@@ -70,7 +70,10 @@ QString WinsockErrorText(int number);
 class IWinsock : public QObject {
     Q_OBJECT
 public:
-    explicit IWinsock(QObject* parent = nullptr) : QObject(parent) {}
+    explicit IWinsock(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
     ~IWinsock() override = default;
 
     virtual qint16 State() const = 0;

@@ -13,7 +13,8 @@ bool leavesStateAlone(int number)
 
 } // namespace
 
-ScriptedWinsock::ScriptedWinsock(QObject* parent) : IWinsock(parent)
+ScriptedWinsock::ScriptedWinsock(QObject* parent)
+    : IWinsock(parent)
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -49,8 +50,8 @@ ScriptedWinsock& ScriptedWinsock::reply(const QByteArray& bytes, int delayMs)
     return add({ Kind::Deliver, delayMs, bytes, 0 });
 }
 
-ScriptedWinsock& ScriptedWinsock::replyInPieces(const QList<QByteArray>& pieces, int gapMs,
-                                                int delayMs)
+ScriptedWinsock& ScriptedWinsock::replyInPieces(
+    const QList<QByteArray>& pieces, int gapMs, int delayMs)
 {
     bool first = true;
     for (const QByteArray& piece : pieces) {
@@ -87,7 +88,10 @@ void ScriptedWinsock::setLocalAddress(const QString& ip, qint32 port)
     m_localPort = port;
 }
 
-void ScriptedWinsock::setPeerAddress(const QString& ip) { m_remoteHostIP = ip; }
+void ScriptedWinsock::setPeerAddress(const QString& ip)
+{
+    m_remoteHostIP = ip;
+}
 
 // Takes the next step when none is under way. Expect steps finish here, at
 // once, when the line was already sent; every other step acts from the timer,
@@ -119,9 +123,9 @@ void ScriptedWinsock::matchSentLines()
     while (m_running && m_current.kind == Kind::Expect && m_linesMatched < m_sentLines.size()) {
         const QByteArray& line = m_sentLines.at(m_linesMatched++);
         if (line != m_current.bytes)
-            m_mismatches.append(QStringLiteral("expected \"%1\", sent \"%2\"")
-                                    .arg(QString::fromUtf8(m_current.bytes),
-                                         QString::fromUtf8(line)));
+            m_mismatches.append(
+                QStringLiteral("expected \"%1\", sent \"%2\"")
+                    .arg(QString::fromUtf8(m_current.bytes), QString::fromUtf8(line)));
         m_running = false;
         advance();
     }

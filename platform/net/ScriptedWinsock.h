@@ -38,8 +38,7 @@ public:
     // Deliver bytes as one arrival.
     ScriptedWinsock& reply(const QByteArray& bytes, int delayMs = 0);
     // Deliver pieces as separate arrivals, gapMs apart (the first after delayMs).
-    ScriptedWinsock& replyInPieces(const QList<QByteArray>& pieces, int gapMs = 0,
-                                   int delayMs = 0);
+    ScriptedWinsock& replyInPieces(const QList<QByteArray>& pieces, int gapMs = 0, int delayMs = 0);
     // Raise an Error event; the state becomes 9 (a WouldBlock-type number
     // leaves the state alone, as the real socket does).
     ScriptedWinsock& error(int number, int delayMs = 0);
@@ -90,7 +89,16 @@ public:
     QString LastErrorText() const override { return WinsockErrorText(m_lastError); }
 
 private:
-    enum class Kind { AcceptConnect, RefuseConnect, Expect, Deliver, Fail, PeerClose, Request, Wait };
+    enum class Kind {
+        AcceptConnect,
+        RefuseConnect,
+        Expect,
+        Deliver,
+        Fail,
+        PeerClose,
+        Request,
+        Wait
+    };
     struct Step {
         Kind kind;
         int delayMs = 0;
@@ -106,7 +114,7 @@ private:
 
     std::deque<Step> m_steps;
     Step m_current {};
-    bool m_running = false;   // m_current is under way (waiting for its delay or a line)
+    bool m_running = false; // m_current is under way (waiting for its delay or a line)
     bool m_connectWanted = false;
     QTimer m_timer;
 

@@ -14,14 +14,26 @@ FtpServerFixture::FtpServerFixture()
     m_transcriptPath = m_dir.path() + QStringLiteral("/transcript.txt");
 }
 
-FtpServerFixture::~FtpServerFixture() { stop(); }
+FtpServerFixture::~FtpServerFixture()
+{
+    stop();
+}
 
-QString FtpServerFixture::scriptPath() { return QStringLiteral(CORVANE_FTPSERVER_SCRIPT); }
+QString FtpServerFixture::scriptPath()
+{
+    return QStringLiteral(CORVANE_FTPSERVER_SCRIPT);
+}
 
 // The system's Python: it holds Debian's pyftpdlib, whatever python3 is on PATH.
-QString FtpServerFixture::pythonPath() { return QStringLiteral("/usr/bin/python3"); }
+QString FtpServerFixture::pythonPath()
+{
+    return QStringLiteral("/usr/bin/python3");
+}
 
-void FtpServerFixture::setRoot(const QString& folder) { m_root = folder; }
+void FtpServerFixture::setRoot(const QString& folder)
+{
+    m_root = folder;
+}
 
 void FtpServerFixture::addUser(const QString& user, const QString& password)
 {
@@ -73,7 +85,10 @@ void FtpServerFixture::setRefuseRest(bool on)
         m_args << QStringLiteral("--refuse-rest");
 }
 
-void FtpServerFixture::addArguments(const QStringList& extra) { m_args << extra; }
+void FtpServerFixture::addArguments(const QStringList& extra)
+{
+    m_args << extra;
+}
 
 bool FtpServerFixture::start(int timeoutMs)
 {
@@ -85,7 +100,7 @@ bool FtpServerFixture::start(int timeoutMs)
 
     m_process = std::make_unique<QProcess>();
     QStringList args { scriptPath(), QStringLiteral("--root"), m_root,
-                       QStringLiteral("--transcript"), m_transcriptPath };
+        QStringLiteral("--transcript"), m_transcriptPath };
     args << m_args;
     m_process->start(pythonPath(), args);
     if (!m_process->waitForStarted(timeoutMs)) {

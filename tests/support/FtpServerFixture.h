@@ -24,18 +24,18 @@ public:
     FtpServerFixture& operator=(const FtpServerFixture&) = delete;
 
     // Options; set before start().
-    void setRoot(const QString& folder);             // served folder (default: an empty temp folder)
+    void setRoot(const QString& folder); // served folder (default: an empty temp folder)
     void addUser(const QString& user, const QString& password);
-    void setAnonymous(bool on);                      // anonymous login, read-write
-    void setDosListing(bool on);                     // LIST answers in DOS style
-    void setThrottle(qint64 bytesPerSecond);         // data connections, both ways
-    void setIdleTimeout(int seconds);                // control idle: "421 ... timeout", close
-    void setDropDataAfter(qint64 bytes);             // data connection cut after n bytes sent
-    void setSplitReplies(bool on);                   // each reply in several TCP writes
-    void setRefusePort(bool on);                     // PORT and EPRT answered 500
-    void setRefuseRest(bool on);                     // REST answered 502
+    void setAnonymous(bool on); // anonymous login, read-write
+    void setDosListing(bool on); // LIST answers in DOS style
+    void setThrottle(qint64 bytesPerSecond); // data connections, both ways
+    void setIdleTimeout(int seconds); // control idle: "421 ... timeout", close
+    void setDropDataAfter(qint64 bytes); // data connection cut after n bytes sent
+    void setSplitReplies(bool on); // each reply in several TCP writes
+    void setRefusePort(bool on); // PORT and EPRT answered 500
+    void setRefuseRest(bool on); // REST answered 502
     // (REST and SIZE are refused in ASCII mode anyway, with 501 and 550.)
-    void addArguments(const QStringList& extra);     // further ftpserver.py flags
+    void addArguments(const QStringList& extra); // further ftpserver.py flags
 
     // Starts the server and waits (bounded) for "READY <port>".
     bool start(int timeoutMs = 15000);

@@ -67,7 +67,7 @@ public:
             return "no PASV: " + pasv;
         QTcpSocket data;
         data.connectToHost(QStringLiteral("127.0.0.1"),
-                           quint16(m.captured(1).toInt() * 256 + m.captured(2).toInt()));
+            quint16(m.captured(1).toInt() * 256 + m.captured(2).toInt()));
         if (!data.waitForConnected(5000))
             return "no data connection";
         const QByteArray first = command(line);
@@ -129,8 +129,8 @@ private slots:
         QVERIFY(client.waitClosed());
         // Nothing masked: the tests want to see what the password line held.
         QCOMPARE(server.transcript(),
-                 (QStringList { "USER anna", "PASS wrong", "USER anna", "PASS se:cret", "PWD",
-                                "QUIT" }));
+            (QStringList {
+                "USER anna", "PASS wrong", "USER anna", "PASS se:cret", "PWD", "QUIT" }));
     }
 
     void stopEndsTheProcess()
@@ -162,7 +162,9 @@ private slots:
         // Date, time, <DIR> in columns 25-29 or the size ending in column 38,
         // the name from column 40.
         QTest::newRow("dos")
-            << true << QStringLiteral("^\\d\\d-\\d\\d-\\d\\d  \\d\\d:\\d\\d[AP]M       <DIR>          docs\\r$")
+            << true
+            << QStringLiteral(
+                   "^\\d\\d-\\d\\d-\\d\\d  \\d\\d:\\d\\d[AP]M       <DIR>          docs\\r$")
             << QStringLiteral("^\\d\\d-\\d\\d-\\d\\d  \\d\\d:\\d\\d[AP]M {20}5 my file\\.txt\\r$");
     }
 
@@ -182,10 +184,13 @@ private slots:
         QVERIFY(client.open(server.port()));
         QVERIFY(client.login("anonymous", "guest@"));
         QCOMPARE(client.command("SYST").startsWith("215 Windows_NT"), dos);
-        const QStringList lines = QString::fromUtf8(client.transfer("LIST")).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines
+            = QString::fromUtf8(client.transfer("LIST")).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines.filter(QRegularExpression(folderLine)).size() == 1, qPrintable(lines.join('\n')));
-        QVERIFY2(lines.filter(QRegularExpression(fileLine)).size() == 1, qPrintable(lines.join('\n')));
+        QVERIFY2(
+            lines.filter(QRegularExpression(folderLine)).size() == 1, qPrintable(lines.join('\n')));
+        QVERIFY2(
+            lines.filter(QRegularExpression(fileLine)).size() == 1, qPrintable(lines.join('\n')));
     }
 
     void splitReplies()
@@ -222,8 +227,10 @@ private slots:
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QByteArray>("code");
-        QTest::newRow("PORT refused") << "--refuse-port" << QByteArray("PORT 127,0,0,1,4,1") << QByteArray("500");
-        QTest::newRow("REST refused") << "--refuse-rest" << QByteArray("REST 100") << QByteArray("502");
+        QTest::newRow("PORT refused")
+            << "--refuse-port" << QByteArray("PORT 127,0,0,1,4,1") << QByteArray("500");
+        QTest::newRow("REST refused")
+            << "--refuse-rest" << QByteArray("REST 100") << QByteArray("502");
         QTest::newRow("REST allowed") << "" << QByteArray("REST 100") << QByteArray("350");
     }
 

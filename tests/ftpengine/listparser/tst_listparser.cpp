@@ -17,8 +17,8 @@ ListDateContext on(int y, int m, int d, bool dayFirst = false)
     return c;
 }
 
-QString entry(const QString& name, const QString& attributes, const QString& size,
-              const QString& date)
+QString entry(
+    const QString& name, const QString& attributes, const QString& size, const QString& date)
 {
     return name + '\t' + attributes + '\t' + size + '\t' + date;
 }
@@ -77,8 +77,8 @@ private slots:
             << "-rw-r--r-- 1 u g 12 Jan 2 09:05 report 2004" << june << false
             << entry("report 2004", "-rw-r--r--", "12", "2026/01/02 09:05:00");
         QTest::newRow("padded columns and a line end")
-            << "-rw-r--r--   1 user     group           5 Feb  3 06:18 a.txt\r\n" << june << false
-            << entry("a.txt", "-rw-r--r--", "5", "2026/02/03 06:18:00");
+            << "-rw-r--r--   1 user     group           5 Feb  3 06:18 a.txt\r\n"
+            << june << false << entry("a.txt", "-rw-r--r--", "5", "2026/02/03 06:18:00");
         QTest::newRow("no group column")
             << "-rw-r--r-- 1 owner 4096 Mar 15 10:30 file" << june << false
             << entry("file", "-rw-r--r--", "4096", "2026/03/15 10:30:00");
@@ -92,9 +92,12 @@ private slots:
             << "crw-rw---- 1 root tty 4, 64 Mar 15 10:30 tty0" << june << false
             << entry("tty0", "crw-rw----", "4", "64 Mar 15 10:30");
         QTest::newRow("total") << "total 12" << june << false << QString();
-        QTest::newRow("dot") << "drwxr-xr-x 2 u g 4096 Mar 15 10:30 ." << june << false << QString();
-        QTest::newRow("dot dot") << "drwxr-xr-x 9 u g 4096 Mar 15 10:30 .." << june << false << QString();
-        QTest::newRow("empty name") << "drwxr-xr-x 9 u g 4096 Mar 15 10:30 " << june << false << QString();
+        QTest::newRow("dot") << "drwxr-xr-x 2 u g 4096 Mar 15 10:30 ." << june << false
+                             << QString();
+        QTest::newRow("dot dot") << "drwxr-xr-x 9 u g 4096 Mar 15 10:30 .." << june << false
+                                 << QString();
+        QTest::newRow("empty name")
+            << "drwxr-xr-x 9 u g 4096 Mar 15 10:30 " << june << false << QString();
         QTest::newRow("empty line") << "\r\n" << june << false << QString();
 
         // No year: this year unless that is more than a day ahead.
@@ -113,12 +116,11 @@ private slots:
 
         // DOS: date, time, <DIR> in columns 25-29 or the size ending in 38,
         // the name from column 40.
-        QTest::newRow("dos folder")
-            << "03-15-02  10:30AM       <DIR>          docs" << june << false
-            << entry("docs", "d", "0", "2002/03/15 10:30:00");
+        QTest::newRow("dos folder") << "03-15-02  10:30AM       <DIR>          docs" << june
+                                    << false << entry("docs", "d", "0", "2002/03/15 10:30:00");
         QTest::newRow("dos file, afternoon, blank in the name")
-            << "03-15-02  01:05PM                 4096 read me.txt\r\n" << june << false
-            << entry("read me.txt", "", "4096", "2002/03/15 13:05:00");
+            << "03-15-02  01:05PM                 4096 read me.txt\r\n"
+            << june << false << entry("read me.txt", "", "4096", "2002/03/15 13:05:00");
         QTest::newRow("dos six-digit size")
             << "12-31-99  12:00AM               999999 f" << june << false
             << entry("f", "", "999999", "1999/12/31 00:00:00");
@@ -131,7 +133,8 @@ private slots:
         QTest::newRow("dos, empty size column")
             << "03-15-02  01:05PM                      f" << june << false
             << entry("f", "", "0", "2002/03/15 13:05:00");
-        QTest::newRow("dos dot") << "03-15-02  10:30AM       <DIR>          ." << june << false << QString();
+        QTest::newRow("dos dot") << "03-15-02  10:30AM       <DIR>          ." << june << false
+                                 << QString();
         QTest::newRow("dos, day-first locale")
             << "03-04-02  10:30AM       <DIR>          d" << june << true
             << entry("d", "d", "0", "2002/04/03 10:30:00");
@@ -156,14 +159,22 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("two-digit year 29") << "01-02-29" << "2029/01/02 00:00:00";
-        QTest::newRow("two-digit year 30") << "01-02-30" << "1930/01/02 00:00:00";
-        QTest::newRow("iso") << "2004-03-15 10:30:15" << "2004/03/15 10:30:15";
-        QTest::newRow("day month year") << "15 Mar 2004" << "2004/03/15 00:00:00";
-        QTest::newRow("am/pm as a word") << "03-15-02 12:30 PM" << "2002/03/15 12:30:00";
-        QTest::newRow("no such day") << "Feb 30 2004" << "Feb 30 2004";
-        QTest::newRow("not a date") << "yesterday" << "yesterday";
-        QTest::newRow("bad time") << "Mar 15 25:00" << "Mar 15 25:00";
+        QTest::newRow("two-digit year 29") << "01-02-29"
+                                           << "2029/01/02 00:00:00";
+        QTest::newRow("two-digit year 30") << "01-02-30"
+                                           << "1930/01/02 00:00:00";
+        QTest::newRow("iso") << "2004-03-15 10:30:15"
+                             << "2004/03/15 10:30:15";
+        QTest::newRow("day month year") << "15 Mar 2004"
+                                        << "2004/03/15 00:00:00";
+        QTest::newRow("am/pm as a word") << "03-15-02 12:30 PM"
+                                         << "2002/03/15 12:30:00";
+        QTest::newRow("no such day") << "Feb 30 2004"
+                                     << "Feb 30 2004";
+        QTest::newRow("not a date") << "yesterday"
+                                    << "yesterday";
+        QTest::newRow("bad time") << "Mar 15 25:00"
+                                  << "Mar 15 25:00";
     }
 
     void dates()
@@ -185,7 +196,8 @@ private slots:
     {
         const QByteArray input = readFile(QStringLiteral("listing.input"));
         QVERIFY(!input.isEmpty());
-        QCOMPARE(parsePieces({ input }, on(2026, 6, 20)), readFile(QStringLiteral("listing.output")));
+        QCOMPARE(
+            parsePieces({ input }, on(2026, 6, 20)), readFile(QStringLiteral("listing.output")));
     }
 
     void splitAnywhereParsesTheSame()

@@ -17,13 +17,12 @@ struct EventLog {
     {
         QObject::connect(s, &IWinsock::Connected, [this]() { events << "connect"; });
         QObject::connect(s, &IWinsock::ConnectionRequest,
-                         [this](qint32 id) { events << QStringLiteral("request:%1").arg(id); });
+            [this](qint32 id) { events << QStringLiteral("request:%1").arg(id); });
         QObject::connect(s, &IWinsock::DataArrival,
-                         [this](qint64 n) { events << QStringLiteral("data:%1").arg(n); });
+            [this](qint64 n) { events << QStringLiteral("data:%1").arg(n); });
         QObject::connect(s, &IWinsock::SendComplete, [this]() { events << "sent"; });
-        QObject::connect(s, &IWinsock::Error, [this](int n, const QString&) {
-            events << QStringLiteral("error:%1").arg(n);
-        });
+        QObject::connect(s, &IWinsock::Error,
+            [this](int n, const QString&) { events << QStringLiteral("error:%1").arg(n); });
         QObject::connect(s, &IWinsock::Closed, [this]() { events << "close"; });
     }
 };
@@ -106,7 +105,8 @@ private slots:
         QVERIFY(log.events.isEmpty()); // Connect() itself raises nothing
         QTRY_COMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toInt(), WinsockError::ConnectionRefused);
-        QCOMPARE(errors.at(0).at(1).toString(), QStringLiteral("Connection is forcefully rejected"));
+        QCOMPARE(
+            errors.at(0).at(1).toString(), QStringLiteral("Connection is forcefully rejected"));
         QCOMPARE(socket.State(), qint16(SckError));
         QCOMPARE(log.events, QStringList { "error:10061" });
         // An errored socket must be closed before it connects again.

@@ -26,12 +26,11 @@ struct EventLog {
                 received += piece;
             }
         });
-        QObject::connect(s, &IWinsock::Error, [this](int n, const QString&) {
-            events << QStringLiteral("error:%1").arg(n);
-        });
+        QObject::connect(s, &IWinsock::Error,
+            [this](int n, const QString&) { events << QStringLiteral("error:%1").arg(n); });
         QObject::connect(s, &IWinsock::Closed, [this]() { events << "close"; });
         QObject::connect(s, &IWinsock::ConnectionRequest,
-                         [this](qint32 id) { events << QStringLiteral("request:%1").arg(id); });
+            [this](qint32 id) { events << QStringLiteral("request:%1").arg(id); });
     }
 };
 
