@@ -715,8 +715,7 @@ bool PTxShList::DoCommandForFolder(const QString& verb)
     if (v == QLatin1String("paste")) {
         if (folder.isEmpty())
             return false;
-        pasteInto(folder);
-        return true;
+        return pasteInto(folder);
     }
     if (v == QLatin1String("find"))
         return doCommandForPaths(verb, {});
@@ -741,18 +740,19 @@ bool PTxShList::DoCommandForFolder(const QString& verb)
     return ok;
 }
 
-void PTxShList::pasteInto(const QString& folder)
+bool PTxShList::pasteInto(const QString& folder)
 {
     QPointer<PTxShList> self(this);
     QString error;
     QStringList done;
     const bool ok = ShellVerbs::RunOnPaths(this, QStringLiteral("paste"), {}, folder, &error, &done);
     if (!self)
-        return;
+        return false;
     if (!done.isEmpty())
         refreshDiff();
     if (!ok && !error.isEmpty() && error != QLatin1String("Cancelled."))
         Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Paste"), error);
+    return ok;
 }
 
 void PTxShList::deleteSelection(bool forGood)

@@ -207,7 +207,7 @@ private:
     void showItemMenu(const QPoint& globalPos, bool onItem);
     bool handleDefaultKey(int vk, int shift);
     void deleteSelection(bool forGood);
-    void pasteInto(const QString& folder);
+    bool pasteInto(const QString& folder);
     void startDrag();
     void handleDragEvent(QEvent* event);
     QString currentFolderText() const;
