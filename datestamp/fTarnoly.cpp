@@ -25,6 +25,7 @@ const QString fTarnoly::kCaption = QStringLiteral("Created, Accessed and Modifie
 
 namespace {
 
+
 constexpr int kFormWidth = 7650;
 constexpr int kFormHeight = 5970;
 
@@ -53,29 +54,13 @@ QIcon UpIcon()
 
 } // namespace
 
-void ClickLabel::mousePressEvent(QMouseEvent* event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-    QLabel::mousePressEvent(event);
-}
-
-void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool click = m_pressed && event->button() == Qt::LeftButton
-        && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    QLabel::mouseReleaseEvent(event);
-    if (click)
-        emit clicked();
-}
-
 int fTarnoly::TwipsToPixels(int twips, qreal dpi)
 {
     return qRound(twips * dpi / 1440.0);
 }
 
 fTarnoly::fTarnoly(const QStringList& arguments, Clock clock, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
 {
@@ -93,7 +78,10 @@ fTarnoly::~fTarnoly()
 
 void fTarnoly::buildControls()
 {
+    // The layout was drawn for a narrow 8-point face; prefer one of those.
     QFont formFont = font();
+    formFont.setFamilies({ QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans"),
+        QStringLiteral("Arial"), formFont.family() });
     formFont.setPointSizeF(8);
     setFont(formFont);
 
@@ -120,6 +108,7 @@ void fTarnoly::buildControls()
     lblSHLD = new QLabel(QStringLiteral("RightClick a file to use it's Dates/Time Stamp"), this);
     lblSHLD->setAlignment(Qt::AlignCenter);
     place(lblSHLD, 1260, 30, 3375, 195);
+    FitFontToWidth(lblSHLD, lblSHLD->text(), lblSHLD->width());
 
     txtFileName = new QLineEdit(QStringLiteral("No File Selected"), this);
     txtFileName->setReadOnly(true);
@@ -136,7 +125,7 @@ void fTarnoly::buildControls()
     cmdCheck[0] = new QPushButton(QStringLiteral("Uncheck All"), this);
     place(cmdCheck[0], 1800, 4350, 1335, 285);
 
-    frsST = new QGroupBox(QStringLiteral("System Time (Click to use)"), this);
+    frsST = new CaptionFrame(QStringLiteral("System Time (Click to use)"), this);
     place(frsST, 30, 4680, 3405, 465);
     lblST = new ClickLabel(QStringLiteral(" 0000/00/00 00:00:00 AM"), frsST);
     lblST->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -151,20 +140,24 @@ void fTarnoly::buildControls()
     lblST->setCursor(Qt::PointingHandCursor);
     place(lblST, 660, 240, 2205, 165);
 
-    fraOriginal = new QGroupBox(QStringLiteral("Original Dates (Click a file)"), this);
+    fraOriginal = new CaptionFrame(QStringLiteral("Original Dates (Click a file)"), this);
     place(fraOriginal, 30, 5130, 3405, 795);
     lblOriginal = new QLabel(fraOriginal);
     lblOriginal->setFont(terminal);
     lblOriginal->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(lblOriginal, 120, 300, 3165, 435);
 
-    fraNew = new QGroupBox(QStringLiteral("Set New Dates for checked file(s)"), this);
+    fraNew = new CaptionFrame(QStringLiteral("Set New Dates for checked file(s)"), this);
     place(fraNew, 3480, 4260, 4125, 1665);
     for (int r = 0; r < 3; ++r) {
         lblChange[r] = new QLabel(QLatin1String(kRowCaption[r]), fraNew);
         place(lblChange[r], 120, kLabelTop[r], 1335, 255);
         txtChange[r] = new QLineEdit(fraNew);
         place(txtChange[r], 1500, kBoxTop[r], 1695, 285);
+        txtChange[r]->setTextMargins(0, 0, 0, 0);
+        FitFontToWidth(txtChange[r], FormatDateTimeText(WallClock(QDate(2000, 12, 28),
+                                                      QTime(20, 0, 0))),
+            txtChange[r]->width() - 8);
         txtChange[r]->installEventFilter(this);
         txtInc[r] = new QLineEdit(fraNew);
         txtInc[r]->setAlignment(Qt::AlignRight);
@@ -173,12 +166,14 @@ void fTarnoly::buildControls()
     }
     lblInc = new QLabel(QStringLiteral("Increment by.."), fraNew);
     place(lblInc, 2970, 0, 1035, 225);
+    FitFontToWidth(lblInc, lblInc->text(), lblInc->width());
     lblInc->raise();
     cboInc = new QComboBox(fraNew);
     place(cboInc, 3060, 1200, 1035, 315);
-    chkClrRO = new QCheckBox(QStringLiteral("Include if readonly"), fraNew);
+    FitFontToWidth(cboInc, QStringLiteral("Second(s)"), cboInc->width() - 24);
+    chkClrRO = new WrapCheckBox(QStringLiteral("Include if readonly"), fraNew);
     place(chkClrRO, 120, 1170, 1185, 465);
-    cmdChange = new QPushButton(QStringLiteral("Modify Checked Files Dates Now"), fraNew);
+    cmdChange = new WrapButton(QStringLiteral("Modify Checked Files Dates Now"), fraNew);
     place(cmdChange, 1530, 1200, 1455, 435);
 
     // Tab order as the rows stand on screen.

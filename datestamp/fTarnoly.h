@@ -3,37 +3,18 @@
 // (created, accessed, modified) that "Modify Checked Files Dates Now" puts on
 // every checked file, optionally stepped from item to item.
 
+#include "datestamp/TarnolyWidgets.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/timer/CIntervalTimer.h"
 
 #include <QDateTime>
-#include <QLabel>
 #include <QWidget>
 #include <array>
 #include <functional>
 
-class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
-
-// A label that reports a click (press and release over it).
-class ClickLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-signals:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    bool m_pressed = false;
-};
 
 class fTarnoly : public QWidget {
     Q_OBJECT
@@ -56,18 +37,18 @@ public:
     QLabel* lblSHLD = nullptr;
     QLineEdit* txtFileName = nullptr;
     std::array<QPushButton*, 2> cmdCheck {}; // 0 "Uncheck All", 1 "Check All"
-    QGroupBox* frsST = nullptr;
+    CaptionFrame* frsST = nullptr;
     ClickLabel* lblST = nullptr;
-    QGroupBox* fraOriginal = nullptr;
+    CaptionFrame* fraOriginal = nullptr;
     QLabel* lblOriginal = nullptr;
-    QGroupBox* fraNew = nullptr;
+    CaptionFrame* fraNew = nullptr;
     std::array<QLabel*, 3> lblChange {};
     std::array<QLineEdit*, 3> txtChange {};
     QLabel* lblInc = nullptr;
     std::array<QLineEdit*, 3> txtInc {};
     QComboBox* cboInc = nullptr;
-    QCheckBox* chkClrRO = nullptr;
-    QPushButton* cmdChange = nullptr;
+    WrapCheckBox* chkClrRO = nullptr;
+    WrapButton* cmdChange = nullptr;
     CIntervalTimer tmrST;
 
     // The last valid text of a date box.
