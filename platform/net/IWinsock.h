@@ -10,6 +10,7 @@
 //   Closed; the state is then SckClosing until Close() is called.
 // - SendComplete is raised from the event loop once all queued output has been
 //   handed to the system, never from inside SendData.
+// - A reset by the peer also ends in Closed: Qt reports it as a close.
 // - Only IPv4 is used (PORT cannot carry anything else).
 
 #include <QByteArray>
