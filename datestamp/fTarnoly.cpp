@@ -102,7 +102,6 @@ void fTarnoly::buildControls()
 
     cmdBrowse = new QToolButton(this);
     cmdBrowse->setIcon(UpIcon());
-    cmdBrowse->setToolTip(QStringLiteral("Up One Level"));
     place(cmdBrowse, 90, -30, 465, 375);
 
     lblSHLD = new QLabel(QStringLiteral("RightClick a file to use it's Dates/Time Stamp"), this);
