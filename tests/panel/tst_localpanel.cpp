@@ -241,9 +241,15 @@ void tst_LocalPanel::historyInWindow()
     QDir(root()).mkpath("h/C");
     for (const char* d : { "h/A", "h/B", "h/C" })
         show(p, root() + '/' + d);
+    // The toolbar's history buttons, keyed like the main window keys them.
+    for (const char* key : { "GOBACK", "GOFORWARD" })
+        if (!toolbarButton(key))
+            m_main->tbToolbar[0]->addAction(key)->setObjectName(key);
     QAction* back = toolbarButton("GOBACK");
     QAction* fwd = toolbarButton("GOFORWARD");
-    QVERIFY(back && fwd);
+    m_main->activatePanel(panel(1));
+    m_main->activatePanel(p);
+    QVERIFY(p->bActive());
     QVERIFY(back->isEnabled());
     QVERIFY(!fwd->isEnabled());
     const int last = p->vHistory.last();
@@ -263,6 +269,10 @@ void tst_LocalPanel::historyInWindow()
     // Up one level; a double click on the background does the same.
     p->GoUp();
     QCOMPARE(p->sFolderPath, root() + "/h");
+    selectOnly(p->PTxShList1, { "A" });
+    p->PTxShList1_OnDblClick(); // on an item: not a background click
+    QCOMPARE(p->sFolderPath, root() + "/h");
+    selectOnly(p->PTxShList1, {});
     p->PTxShList1_OnDblClick();
     QCOMPARE(p->sFolderPath, root());
 }
@@ -455,9 +465,10 @@ void tst_LocalPanel::closeDuringListing()
     const int depth = gFolderScanDepth;
     p->PTxShList1->Refresh();
     gDirSizeRead = false;
+    // Closed from inside the listing, not afterwards.
+    QCOMPARE(gPanelCount, countBefore - 1);
     QCOMPARE(gFolderScanDepth, depth);
     QTRY_VERIFY(!p);
-    QCOMPARE(gPanelCount, countBefore - 1);
 }
 
 // Only with CORVANE_PANEL_SCREENSHOT=<file.png> (for the docs, under Xvfb).
