@@ -167,13 +167,22 @@ QStandardItem* PTxShTree::ensureNode(int csidl, const QString& path)
             [](QStandardItem* c) { return c->data(kCsidlRole).toInt() == PTxShFolder::kCsidlDrives; });
         if (csidl == PTxShFolder::kCsidlDrives)
             return computer;
-        // Start from home when the folder lies in it, else from its volume.
+        // Start from the desktop's folder or home when the folder lies in it,
+        // else from its volume.
         const QString home = QDir::cleanPath(QDir::homePath());
+        const QString desk = root->data(kPathRole).toString();
         QStandardItem* start = nullptr;
         QString startPath;
-        if (home != QLatin1String("/") && isUnder(path, home)) {
-            start = findChild(root, [&](QStandardItem* c) { return c->data(kPathRole).toString() == home; });
-            startPath = home;
+        if (desk != QLatin1String("/") && isUnder(path, desk)) {
+            start = root;
+            startPath = desk;
+        }
+        if (home != QLatin1String("/") && home != desk && isUnder(path, home)
+            && home.size() > startPath.size()) {
+            if (QStandardItem* h = findChild(root, [&](QStandardItem* c) { return c->data(kPathRole).toString() == home; })) {
+                start = h;
+                startPath = home;
+            }
         }
         if (!start && computer) {
             fillChildren(computer);
@@ -247,6 +256,8 @@ bool PTxShTree::navigateFolder(int csidl, const QString& path, QString* error)
         }
         return true;
     }
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        m_view->expand(up);
     m_view->setCurrentIndex(index);
     m_view->scrollTo(index);
     if (m_autoExpand)
@@ -285,6 +296,8 @@ void PTxShTree::onListFolderChanged()
     if (!node)
         return;
     m_syncing = true;
+    for (QModelIndex up = node->index().parent(); up.isValid(); up = up.parent())
+        m_view->expand(up);
     m_view->setCurrentIndex(node->index());
     m_view->scrollTo(node->index());
     m_syncing = false;

@@ -419,9 +419,14 @@ void tst_ShList::dropRaisesEventsAndUsesEffect()
     // An effect of 0 refuses the drop.
     answer = PTxShList::EffectNone;
     data.setUrls({ QUrl::fromLocalFile(other + QStringLiteral("/tool.EXE")) });
+    QDragEnterEvent enter2(below.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter2);
+    dropEffectIn = -1;
     QDropEvent refused(below, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &refused);
+    QCOMPARE(dropEffectIn, 3);
     QVERIFY(!QFile::exists(m_dir + QStringLiteral("/tool.EXE")));
+    QVERIFY(QFile::exists(other + QStringLiteral("/tool.EXE")));
 }
 
 void tst_ShList::watcherReportsNewAndGoneFiles()

@@ -1,0 +1,190 @@
+#include "ShellTestEnv.h"
+
+#include "platform/shell/PTxShFolderBrowseDlg.h"
+#include "platform/shell/PTxShLink.h"
+#include "platform/shell/PTxShOpenSaveDlg.h"
+#include "platform/shell/PTxShUtility.h"
+
+#include <memory>
+
+class tst_ShLink : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void desktopEntryWithArgumentsRoundTrips_data();
+    void desktopEntryWithArgumentsRoundTrips();
+    void readsLinkEntriesAndSymlinks();
+    void notAShortcut_data();
+    void notAShortcut();
+    void dialogsGoThroughPrompts();
+    void utilityIcons();
+
+private:
+    std::unique_ptr<ShellTestEnv> m_env;
+    RecordingPrompts* m_prompts = nullptr;
+};
+
+void tst_ShLink::init()
+{
+    m_env = std::make_unique<ShellTestEnv>();
+    m_prompts = installPrompts();
+}
+
+void tst_ShLink::cleanup()
+{
+    Prompts::set(nullptr);
+    m_env.reset();
+}
+
+void tst_ShLink::desktopEntryWithArgumentsRoundTrips_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QStringList>("split");
+    QTest::newRow("placeholders") << "/usr/bin/diff" << "%L %R" << QStringList { "%L", "%R" };
+    QTest::newRow("quoted blanks") << "/usr/bin/tool" << "\"a b\" --x=1"
+                                   << QStringList { "a b", "--x=1" };
+    QTest::newRow("program with a blank") << "/opt/My Tool/run" << "-v" << QStringList { "-v" };
+    QTest::newRow("literal percent and quote") << "/bin/echo" << "\"100%\" \"say \\\"hi\\\"\""
+                                               << QStringList { "100%", "say \"hi\"" };
+    QTest::newRow("no arguments") << "/usr/bin/xterm" << "" << QStringList {};
+}
+
+void tst_ShLink::desktopEntryWithArgumentsRoundTrips()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, arguments);
+    QFETCH(QStringList, split);
+    const QString file = m_env->path(QStringLiteral("tool.desktop"));
+    PTxShLink link;
+    link.setTarget(target);
+    link.setArguments(arguments);
+    link.setDescription(QStringLiteral("Compare\tthe panels"));
+    link.setWorkingDirectory(QStringLiteral("/tmp"));
+    QVERIFY(link.Save(file));
+    link.Release();
+    QVERIFY(link.Target().isEmpty());
+
+    PTxShLink back;
+    QVERIFY(back.Open(file));
+    QVERIFY(back.IsShortcut());
+    QCOMPARE(back.Target(), target);
+    QCOMPARE(back.Arguments(), arguments);
+    QCOMPARE(back.ArgumentList(), split);
+    QCOMPARE(back.Description(), QStringLiteral("Compare\tthe panels"));
+    QCOMPARE(back.WorkingDirectory(), QStringLiteral("/tmp"));
+    // Saved again under another name with new arguments, as a tool run does.
+    back.setArguments(QStringLiteral("/home/x \"/a b\""));
+    QVERIFY(QDir().mkpath(m_env->path(QStringLiteral("Tmp"))));
+    QVERIFY(back.Save(m_env->path(QStringLiteral("Tmp/~tmp.lnk"))));
+    PTxShLink again;
+    QVERIFY(again.Open(m_env->path(QStringLiteral("Tmp/~tmp.lnk"))));
+    QCOMPARE(again.ArgumentList(), (QStringList { "/home/x", "/a b" }));
+    QCOMPARE(again.Target(), target);
+}
+
+void tst_ShLink::readsLinkEntriesAndSymlinks()
+{
+    const QString folder = m_env->path(QStringLiteral("docs"));
+    QDir().mkpath(folder);
+    writeFile(m_env->path(QStringLiteral("docs.desktop")),
+        "[Desktop Entry]\nType=Link\nName=Docs\nComment=My documents\nURL=file://" + folder.toUtf8() + "\n");
+    PTxShLink link;
+    QVERIFY(link.Open(m_env->path(QStringLiteral("docs.desktop"))));
+    QVERIFY(link.IsShortcut());
+    QCOMPARE(link.Target(), folder);
+    QCOMPARE(link.Description(), QStringLiteral("My documents"));
+    QVERIFY(link.Arguments().isEmpty());
+
+    QVERIFY(QFile::link(folder, m_env->path(QStringLiteral("docs.lnk"))));
+    QVERIFY(link.Open(m_env->path(QStringLiteral("docs.lnk"))));
+    QVERIFY(link.IsShortcut());
+    QVERIFY(link.IsSymLink());
+    QCOMPARE(link.Target(), folder);
+    // A symlink saved with nothing else set stays a symlink.
+    QVERIFY(link.Save(m_env->path(QStringLiteral("copy.lnk"))));
+    QCOMPARE(QFileInfo(m_env->path(QStringLiteral("copy.lnk"))).symLinkTarget(), folder);
+
+    // Exec with field codes and an escaped value, as other programs write them.
+    writeFile(m_env->path(QStringLiteral("ed.desktop")),
+        "# comment\n[Desktop Entry]\nType=Application\nExec=\"/usr/bin/my editor\" --new %F\nName=Ed\n[Other]\nExec=ignored\n");
+    QVERIFY(link.Open(m_env->path(QStringLiteral("ed.desktop"))));
+    QCOMPARE(link.Target(), QStringLiteral("/usr/bin/my editor"));
+    QCOMPARE(link.Arguments(), QStringLiteral("--new %F"));
+}
+
+void tst_ShLink::notAShortcut_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("plain text") << QByteArray("hello\n");
+    QTest::newRow("other group only") << QByteArray("[Other]\nType=Application\nExec=x\n");
+    QTest::newRow("application without exec") << QByteArray("[Desktop Entry]\nType=Application\n");
+    QTest::newRow("directory entry") << QByteArray("[Desktop Entry]\nType=Directory\nName=x\n");
+}
+
+void tst_ShLink::notAShortcut()
+{
+    QFETCH(QByteArray, content);
+    writeFile(m_env->path(QStringLiteral("thing.scf")), content);
+    PTxShLink link;
+    QVERIFY(link.Open(m_env->path(QStringLiteral("thing.scf"))));
+    QVERIFY(!link.IsShortcut());
+    QVERIFY(!link.Open(m_env->path(QStringLiteral("missing.lnk"))));
+    QVERIFY(!link.IsShortcut());
+}
+
+void tst_ShLink::dialogsGoThroughPrompts()
+{
+    PTxShOpenSaveDlg open;
+    open.Title = QStringLiteral("Select Editor");
+    open.Filter = QStringLiteral("Executables|*.exe");
+    open.DefaultExt = QStringLiteral("exe");
+    QCOMPARE(PTxShOpenSaveDlg::QtFilter(open.Filter), QStringLiteral("Executables (*.exe)"));
+    QCOMPARE(PTxShOpenSaveDlg::QtFilter(QStringLiteral("All files (*)|*|")), QStringLiteral("All files (*)"));
+    QVERIFY(!open.ShowOpen()); // no answer: cancelled
+    m_prompts->textAnswers << m_env->path(QStringLiteral("editor"));
+    QVERIFY(open.ShowOpen());
+    QCOMPARE(open.FileName, m_env->path(QStringLiteral("editor.exe")));
+    // A file that must exist and does not: told so, asked again.
+    open.FileMustExist = true;
+    writeFile(m_env->path(QStringLiteral("real.exe")), "x");
+    m_prompts->textAnswers << m_env->path(QStringLiteral("gone.exe")) << m_env->path(QStringLiteral("real.exe"));
+    QVERIFY(open.ShowOpen());
+    QCOMPARE(open.FileName, m_env->path(QStringLiteral("real.exe")));
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QCOMPARE(m_prompts->asked.first().title, QStringLiteral("Select Editor"));
+
+    PTxShFolderBrowseDlg browse;
+    browse.setTitle(QStringLiteral("Select the start up Folder"));
+    QVERIFY(browse.Folder()->setCSIDL(PTxShFolder::kCsidlDrives));
+    QVERIFY(!browse.Show());
+    QCOMPARE(browse.Folder()->CSIDL(), PTxShFolder::kCsidlDrives);
+    m_prompts->textAnswers << m_env->path(QStringLiteral("home"));
+    QVERIFY(browse.Show());
+    QCOMPARE(browse.Folder()->PathName(), m_env->path(QStringLiteral("home")));
+    m_prompts->textAnswers << QStringLiteral("/no/such/place");
+    QVERIFY(!browse.Show());
+}
+
+void tst_ShLink::utilityIcons()
+{
+    PTxShUtility& u = PTxShUtility::instance();
+    const int txt = u.GetSmallIconIndexForExtension(QStringLiteral("txt"));
+    QVERIFY(txt > 0);
+    QCOMPARE(u.GetSmallIconIndexForExtension(QStringLiteral("notes.txt")), txt);
+    QCOMPARE(u.GetSmallIconIndexForExtension(QString()), 0);
+    writeFile(m_env->path(QStringLiteral("a.txt")), "x");
+    QCOMPARE(u.GetSmallIconIndex(m_env->path(QStringLiteral("a.txt"))), txt);
+    QCOMPARE(u.GetSmallIconIndex(m_env->path(QStringLiteral("missing.txt"))), 0);
+    const int folder = u.GetSmallIconIndex(m_env->path(QStringLiteral("home")));
+    QVERIFY(folder > 0 && folder != txt);
+    QVERIFY(u.SystemIcon(0).isNull());
+    QVERIFY(!ShellSystemInfo::IsWin95Family());
+    QVERIFY(!ShellSystemInfo::IsWinNTFamily());
+    QVERIFY(!ShellSystemInfo::IsWin95OSR2OrLater());
+    QVERIFY(ShellSystemInfo::CommonControlsVersion() >= 6.0f);
+}
+
+QTEST_MAIN(tst_ShLink)
+#include "tst_shlink.moc"

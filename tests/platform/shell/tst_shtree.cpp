@@ -1,0 +1,192 @@
+#include "ShellTestEnv.h"
+
+#include "platform/shell/PTxGroup.h"
+#include "platform/shell/PTxShCombo.h"
+#include "platform/shell/PTxShList.h"
+#include "platform/shell/PTxShTree.h"
+#include "platform/shell/ShellVerbs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTreeView>
+#include <QUrl>
+#include <memory>
+
+class tst_ShTree : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void treeListAndComboFollowEachOther();
+    void foldersOnlyAndHiddenFoldersWhenLinked();
+    void keysRunVerbsOnTheSelectedFolder();
+    void dropOnAFolderNode();
+    void groupMouseEventsInTwips();
+
+private:
+    std::unique_ptr<ShellTestEnv> m_env;
+    RecordingPrompts* m_prompts = nullptr;
+    QString m_dir;
+};
+
+void tst_ShTree::init()
+{
+    m_env = std::make_unique<ShellTestEnv>();
+    m_prompts = installPrompts();
+    m_dir = m_env->path(QStringLiteral("home/work"));
+    QDir().mkpath(m_dir + QStringLiteral("/sub/deeper"));
+    QDir().mkpath(m_dir + QStringLiteral("/other"));
+    writeFile(m_dir + QStringLiteral("/file.txt"), "f");
+    QGuiApplication::clipboard()->clear();
+}
+
+void tst_ShTree::cleanup()
+{
+    Prompts::set(nullptr);
+    m_env.reset();
+}
+
+void tst_ShTree::treeListAndComboFollowEachOther()
+{
+    PTxShList list;
+    PTxShTree tree;
+    PTxShCombo combo;
+    tree.setLinkedList(&list);
+    combo.setLinkedTree(&tree);
+    QCOMPARE(tree.LinkedList(), &list);
+
+    const QString deeper = m_dir + QStringLiteral("/sub/deeper");
+    QVERIFY(list.Folder()->setPathName(deeper));
+    QCOMPARE(tree.Folder()->PathName(), deeper);
+    QVERIFY(tree.Folder()->IsSameFolder(*list.Folder()));
+    QCOMPARE(combo.currentText().trimmed(), QStringLiteral("deeper"));
+    // The combo holds the ancestors above it.
+    QVERIFY(combo.findText(QStringLiteral("sub"), Qt::MatchContains) >= 0);
+    QVERIFY(combo.findText(QStringLiteral("My Computer"), Qt::MatchContains) >= 0);
+
+    // Choosing a folder in the tree sends the list there, with one set of events.
+    QSignalSpy changed(&list, &PTxShList::OnFolderChanged);
+    QVERIFY(tree.Folder()->setPathName(m_dir + QStringLiteral("/other")));
+    QCOMPARE(list.Folder()->PathName(), m_dir + QStringLiteral("/other"));
+    QCOMPARE(changed.count(), 1);
+
+    // The combo's entry for "sub" sends tree and list there.
+    const int sub = combo.findText(QStringLiteral("sub"), Qt::MatchContains);
+    QVERIFY(sub < 0 || combo.itemText(sub).trimmed() != QLatin1String("sub")); // "sub" is not an ancestor now
+    QVERIFY(list.Folder()->setPathName(deeper));
+    const int subAgain = combo.findText(QStringLiteral("sub"), Qt::MatchEndsWith);
+    QVERIFY(subAgain >= 0);
+    emit combo.activated(subAgain);
+    QCOMPARE(tree.Folder()->PathName(), m_dir + QStringLiteral("/sub"));
+    QCOMPARE(list.Folder()->PathName(), m_dir + QStringLiteral("/sub"));
+
+    // Special folders travel too.
+    QVERIFY(list.Folder()->setCSIDL(PTxShFolder::kCsidlDrives));
+    QCOMPARE(tree.Folder()->CSIDL(), PTxShFolder::kCsidlDrives);
+    QCOMPARE(combo.currentText().trimmed(), QStringLiteral("My Computer"));
+    QVERIFY(tree.Folder()->setCSIDL(PTxShFolder::kCsidlDesktop));
+    QCOMPARE(list.Folder()->CSIDL(), PTxShFolder::kCsidlDesktop);
+
+    // Unlinked, the tree stays where it is.
+    tree.setLinkedList(nullptr);
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QCOMPARE(tree.Folder()->CSIDL(), PTxShFolder::kCsidlDesktop);
+    // A folder that cannot be shown is an error and changes nothing.
+    QVERIFY(!tree.Folder()->setPathName(m_dir + QStringLiteral("/missing")));
+    QCOMPARE(tree.Folder()->CSIDL(), PTxShFolder::kCsidlDesktop);
+}
+
+void tst_ShTree::foldersOnlyAndHiddenFoldersWhenLinked()
+{
+    PTxShList list;
+    PTxShTree tree;
+    list.setHideFoldersWhenLinkedToTree(true);
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QCOMPARE(list.Items().Count(), 3);
+    tree.setLinkedList(&list);
+    QCOMPARE(list.Items().Count(), 1); // the folders are in the tree
+    QCOMPARE(list.Items().Item(0).DisplayName(), QStringLiteral("file.txt"));
+    tree.setLinkedList(nullptr);
+    QCOMPARE(list.Items().Count(), 3);
+
+    // The tree lists folders only.
+    QVERIFY(tree.Folder()->setPathName(m_dir));
+    auto* view = static_cast<QTreeView*>(tree.ViewWidget());
+    const QModelIndex node = view->currentIndex();
+    view->expand(node);
+    QStringList children;
+    for (int r = 0; r < view->model()->rowCount(node); ++r)
+        children << view->model()->index(r, 0, node).data().toString();
+    QCOMPARE(children, (QStringList { "other", "sub" }));
+}
+
+void tst_ShTree::keysRunVerbsOnTheSelectedFolder()
+{
+    PTxShTree tree;
+    tree.show();
+    QVERIFY(tree.Folder()->setPathName(m_dir + QStringLiteral("/sub")));
+    QList<int> keys;
+    connect(&tree, &PTxShTree::OnKeyDown, &tree, [&](int& key, int& shift) { keys << key << shift; });
+    QTest::keyClick(tree.ViewWidget(), Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(keys.mid(keys.size() - 2), (QList<int> { 46, 1 })); // after the Shift key's own
+    bool cut = false;
+    QCOMPARE(ShellVerbs::ClipboardFiles(&cut), QStringList { m_dir + QStringLiteral("/sub") });
+    QVERIFY(cut);
+    QVERIFY(QFileInfo::exists(m_dir + QStringLiteral("/sub"))); // a cut moves nothing yet
+
+    // Paste into the selected folder.
+    ShellVerbs::SetClipboardFiles({ m_dir + QStringLiteral("/file.txt") }, false);
+    QVERIFY(tree.Folder()->setPathName(m_dir + QStringLiteral("/other")));
+    QTest::keyClick(tree.ViewWidget(), Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(readFile(m_dir + QStringLiteral("/other/file.txt")), QByteArray("f"));
+}
+
+void tst_ShTree::dropOnAFolderNode()
+{
+    const QString outside = m_env->path(QStringLiteral("outside.txt"));
+    writeFile(outside, "dropped");
+    PTxShTree tree;
+    tree.resize(300, 400);
+    tree.show();
+    QVERIFY(tree.Folder()->setPathName(m_dir + QStringLiteral("/other")));
+    auto* view = static_cast<QTreeView*>(tree.ViewWidget());
+    QApplication::processEvents();
+    const QPoint at = view->visualRect(view->currentIndex()).center();
+    QString dropFolderSeen;
+    connect(&tree, &PTxShTree::OnOleDragDrop, &tree, [&](const QMimeData*, int& effect, int, int, float, float) {
+        dropFolderSeen = tree.DropFolderPath();
+        effect = PTxShList::EffectCopy;
+    });
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(outside) });
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+    QCOMPARE(dropFolderSeen, m_dir + QStringLiteral("/other"));
+    QCOMPARE(readFile(m_dir + QStringLiteral("/other/outside.txt")), QByteArray("dropped"));
+    QVERIFY(QFile::exists(outside));
+}
+
+void tst_ShTree::groupMouseEventsInTwips()
+{
+    PTxGroup group;
+    group.resize(100, 100);
+    QList<float> xs;
+    QList<int> buttons;
+    connect(&group, &PTxGroup::MouseMove, &group, [&](int b, int, float x, float) {
+        buttons << b;
+        xs << x;
+    });
+    QSignalSpy dbl(&group, &PTxGroup::DblClick);
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 5), QPointF(10, 5), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&group, &move);
+    QCOMPARE(buttons, QList<int> { 1 });
+    QCOMPARE(xs.first(), float(10 * 1440.0 / group.logicalDpiX()));
+    QTest::mouseDClick(&group, Qt::LeftButton);
+    QCOMPARE(dbl.count(), 1);
+}
+
+QTEST_MAIN(tst_ShTree)
+#include "tst_shtree.moc"
