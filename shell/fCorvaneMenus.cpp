@@ -297,15 +297,11 @@ void fCorvane::buildMenus()
 
     // Plain check options: invert and store.
     for (QAction* a : { mnuViewShrinkTypeColumn, mnuConfigureFullPathTabBar,
-             mnuConfigureShowGridLines, mnuConfigureGlobalMemoryCaption, mnuConfigureRememberFtp,
+             mnuConfigureShowGridLines, mnuConfigureGlobalMemoryCaption, mnuConfigureRememberFolders,
+             mnuConfigureRememberFtp,
              mnuConfigureMinimizetoTray, mnuViewerAutoSizeLargeImages, mnuViewerHtmlasAscii,
              mnuViewerAllowMultipleScreenSavers })
         onClick(a, this, [a] { ToggleCheckOption(a); });
-    onClick(mnuConfigureRememberFolders, this, [this] {
-        ToggleCheckOption(mnuConfigureRememberFolders);
-        mnuConfigureSetFolders->menuAction()->setEnabled(!mnuConfigureRememberFolders->isChecked());
-        mnuConfigureRememberFtp->setEnabled(mnuConfigureRememberFolders->isChecked());
-    });
     onClick(mnuConfigureTabBarBottom, this, [this] {
         ToggleCheckOption(mnuConfigureTabBarBottom);
         applyTabBarPlacement();

@@ -347,6 +347,21 @@ private slots:
         verifyPanelSet(w);
     }
 
+    void functionKeysOpenAndCloseFromAnywhere()
+    {
+        fCorvane* w = openShown();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->cboPath->setFocus();
+        QTest::keyClick(w->cboPath, Qt::Key_F11);
+        QCOMPARE(gPanelCount, 3);
+        QCOMPARE(w->ActivePanel(), gPanels[3].data());
+        QTest::keyClick(w->cboPath, Qt::Key_F12);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(gPanelCount, 2);
+        verifyPanelSet(w);
+    }
+
     void newPanelTakesTheLowestFreeSlot()
     {
         fCorvane* w = open();
