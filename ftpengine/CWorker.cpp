@@ -1,9 +1,12 @@
 #include "ftpengine/CWorker.h"
 
+#include <QFile>
+
 #include "ftpengine/CTransfers.h"
 #include "ftpengine/CWorkerEvent.h"
 #include "ftpengine/CleanFileName.h"
 #include "ftpengine/LeadingNumber.h"
+#include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/dataprotect/DataProtect.h"
 #include "platform/net/IWinsock.h"
@@ -40,6 +43,12 @@ void CWorker::setWorkerEvent(CWorkerEvent* relay)
     connect(ws21, &IWinsock::DataArrival, this, &CWorker::ws21_DataArrival);
     connect(ws21, &IWinsock::Error, this, &CWorker::ws21_Error);
     connect(ws21, &IWinsock::Closed, this, &CWorker::ws21_Close);
+    connect(ws20List, &IWinsock::Connected, this, &CWorker::ws20List_Connect);
+    connect(ws20List, &IWinsock::ConnectionRequest, this, &CWorker::ws20List_ConnectionRequest);
+    connect(ws20List, &IWinsock::DataArrival, this, &CWorker::ws20List_DataArrival);
+    connect(ws20List, &IWinsock::Error, this, &CWorker::ws20List_Error);
+    connect(ws20List, &IWinsock::Closed, this, &CWorker::ws20List_Close);
+    m_ListLines = std::make_unique<ListLineAssembler>();
     m_CmdLines.clear();
     m_CmdNumbers.clear();
     m_CmdArgs.clear();

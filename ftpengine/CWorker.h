@@ -19,6 +19,8 @@
 #include "ftpengine/CTransfer.h"
 
 class CIntervalTimer;
+class ListLineAssembler;
+class QFile;
 class CTransfers;
 class CWorkerEvent;
 class IWinsock;
@@ -148,6 +150,16 @@ private:
     void EndTransfer();
     void ftpTransfer();
 
+    // Listings (ws20List).
+    void ws20List_Connect();
+    void ws20List_ConnectionRequest(qint32 requestId);
+    void ws20List_DataArrival(qint64 bytesTotal);
+    void ws20List_Error(int number, const QString& description);
+    void ws20List_Close();
+    void handleListLine(const QByteArray& bytes);
+    void closeListFile();
+    bool acceptDataConnection(IWinsock* socket, qint32 requestId, const QString& label);
+
 public:
     // Display helpers, pure.
     static QString SocketStateText(qint16 state);
@@ -195,6 +207,10 @@ private:
 
     qint64 m_TransferPos = 0;
     QString m_CacheName;
+    std::unique_ptr<QFile> m_ListFile; // the open cache file of a listing
+    qint64 m_ListBytes = 0;
+    std::unique_ptr<ListLineAssembler> m_ListLines;
+    QByteArray m_ListIncoming; // reused for every arrival
     qint32 m_BlockSize = 0;
     bool m_ShutDown = false;
     bool m_Silent = false;

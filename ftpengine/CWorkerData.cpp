@@ -21,6 +21,8 @@ void CWorker::FTPConnect()
         ftpCmd(1, QString());
         return;
     }
+    // Not idle while (re)connecting: nothing may be taken up before the login.
+    SetReady(false);
     RaiseAddToLog(m_Param[80] + QLatin1Char(':') + m_Param[81], LogColour::White, 0);
     ws21->setRemotePort(LeadingInt(m_Param[81]));
     ws21->setRemoteHost(m_Param[80]);

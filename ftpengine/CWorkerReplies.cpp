@@ -8,6 +8,7 @@
 #include "ftpengine/CleanFileName.h"
 #include "ftpengine/LeadingNumber.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "ftpengine/TextDecoding.h"
 #include "platform/net/IWinsock.h"
 #include "platform/timer/CIntervalTimer.h"
 
@@ -37,27 +38,6 @@ void CWorker::ws21_Connect()
     }
 }
 
-namespace {
-
-// Control text is UTF-8; bytes that are not are shown as Windows-1252.
-QString decodeLine(const QByteArray& bytes)
-{
-    QString text = QString::fromUtf8(bytes);
-    if (!text.contains(QChar::ReplacementCharacter))
-        return text;
-    static const char16_t k80[32] = { 0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C,
-        0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E,
-        0x0178 };
-    text.clear();
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        text += (b >= 0x80 && b < 0xA0) ? QChar(k80[b - 0x80]) : QChar(b);
-    }
-    return text;
-}
-
-} // namespace
 
 void CWorker::ws21_DataArrival(qint64)
 {
@@ -67,7 +47,7 @@ void CWorker::ws21_DataArrival(qint64)
     qsizetype start = 0;
     for (qsizetype end = m_ReceiveBuffer.indexOf("\r\n", start); end >= 0;
          end = m_ReceiveBuffer.indexOf("\r\n", start)) {
-        const QString line = decodeLine(m_ReceiveBuffer.mid(start, end - start));
+        const QString line = DecodeServerText(m_ReceiveBuffer.mid(start, end - start));
         start = end + 2;
         qint32 code = qAbs(LeadingInt(line.left(4)));
         if (line.size() >= 4 && line.at(3) == QLatin1Char('-')) {

@@ -1,6 +1,7 @@
 #pragma once
 // Records every event a CWorkers raises, for the engine's tests.
 
+#include <QDebug>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -28,7 +29,11 @@ struct EngineRecorder : QObject {
     explicit EngineRecorder(CWorkers* pool)
     {
         connect(pool, &CWorkers::AddToLog, this,
-            [this](qint16 w, const QString& t, qint32 c) { logs.append({ w, t, c }); });
+            [this](qint16 w, const QString& t, qint32 c) {
+                logs.append({ w, t, c });
+                if (qEnvironmentVariableIsSet("ENGINE_LOG")) // to follow a failing test
+                    qDebug().noquote() << "w" << w << "." << t;
+            });
         connect(pool, &CWorkers::FtpEvent, this,
             [this](qint16 w, qint32 c, const QString& p) { events.append({ w, c, p }); });
         connect(pool, &CWorkers::Status, this,

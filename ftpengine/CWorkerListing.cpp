@@ -1,0 +1,166 @@
+// Remote listings: the listing data connection's events, its lines parsed
+// into entries and written to the folder's cache file, or raised one by one.
+#include "ftpengine/CWorker.h"
+
+#include <QFile>
+#include <QThread>
+
+#include "ftpengine/CleanFileName.h"
+#include "ftpengine/ListParser.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "ftpengine/TextDecoding.h"
+#include "platform/net/IWinsock.h"
+
+namespace {
+constexpr int kCloseWaitPasses = 1000;
+}
+
+bool CWorker::acceptDataConnection(IWinsock* socket, qint32 requestId, const QString& label)
+{
+    for (int pass = 0; socket->State() != SckClosed && pass < kCloseWaitPasses; ++pass) {
+        RaiseAddToLog(label + SocketStateText(socket->State()), LogColour::White);
+        socket->Close();
+        QThread::msleep(1);
+    }
+    if (!socket->Accept(requestId))
+        return false;
+    // Active mode: only the server we talk to may connect to our port.
+    if (socket->RemoteHostIP() != ws21->RemoteHostIP()) {
+        RaiseAddToLog(QStringLiteral("Data connection from ") + socket->RemoteHostIP()
+                + QStringLiteral(" refused: not the server ") + ws21->RemoteHostIP(),
+            LogColour::Orange);
+        socket->Close();
+        return false;
+    }
+    RaiseAddToLog(socket->RemoteHost() + QStringLiteral("(port ") + QString::number(socket->RemotePort())
+            + QStringLiteral(") connected to ") + QString::number(socket->LocalPort()),
+        LogColour::White);
+    return true;
+}
+
+void CWorker::closeListFile()
+{
+    if (m_ListFile) {
+        m_ListFile->close();
+        m_ListFile.reset();
+    }
+}
+
+void CWorker::ws20List_Connect()
+{
+    resetWatch();
+    closeListFile();
+    m_ListLines->clear();
+    RaiseStatus(QStringLiteral("Port Open (List)"));
+    RaiseAddToLog(QStringLiteral("List PASV Connection ") + ws20List->LocalHostName() + QLatin1Char('(')
+            + ws20List->LocalIP() + QStringLiteral(") (port ") + QString::number(ws20List->LocalPort())
+            + QStringLiteral(") to ") + ws20List->RemoteHost() + QLatin1Char('(')
+            + ws20List->RemoteHostIP() + QStringLiteral(") (port ")
+            + QString::number(ws20List->RemotePort()) + QStringLiteral(")."),
+        LogColour::White);
+}
+
+void CWorker::ws20List_ConnectionRequest(qint32 requestId)
+{
+    resetWatch();
+    if (ws20List->State() == SckConnected)
+        ws20List->Close();
+    if (ws20List->State() == SckListening)
+        ws20List->Close();
+    m_ListLines->clear();
+    acceptDataConnection(ws20List, requestId, QStringLiteral("ws20List_ConnectionRequest: "));
+}
+
+void CWorker::handleListLine(const QByteArray& bytes)
+{
+    const QString entry = getListFileInfo(DecodeServerText(bytes));
+    if (!m_Param[19].isEmpty()) {
+        if (!m_Param[59].isEmpty())
+            return; // folder transfers hand their entries on (not carried out here)
+        RaiseFtpEvent(FtpEventListEntry,
+            (m_Param[61].isEmpty() ? QStringLiteral("/") : m_Param[61]) + QLatin1Char('\t') + entry);
+        return;
+    }
+    if (!m_ListFile) {
+        m_CacheName = m_SitePrefix + CleanFileName(m_Param[92]);
+        if (m_AppPath.isEmpty())
+            return;
+        const QString path = m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName;
+        QFile::remove(path);
+        m_ListFile = std::make_unique<QFile>(path);
+        if (!m_ListFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            RaiseAddToLog(QStringLiteral("ListDataArrival: ") + QString::number(int(m_ListFile->error()))
+                    + QStringLiteral(" : ") + m_ListFile->errorString(),
+                LogColour::Red);
+            m_ListFile.reset();
+            return;
+        }
+        m_ListFile->write(entry.toUtf8() + "\r\n");
+        return;
+    }
+    m_ListFile->write(entry.toUtf8() + "\r\n");
+    RaiseStatus(QStringLiteral("List: ") + QString::number(m_ListBytes) + QStringLiteral(" Bytes"));
+}
+
+void CWorker::ws20List_DataArrival(qint64 bytesTotal)
+{
+    if (bytesTotal != 0) {
+        const QPointer<CWorker> self(this);
+        ws20List->GetData(m_ListIncoming);
+        m_ListLines->append(m_ListIncoming);
+        m_ListBytes += m_ListIncoming.size();
+        QByteArray line;
+        while (m_ListLines->takeLine(line)) {
+            handleListLine(line);
+            if (!self || m_ShutDown)
+                return;
+        }
+    }
+    resetWatch();
+}
+
+void CWorker::ws20List_Error(int number, const QString& description)
+{
+    RaiseAddToLog(QStringLiteral("LIST:") + QString::number(number) + QStringLiteral(" : ") + description,
+        LogColour::Orange);
+}
+
+void CWorker::ws20List_Close()
+{
+    RaiseAddToLog(ws20List->RemoteHost() + QStringLiteral("(port ") + QString::number(ws20List->RemotePort())
+            + QStringLiteral(") has closed."),
+        LogColour::White);
+    // A last line without its line feed is an entry all the same.
+    const QByteArray rest = m_ListLines->pending();
+    m_ListLines->clear();
+    if (!rest.isEmpty())
+        handleListLine(rest);
+    if (ws20List->State() != SckClosed) {
+        ws20List->Close();
+        RaiseAddToLog(QStringLiteral("List port ") + m_Param[82] + QStringLiteral(" closed."),
+            LogColour::White);
+    }
+    if (!m_ListFile && m_Param[19].isEmpty() && m_Param[62].isEmpty() && !m_AppPath.isEmpty()) {
+        // An empty folder is a listing too: without its (empty) cache file the
+        // client would go on showing the folder it listed before.
+        m_CacheName = m_SitePrefix + CleanFileName(m_Param[92]);
+        m_ListFile = std::make_unique<QFile>(m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName);
+        if (!m_ListFile->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            m_ListFile.reset();
+    }
+    if (m_ListFile) {
+        closeListFile();
+        RaiseFtpEvent(FtpEventListDone, m_Param[92] + QLatin1Char('\t') + m_CacheName);
+    } else if (!m_Param[61].isEmpty() && !m_Param[59].isEmpty() && !m_Param[62].isEmpty()) {
+        // The listing of a folder transfer has ended.
+        QFile::remove(m_Param[59]);
+        RaiseTransferComplete(m_Param[59]);
+        m_Param[59].clear();
+        m_Transfer.reset();
+    }
+    m_Param[19].clear();
+    m_ListBytes = 0;
+    RaiseStatus(QStringLiteral("Idle"));
+    resetWatch();
+    SetReady(true);
+}

@@ -1,0 +1,235 @@
+// Worker 0 against a real FTP server on loopback: login, browsing commands,
+// their events, the transcript, an idle time-out and a refused connection.
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QtTest>
+
+#include "ftpengine/CWorker.h"
+#include "ftpengine/CWorkers.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "platform/timer/CIntervalTimer.h"
+#include "tests/ftpengine/EngineRecorder.h"
+#include "tests/ftpengine/EngineSite.h"
+#include "tests/support/FtpServerFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+constexpr int kWaitMs = 15000;
+
+bool waitIdle(CWorkers& pool)
+{
+    QDeadlineTimer deadline(kWaitMs);
+    while (!deadline.hasExpired()) {
+        CWorker* w = pool.Worker(0);
+        if (w && w->IsWorkerIdle())
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+QStringList eventTexts(const EngineRecorder& rec, qint32 code)
+{
+    QStringList out;
+    for (const auto& e : rec.eventsWithCode(code))
+        out.append(e.param);
+    return out;
+}
+} // namespace
+
+class tst_FtpSession : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void browseAndManage();
+    void idleTimeoutReconnectsToLastFolder();
+    void refusedConnectionEndsWorker();
+    void activeModeListing();
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FtpServerFixture> m_server;
+    QString m_app;
+};
+
+void tst_FtpSession::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_app = m_env->folder(QStringLiteral("home"));
+    QDir().mkpath(m_app + QStringLiteral("/FtpCache"));
+    m_server = std::make_unique<FtpServerFixture>();
+    m_server->addUser(QStringLiteral("anna"), QStringLiteral("s3cret"));
+}
+
+void tst_FtpSession::cleanup()
+{
+    m_server.reset();
+    m_env.reset();
+}
+
+void tst_FtpSession::browseAndManage()
+{
+    QDir root(m_server->root());
+    QVERIFY(root.mkpath(QStringLiteral("sub")));
+    QFile a(root.filePath(QStringLiteral("a.txt")));
+    QVERIFY(a.open(QIODevice::WriteOnly));
+    a.write("hello\n");
+    a.close();
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
+        QStringLiteral("s3cret"));
+
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Local"));
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    QCOMPARE(rec.eventsWithCode(FtpEventConnected).size(), 1);
+    QCOMPARE(eventTexts(rec, FtpEventCurrentDir), QStringList { QStringLiteral("/") });
+    QCOMPARE(eventTexts(rec, FtpEventListDone), QStringList { QStringLiteral("/\tLocal_") });
+    QFile cache(m_app + QStringLiteral("/FtpCache/Local_"));
+    QVERIFY(cache.open(QIODevice::ReadOnly));
+    const QByteArray listed = cache.readAll();
+    QVERIFY2(listed.contains("a.txt\t-rw"), listed.constData());
+    QVERIFY2(listed.contains("sub\td"), listed.constData());
+    QVERIFY(!rec.allLogText().contains(QStringLiteral("s3cret")));
+    QVERIFY(rec.logTexts().contains(QStringLiteral("2.PASS ") + kPasswordMask));
+
+    pool.AddCommand(26, QStringLiteral("newdir"));
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    QCOMPARE(eventTexts(rec, FtpEventListEntry), QStringList { QStringLiteral("/\tnewdir\td\t0\t") });
+    QVERIFY(root.exists(QStringLiteral("newdir")));
+
+    pool.AddCommand(4, QStringLiteral("/newdir"));
+    QCOMPARE(rec.eventsWithCode(FtpEventDirChanging).size(), 1);
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    QCOMPARE(eventTexts(rec, FtpEventCurrentDir).last(), QStringLiteral("/newdir"));
+
+    pool.AddCommand(22, QStringLiteral("/a.txt"));
+    pool.AddCommand(23, QStringLiteral("/sub/b.txt")); // moved out of the folder
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    QCOMPARE(eventTexts(rec, FtpEventFileGone), QStringList { QStringLiteral("/a.txt") });
+    QVERIFY(root.exists(QStringLiteral("sub/b.txt")));
+
+    pool.AddCommand(24, QStringLiteral("/sub/b.txt"));
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    QCOMPARE(eventTexts(rec, FtpEventFileGone).last(), QStringLiteral("/sub/b.txt"));
+
+    pool.AddCommand(4, QStringLiteral("/"));
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    pool.AddCommand(25, QStringLiteral("/newdir"));
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    pool.AddCommand(4, QStringLiteral("/missing"));
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    QCOMPARE(eventTexts(rec, FtpEventFolderGone),
+        QStringList({ QStringLiteral("/newdir"), QStringLiteral("/missing") }));
+    // MKD made the root's listing stale, the one after "CWD /" is fresh, and the
+    // PWD after the refused CWD uses it. The empty folder gets its empty cache file.
+    QCOMPARE(eventTexts(rec, FtpEventListDone),
+        QStringList({ QStringLiteral("/\tLocal_"), QStringLiteral("/newdir\tLocal_newdir"),
+            QStringLiteral("/\tLocal_"), QStringLiteral("/\tLocal_") }));
+    QCOMPARE(rec.countLogs(QStringLiteral("Using Cached List (F5 Refreshes) ")), 1);
+
+    pool.AddCommand(8, QString());
+    QCOMPARE(rec.eventsWithCode(FtpEventQuitting).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.closed, QList<qint16>({ 0 }), kWaitMs);
+    QVERIFY(!pool.Worker(0));
+
+    const QStringList expected = {
+        "USER anna", "PASS s3cret", "SYST", "PWD", "TYPE A", "PASV", "LIST",
+        "MKD newdir",
+        "CWD /newdir", "PWD", "PASV", "LIST",
+        "RNFR /a.txt", "RNTO /sub/b.txt",
+        "DELE /sub/b.txt",
+        "CWD /", "PWD", "PASV", "LIST",
+        "RMD /newdir",
+        "CWD /missing", "PWD",
+        "QUIT",
+    };
+    QCOMPARE(m_server->transcript(), expected);
+}
+
+void tst_FtpSession::idleTimeoutReconnectsToLastFolder()
+{
+    QVERIFY(QDir(m_server->root()).mkpath(QStringLiteral("sub")));
+    m_server->setIdleTimeout(2);
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
+        QStringLiteral("s3cret"));
+    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
+        QStringLiteral("4Initial Dir"), QStringLiteral("/sub"), false);
+
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Local"));
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.logTexts().contains(QStringLiteral(
+                                 "Reconnection attempts remaining:2:Connecting in 0 seconds")),
+        kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.eventsWithCode(FtpEventConnected).size(), 2, kWaitMs);
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    QCOMPARE(pool.Worker(0)->Param(92), QStringLiteral("/sub"));
+    QCOMPARE(pool.Worker(0)->Param(95), QStringLiteral("1"));
+    const QStringList t = m_server->transcript();
+    QCOMPARE(t.count(QStringLiteral("USER anna")), 2);
+    QCOMPARE(t.count(QStringLiteral("CWD /sub")), 2);
+    QVERIFY(rec.closed.isEmpty());
+    pool.Free();
+}
+
+void tst_FtpSession::refusedConnectionEndsWorker()
+{
+    // A port nobody listens on: take one and let it go.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    SeedEngineSite(QStringLiteral("Local"), port, QStringLiteral("anna"), QStringLiteral("x"));
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Local"));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.closed, QList<qint16>({ 0 }), kWaitMs);
+    QVERIFY(rec.allLogText().contains(QStringLiteral("10061:")));
+    QVERIFY(!rec.allLogText().contains(QStringLiteral("Login attempts remaining")));
+    QCOMPARE(pool.pollTimer()->Interval(), 0);
+}
+
+void tst_FtpSession::activeModeListing()
+{
+    QFile f(m_server->root() + QStringLiteral("/file one.bin"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1234, 'x'));
+    f.close();
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
+        QStringLiteral("s3cret"));
+    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
+        QStringLiteral("44PASV Mode"), QStringLiteral("0"), false);
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Local"));
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    QTRY_COMPARE_WITH_TIMEOUT(eventTexts(rec, FtpEventListDone).size(), 1, kWaitMs);
+    QFile cache(m_app + QStringLiteral("/FtpCache/Local_"));
+    QVERIFY(cache.open(QIODevice::ReadOnly));
+    QVERIFY2(cache.readAll().contains("file one.bin\t-rw"), qPrintable(rec.allLogText()));
+    const QStringList t = m_server->transcript();
+    QVERIFY(t.contains(QStringLiteral("TYPE A")));
+    QString port;
+    for (const QString& line : t) {
+        if (line.startsWith(QStringLiteral("PORT 127,0,0,1,")))
+            port = line;
+    }
+    QVERIFY2(!port.isEmpty(), qPrintable(t.join(QLatin1Char('\n'))));
+    pool.Free();
+}
+
+QTEST_GUILESS_MAIN(tst_FtpSession)
+#include "tst_ftpsession.moc"
