@@ -8,7 +8,10 @@
 
 class ImageList {
 public:
-    explicit ImageList(int size) : m_size(size) { }
+    explicit ImageList(int size)
+        : m_size(size)
+    {
+    }
 
     int ImageSize() const { return m_size; }
     int Count() const { return int(m_items.size()); }

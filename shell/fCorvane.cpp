@@ -152,7 +152,8 @@ QString iconNameForPath(const QString& path)
         return {};
     if (fi.isDir()) {
         const QStorageInfo volume(path);
-        if (volume.isValid() && QDir::cleanPath(volume.rootPath()) == QDir::cleanPath(fi.absoluteFilePath()))
+        if (volume.isValid()
+            && QDir::cleanPath(volume.rootPath()) == QDir::cleanPath(fi.absoluteFilePath()))
             return QStringLiteral("drive-harddisk");
         return QStringLiteral("folder");
     }
@@ -328,7 +329,8 @@ void fCorvane::buildControls()
     connect(splitter, &PTxGroup::DblClick, this, [this] { picSplMDI_DblClick(); });
     connect(splitter, &PTxGroup::MouseMove, this,
         [this](int button, int, float x, float) { picSplMDI_MouseMove(button, x); });
-    connect(splitter, &PTxGroup::MouseUp, this, [this](int, int, float, float) { picSplMDI_MouseUp(); });
+    connect(splitter, &PTxGroup::MouseUp, this,
+        [this](int, int, float, float) { picSplMDI_MouseUp(); });
 
     m_client = new QWidget(m_form);
     m_client->setObjectName(QStringLiteral("MDIClient"));
@@ -407,13 +409,15 @@ void fCorvane::MainForm_Load()
     bLayoutLock = true;
 
     // 2. Tree pane.
-    mnuConfigureTree->setChecked(textToBool(readText(QStringLiteral("DisableTree"), QStringLiteral("False")), false));
+    mnuConfigureTree->setChecked(
+        textToBool(readText(QStringLiteral("DisableTree"), QStringLiteral("False")), false));
     if (mnuConfigureTree->isChecked()) {
         PTxShTree1->setVisible(false);
         m_treeWidth = 0;
     } else {
         bool ok = false;
-        const double w = StoredNumber(readText(QStringLiteral("MDISpl"), QStringLiteral("3000")), &ok);
+        const double w
+            = StoredNumber(readText(QStringLiteral("MDISpl"), QStringLiteral("3000")), &ok);
         m_treeWidth = ok ? (w > 0 ? RoundHalfEven(w) : 0) : 3000;
     }
 
@@ -433,13 +437,17 @@ void fCorvane::MainForm_Load()
     connect(tmrEvents, &CIntervalTimer::Timer, this, [this] { tmrEvents_Timer(); });
 
     // 7. Fonts and colours.
-    g_ConfigureFontsViewer_Name = readText(QStringLiteral("g_ConfigureFontsViewer_Name"), QStringLiteral("Terminal"));
+    g_ConfigureFontsViewer_Name
+        = readText(QStringLiteral("g_ConfigureFontsViewer_Name"), QStringLiteral("Terminal"));
     g_ConfigureFontsViewer_Bold = readNumber(QStringLiteral("g_ConfigureFontsViewer_Bold"), 0) != 0;
-    g_ConfigureFontsViewer_Size = float(readNumber(QStringLiteral("g_ConfigureFontsViewer_Size"), 6));
-    g_ConfigureFontsFile_Name = readText(QStringLiteral("g_ConfigureFontsFile_Name"), QStringLiteral("MS Sans Serif"));
+    g_ConfigureFontsViewer_Size
+        = float(readNumber(QStringLiteral("g_ConfigureFontsViewer_Size"), 6));
+    g_ConfigureFontsFile_Name
+        = readText(QStringLiteral("g_ConfigureFontsFile_Name"), QStringLiteral("MS Sans Serif"));
     g_ConfigureFontsFile_Size = float(readNumber(QStringLiteral("g_ConfigureFontsFile_Size"), 8));
     g_ConfigureFontsFile_Bold = readNumber(QStringLiteral("g_ConfigureFontsFile_Bold"), 0) != 0;
-    g_ConfigureFontsTab_Name = readText(QStringLiteral("g_ConfigureFontsTab_Name"), QStringLiteral("Terminal"));
+    g_ConfigureFontsTab_Name
+        = readText(QStringLiteral("g_ConfigureFontsTab_Name"), QStringLiteral("Terminal"));
     g_ConfigureFontsTab_Size = float(readNumber(QStringLiteral("g_ConfigureFontsTab_Size"), 6));
     g_ConfigureFontsTab_Bold = readNumber(QStringLiteral("g_ConfigureFontsTab_Bold"), 0) != 0;
     gListForeColor = readNumber(QStringLiteral("mnuCCCSHLf"), 0);
@@ -453,7 +461,8 @@ void fCorvane::MainForm_Load()
     // 8. Tab strips.
     for (TabStrip* strip : ts) {
         strip->Clear();
-        strip->setFont(ScreenFont(g_ConfigureFontsTab_Name, g_ConfigureFontsTab_Size, g_ConfigureFontsTab_Bold));
+        strip->setFont(ScreenFont(
+            g_ConfigureFontsTab_Name, g_ConfigureFontsTab_Size, g_ConfigureFontsTab_Bold));
         strip->SetImageList(imlImageList[0]);
     }
 
@@ -478,10 +487,14 @@ void fCorvane::MainForm_Load()
     }
 
     // 11. Explorer attribute column; start with the system.
-    mnuViewShowAttribColumn->setChecked(
-        RegReadValue(HKEY_CURRENT_USER, kExplorerAdvancedKey, QStringLiteral("ShowAttribCol"), 0, true).toInt() != 0);
+    mnuViewShowAttribColumn->setChecked(RegReadValue(HKEY_CURRENT_USER, kExplorerAdvancedKey,
+                                            QStringLiteral("ShowAttribCol"), 0, true)
+                                            .toInt()
+        != 0);
     {
-        const QString run = RegReadValue(HKEY_LOCAL_MACHINE, kRunKey, QStringLiteral("Corvane"), QString(), false).toString();
+        const QString run
+            = RegReadValue(HKEY_LOCAL_MACHINE, kRunKey, QStringLiteral("Corvane"), QString(), false)
+                  .toString();
         if (!run.isEmpty()
             && run.compare(QCoreApplication::applicationFilePath(), Qt::CaseInsensitive) == 0)
             mnuConfigureStartupwithWindows->setChecked(true);
@@ -543,7 +556,8 @@ void fCorvane::MainForm_Load()
         f.setBold(g_ConfigureFontsFile_Bold);
         cboPath->setFont(f);
     }
-    const QFont fileFont = ScreenFont(g_ConfigureFontsFile_Name, g_ConfigureFontsFile_Size, g_ConfigureFontsFile_Bold);
+    const QFont fileFont = ScreenFont(
+        g_ConfigureFontsFile_Name, g_ConfigureFontsFile_Size, g_ConfigureFontsFile_Bold);
     // 23. Folder tree.
     if (!mnuConfigureTree->isChecked()) {
         PTxShTree1->setForeColor(OleColor(gTreeForeColor));
@@ -564,12 +578,14 @@ void fCorvane::MainForm_Load()
     placeDockedRegions();
 
     // 25. Panels.
-    int total = int(qBound<qint64>(2, readNumber(QStringLiteral("PanelCount"), 2), qint64(kPanelSlots)));
+    int total
+        = int(qBound<qint64>(2, readNumber(QStringLiteral("PanelCount"), 2), qint64(kPanelSlots)));
     const bool rememberFtp = mnuConfigureRememberFtp->isChecked();
     for (int n = 1; n <= total; ++n) {
         bool isFtp = false;
         if (rememberFtp)
-            isFtp = textToBool(readText(QStringLiteral("RFFTP%1").arg(n), QStringLiteral("False")), false);
+            isFtp = textToBool(
+                readText(QStringLiteral("RFFTP%1").arg(n), QStringLiteral("False")), false);
         CreatePanel(isFtp, total);
     }
 
@@ -592,8 +608,8 @@ void fCorvane::setOptionFromStore(QAction* item, bool defaultValue)
     item->setChecked(ReadCheckOption(item->objectName(), defaultValue));
 }
 
-void fCorvane::selectIndexedItem(QMenu* menu, QAction* const* items, int first, int last,
-    int defaultIndex)
+void fCorvane::selectIndexedItem(
+    QMenu* menu, QAction* const* items, int first, int last, int defaultIndex)
 {
     qint64 index = readNumber(menu->objectName(), defaultIndex);
     if (index < first || index > last)
@@ -620,7 +636,8 @@ void fCorvane::loadOptionMenus()
         mnuConfigureRememberFtp->setEnabled(false);
     for (int i = 1; i <= 9; ++i)
         SetMenuTag(mnuConfigureSetFoldersi[i],
-            readText(QStringLiteral("mnuConfigureRememberFolders%1").arg(i), QStringLiteral("Desktop")));
+            readText(
+                QStringLiteral("mnuConfigureRememberFolders%1").arg(i), QStringLiteral("Desktop")));
     setOptionFromStore(mnuConfigureRememberFtp, true);
     setOptionFromStore(mnuConfigureMinimizetoTray, true);
     selectIndexedItem(mnuPieRightClick, mnuPieRightClicki.data(), 0, 1, 1);
@@ -674,7 +691,8 @@ void fCorvane::placeDockedRegions()
     in.innerWidth = PixelsToTwips(m_form->width(), tpp);
     in.innerHeight = PixelsToTwips(m_form->height(), tpp);
     in.toolbar0Height = PixelsToTwips(qMax(tbToolbar[0]->sizeHint().height(), 30), tpp);
-    in.toolbar1Height = PixelsToTwips(qMax(tbToolbar[1]->sizeHint().height(), cboPath->sizeHint().height() + 4), tpp);
+    in.toolbar1Height = PixelsToTwips(
+        qMax(tbToolbar[1]->sizeHint().height(), cboPath->sizeHint().height() + 4), tpp);
     in.tabBarHeight = 435;
     in.tabBarBottom = mnuConfigureTabBarBottom && mnuConfigureTabBarBottom->isChecked();
     in.treeWidth = m_treeWidth;
@@ -717,7 +735,8 @@ void fCorvane::MainForm_Resize()
             bStartMaximized = false;
             left = PixelsToTwips(x(), tpp);
             if (left < -10000) {
-                const int screenWidth = screen() ? PixelsToTwips(screen()->geometry().width(), tpp) : 15000;
+                const int screenWidth
+                    = screen() ? PixelsToTwips(screen()->geometry().width(), tpp) : 15000;
                 const WindowPlace place = RestoredWindowPlace(
                     readText(QStringLiteral("MainLeft"), QStringLiteral("1000")),
                     readText(QStringLiteral("MainTop"), QStringLiteral("0")),
@@ -737,21 +756,22 @@ void fCorvane::MainForm_Resize()
                 QWidget* w = i < n ? tbToolbar[1]->widgetForAction(buttons.at(i)) : nullptr;
                 return w ? PixelsToTwips(w->width(), tpp) : 0;
             };
-            const TwipsRect r = PathBoxRect(widthOf(0), widthOf(1), n, PixelsToTwips(width(), tpp),
-                HeightTwips(cboPath));
+            const TwipsRect r = PathBoxRect(
+                widthOf(0), widthOf(1), n, PixelsToTwips(width(), tpp), HeightTwips(cboPath));
             MoveTwips(cboPath, r.left, r.top, r.width, r.height);
         }
 
         // 5. Tab bar.
         {
-            const TabBarLayout t = ComputeTabBar(m_treeWidth, LeftTwips(picSplMDI), WidthTwips(picSplMDI),
-                ClientWidth(), mnuConfigureTabBarBottom->isChecked());
+            const TabBarLayout t = ComputeTabBar(m_treeWidth, LeftTwips(picSplMDI),
+                WidthTwips(picSplMDI), ClientWidth(), mnuConfigureTabBarBottom->isChecked());
             if (t.combo.width > 0)
                 MoveTwips(PTxShCombo1, t.combo.left, t.combo.top, t.combo.width, 315);
             PTxShCombo1->setVisible(t.combo.width > 0);
             for (int i = 0; i < 2; ++i) {
                 MoveTwips(ts[i], t.ts[i].left, t.ts[i].top, t.ts[i].width, t.ts[i].height);
-                MoveTwips(lblts[i], t.lblts[i].left, t.lblts[i].top, t.lblts[i].width, t.lblts[i].height);
+                MoveTwips(
+                    lblts[i], t.lblts[i].left, t.lblts[i].top, t.lblts[i].width, t.lblts[i].height);
             }
         }
 
@@ -786,7 +806,8 @@ void fCorvane::layoutPanels()
         }
         if (active) {
             const int left = LeftTwips(active);
-            MoveTwips(active, left != 0 ? kHiddenLeft : 0, 0, targets.left.width, targets.left.height);
+            MoveTwips(
+                active, left != 0 ? kHiddenLeft : 0, 0, targets.left.width, targets.left.height);
             MoveTwips(active, 0, 0);
             active->raise();
         }
@@ -832,10 +853,12 @@ void fCorvane::layoutSideBar()
     const TwipsRect r0 = ShortcutEntryRect(0, sideWidth, ch, WidthTwips(QHI[0]), h0, h0);
     MoveTwips(QHI[0], r0.left, r0.top, r0.width, r0.height);
     for (int i = 1; i <= 40; ++i) {
-        const TwipsRect r = ShortcutEntryRect(i, sideWidth, ch, WidthTwips(QHI[i]), HeightTwips(QHI[i]), h0);
+        const TwipsRect r
+            = ShortcutEntryRect(i, sideWidth, ch, WidthTwips(QHI[i]), HeightTwips(QHI[i]), h0);
         MoveTwips(QHI[i], r.left, r.top);
     }
-    const TwipsRect drop = DropLabelRect(sideWidth, TopTwips(lblCmd[0]) + HeightTwips(lblCmd[0]), r0.top);
+    const TwipsRect drop
+        = DropLabelRect(sideWidth, TopTwips(lblCmd[0]) + HeightTwips(lblCmd[0]), r0.top);
     if (drop.height >= 0 && drop.width >= 0)
         MoveTwips(lblDrop, drop.left, drop.top, drop.width, drop.height);
 }
@@ -922,7 +945,8 @@ void fCorvane::picSplMDI_DblClick()
         m_treeWidth = 0;
     } else {
         bool ok = false;
-        const double stored = StoredNumber(readText(QStringLiteral("MDISpl"), QStringLiteral("4000")), &ok);
+        const double stored
+            = StoredNumber(readText(QStringLiteral("MDISpl"), QStringLiteral("4000")), &ok);
         m_treeWidth = SplitterDoubleClickWidth(m_treeWidth, ok ? RoundHalfEven(stored) : 4000);
     }
     MainForm_Resize();
@@ -1042,7 +1066,8 @@ int fCorvane::GetExtensionIcon(const QString& sExt)
     const int k = GetImageIndexFromKey(0, key);
     if (k != 0)
         return k;
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + sExt, QMimeDatabase::MatchExtension);
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(
+        QStringLiteral("x.") + sExt, QMimeDatabase::MatchExtension);
     if (!mime.isValid() || mime.isDefault())
         return 54;
     QIcon icon = QIcon::fromTheme(mime.iconName());
@@ -1051,7 +1076,8 @@ int fCorvane::GetExtensionIcon(const QString& sExt)
     return imlImageList[0]->Add(icon, key);
 }
 
-int fCorvane::GetPathIcon(int listNumber, const QString& sPath, bool& overlayLetter, qint32& OpenIcon)
+int fCorvane::GetPathIcon(
+    int listNumber, const QString& sPath, bool& overlayLetter, qint32& OpenIcon)
 {
     if (listNumber < 0 || listNumber > 1 || !imlImageList[listNumber])
         return 0;
@@ -1092,8 +1118,8 @@ int fCorvane::GetPathIcon(int listNumber, const QString& sPath, bool& overlayLet
                 f.setBold(true);
                 painter.setFont(f);
                 painter.setPen(palette().color(QPalette::Highlight));
-                painter.drawText(QRect(0, 0, size, size), Qt::AlignLeft | Qt::AlignTop,
-                    sPath.left(1).toUpper());
+                painter.drawText(
+                    QRect(0, 0, size, size), Qt::AlignLeft | Qt::AlignTop, sPath.left(1).toUpper());
             }
         }
         if (k != 0) {
@@ -1149,9 +1175,11 @@ void fCorvane::MainForm_QueryUnload()
                 if (!p)
                     continue;
                 const int k = pos == ts[side]->SelectedPosition() ? side + 1 : next++;
-                writeText(QStringLiteral("mnuConfigureRememberFolders%1").arg(k), PanelFolderToSave(p));
+                writeText(
+                    QStringLiteral("mnuConfigureRememberFolders%1").arg(k), PanelFolderToSave(p));
                 writeText(QStringLiteral("RFPos%1").arg(k), QString::number(side));
-                writeText(QStringLiteral("RFFTP%1").arg(k), p->bFtp() ? QStringLiteral("True") : QStringLiteral("False"));
+                writeText(QStringLiteral("RFFTP%1").arg(k),
+                    p->bFtp() ? QStringLiteral("True") : QStringLiteral("False"));
             }
         }
     }
@@ -1167,7 +1195,9 @@ void fCorvane::MainForm_QueryUnload()
     // 9.
     writeText(QStringLiteral("MDISpl"), twipsText(m_treeWidth));
     writeNumber(QStringLiteral("WindowState"),
-        (state & Qt::WindowMinimized) ? 1 : (state & Qt::WindowMaximized) ? 2 : 0);
+        (state & Qt::WindowMinimized)       ? 1
+            : (state & Qt::WindowMaximized) ? 2
+                                            : 0);
     writeNumber(QStringLiteral("lArrange"), gArrangeMode);
     writeNumber(QStringLiteral("PanelState"), gPanelState);
 }
@@ -1279,7 +1309,8 @@ QDateTime fCorvane::ParseStoredDate(const QString& text)
         if (d.isValid())
             return d;
     }
-    for (const char* f : { "M/d/yyyy h:mm:ss AP", "M/d/yyyy", "d/M/yyyy", "yyyy-MM-dd", "d.M.yyyy" }) {
+    for (const char* f :
+        { "M/d/yyyy h:mm:ss AP", "M/d/yyyy", "d/M/yyyy", "yyyy-MM-dd", "d.M.yyyy" }) {
         const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
         if (d.isValid())
             return d;

@@ -29,7 +29,6 @@ class fPanel;
 class PTxShTree;
 class PTxShCombo;
 
-
 class fCorvane : public QMainWindow {
     Q_OBJECT
 public:
@@ -314,8 +313,8 @@ private:
     void ts_OLEDragOver(int index, int state, const class QMimeData* data, int hit);
 
     void setOptionFromStore(QAction* item, bool defaultValue);
-    void selectIndexedItem(QMenu* menu, QAction* const* items, int first, int last,
-        int defaultIndex);
+    void selectIndexedItem(
+        QMenu* menu, QAction* const* items, int first, int last, int defaultIndex);
 
     QWidget* m_form = nullptr; // everything below the menu bar
     QWidget* m_client = nullptr;

@@ -67,8 +67,8 @@ DockLayout ComputeDocking(const DockInput& in)
     return d;
 }
 
-TwipsRect PathBoxRect(int firstButtonWidth, int secondButtonWidth, int buttonCount,
-    int outerWidth, int height)
+TwipsRect PathBoxRect(
+    int firstButtonWidth, int secondButtonWidth, int buttonCount, int outerWidth, int height)
 {
     const int n = buttonCount;
     const int left = firstButtonWidth + (n - 1) * secondButtonWidth;
@@ -76,8 +76,8 @@ TwipsRect PathBoxRect(int firstButtonWidth, int secondButtonWidth, int buttonCou
     return { left, 15, width, height };
 }
 
-TabBarLayout ComputeTabBar(int treeWidth, int splitterLeft, int splitterWidth, int clientWidth,
-    bool tabBarBottom)
+TabBarLayout ComputeTabBar(
+    int treeWidth, int splitterLeft, int splitterWidth, int clientWidth, bool tabBarBottom)
 {
     TabBarLayout t;
     t.combo = { 30, 30, treeWidth - 30, 0 };

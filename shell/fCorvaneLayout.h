@@ -7,7 +7,10 @@
 // A control that must not be seen stands at left -20000.
 inline constexpr int kHiddenLeft = -20000;
 // A control counts as shown while its left edge is not below -10000.
-inline constexpr bool IsShownAtLeft(int leftTwips) { return leftTwips >= -10000; }
+inline constexpr bool IsShownAtLeft(int leftTwips)
+{
+    return leftTwips >= -10000;
+}
 
 struct TwipsRect {
     int left = 0;
@@ -57,8 +60,8 @@ DockLayout ComputeDocking(const DockInput& in);
 // The path box in the path toolbar: left, top 15 and width; buttonCount is
 // the toolbar's number of buttons, every one after the first as wide as the
 // second.
-TwipsRect PathBoxRect(int firstButtonWidth, int secondButtonWidth, int buttonCount,
-    int outerWidth, int height);
+TwipsRect PathBoxRect(
+    int firstButtonWidth, int secondButtonWidth, int buttonCount, int outerWidth, int height);
 
 // Inside the tab bar.
 struct TabBarLayout {
@@ -66,8 +69,8 @@ struct TabBarLayout {
     TwipsRect ts[2];
     TwipsRect lblts[2];
 };
-TabBarLayout ComputeTabBar(int treeWidth, int splitterLeft, int splitterWidth, int clientWidth,
-    bool tabBarBottom);
+TabBarLayout ComputeTabBar(
+    int treeWidth, int splitterLeft, int splitterWidth, int clientWidth, bool tabBarBottom);
 
 // Where the panels go. state: gPanelState (non-zero: maximised);
 // arrangeMode: gArrangeMode (1 one above the other, else side by side).

@@ -96,7 +96,8 @@ void fCorvane::buildMenus()
     mnuFileMRUAddDelay = addSub(mnuFile, "mnuFileMRUAddDelay", "|Menu Add Delay");
     const char* delays[] = { "", "instant", " 10 sec", " 20 secs", " 30 secs", " 60 secs" };
     for (int i = 1; i <= 5; ++i)
-        mnuFileMRUAddDelayi[i] = addItem(mnuFileMRUAddDelay, "mnuFileMRUAddDelayi", delays[i], true);
+        mnuFileMRUAddDelayi[i]
+            = addItem(mnuFileMRUAddDelay, "mnuFileMRUAddDelayi", delays[i], true);
     mnuFileLastFolderVisited = addItem(mnuFile, "mnuFileLastFolderVisited", "");
     for (int i = 1; i <= 9; ++i)
         mnuFileMRU[i] = addItem(mnuFile, "mnuFileMRU", "");
@@ -121,14 +122,17 @@ void fCorvane::buildMenus()
     mnuViewInitialView = addSub(mnuView, "mnuViewInitialView", "Initial View");
     for (int i = 0; i <= 3; ++i)
         mnuViewInitialViewi[i] = addItem(mnuViewInitialView, "mnuViewInitialViewi", views[i], true);
-    mnuViewShowAttribColumn = addItem(mnuView, "mnuViewShowAttribColumn", "Show 'Attrib' Column", true);
-    mnuViewShrinkTypeColumn = addItem(mnuView, "mnuViewShrinkTypeColumn", "Shrink 'Type' Column", true);
+    mnuViewShowAttribColumn
+        = addItem(mnuView, "mnuViewShowAttribColumn", "Show 'Attrib' Column", true);
+    mnuViewShrinkTypeColumn
+        = addItem(mnuView, "mnuViewShrinkTypeColumn", "Shrink 'Type' Column", true);
     mnuViewTileViewerVertically
         = addItem(mnuView, "mnuViewTileViewerVertically", "10Tile Viewer Vertically", true);
     mnuViewRefresh = addItem(mnuView, "mnuViewRefresh", "50&Refresh");
 
     mnuConfigure = addTop(bar, "mnuConfigure", "&Configure");
-    mnuConfigureDefaultEditor = addItem(mnuConfigure, "mnuConfigureDefaultEditor", "Default Editor");
+    mnuConfigureDefaultEditor
+        = addItem(mnuConfigure, "mnuConfigureDefaultEditor", "Default Editor");
     mnuConfigureFullPathTabBar
         = addItem(mnuConfigure, "mnuConfigureFullPathTabBar", "46Full Path in Tab Bar", true);
     mnuConfigureTabBarBottom
@@ -136,8 +140,8 @@ void fCorvane::buildMenus()
     mnuConfigureShowGridLines
         = addItem(mnuConfigure, "mnuConfigureShowGridLines", "Show Grid Lines", true);
     mnuConfigureTree = addItem(mnuConfigure, "mnuConfigureTree", "DisableTree", true);
-    mnuConfigureGlobalMemoryCaption
-        = addItem(mnuConfigure, "mnuConfigureGlobalMemoryCaption", "Global Memory in Caption", true);
+    mnuConfigureGlobalMemoryCaption = addItem(
+        mnuConfigure, "mnuConfigureGlobalMemoryCaption", "Global Memory in Caption", true);
     mnuConfigureDirectorySizeRead
         = addItem(mnuConfigure, "mnuConfigureDirectorySizeRead", "Directory Size Read", true);
     mnuConfigureFonts = addSub(mnuConfigure, "mnuConfigureFonts", "|36Fonts");
@@ -149,7 +153,8 @@ void fCorvane::buildMenus()
         = addItem(mnuConfigure, "mnuConfigureRememberFolders", "Remember Folders", true);
     mnuConfigureSetFolders = addSub(mnuConfigure, "mnuConfigureSetFolders", "46Set Panels");
     for (int i = 1; i <= 9; ++i) {
-        mnuConfigureSetFoldersi[i] = mnuConfigureSetFolders->addAction(QStringLiteral("Tab %1").arg(i));
+        mnuConfigureSetFoldersi[i]
+            = mnuConfigureSetFolders->addAction(QStringLiteral("Tab %1").arg(i));
         mnuConfigureSetFoldersi[i]->setObjectName(QStringLiteral("mnuConfigureSetFoldersi"));
     }
     mnuConfigureRememberFtp
@@ -175,8 +180,10 @@ void fCorvane::buildMenus()
     mnuPieSmallPercent = addItem(mnuPie, "mnuPieSmallPercent", "% for small");
 
     mnuCompare = addTop(bar, "mnuCompare", "&Compare");
-    mnuCompareSelectExist = addItem(mnuCompare, "mnuCompareSelectExist", "34Select Files That Exist");
-    mnuCompareSelectDoNotExist = addItem(mnuCompare, "mnuCompareSelectDoNotExist", ".. Do Not Exist");
+    mnuCompareSelectExist
+        = addItem(mnuCompare, "mnuCompareSelectExist", "34Select Files That Exist");
+    mnuCompareSelectDoNotExist
+        = addItem(mnuCompare, "mnuCompareSelectDoNotExist", ".. Do Not Exist");
     mnuCompareSelectMatchingCRC32
         = addItem(mnuCompare, "mnuCompareSelectMatchingCRC32", ".. Matching CRC32");
     mnuCompareSelectDifferingCRC32
@@ -194,10 +201,11 @@ void fCorvane::buildMenus()
     mnuTools = addTop(bar, "mnuTools", "&Tools");
     mnuToolsFormatFloppy = addItem(mnuTools, "mnuToolsFormatFloppy", "27Format Floppy");
     mnuToolsCopyDisk = addItem(mnuTools, "mnuToolsCopyDisk", "28Copy Disk");
-    mnuToolsFilenameFunctions = addSub(mnuTools, "mnuToolsFilenameFunctions", "36Filename Functions");
-    const char* names[] = { "Capitalize", "lowercase", "Replace _ with space",
-        "Replace '-' with ' - '", "Replace Spaces with space", "Remove Spaces",
-        "Most Of The Above" };
+    mnuToolsFilenameFunctions
+        = addSub(mnuTools, "mnuToolsFilenameFunctions", "36Filename Functions");
+    const char* names[]
+        = { "Capitalize", "lowercase", "Replace _ with space", "Replace '-' with ' - '",
+              "Replace Spaces with space", "Remove Spaces", "Most Of The Above" };
     for (int i = 0; i <= 6; ++i)
         mnuToolsFilenameFunctionsi[i]
             = addItem(mnuToolsFilenameFunctions, "mnuToolsFilenameFunctionsi", names[i]);
@@ -221,14 +229,16 @@ void fCorvane::buildMenus()
     mnuViewerClearAllViewers = addItem(mnuViewer, "mnuViewerClearAllViewers", "3Clear All Viewers");
 
     mnuWindow = addTop(bar, "mnuWindow", "&Window");
-    mnuWindowTileHorizontal = addItem(mnuWindow, "mnuWindowTileHorizontal", "12Tile &Horizontal", true);
+    mnuWindowTileHorizontal
+        = addItem(mnuWindow, "mnuWindowTileHorizontal", "12Tile &Horizontal", true);
     mnuWindowTileVertical = addItem(mnuWindow, "mnuWindowTileVertical", "13Tile &Vertical", true);
     mnuWindowMaximize = addItem(mnuWindow, "mnuWindowMaximize", "15Maximize", true);
     mnuWindowRestore = addItem(mnuWindow, "mnuWindowRestore", "16Restore", true);
     mnuWindowNewFilePanel = addItem(mnuWindow, "mnuWindowNewFilePanel", "17&New File Panel");
     mnuWindowNewFilePanel->setShortcut(QKeySequence(Qt::Key_F11));
     mnuWindowNewFtpPanel = addItem(mnuWindow, "mnuWindowNewFtpPanel", "40New Ftp Panel");
-    mnuWindowCloseActivePanel = addItem(mnuWindow, "mnuWindowCloseActivePanel", "18&Close Active Panel");
+    mnuWindowCloseActivePanel
+        = addItem(mnuWindow, "mnuWindowCloseActivePanel", "18&Close Active Panel");
     mnuWindowCloseActivePanel->setShortcut(QKeySequence(Qt::Key_F12));
 
     mnuUpdate = addTop(bar, "mnuUpdate", "&Update");
@@ -251,7 +261,8 @@ void fCorvane::buildMenus()
     mnuTabStripRightMouseToggleViewer
         = addItem(mnuTabStripRightMouse, "mnuTabStripRightMouseToggleViewer", "9Toggle Viewer");
     mnuTabStripRightMouseS0 = addSeparator(mnuTabStripRightMouse, "mnuTabStripRightMouseS0");
-    mnuTabStripRightMouseClose = addItem(mnuTabStripRightMouse, "mnuTabStripRightMouseClose", "23Close");
+    mnuTabStripRightMouseClose
+        = addItem(mnuTabStripRightMouse, "mnuTabStripRightMouseClose", "23Close");
 
     mnuPRM = new QMenu(this);
     mnuPRM->setObjectName(QStringLiteral("mnuPRM"));
@@ -296,11 +307,11 @@ void fCorvane::buildMenus()
             [this, i] { selectIndexed(mnuPieLabelFormat, mnuPieLabelFormati.data(), 0, 3, i); });
 
     // Plain check options: invert and store.
-    for (QAction* a : { mnuViewShrinkTypeColumn, mnuConfigureFullPathTabBar,
-             mnuConfigureShowGridLines, mnuConfigureGlobalMemoryCaption, mnuConfigureRememberFolders,
-             mnuConfigureRememberFtp,
-             mnuConfigureMinimizetoTray, mnuViewerAutoSizeLargeImages, mnuViewerHtmlasAscii,
-             mnuViewerAllowMultipleScreenSavers })
+    for (QAction* a :
+        { mnuViewShrinkTypeColumn, mnuConfigureFullPathTabBar, mnuConfigureShowGridLines,
+            mnuConfigureGlobalMemoryCaption, mnuConfigureRememberFolders, mnuConfigureRememberFtp,
+            mnuConfigureMinimizetoTray, mnuViewerAutoSizeLargeImages, mnuViewerHtmlasAscii,
+            mnuViewerAllowMultipleScreenSavers })
         onClick(a, this, [a] { ToggleCheckOption(a); });
     onClick(mnuConfigureTabBarBottom, this, [this] {
         ToggleCheckOption(mnuConfigureTabBarBottom);
@@ -327,7 +338,8 @@ void fCorvane::buildMenus()
     onClick(mnuWindowNewFtpPanel, this, [this] { CreatePanel(true, 0); });
     onClick(mnuWindowCloseActivePanel, this, [this] { mnuWindowCloseActivePanel_Click(); });
 
-    onClick(mnuTabStripRightMouseSwapSides, this, [this] { mnuTabStripRightMouseSwapSides_Click(); });
+    onClick(
+        mnuTabStripRightMouseSwapSides, this, [this] { mnuTabStripRightMouseSwapSides_Click(); });
     onClick(mnuPRMSwapSides, this, [this] { mnuTabStripRightMouseSwapSides_Click(); });
     onClick(mnuTabStripRightMouseNewPanel, this, [this] { mnuTabStripRightMouseNewPanel_Click(); });
     onClick(mnuTabStripRightMouseToggleViewer, this, [this] { mnuViewToggleViewer_Click(); });
@@ -336,7 +348,8 @@ void fCorvane::buildMenus()
 
 void fCorvane::mnuFileMRUAddDelayi_Click(int index)
 {
-    const int delay = SelectMruAddDelay(mnuFileMRUAddDelay->menuAction(), mnuFileMRUAddDelayi.data(), index);
+    const int delay
+        = SelectMruAddDelay(mnuFileMRUAddDelay->menuAction(), mnuFileMRUAddDelayi.data(), index);
     if (delay > 0)
         gMruAddDelay = delay;
 }

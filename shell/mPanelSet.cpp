@@ -325,8 +325,8 @@ void fCorvane::ts_MouseUp(int, Qt::MouseButton button, int hit)
         if (hit < 0)
             return;
         const QTime time = now().time();
-        const qint64 stamp = qint64(hit + 1) * 100000000LL
-            + qRound64(double(time.msecsSinceStartOfDay()) / 10.0);
+        const qint64 stamp
+            = qint64(hit + 1) * 100000000LL + qRound64(double(time.msecsSinceStartOfDay()) / 10.0);
         if (qAbs(stamp - lLastTabClick) < 30) {
             lLastTabClick = 0;
             mnuTabStripRightMouseNewPanel_Click();

@@ -3,9 +3,9 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -123,10 +123,7 @@ private slots:
         QVERIFY(!gMainForm);
         QCOMPARE(gPanelCount, 0);
     }
-    void cleanupTestCase()
-    {
-        Prompts::set(nullptr);
-    }
+    void cleanupTestCase() { Prompts::set(nullptr); }
 
     void freshRegistryOpensWithDefaults()
     {
@@ -185,8 +182,7 @@ private slots:
                  Check { w->mnuConfigureRememberFolders, true },
                  Check { w->mnuConfigureRememberFtp, true },
                  Check { w->mnuConfigureMinimizetoTray, true },
-                 Check { w->mnuViewerMaxTabs, false },
-                 Check { w->mnuViewerHtmlasAscii, false },
+                 Check { w->mnuViewerMaxTabs, false }, Check { w->mnuViewerHtmlasAscii, false },
                  Check { w->mnuViewerAutoSizeLargeImages, true },
                  Check { w->mnuViewerAllowMultipleScreenSavers, false } })
             QVERIFY2(c.item->isChecked() == c.checked, qPrintable(c.item->objectName()));
@@ -210,7 +206,8 @@ private slots:
         QCOMPARE(w->mnuWindowNewFilePanel->shortcut(), QKeySequence(Qt::Key_F11));
         QCOMPARE(w->mnuWindowCloseActivePanel->shortcut(), QKeySequence(Qt::Key_F12));
         // Option values are stored under the item's name.
-        QCOMPARE(w->MenuItem(QStringLiteral("mnuConfigureShowGridLines")), w->mnuConfigureShowGridLines);
+        QCOMPARE(
+            w->MenuItem(QStringLiteral("mnuConfigureShowGridLines")), w->mnuConfigureShowGridLines);
     }
 
     void storedValuesAreRead()
@@ -286,14 +283,16 @@ private slots:
         QTest::addColumn<QStringList>("sides"); // RFPos1.. ("" = none stored)
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<QStringList>("right");
-        QTest::newRow("none stored: alternate") << 4 << QStringList {}
-                                                << QStringList { "1t", "3t" } << QStringList { "2t", "4t" };
-        QTest::newRow("all left: the last goes right") << 3 << QStringList { "0", "0", "0" }
-                                                       << QStringList { "1t", "2t" } << QStringList { "3t" };
-        QTest::newRow("all right: the last goes left") << 3 << QStringList { "1", "1", "1" }
-                                                       << QStringList { "3t" } << QStringList { "1t", "2t" };
-        QTest::newRow("saved sides") << 3 << QStringList { "0", "1", "1" }
-                                     << QStringList { "1t" } << QStringList { "2t", "3t" };
+        QTest::newRow("none stored: alternate")
+            << 4 << QStringList {} << QStringList { "1t", "3t" } << QStringList { "2t", "4t" };
+        QTest::newRow("all left: the last goes right")
+            << 3 << QStringList { "0", "0", "0" } << QStringList { "1t", "2t" }
+            << QStringList { "3t" };
+        QTest::newRow("all right: the last goes left")
+            << 3 << QStringList { "1", "1", "1" } << QStringList { "3t" }
+            << QStringList { "1t", "2t" };
+        QTest::newRow("saved sides") << 3 << QStringList { "0", "1", "1" } << QStringList { "1t" }
+                                     << QStringList { "2t", "3t" };
     }
     void restoredSides()
     {
@@ -631,7 +630,8 @@ private slots:
         QVERIFY(keep.open(QIODevice::WriteOnly));
         keep.close();
         fCorvane* w = open();
-        for (const char* name : { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache", "tools", "Toolbar", "Other" }) {
+        for (const char* name :
+            { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache", "tools", "Toolbar", "Other" }) {
             QVERIFY(home.mkpath(QString::fromLatin1(name) + QStringLiteral("/sub")));
             QFile f(home.filePath(QString::fromLatin1(name) + QStringLiteral("/sub/file")));
             QVERIFY(f.open(QIODevice::WriteOnly));

@@ -60,8 +60,10 @@ private slots:
         QTest::addColumn<bool>("bottom");
         QTest::addColumn<TwipsRect>("ts0");
         QTest::addColumn<TwipsRect>("ts1");
-        QTest::newRow("top") << false << TwipsRect { 3090, 60, 5000, 360 } << TwipsRect { 8090, 60, 5000, 360 };
-        QTest::newRow("bottom") << true << TwipsRect { 3090, 30, 5000, 360 } << TwipsRect { 8090, 30, 5000, 360 };
+        QTest::newRow("top") << false << TwipsRect { 3090, 60, 5000, 360 }
+                             << TwipsRect { 8090, 60, 5000, 360 };
+        QTest::newRow("bottom") << true << TwipsRect { 3090, 30, 5000, 360 }
+                                << TwipsRect { 8090, 30, 5000, 360 };
     }
     void tabBar()
     {
@@ -85,11 +87,16 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<TwipsRect>("left");
         QTest::addColumn<TwipsRect>("right");
-        QTest::newRow("side by side") << 0 << 2 << TwipsRect { 0, 0, 5000, 6001 } << TwipsRect { 5000, 0, 5000, 6001 };
-        QTest::newRow("any other mode is side by side") << 0 << 3 << TwipsRect { 0, 0, 5000, 6001 } << TwipsRect { 5000, 0, 5000, 6001 };
-        QTest::newRow("one above the other") << 0 << 1 << TwipsRect { 0, 0, 10001, 3000 } << TwipsRect { 0, 3000, 10001, 3000 };
-        QTest::newRow("maximised") << 2 << 1 << TwipsRect { 0, 0, 10001, 6001 } << TwipsRect { 0, 0, 10001, 6001 };
-        QTest::newRow("any non-zero state is maximised") << 1 << 2 << TwipsRect { 0, 0, 10001, 6001 } << TwipsRect { 0, 0, 10001, 6001 };
+        QTest::newRow("side by side")
+            << 0 << 2 << TwipsRect { 0, 0, 5000, 6001 } << TwipsRect { 5000, 0, 5000, 6001 };
+        QTest::newRow("any other mode is side by side")
+            << 0 << 3 << TwipsRect { 0, 0, 5000, 6001 } << TwipsRect { 5000, 0, 5000, 6001 };
+        QTest::newRow("one above the other")
+            << 0 << 1 << TwipsRect { 0, 0, 10001, 3000 } << TwipsRect { 0, 3000, 10001, 3000 };
+        QTest::newRow("maximised")
+            << 2 << 1 << TwipsRect { 0, 0, 10001, 6001 } << TwipsRect { 0, 0, 10001, 6001 };
+        QTest::newRow("any non-zero state is maximised")
+            << 1 << 2 << TwipsRect { 0, 0, 10001, 6001 } << TwipsRect { 0, 0, 10001, 6001 };
     }
     void panelTargets()
     {
@@ -139,8 +146,10 @@ private slots:
 
     void sideBar()
     {
-        QCOMPARE(ShortcutEntryRect(0, 1530, 6000, 999, 285, 285), (TwipsRect { 0, 5715, 1530, 285 }));
-        QCOMPARE(ShortcutEntryRect(1, 1530, 6000, 480, 480, 285), (TwipsRect { 525, 5183, 480, 480 }));
+        QCOMPARE(
+            ShortcutEntryRect(0, 1530, 6000, 999, 285, 285), (TwipsRect { 0, 5715, 1530, 285 }));
+        QCOMPARE(
+            ShortcutEntryRect(1, 1530, 6000, 480, 480, 285), (TwipsRect { 525, 5183, 480, 480 }));
         // Entry 40 stands highest.
         QCOMPARE(ShortcutEntryRect(40, 1530, 6000, 480, 480, 285).top, 5715 - 40 * 532);
         QCOMPARE(DropLabelRect(1530, 3000, 5715), (TwipsRect { 0, 3000, 1530, 2715 }));
@@ -192,9 +201,12 @@ private slots:
         QTest::addColumn<int>("top");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::newRow("saved") << QStringList { "1500", "600", "9000", "7000" } << 1500 << 600 << 9000 << 7000;
-        QTest::newRow("single-precision text") << QStringList { "1500.5", "0", "9000", "7000" } << 1500 << 0 << 9000 << 7000;
-        QTest::newRow("left below -10000") << QStringList { "-15000", "600", "9000", "7000" } << 1000 << 600 << 9000 << 7000;
+        QTest::newRow("saved") << QStringList { "1500", "600", "9000", "7000" } << 1500 << 600
+                               << 9000 << 7000;
+        QTest::newRow("single-precision text")
+            << QStringList { "1500.5", "0", "9000", "7000" } << 1500 << 0 << 9000 << 7000;
+        QTest::newRow("left below -10000")
+            << QStringList { "-15000", "600", "9000", "7000" } << 1000 << 600 << 9000 << 7000;
         QTest::newRow("texts that are not numbers give the defaults")
             << QStringList { "abc", "x", "", "-" } << 1000 << 0 << 15000 - 3000 << 6000;
     }
@@ -205,7 +217,8 @@ private slots:
         QFETCH(int, top);
         QFETCH(int, width);
         QFETCH(int, height);
-        const WindowPlace p = RestoredWindowPlace(stored[0], stored[1], stored[2], stored[3], 15000);
+        const WindowPlace p
+            = RestoredWindowPlace(stored[0], stored[1], stored[2], stored[3], 15000);
         QCOMPARE(p.left, left);
         QCOMPARE(p.top, top);
         QCOMPARE(p.width, width);
@@ -217,18 +230,30 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("image");
-        QTest::newRow("column and image") << "|36Fonts" << "Fonts" << 36;
-        QTest::newRow("column, no image") << "|Menu Add Delay" << "Menu Add Delay" << 0;
-        QTest::newRow("right-justified") << ">9Help" << "Help" << 9;
-        QTest::newRow("blank for no image") << " 10 sec" << "10 sec" << 0;
-        QTest::newRow("blank after the number stays") << "4 .. for type(s)" << " .. for type(s)" << 4;
-        QTest::newRow("accelerator and key text") << "4Propert&ies\tAlt-Enter" << "Propert&ies\tAlt-Enter" << 4;
-        QTest::newRow("leading 0 is text") << "0Zero" << "0Zero" << 0;
-        QTest::newRow("at most three digits") << "1234x" << "4x" << 123;
-        QTest::newRow("only one mark") << "|>x" << ">x" << 0;
-        QTest::newRow("number only") << "46" << "" << 46;
-        QTest::newRow("plain") << "Show Grid Lines" << "Show Grid Lines" << 0;
-        QTest::newRow("empty") << "" << "" << 0;
+        QTest::newRow("column and image") << "|36Fonts"
+                                          << "Fonts" << 36;
+        QTest::newRow("column, no image") << "|Menu Add Delay"
+                                          << "Menu Add Delay" << 0;
+        QTest::newRow("right-justified") << ">9Help"
+                                         << "Help" << 9;
+        QTest::newRow("blank for no image") << " 10 sec"
+                                            << "10 sec" << 0;
+        QTest::newRow("blank after the number stays") << "4 .. for type(s)"
+                                                      << " .. for type(s)" << 4;
+        QTest::newRow("accelerator and key text") << "4Propert&ies\tAlt-Enter"
+                                                  << "Propert&ies\tAlt-Enter" << 4;
+        QTest::newRow("leading 0 is text") << "0Zero"
+                                           << "0Zero" << 0;
+        QTest::newRow("at most three digits") << "1234x"
+                                              << "4x" << 123;
+        QTest::newRow("only one mark") << "|>x"
+                                       << ">x" << 0;
+        QTest::newRow("number only") << "46"
+                                     << "" << 46;
+        QTest::newRow("plain") << "Show Grid Lines"
+                               << "Show Grid Lines" << 0;
+        QTest::newRow("empty") << ""
+                               << "" << 0;
     }
     void captionMarks()
     {
