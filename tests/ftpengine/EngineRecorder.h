@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "ftpengine/CWorkerEvent.h"
 #include "ftpengine/CWorkers.h"
 
 struct EngineRecorder : QObject {
@@ -26,20 +27,22 @@ struct EngineRecorder : QObject {
     QList<qint16> closed;
     QStringList completed;
 
-    explicit EngineRecorder(CWorkers* pool)
+    // A pool, or a relay of workers built by hand.
+    template <typename Source>
+    explicit EngineRecorder(Source* pool)
     {
-        connect(pool, &CWorkers::AddToLog, this,
+        connect(pool, &Source::AddToLog, this,
             [this](qint16 w, const QString& t, qint32 c) {
                 logs.append({ w, t, c });
                 if (qEnvironmentVariableIsSet("ENGINE_LOG")) // to follow a failing test
                     qDebug().noquote() << "w" << w << "." << t;
             });
-        connect(pool, &CWorkers::FtpEvent, this,
+        connect(pool, &Source::FtpEvent, this,
             [this](qint16 w, qint32 c, const QString& p) { events.append({ w, c, p }); });
-        connect(pool, &CWorkers::Status, this,
+        connect(pool, &Source::Status, this,
             [this](qint16 w, const QString& s) { statuses.append({ w, s }); });
-        connect(pool, &CWorkers::Closed, this, [this](qint16 w) { closed.append(w); });
-        connect(pool, &CWorkers::TransferComplete, this,
+        connect(pool, &Source::Closed, this, [this](qint16 w) { closed.append(w); });
+        connect(pool, &Source::TransferComplete, this,
             [this](qint16, const QString& s) { completed.append(s); });
     }
     QStringList logTexts() const
@@ -48,6 +51,13 @@ struct EngineRecorder : QObject {
         for (const Log& l : logs)
             out.append(l.text);
         return out;
+    }
+    int countLogsStarting(const QString& text, qint32 colour = -1) const
+    {
+        int n = 0;
+        for (const Log& l : logs)
+            n += l.text.startsWith(text) && (colour < 0 || l.colour == colour);
+        return n;
     }
     QString allLogText() const { return logTexts().join(QLatin1Char('\n')); }
     int countLogs(const QString& text, qint32 colour = -1) const
