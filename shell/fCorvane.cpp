@@ -1207,7 +1207,7 @@ QString fCorvane::PanelFolderToSave(const fPanel* p)
     if (p->PTxShList1 && p->PTxShList1->Folder()) {
         const PTxShFolder* f = p->PTxShList1->Folder();
         if (f->IsDesktop() || f->Pidl().isEmpty() || f->PathName().isEmpty())
-            return f->DisplayName();
+            return p->FolderDisplayName().isEmpty() ? f->DisplayName() : p->FolderDisplayName();
         return f->PathName();
     }
     if (!p->sFolderPath.isEmpty())

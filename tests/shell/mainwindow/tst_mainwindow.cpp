@@ -646,6 +646,9 @@ private slots:
         for (const char* name : { "tools", "Toolbar", "Other" })
             QVERIFY2(home.exists(QString::fromLatin1(name) + QStringLiteral("/sub/file")), name);
         QVERIFY(QFile::exists(outside + QStringLiteral("/keep.txt")));
+        // Panels showing the desktop are saved by its name.
+        QCOMPARE(
+            stored("mnuConfigureRememberFolders1", false).toString(), QStringLiteral("Desktop"));
         for (int n = 1; n <= kPanelSlots; ++n)
             QVERIFY(!gPanels[n]);
         // A later click builds a fresh main window.
@@ -689,6 +692,18 @@ private slots:
         QCOMPARE(stored("mnuConfigureRememberFolders4", false).toString(), a);
         QCOMPARE(w->lLastTabClick, qint64(0));
         verifyPanelSet(w);
+    }
+
+    void rightClickShowsTheTabMenuLater()
+    {
+        fCorvane* w = openShown();
+        QTest::mouseClick(w->ts[1], Qt::RightButton, {}, w->ts[1]->tabRect(0).center());
+        QCOMPARE(w->lPendingAction, 2);
+        QCOMPARE(w->ActivePanel(), gPanels[2].data());
+        QVERIFY(!w->mnuTabStripRightMouse->isVisible());
+        QTRY_VERIFY(w->mnuTabStripRightMouse->isVisible());
+        QCOMPARE(w->lPendingAction, 0);
+        w->mnuTabStripRightMouse->hide();
     }
 
     void middleClickSwapsLater()
@@ -752,6 +767,18 @@ private slots:
         w->setWindowState(Qt::WindowMinimized);
         QCoreApplication::processEvents();
         QCOMPARE(w->isVisible(), toTray == 0);
+    }
+
+    void tabBarOnBottom()
+    {
+        fCorvane* w = openShown();
+        QVERIFY(w->fraPanel[1]->y() < w->ClientArea()->y());
+        w->mnuConfigureTabBarBottom->trigger();
+        QCOMPARE(stored("mnuConfigureTabBarBottom", true).toInt(), 1);
+        QVERIFY(w->fraPanel[1]->y() > w->ClientArea()->y());
+        QCOMPARE(w->ts[0]->Placement(), 1);
+        QCOMPARE(fCorvane::TopTwips(w->ts[0]), 30);
+        QCOMPARE(fCorvane::TopTwips(w->lblts[0]), 0);
     }
 
     void sidePanelToggleIsStored()
