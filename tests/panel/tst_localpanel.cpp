@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QToolBar>
 
 #include "panel/FolderHistory.h"
@@ -99,6 +100,11 @@ private slots:
     void typeColumn_data();
     void typeColumn();
     void closeDuringListing();
+    void activationNeedsFocus();
+    void headerLabels();
+    void selectionToViewer();
+    void viewerSplitterDrag();
+    void ftpSplitterSaved();
     void screenshot();
 
 private:
@@ -469,6 +475,160 @@ void tst_LocalPanel::closeDuringListing()
     QCOMPARE(gPanelCount, countBefore - 1);
     QCOMPARE(gFolderScanDepth, depth);
     QTRY_VERIFY(!p);
+}
+
+void tst_LocalPanel::activationNeedsFocus()
+{
+    fPanel* a = panel(0);
+    fPanel* b = panel(1);
+    m_main->activatePanel(a);
+    QVERIFY(a->bActive());
+    QVERIFY(!b->bActive());
+    m_main->setWindowTitle("unchanged");
+    m_main->cboPath->setFocus();
+    b->Form_Activate();
+    QVERIFY(!b->bActive());
+    QCOMPARE(m_main->windowTitle(), QString("unchanged"));
+    b->PTxShList1->ViewWidget()->setFocus();
+    b->Form_Activate();
+    QVERIFY(b->bActive());
+    QCOMPARE(m_main->windowTitle(), b->sPanelTitle);
+    m_main->activatePanel(a);
+}
+
+void tst_LocalPanel::headerLabels()
+{
+    fPanel* p = panel(0);
+    show(p, root() + "/del");
+    QLabel* count = p->lblHdr[1];
+    QCOMPARE(count->text(), QString("3"));
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(count, &enter);
+    QCOMPARE(count->text(), QString("Refresh"));
+    QCOMPARE(count->palette().color(QPalette::WindowText), QColor(Qt::white));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(count, &leave);
+    QCOMPARE(count->text(), QString("3"));
+
+    // A click refreshes: a file made meanwhile is counted.
+    touch(root() + "/del/4.txt");
+    QApplication::sendEvent(count, &enter);
+    QTest::mouseClick(count, Qt::LeftButton);
+    QCOMPARE(count->text(), QString("4"));
+    QVERIFY(QFile::remove(root() + "/del/4.txt"));
+    p->PTxShList1->Refresh();
+
+    // Right-clicking the title copies the folder's path; My Computer has none.
+    QGuiApplication::clipboard()->setText("before");
+    QTest::mouseClick(p->lblHdr[0], Qt::RightButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), root() + "/del");
+    QCOMPARE(m_main->windowTitle(), '"' + root() + "/del\" Copied to Clipboard");
+    QVERIFY(p->PTxShList1->Folder()->setCSIDL(PTxShFolder::kCsidlDrives));
+    QGuiApplication::clipboard()->setText("before");
+    QTest::mouseClick(p->lblHdr[0], Qt::RightButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
+    QGuiApplication::clipboard()->clear();
+}
+
+void tst_LocalPanel::selectionToViewer()
+{
+    fPanel* p = panel(0);
+    show(p, root() + "/sel");
+    p->picViewer->show();
+    p->Form_Resize();
+    p->ViewerClearAll();
+    PTxShList* list = p->PTxShList1;
+    const PTxShListItem a = list->ItemByPath(root() + "/sel/a.txt");
+    const PTxShListItem b = list->ItemByPath(root() + "/sel/b.txt");
+    QVERIFY(a && b);
+    selectOnly(list, { "a.txt" });
+    emit list->OnSelectionChanged(a);
+    QCOMPARE(p->sViewedFile, a.PathName());
+    QVERIFY(!list->InfoTips()); // off while a file is shown
+    p->PTxShList1_OnMouseDown(1, 0);
+    QVERIFY(list->InfoTips());
+
+    // A second selected file keeps the first one shown.
+    selectOnly(list, { "a.txt", "b.txt" });
+    emit list->OnSelectionChanged(b);
+    QCOMPARE(p->sViewedFile, a.PathName());
+    // Unsaved changes in the text viewer: nothing new is shown.
+    selectOnly(list, { "b.txt" });
+    p->setDirtyBit(true);
+    QVERIFY(p->DirtyBit());
+    emit list->OnSelectionChanged(b);
+    QCOMPARE(p->sViewedFile, a.PathName());
+    p->setDirtyBit(false);
+    emit list->OnSelectionChanged(b);
+    QCOMPARE(p->sViewedFile, b.PathName());
+
+    // Hidden viewer: the selection leaves it alone.
+    p->picViewer->hide();
+    p->Form_Resize();
+    selectOnly(list, { "a.txt" });
+    emit list->OnSelectionChanged(a);
+    QCOMPARE(p->sViewedFile, b.PathName());
+}
+
+void tst_LocalPanel::viewerSplitterDrag()
+{
+    fPanel* p = panel(0);
+    m_main->mnuViewTileViewerVertically->setChecked(false);
+    p->picViewer->show();
+    p->Form_Resize();
+    const int H = HeightTwips(p);
+    QWidget* grip = p->imgViewerSpl;
+    const QPoint inGrip(grip->width() / 2, grip->height() - 2);
+    QTest::mousePress(grip, Qt::LeftButton, {}, inGrip);
+    QVERIFY(p->picSpl->isVisible());
+    QVERIFY(!static_cast<QLabel*>(p->picSpl)->pixmap().isNull()); // the inverted strip under it
+    auto moveTo = [&](int yPixels) {
+        const QPointF at(inGrip.x(), yPixels - grip->y());
+        QMouseEvent move(QEvent::MouseMove, at, grip->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grip, &move);
+    };
+    // The bar stops at H - 144 and at 282.
+    moveTo(p->height() * 4);
+    QVERIFY(qAbs(TopTwips(p->picSpl) - (H - 144)) <= 15);
+    moveTo(-p->height());
+    QVERIFY(qAbs(TopTwips(p->picSpl) - 282) <= 15);
+    moveTo(p->height() / 2);
+    const QPoint release(inGrip.x(), p->height() / 2 - grip->y());
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, release);
+    QVERIFY(!p->picSpl->isVisible());
+    // The released position is kept by the layout.
+    QVERIFY(qAbs(p->layout.nViewerBarTop - H / 2) <= 15);
+    QCOMPARE(TopTwips(p->imgViewerSpl), p->layout.nViewerBarTop);
+    QVERIFY(p->PTxShList1->geometry().top() >= p->picViewer->geometry().bottom());
+    p->picViewer->hide();
+    p->Form_Resize();
+}
+
+void tst_LocalPanel::ftpSplitterSaved()
+{
+    // An FTP panel without the FTP form: the splitter is the panel's own.
+    fPanel p(m_main->ClientArea());
+    p.resize(400, 300);
+    p.setbFtp(true);
+    QVERIFY(p.bFtp());
+    p.Form_Resize();
+    QVERIFY(p.imgSpl->width() > 0);
+    QWidget* grip = p.imgSpl;
+    const QPoint inGrip(1, grip->height() / 2);
+    QTest::mousePress(grip, Qt::LeftButton, {}, inGrip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(-1000, inGrip.y()), grip->mapToGlobal(QPointF(-1000, inGrip.y())),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grip, &move);
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, inGrip);
+    // Below 72 stops at 72; the released position is stored.
+    const QString stored = RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, "splFM", "", false)
+                               .toString();
+    QVERIFY(qAbs(stored.toDouble() - 72) <= 15);
+    QCOMPARE(p.layout.nFtpBarPos, stored.toFloat());
+    // The panel counted itself as open only through the main window.
+    ++gPanelCount;
+    p.Form_Unload();
 }
 
 // Only with CORVANE_PANEL_SCREENSHOT=<file.png> (for the docs, under Xvfb).
