@@ -51,6 +51,17 @@ CTrayPlayer::CTrayPlayer(QObject* parent)
 {
     m_player->setAudioOutput(m_audio);
     connect(&m_tmrTray, &CIntervalTimer::Timer, this, &CTrayPlayer::tmrTray_Timer);
+    m_switchTimer.setSingleShot(true);
+    m_switchTimer.setInterval(0);
+    connect(&m_switchTimer, &QTimer::timeout, this, [this] { ApplyPendingSource(false); });
+    // A file that never finishes loading must not hold the player forever.
+    m_loadingTimeout.setSingleShot(true);
+    m_loadingTimeout.setInterval(5000);
+    connect(&m_loadingTimeout, &QTimer::timeout, this, [this] { ApplyPendingSource(true); });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (m_switchPending && status != QMediaPlayer::LoadingMedia)
+            m_switchTimer.start();
+    });
     // An unplayable file leaves the control stopped: the poll must not take
     // that for the end of a track, or a folder of bad files would cycle on.
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
@@ -92,6 +103,8 @@ QStringList CTrayPlayer::PlayHistoryPaths() const
 
 qint32 CTrayPlayer::Mode() const
 {
+    if (m_switchPending)
+        return kModeNotOpen;
     if (m_sourceFailed)
         return kModeStopped;
     switch (m_player->playbackState()) {
@@ -218,13 +231,29 @@ void CTrayPlayer::PlayMp3(const QString& path)
     m_tip = TrayTipText(m_historyPos != 0 ? m_historyPos : count, count, path);
     emit TipChanged(m_tip);
 
+    m_currentFile = path;
+    m_sourceFailed = false;
+    m_switchPending = true;
+    m_switchTimer.start();
+    m_tmrTray.setInterval(kTrayInterval);
+}
+
+void CTrayPlayer::ApplyPendingSource(bool evenWhileLoading)
+{
+    if (!m_switchPending)
+        return;
+    if (!evenWhileLoading && m_player->mediaStatus() == QMediaPlayer::LoadingMedia) {
+        if (!m_loadingTimeout.isActive())
+            m_loadingTimeout.start();
+        return; // mediaStatusChanged comes back here
+    }
+    m_loadingTimeout.stop();
+    m_switchPending = false;
+    m_sourceFailed = false;
     m_player->stop();
     m_player->setSource(QUrl());
-    m_sourceFailed = false;
-    m_currentFile = path;
-    m_player->setSource(QUrl::fromLocalFile(path));
+    m_player->setSource(QUrl::fromLocalFile(m_currentFile));
     m_player->play();
-    m_tmrTray.setInterval(kTrayInterval);
 }
 
 void CTrayPlayer::mNMp3_Click()
@@ -259,6 +288,9 @@ void CTrayPlayer::mBack_Click()
 
 void CTrayPlayer::mStop_Click()
 {
+    m_switchPending = false;
+    m_switchTimer.stop();
+    m_loadingTimeout.stop();
     m_player->stop();
     m_player->setSource(QUrl());
     m_currentFile.clear();

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include "platform/timer/CIntervalTimer.h"
 
@@ -27,7 +28,8 @@ QString DefaultMp3Base();
 class CTrayPlayer : public QObject {
     Q_OBJECT
 public:
-    // Modes of the multimedia control as the player polls them.
+    // Modes of the multimedia control as the player polls them (not open
+    // also while a new file is being handed to it).
     static constexpr qint32 kModeNotOpen = 524;
     static constexpr qint32 kModeStopped = 525;
     static constexpr qint32 kModePlaying = 526;
@@ -83,6 +85,7 @@ private:
     bool IsInPlayHistory(const QString& path);
     void PlayMp3(const QString& path);
     QString DrawUnplayed();
+    void ApplyPendingSource(bool evenWhileLoading);
 
     QMediaPlayer* m_player = nullptr; // children of this object
     QAudioOutput* m_audio = nullptr;
@@ -94,6 +97,12 @@ private:
     qint32 m_lastPlayerMode = 0;
     bool m_autoPlay = false;
     bool m_sourceFailed = false;
+    // The control is given a new file from the event loop, and only once the
+    // file before it has finished loading: switching while the media back
+    // end links a new stream can lock it up, and quick clicks coalesce.
+    bool m_switchPending = false;
+    QTimer m_switchTimer;
+    QTimer m_loadingTimeout;
     QString m_currentFile;
     QString m_tip;
 };
