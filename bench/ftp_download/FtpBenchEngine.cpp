@@ -1,0 +1,214 @@
+#include "bench/ftp_download/FtpBenchEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "bench/ftp_download/FtpBenchTools.h"
+#include "ftpengine/CTransfer.h"
+#include "ftpengine/CTransfers.h"
+#include "ftpengine/CWorker.h"
+#include "ftpengine/CWorkers.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "platform/propertybag/QueueFile.h"
+
+namespace ftpbench {
+
+namespace {
+// How long "nothing queued, nothing running" may last before a wait gives up.
+constexpr double kIdleGiveUpSeconds = 5.0;
+} // namespace
+
+EngineDriver::EngineDriver(const QString& appPath)
+    : m_appPath(appPath)
+    , m_pool(std::make_unique<CWorkers>())
+{
+    m_clock.start();
+    for (const char* folder : { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache" })
+        QDir().mkpath(appPath + QLatin1Char('/') + QLatin1String(folder));
+    m_pool->setAppPath(appPath);
+
+    connect(m_pool.get(), &CWorkers::AddToLog, this,
+        [this](qint16 w, const QString& text, qint32 colour) {
+            m_lastActivity = now();
+            m_logs.append({ m_lastActivity, w, text, colour });
+        });
+    connect(m_pool.get(), &CWorkers::TransferProgress, this,
+        [this](qint16, const QString&, const QString&, const QString&, const QString& progress,
+            const QString&) {
+            m_lastProgress = m_lastActivity = now();
+            if (m_fullProgress < 0 && progress == QLatin1String("1"))
+                m_fullProgress = m_lastProgress;
+        });
+    connect(m_pool.get(), &CWorkers::TransferComplete, this, [this](qint16, const QString&) {
+        m_lastActivity = now();
+        m_completions.append(m_lastActivity);
+    });
+    connect(m_pool.get(), &CWorkers::FtpEvent, this, [this](qint16 w, qint32 code, const QString&) {
+        m_seenEvents.insert(code);
+        if (code == FtpEventQueueChanged && w != 0 && !m_started.contains(w)) {
+            m_started.insert(w);
+            m_workerStarts.append({ w, now() });
+        }
+    });
+}
+
+EngineDriver::~EngineDriver()
+{
+    m_pool->Free();
+    m_pool.reset();
+    // Workers leave through deleteLater().
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool EngineDriver::waitUntil(const std::function<bool()>& done, qint64 boundMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    bool reached = false;
+    connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            reached = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
+    check.start(5);
+    loop.exec();
+    return reached || done();
+}
+
+bool EngineDriver::connectSite(int timeoutMs, QString* error)
+{
+    m_pool->Connect(kBenchSite);
+    const bool idle = waitUntil(
+        [this] {
+            CWorker* w0 = m_pool->Worker(0);
+            return w0 && w0->IsWorkerIdle() && m_seenEvents.contains(FtpEventCurrentDir);
+        },
+        timeoutMs);
+    if (!idle) {
+        *error = QStringLiteral("worker 0 did not become idle after Connect:\n") + tail(25);
+        return false;
+    }
+    return true;
+}
+
+bool EngineDriver::queue(const QString& type, const QString& remoteFolder,
+    const QString& localFolder, const QString& fileName, qint64 size, int counter, bool direct,
+    QString* error)
+{
+    CTransfer record;
+    record.setTransferType(type);
+    record.setRemotePath(remoteFolder);
+    record.setFilePath(localFolder);
+    record.setFileName(fileName);
+    record.setFileLength(QString::number(size));
+    record.setFileDate(QStringLiteral("2024/03/15 10:30:00"));
+    record.setSiteKey(kBenchSite);
+    const QString waiting = platform::WriteQueueFile(m_appPath, record, counter, error);
+    if (waiting.isEmpty())
+        return false;
+    if (!direct)
+        return true;
+    const QString name = QFileInfo(waiting).fileName();
+    const QString dirC = m_appPath + QStringLiteral("/FtpTmpC");
+    const QString taken = dirC + QLatin1Char('/')
+        + platform::FreeQueueFileName(dirC, name.left(name.size() - platform::kQueueNameTail));
+    if (!QFile::rename(waiting, taken)) {
+        *error = QStringLiteral("cannot move ") + waiting + QStringLiteral(" to ") + taken;
+        return false;
+    }
+    record.setBatch(taken);
+    m_pool->AddTransfer(&record);
+    return true;
+}
+
+bool EngineDriver::workDone() const
+{
+    if (m_pool->Transfers()->Count() != 0)
+        return false;
+    if (!QDir(m_appPath + QStringLiteral("/FtpTmpB")).isEmpty(QDir::Files))
+        return false;
+    for (int i = 0; i < CWorkers::kWorkerSlots; ++i) {
+        CWorker* w = m_pool->Worker(qint16(i));
+        if (w && (!w->IsWorkerIdle() || w->Transfer()))
+            return false;
+    }
+    return true;
+}
+
+bool EngineDriver::waitForCompletions(int count, qint64 boundMs, qint64 quietMs, QString* error)
+{
+    const double start = now();
+    m_lastActivity = start;
+    double idleSince = -1;
+    QString why;
+    waitUntil(
+        [&] {
+            if (m_completions.size() >= count)
+                return true;
+            const double t = now();
+            if ((t - start) * 1000 > double(boundMs)) {
+                why = QStringLiteral("not done within %1 s").arg(boundMs / 1000);
+                return true;
+            }
+            if ((t - m_lastActivity) * 1000 > double(quietMs)) {
+                why = QStringLiteral("no engine activity for %1 s").arg(quietMs / 1000);
+                return true;
+            }
+            if (workDone()) {
+                if (idleSince < 0)
+                    idleSince = t;
+                if (t - idleSince > kIdleGiveUpSeconds) {
+                    why = QStringLiteral("nothing queued or running, but transfers are missing");
+                    return true;
+                }
+            } else {
+                idleSince = -1;
+            }
+            return false;
+        },
+        boundMs + 1000);
+    if (m_completions.size() >= count)
+        return true;
+    *error = QStringLiteral("%1 of %2 transfers complete: ").arg(m_completions.size()).arg(count)
+        + why + QStringLiteral("\nlast engine log lines:\n") + tail(30);
+    return false;
+}
+
+void EngineDriver::clearCompletions()
+{
+    m_completions.clear();
+    m_workerStarts.clear();
+    m_started.clear();
+    m_lastProgress = -1;
+    m_fullProgress = -1;
+}
+
+double EngineDriver::firstLogTime(const QString& text, double since) const
+{
+    for (const LogLine& line : m_logs) {
+        if (line.at >= since && line.text.contains(text))
+            return line.at;
+    }
+    return -1;
+}
+
+QString EngineDriver::tail(int n) const
+{
+    QStringList out;
+    for (qsizetype i = qMax<qsizetype>(0, m_logs.size() - n); i < m_logs.size(); ++i) {
+        const LogLine& l = m_logs[i];
+        out.append(QStringLiteral("  [w%1 %2s] ").arg(l.worker).arg(l.at, 0, 'f', 3)
+            + QString(l.text).replace(QLatin1String("\r\n"), QLatin1String(" | ")));
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+} // namespace ftpbench

@@ -1,0 +1,84 @@
+#pragma once
+// Drives one CWorkers pool for a benchmark on the Qt event loop, as the FTP
+// panel does (program folder, Connect, queue files), and notes when each of
+// its events arrived.
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CWorkers;
+
+namespace ftpbench {
+
+class EngineDriver : public QObject {
+    Q_OBJECT
+public:
+    struct LogLine {
+        double at = 0; // seconds on the driver's clock
+        qint16 worker = 0;
+        QString text;
+        qint32 colour = 0;
+    };
+
+    // `appPath` gets the engine's working folders.
+    explicit EngineDriver(const QString& appPath);
+    ~EngineDriver() override;
+
+    CWorkers& pool() { return *m_pool; }
+    QString appPath() const { return m_appPath; }
+    double now() const { return double(m_clock.nsecsElapsed()) / 1e9; }
+
+    // Connect to the bench site and wait (bounded) until worker 0 is idle.
+    bool connectSite(int timeoutMs, QString* error);
+
+    // Hands one record to the pool as the FTP panel's drop does: a queue file in
+    // FtpTmpB, taken in by the poll tick. With `direct`, the file goes straight
+    // to FtpTmpC and the record into the transfer list, as the intake would
+    // leave them, so the intake's pace is left out.
+    bool queue(const QString& type, const QString& remoteFolder, const QString& localFolder,
+        const QString& fileName, qint64 size, int counter, bool direct, QString* error);
+
+    // Runs the event loop until `count` TransferComplete events arrived since
+    // the last clearCompletions(). Gives up after `boundMs`, after `quietMs`
+    // without any log, progress or completion, or when nothing is queued,
+    // listed or being worked for a few seconds while completions are missing.
+    bool waitForCompletions(int count, qint64 boundMs, qint64 quietMs, QString* error);
+    // Runs the event loop until `done` holds, bounded.
+    bool waitUntil(const std::function<bool()>& done, qint64 boundMs);
+
+    void clearCompletions();
+    const QList<double>& completionTimes() const { return m_completions; }
+    const QList<LogLine>& logs() const { return m_logs; }
+    // Time of the first log line at or after `since` that holds `text`; -1 when none.
+    double firstLogTime(const QString& text, double since) const;
+    double lastProgressTime() const { return m_lastProgress; }
+    // First progress event since clearCompletions() that reports the whole file done.
+    double fullProgressTime() const { return m_fullProgress; }
+    // Workers (index above 0) that took a record, and when each took its first.
+    QList<QPair<qint16, double>> workerStarts() const { return m_workerStarts; }
+    // The last `n` log lines, for a failure report.
+    QString tail(int n) const;
+
+private:
+    bool workDone() const;
+
+    QString m_appPath;
+    std::unique_ptr<CWorkers> m_pool;
+    QElapsedTimer m_clock;
+    QList<LogLine> m_logs;
+    QList<double> m_completions;
+    QList<QPair<qint16, double>> m_workerStarts;
+    QSet<qint16> m_started;
+    QSet<qint32> m_seenEvents;
+    double m_lastActivity = 0;
+    double m_lastProgress = -1;
+    double m_fullProgress = -1;
+};
+
+} // namespace ftpbench

@@ -1,0 +1,269 @@
+#include "bench/ftp_download/FtpBenchTools.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/dataprotect/DataProtect.h"
+#include "shell/SettingsStore.h"
+
+namespace ftpbench {
+
+namespace {
+constexpr qint64 kChunk = 4 << 20;
+
+const QString kSkelvoDefaultKey = QStringLiteral("Software\\Bellwick\\Skelvo\\Default");
+const QString kSitesKey = QStringLiteral("Software\\Bellwick\\Skelvo\\Ftp Settings\\");
+} // namespace
+
+bool MakeSourceFile(const QString& path, qint64 size, quint64 seed, QString* error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    std::vector<quint64> words(size_t(kChunk / 8));
+    quint64 x = seed | 1;
+    for (qint64 done = 0; done < size;) {
+        for (quint64& w : words) { // xorshift64: fast and never all zero
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            w = x;
+        }
+        const qint64 n = qMin(kChunk, size - done);
+        if (file.write(reinterpret_cast<const char*>(words.data()), n) != n) {
+            *error = path + QStringLiteral(": ") + file.errorString();
+            return false;
+        }
+        done += n;
+    }
+    if (!file.flush()) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool FilesEqual(const QString& a, const QString& b, QString* why)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly)) {
+        *why = a + QStringLiteral(": ") + fa.errorString();
+        return false;
+    }
+    if (!fb.open(QIODevice::ReadOnly)) {
+        *why = b + QStringLiteral(": ") + fb.errorString();
+        return false;
+    }
+    if (fa.size() != fb.size()) {
+        *why = QStringLiteral("sizes differ: %1 and %2").arg(fa.size()).arg(fb.size());
+        return false;
+    }
+    QByteArray ba(kChunk, Qt::Uninitialized);
+    QByteArray bb(kChunk, Qt::Uninitialized);
+    for (qint64 pos = 0; pos < fa.size();) {
+        const qint64 na = fa.read(ba.data(), kChunk);
+        const qint64 nb = fb.read(bb.data(), kChunk);
+        if (na <= 0 || na != nb) {
+            *why = QStringLiteral("read failed at byte %1").arg(pos);
+            return false;
+        }
+        if (memcmp(ba.constData(), bb.constData(), size_t(na)) != 0) {
+            qint64 i = 0;
+            while (ba[i] == bb[i])
+                ++i;
+            *why = QStringLiteral("first difference at byte %1").arg(pos + i);
+            return false;
+        }
+        pos += na;
+    }
+    return true;
+}
+
+QString FindProgram(const QString& name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+QString RandomPassword()
+{
+    static const char kAlphabet[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString out;
+    for (int i = 0; i < 20; ++i)
+        out += QLatin1Char(
+            kAlphabet[QRandomGenerator::system()->bounded(int(sizeof kAlphabet - 1))]);
+    return out;
+}
+
+bool SeedSite(const SiteSettings& site, QString* error)
+{
+    bool protectedOk = false;
+    const QString anonymous
+        = platform::ProtectText(QStringLiteral("guest@example.invalid"), &protectedOk);
+    const QString password = platform::ProtectText(site.password, &protectedOk);
+    if (!protectedOk) {
+        *error = QStringLiteral("no key for protecting the site password");
+        return false;
+    }
+    // The default site as a fresh FTP panel seeds it.
+    const QList<QPair<QString, QString>> defaults = {
+        { QString(), QStringLiteral("ftp.example.invalid") },
+        { QStringLiteral("1USER"), QStringLiteral("anonymous") },
+        { QStringLiteral("2PASS"), anonymous },
+        { QStringLiteral("15Resume Mode"), QStringLiteral("2") },
+        { QStringLiteral("4Initial Dir"), QString() },
+        { QStringLiteral("44PASV Mode"), QStringLiteral("1") },
+        { QStringLiteral("81PORT"), QStringLiteral("21") },
+        { QStringLiteral("41Connect Retries"), QStringLiteral("1") },
+        { QStringLiteral("94Auto-Reconnect"), QStringLiteral("1") },
+        { QStringLiteral("95Reconnect Attempts"), QStringLiteral("3") },
+        { QStringLiteral("42Retry Delay"), QStringLiteral("5") },
+        { QStringLiteral("43Maximum Workers"), QStringLiteral("3") },
+        { QStringLiteral("46Worker Timeout"), QStringLiteral("60") },
+        { QStringLiteral("39Command Timeout"), QStringLiteral("30") },
+        { QStringLiteral("45Rapid Fire Mode"), QStringLiteral("0") },
+        { QStringLiteral("47Stay Connected"), QStringLiteral("NOOP") },
+        { QStringLiteral("65ASCII Files"), QStringLiteral("*.txt") },
+    };
+    const QString key = kSitesKey + kBenchSite;
+    const QList<QPair<QString, QString>> own = {
+        { QString(), QStringLiteral("127.0.0.1") },
+        { QStringLiteral("81PORT"), QString::number(site.port) },
+        { QStringLiteral("1USER"), site.user },
+        { QStringLiteral("2PASS"), password },
+        { QStringLiteral("43Maximum Workers"), QString::number(site.maxWorkers) },
+        { QStringLiteral("44PASV Mode"), site.passive ? QStringLiteral("1") : QStringLiteral("0") },
+    };
+    for (const auto& [name, value] : defaults) {
+        if (RegWriteValue(HKEY_CURRENT_USER, kSkelvoDefaultKey, name, value, false) != 0) {
+            *error = QStringLiteral("cannot write the default site (") + name + QLatin1Char(')');
+            return false;
+        }
+    }
+    for (const auto& [name, value] : own) {
+        if (RegWriteValue(HKEY_CURRENT_USER, key, name, value, false) != 0) {
+            *error = QStringLiteral("cannot write the bench site (") + name + QLatin1Char(')');
+            return false;
+        }
+    }
+    return true;
+}
+
+PeerRun RunPeer(const QString& program, const QStringList& args, const QString& home, int timeoutMs)
+{
+    PeerRun run;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, args);
+    if (!process.waitForStarted(10000)) {
+        run.error = program + QStringLiteral(" did not start: ") + process.errorString();
+        return run;
+    }
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        run.error = program + QStringLiteral(" did not finish in %1 s").arg(timeoutMs / 1000);
+        return run;
+    }
+    run.wallSeconds = double(clock.nsecsElapsed()) / 1e9;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    run.ok = process.exitStatus() == QProcess::NormalExit && run.exitCode == 0;
+    if (!run.ok)
+        run.error = program + QStringLiteral(" failed (exit %1): ").arg(run.exitCode) + err;
+    return run;
+}
+
+CurlTimes RunCurl(const QString& curl, const QStringList& args, const QString& home, int timeoutMs)
+{
+    CurlTimes times;
+    // -q first: no .curlrc of anybody's.
+    QStringList all { QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("-S"),
+        QStringLiteral("-w"), QStringLiteral("%{time_pretransfer} %{time_total}\n") };
+    all << args;
+    const PeerRun run = RunPeer(curl, all, home, timeoutMs);
+    times.wall = run.wallSeconds;
+    if (!run.ok) {
+        times.error = run.error;
+        return times;
+    }
+    const QStringList fields = run.out.trimmed().split(QLatin1Char(' '));
+    bool ok1 = false;
+    bool ok2 = false;
+    if (fields.size() == 2) {
+        // curl writes its times with a decimal point whatever the locale.
+        times.pretransfer
+            = QString(fields[0]).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok1);
+        times.total = QString(fields[1]).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok2);
+    }
+    if (!ok1 || !ok2) {
+        times.error = QStringLiteral("cannot read curl's times: ") + run.out;
+        return times;
+    }
+    times.ok = true;
+    return times;
+}
+
+double MBps(qint64 bytes, double seconds)
+{
+    return seconds > 0 ? double(bytes) / seconds / 1e6 : 0;
+}
+
+void PrintRatio(const char* label, double ratio, double target)
+{
+    std::printf("ratio %s: %.2f (target %.2f: %s)\n", label, ratio, target,
+        ratio >= target ? "met" : "not met");
+    std::fflush(stdout);
+}
+
+qint64 NumberOption(const QStringList& args, const QString& name, qint64 fallback, bool* bad)
+{
+    const QString flag = QStringLiteral("--") + name;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        QString text;
+        if (args[i] == flag && i + 1 < args.size())
+            text = args[i + 1];
+        else if (args[i].startsWith(flag + QLatin1Char('=')))
+            text = args[i].mid(flag.size() + 1);
+        else
+            continue;
+        bool ok = false;
+        const qint64 value = text.toLongLong(&ok);
+        if (!ok || value <= 0) {
+            *bad = true;
+            return fallback;
+        }
+        return value;
+    }
+    return fallback;
+}
+
+bool FlagOption(const QStringList& args, const QString& name)
+{
+    return args.contains(QStringLiteral("--") + name);
+}
+
+void Say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+} // namespace ftpbench

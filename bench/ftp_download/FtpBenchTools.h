@@ -1,0 +1,74 @@
+#pragma once
+// What the FTP benchmarks share besides the engine: generated source files,
+// byte comparison, the peer programs (curl, lftp) run as child processes, the
+// loopback site in the registry and the printed numbers.
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace ftpbench {
+
+// Fills `path` with `size` bytes of a fixed pseudo-random sequence (seeded by
+// `seed`), so a byte that lands at the wrong offset shows in the comparison.
+bool MakeSourceFile(const QString& path, qint64 size, quint64 seed, QString* error);
+
+// True when both files have the same size and the same bytes; otherwise the
+// first difference in *why.
+bool FilesEqual(const QString& a, const QString& b, QString* why);
+
+// Full path of a program on PATH, empty when there is none.
+QString FindProgram(const QString& name);
+
+// A password for this run only (the site lives in a temp registry).
+QString RandomPassword();
+
+// The site "Bench" on 127.0.0.1:port in the current registry, with the
+// defaults a fresh installation seeds and these values of its own.
+struct SiteSettings {
+    quint16 port = 0;
+    QString user;
+    QString password;
+    int maxWorkers = 1;
+    bool passive = true;
+};
+inline const QString kBenchSite = QStringLiteral("Bench");
+bool SeedSite(const SiteSettings& site, QString* error);
+
+// Runs a peer program to its end (bounded), with HOME pointed at `home` so
+// no rc file of the user changes what it does.
+struct PeerRun {
+    bool ok = false;
+    int exitCode = -1;
+    double wallSeconds = 0;
+    QString out;
+    QString error;
+};
+PeerRun RunPeer(
+    const QString& program, const QStringList& args, const QString& home, int timeoutMs);
+
+// curl with "-w" giving its own phase times.
+struct CurlTimes {
+    bool ok = false;
+    double pretransfer = 0; // just before RETR/STOR goes out
+    double total = 0;
+    double wall = 0;
+    QString error;
+};
+CurlTimes RunCurl(const QString& curl, const QStringList& args, const QString& home, int timeoutMs);
+
+// 10^6 bytes per second.
+double MBps(qint64 bytes, double seconds);
+
+// "ratio <label>: 0.87 (target 0.80: met)"
+void PrintRatio(const char* label, double ratio, double target);
+
+// Parses "--name N" (or "--name=N") from the arguments; `fallback` when absent.
+// Sets *bad when the value is not a positive number.
+qint64 NumberOption(const QStringList& args, const QString& name, qint64 fallback, bool* bad);
+bool FlagOption(const QStringList& args, const QString& name);
+
+// Prints a line on stdout at once (the runs are long; show progress).
+void Say(const QString& line);
+
+} // namespace ftpbench
