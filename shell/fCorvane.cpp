@@ -198,22 +198,29 @@ fCorvane::fCorvane(QWidget* parent)
     buildControls();
     if (!gMainForm)
         gMainForm = this;
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (m_closing || !now)
-            return;
-        for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
-            if (auto* panel = qobject_cast<fPanel*>(w)) {
-                if (panel != m_activePanel)
-                    activatePanel(panel);
-                return;
-            }
-        }
-    });
+    m_focusConnection
+        = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+              if (m_closing || !now)
+                  return;
+              for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
+                  if (auto* panel = qobject_cast<fPanel*>(w)) {
+                      if (panel != m_activePanel)
+                          activatePanel(panel);
+                      return;
+                  }
+              }
+          });
     MainForm_Load();
 }
 
 fCorvane::~fCorvane()
 {
+    // The children go after this body; no focus change may reach us then.
+    disconnect(m_focusConnection);
+    for (TabStrip* strip : ts) {
+        if (strip)
+            strip->SetImageList(nullptr);
+    }
     if (!m_closing) {
         // Destroyed without a close (program end): still leave the slots empty.
         for (int n = 1; n <= kPanelSlots; ++n)

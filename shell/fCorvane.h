@@ -323,6 +323,7 @@ private:
     bool m_closing = false;
     double m_tpp = 15;
     bool m_docking = false;
+    QMetaObject::Connection m_focusConnection;
     int m_treeWidth = 3000;
     bool m_sideBarVisible = false;
 };

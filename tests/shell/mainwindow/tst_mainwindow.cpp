@@ -657,6 +657,17 @@ private slots:
         QCOMPARE(gPanelCount, 2);
     }
 
+    void destroyedWithoutACloseLeavesEmptySlots()
+    {
+        fCorvane* w = openShown();
+        gPanels[2]->setFocus();
+        delete w;
+        QVERIFY(!gMainForm);
+        QCOMPARE(gPanelCount, 0);
+        for (int n = 1; n <= kPanelSlots; ++n)
+            QVERIFY(!gPanels[n]);
+    }
+
     void closeWithAWorkingFolderLinkRemovesOnlyTheLink()
     {
         // FtpCache as a link to a folder elsewhere: the link goes, the folder stays.
