@@ -343,9 +343,11 @@ void PTxShList::Refresh()
         if (m_model->entryAt(r)->checked)
             checked.insert(m_model->entryAt(r)->path);
     }
-    for (auto& e : listing.entries) {
-        if (checked.contains(e->path))
-            e->checked = true;
+    if (!checked.isEmpty()) {
+        for (ShellEntry& e : listing.entries) {
+            if (checked.contains(e.path))
+                e.checked = true;
+        }
     }
     const quint64 gen = ++m_generation;
     QPointer<PTxShList> self(this);

@@ -55,13 +55,19 @@ bool PTxShListItem::IsFolder() const
 qint64 PTxShListItem::Size() const
 {
     const ShellEntry* e = entryOf(m_list, m_id);
-    return e && !e->isDir ? e->size : -1;
+    if (!e || e->isDir)
+        return -1;
+    PTxShListModel::ensureStat(*e);
+    return e->size;
 }
 
 QDateTime PTxShListItem::Modified() const
 {
     const ShellEntry* e = entryOf(m_list, m_id);
-    return e && e->mtimeMs ? QDateTime::fromMSecsSinceEpoch(e->mtimeMs) : QDateTime();
+    if (!e)
+        return QDateTime();
+    PTxShListModel::ensureStat(*e);
+    return e->mtimeMs ? QDateTime::fromMSecsSinceEpoch(e->mtimeMs) : QDateTime();
 }
 
 QString PTxShListItem::TypeName() const

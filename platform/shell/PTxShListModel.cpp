@@ -52,6 +52,14 @@ QString joinPath(const QString& folder, const QString& name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
+void applyStat(const struct stat& st, const ShellEntry* e)
+{
+    e->size = S_ISDIR(st.st_mode) ? -1 : qint64(st.st_size);
+    e->mtimeMs = mtimeOf(st);
+    e->perms = permsOf(st.st_mode);
+    e->statted = true;
+}
+
 // Fills an entry from lstat (and stat for links, whose target decides folder or file).
 bool fillEntry(int dirFd, const char* nativeName, ShellEntry* e)
 {
@@ -65,10 +73,24 @@ bool fillEntry(int dirFd, const char* nativeName, ShellEntry* e)
             st = target; // a broken link stays a file of its own
     }
     e->isDir = S_ISDIR(st.st_mode);
-    e->size = e->isDir ? -1 : qint64(st.st_size);
-    e->mtimeMs = mtimeOf(st);
-    e->perms = permsOf(st.st_mode);
+    applyStat(st, e);
     return true;
+}
+
+// From the directory entry alone where its type is known; links and unknown
+// types are looked at now (they decide folder or file).
+bool fillFromDirent(int dirFd, const dirent* de, ShellEntry* e)
+{
+    switch (de->d_type) {
+    case DT_DIR:
+        e->isDir = true;
+        return true;
+    case DT_REG: case DT_FIFO: case DT_CHR: case DT_BLK: case DT_SOCK:
+        e->isDir = false;
+        return true;
+    default:
+        return fillEntry(dirFd, de->d_name, e);
+    }
 }
 
 bool isPseudoVolume(const QStorageInfo& v)
@@ -119,6 +141,7 @@ ShellEntry PTxShListModel::statEntry(const QString& path)
     ShellEntry e;
     const QFileInfo fi(path);
     e.name = fi.fileName();
+    e.folded = e.name.toCaseFolded();
     e.path = path;
     e.hidden = e.name.startsWith(QLatin1Char('.'));
     const QByteArray native = QFile::encodeName(path);
@@ -136,35 +159,39 @@ bool PTxShListModel::readFolder(const QString& path, bool desktop, Listing* out,
                      .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    std::vector<std::unique_ptr<ShellEntry>> entries;
-    entries.reserve(1024);
+    std::deque<ShellEntry> entries;
     if (desktop) {
-        auto computer = std::make_unique<ShellEntry>();
-        computer->name = QStringLiteral("My Computer");
-        computer->virtualCsidl = 17;
-        computer->isDir = true;
+        ShellEntry computer;
+        computer.name = QStringLiteral("My Computer");
+        computer.folded = computer.name.toCaseFolded();
+        computer.virtualCsidl = 17;
+        computer.isDir = true;
         entries.push_back(std::move(computer));
         const QString home = QDir::cleanPath(QDir::homePath());
         if (home != path) {
-            auto h = std::make_unique<ShellEntry>(statEntry(home));
-            if (!h->path.isEmpty()) {
-                h->name = QStringLiteral("Home");
+            ShellEntry h = statEntry(home);
+            if (!h.path.isEmpty()) {
+                h.name = QStringLiteral("Home");
+                h.folded = h.name.toCaseFolded();
                 entries.push_back(std::move(h));
             }
         }
     }
     const int fd = ::dirfd(dir);
+    const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
     while (const dirent* de = ::readdir(dir)) {
         const char* n = de->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
-        auto e = std::make_unique<ShellEntry>();
-        if (!fillEntry(fd, n, e.get()))
-            continue; // gone since the read
-        e->name = QFile::decodeName(n);
-        e->path = joinPath(path, e->name);
-        e->hidden = n[0] == '.';
-        entries.push_back(std::move(e));
+        ShellEntry& e = entries.emplace_back();
+        if (!fillFromDirent(fd, de, &e)) {
+            entries.pop_back(); // gone since the read
+            continue;
+        }
+        e.name = QFile::decodeName(n);
+        e.folded = e.name.toCaseFolded();
+        e.path = prefix + e.name;
+        e.hidden = n[0] == '.';
     }
     ::closedir(dir);
     out->mode = FolderMode;
@@ -183,9 +210,9 @@ void PTxShListModel::commit(Listing&& listing)
     m_entries = std::move(listing.entries);
     m_byId.clear();
     m_byId.reserve(qsizetype(m_entries.size()));
-    for (auto& e : m_entries) {
-        e->id = nextId();
-        m_byId.insert(e->id, e.get());
+    for (ShellEntry& e : m_entries) {
+        e.id = nextId();
+        m_byId.insert(e.id, &e);
     }
     m_thumbs.clear();
     rebuildRows();
@@ -194,7 +221,7 @@ void PTxShListModel::commit(Listing&& listing)
 
 PTxShListModel::Listing PTxShListModel::readDrives()
 {
-    std::vector<std::unique_ptr<ShellEntry>> entries;
+    std::deque<ShellEntry> entries;
     QSet<QString> seen;
     const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
     for (const QStorageInfo& v : volumes) {
@@ -204,20 +231,20 @@ PTxShListModel::Listing PTxShListModel::readDrives()
         if (seen.contains(root))
             continue;
         seen.insert(root);
-        auto e = std::make_unique<ShellEntry>();
-        e->path = root;
-        e->isDir = true;
-        e->isVolume = true;
+        ShellEntry& e = entries.emplace_back();
+        e.path = root;
+        e.isDir = true;
+        e.isVolume = true;
         const QString display = v.displayName();
-        e->name = root == QLatin1String("/") ? QStringLiteral("File System")
+        e.name = root == QLatin1String("/") ? QStringLiteral("File System")
             : (display.isEmpty() || display == root) ? QFileInfo(root).fileName()
                                                      : display;
-        if (e->name.isEmpty())
-            e->name = root;
-        e->totalBytes = v.bytesTotal();
-        e->freeBytes = v.bytesAvailable();
-        e->volumeType = volumeType(v);
-        entries.push_back(std::move(e));
+        if (e.name.isEmpty())
+            e.name = root;
+        e.folded = e.name.toCaseFolded();
+        e.totalBytes = v.bytesTotal();
+        e.freeBytes = v.bytesAvailable();
+        e.volumeType = volumeType(v);
     }
     Listing out;
     out.mode = DrivesMode;
@@ -238,9 +265,9 @@ PTxShListModel::Diff PTxShListModel::diffFolder(QString* error) const
         return diff;
     }
     QHash<QString, const ShellEntry*> listed;
-    for (const auto& e : m_entries) {
-        if (!e->path.isEmpty() && e->virtualCsidl < 0 && QFileInfo(e->path).path() == m_folder)
-            listed.insert(e->name, e.get());
+    for (const ShellEntry& e : m_entries) {
+        if (!e.dead && !e.path.isEmpty() && e.virtualCsidl < 0 && QFileInfo(e.path).path() == m_folder)
+            listed.insert(e.name, &e);
     }
     const int fd = ::dirfd(dir);
     while (const dirent* de = ::readdir(dir)) {
@@ -248,9 +275,10 @@ PTxShListModel::Diff PTxShListModel::diffFolder(QString* error) const
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
         ShellEntry e;
-        if (!fillEntry(fd, n, &e))
+        if (!fillFromDirent(fd, de, &e))
             continue;
         e.name = QFile::decodeName(n);
+        e.folded = e.name.toCaseFolded();
         e.path = joinPath(m_folder, e.name);
         e.hidden = n[0] == '.';
         const auto it = listed.find(e.name);
@@ -259,8 +287,18 @@ PTxShListModel::Diff PTxShListModel::diffFolder(QString* error) const
             continue;
         }
         const ShellEntry* old = it.value();
-        if (old->isDir != e.isDir || old->size != e.size || old->mtimeMs != e.mtimeMs
-            || old->isLink != e.isLink || old->perms != e.perms) {
+        // Only what has been shown can have changed on screen.
+        if (old->statted) {
+            ShellEntry fresh = e;
+            if (fillEntry(fd, n, &fresh)
+                && (old->isDir != fresh.isDir || old->size != fresh.size
+                    || old->mtimeMs != fresh.mtimeMs || old->isLink != fresh.isLink
+                    || old->perms != fresh.perms)) {
+                fresh.id = old->id;
+                fresh.checked = old->checked;
+                diff.changed.push_back(std::move(fresh));
+            }
+        } else if (old->isDir != e.isDir) {
             e.id = old->id;
             e.checked = old->checked;
             diff.changed.push_back(std::move(e));
@@ -324,9 +362,9 @@ bool PTxShListModel::lessThan(const ShellEntry& a, const ShellEntry& b) const
         }
     }
     if (c == 0)
-        c = QString::compare(a.name, b.name, Qt::CaseInsensitive);
+        c = a.folded.compare(b.folded);
     if (c == 0)
-        c = QString::compare(a.name, b.name, Qt::CaseSensitive);
+        c = a.name.compare(b.name);
     return m_ascending ? c < 0 : c > 0;
 }
 
@@ -334,9 +372,9 @@ void PTxShListModel::rebuildRows()
 {
     m_rows.clear();
     m_rows.reserve(m_entries.size());
-    for (auto& e : m_entries) {
-        if (passes(*e))
-            m_rows.push_back(e.get());
+    for (ShellEntry& e : m_entries) {
+        if (!e.dead && passes(e))
+            m_rows.push_back(&e);
     }
     std::stable_sort(m_rows.begin(), m_rows.end(),
         [this](const ShellEntry* a, const ShellEntry* b) { return lessThan(*a, *b); });
@@ -366,6 +404,10 @@ void PTxShListModel::sortBy(int column, bool ascending)
     }
     m_sortColumn = column;
     m_ascending = ascending;
+    if (m_mode == FolderMode && (column == ColSize || column == ColModified)) {
+        for (const ShellEntry& e : m_entries)
+            ensureStat(e);
+    }
     rebuildRows();
     QModelIndexList after;
     for (const auto& k : keys) {
@@ -408,9 +450,8 @@ void PTxShListModel::addEntry(ShellEntry entry)
 {
     if (entry.id == 0)
         entry.id = nextId();
-    auto owned = std::make_unique<ShellEntry>(std::move(entry));
-    ShellEntry* e = owned.get();
-    m_entries.push_back(std::move(owned));
+    m_entries.push_back(std::move(entry));
+    ShellEntry* e = &m_entries.back();
     m_byId.insert(e->id, e);
     if (!passes(*e))
         return;
@@ -437,10 +478,9 @@ void PTxShListModel::removeEntry(quint64 id)
     }
     m_byId.remove(id);
     m_thumbs.remove(id);
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
-        [e](const std::unique_ptr<ShellEntry>& p) { return p.get() == e; });
-    if (it != m_entries.end())
-        m_entries.erase(it);
+    // Kept in place (others point into the deque), dropped at the next listing.
+    *e = ShellEntry();
+    e->dead = true;
 }
 
 void PTxShListModel::updateEntry(const ShellEntry& entry)
@@ -453,6 +493,7 @@ void PTxShListModel::updateEntry(const ShellEntry& entry)
     e->size = entry.size;
     e->mtimeMs = entry.mtimeMs;
     e->perms = entry.perms;
+    e->statted = entry.statted;
     e->cellText.clear();
     e->typeName.clear();
     m_thumbs.remove(e->id);
@@ -546,6 +587,18 @@ QStringList PTxShListModel::headers() const
     return h;
 }
 
+void PTxShListModel::ensureStat(const ShellEntry& e)
+{
+    if (e.statted || e.path.isEmpty() || e.isVolume || e.virtualCsidl >= 0)
+        return;
+    struct stat st;
+    const QByteArray native = QFile::encodeName(e.path);
+    if (::stat(native.constData(), &st) == 0 || ::lstat(native.constData(), &st) == 0)
+        applyStat(st, &e);
+    else
+        e.statted = true; // gone: shown without size and time until the refresh
+}
+
 QString PTxShListModel::cellText(const ShellEntry& e, int column) const
 {
     const auto over = e.cellText.constFind(column);
@@ -560,6 +613,8 @@ QString PTxShListModel::cellText(const ShellEntry& e, int column) const
         default: return QString();
         }
     }
+    if (m_mode == FolderMode && column >= ColSize && column != ColType)
+        ensureStat(e);
     switch (column) {
     case ColName: return e.name;
     case ColSize: return e.isDir || e.virtualCsidl >= 0 ? QString() : ShellFormat::SizeKB(e.size);

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QStringList>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -21,13 +22,18 @@ struct ShellEntry {
     bool hidden = false;
     bool isVolume = false;
     int virtualCsidl = -1; // a virtual item opens this special folder
-    qint64 size = -1;
-    qint64 mtimeMs = 0; // ms since the epoch, UTC
-    QFile::Permissions perms;
+    // Read on first use (PTxShListModel::ensureStat): a folder of 100,000
+    // files lists from its directory entries alone.
+    mutable bool statted = false;
+    mutable qint64 size = -1;
+    mutable qint64 mtimeMs = 0; // ms since the epoch, UTC
+    mutable QFile::Permissions perms;
+    QString folded; // the name folded for sorting
     qint64 totalBytes = -1; // volumes
     qint64 freeBytes = -1;
     QString volumeType;
     bool checked = false;
+    bool dead = false; // removed from the listing
     mutable QString typeName; // filled lazily
     QHash<int, QString> cellText; // texts written by SetItemText
 };
@@ -49,7 +55,7 @@ public:
         Mode mode = FolderMode;
         QString folder;
         bool desktop = false;
-        std::vector<std::unique_ptr<ShellEntry>> entries;
+        std::deque<ShellEntry> entries; // one block per many entries, not one each
     };
     // False with an error text when the folder cannot be read.
     static bool readFolder(const QString& path, bool desktop, Listing* out, QString* error);
@@ -90,6 +96,8 @@ public:
     int rowOfPath(const QString& path) const;
     QString cellText(const ShellEntry& e, int column) const;
     QString typeNameOf(const ShellEntry& e) const;
+    // Reads size, time and permissions of an entry once.
+    static void ensureStat(const ShellEntry& e);
     QStringList headers() const;
 
     // Rename done by the in-place editor: false with an error text.
@@ -121,7 +129,7 @@ private:
     Mode m_mode = DrivesMode;
     QString m_folder;
     bool m_desktop = false;
-    std::vector<std::unique_ptr<ShellEntry>> m_entries;
+    std::deque<ShellEntry> m_entries; // stable addresses; removed ones are marked dead
     std::vector<ShellEntry*> m_rows;
     QHash<quint64, ShellEntry*> m_byId;
     mutable QHash<quint64, int> m_rowCache;
