@@ -8,6 +8,7 @@
 
 #include "commands/mMenuItem.h"
 #include "commands/mOptions.h"
+#include "panel/fPanel.h"
 #include "shell/ImageList.h"
 #include "shell/SettingsStore.h"
 #include "shell/fCorvane.h"
@@ -310,9 +311,26 @@ void fCorvane::buildMenus()
     for (QAction* a :
         { mnuViewShrinkTypeColumn, mnuConfigureFullPathTabBar, mnuConfigureShowGridLines,
             mnuConfigureGlobalMemoryCaption, mnuConfigureRememberFolders, mnuConfigureRememberFtp,
-            mnuConfigureMinimizetoTray, mnuViewerAutoSizeLargeImages, mnuViewerHtmlasAscii,
-            mnuViewerAllowMultipleScreenSavers })
+            mnuConfigureMinimizetoTray, mnuViewerAutoSizeLargeImages })
         onClick(a, this, [a] { ToggleCheckOption(a); });
+    onClick(mnuViewerHtmlasAscii, this, [this] {
+        if (gLoadingMain)
+            return;
+        mnuViewerHtmlasAscii->setChecked(!mnuViewerHtmlasAscii->isChecked());
+        if (fPanel* p = ActivePanel())
+            p->ToggleHTMLasTXT(mnuViewerHtmlasAscii->isChecked());
+        StoreCheckOption(mnuViewerHtmlasAscii);
+    });
+    onClick(mnuViewerAllowMultipleScreenSavers, this, [this] {
+        // Switching it off closes the previews that run now.
+        if (mnuViewerAllowMultipleScreenSavers->isChecked()) {
+            for (int n = 1; n <= kPanelSlots; ++n) {
+                if (fPanel* p = gPanels[n])
+                    p->ViewerFrameKill();
+            }
+        }
+        ToggleCheckOption(mnuViewerAllowMultipleScreenSavers);
+    });
     onClick(mnuConfigureTabBarBottom, this, [this] {
         ToggleCheckOption(mnuConfigureTabBarBottom);
         applyTabBarPlacement();

@@ -277,6 +277,44 @@ private slots:
         QCOMPARE(w->ts[1]->Count(), 1);
     }
 
+    void optionClicksInvertAndStore_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("value"); // stored under this name
+        QTest::addColumn<bool>("asText");
+        QTest::newRow("grid lines") << "mnuConfigureShowGridLines"
+                                    << "mnuConfigureShowGridLines" << false;
+        QTest::newRow("remember folders") << "mnuConfigureRememberFolders"
+                                          << "mnuConfigureRememberFolders" << false;
+        QTest::newRow("html as ascii") << "mnuViewerHtmlasAscii"
+                                       << "mnuViewerHtmlasAscii" << false;
+        QTest::newRow("screen savers") << "mnuViewerAllowMultipleScreenSavers"
+                                       << "mnuViewerAllowMultipleScreenSavers" << false;
+        QTest::newRow("max panel for viewer") << "mnuViewerMaxTabs"
+                                              << "mnuViewerMaxTabs" << false;
+        QTest::newRow("tree, as text") << "mnuConfigureTree"
+                                       << "DisableTree" << true;
+    }
+    void optionClicksInvertAndStore()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, value);
+        QFETCH(bool, asText);
+        fCorvane* w = open();
+        QAction* a = w->MenuItem(item);
+        QVERIFY(a);
+        const bool before = a->isChecked();
+        for (bool expected : { !before, before }) {
+            a->trigger();
+            QCOMPARE(a->isChecked(), expected);
+            if (asText)
+                QCOMPARE(stored(value, false).toString(),
+                    expected ? QStringLiteral("True") : QStringLiteral("False"));
+            else
+                QCOMPARE(stored(value, true).toInt(), expected ? 1 : 0);
+        }
+    }
+
     void restoredSides_data()
     {
         QTest::addColumn<int>("count");
