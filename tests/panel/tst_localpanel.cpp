@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QToolBar>
 
@@ -100,6 +102,11 @@ private slots:
     void typeColumn_data();
     void typeColumn();
     void closeDuringListing();
+    void keys_data();
+    void keys();
+    void backgroundContextMenu();
+    void deactivationParksHiddenPanels();
+    void dragStartClearsTransfers();
     void activationNeedsFocus();
     void headerLabels();
     void selectionToViewer();
@@ -629,6 +636,128 @@ void tst_LocalPanel::ftpSplitterSaved()
     // The panel counted itself as open only through the main window.
     ++gPanelCount;
     p.Form_Unload();
+}
+
+void tst_LocalPanel::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<bool>("otherFtp");
+    QTest::addColumn<bool>("focusInList");
+    QTest::addColumn<bool>("swallowed");
+    QTest::addColumn<bool>("deleteDown");
+
+    QTest::newRow("Ctrl+[ with an FTP panel opposite") << 219 << 2 << true << true << false
+                                                       << false;
+    QTest::newRow("Ctrl+] with an FTP panel opposite") << 221 << 2 << true << true << false
+                                                       << false;
+    QTest::newRow("Shift+Insert, focus elsewhere") << 45 << 1 << false << false << false
+                                                   << false;
+    QTest::newRow("Ctrl+Insert, focus elsewhere") << 45 << 2 << false << false << false
+                                                  << false;
+    QTest::newRow("Ctrl+Insert in the list") << 45 << 2 << false << true << true << false;
+    QTest::newRow("Delete") << 46 << 0 << false << true << false << true;
+    QTest::newRow("Shift+Delete") << 46 << 1 << false << true << false << true;
+    QTest::newRow("Ctrl+Shift+Delete: nothing") << 46 << 3 << false << true << false << false;
+    QTest::newRow("Tab") << 9 << 0 << false << true << true << false;
+}
+
+void tst_LocalPanel::keys()
+{
+    QFETCH(int, key);
+    QFETCH(int, shift);
+    QFETCH(bool, otherFtp);
+    QFETCH(bool, focusInList);
+    QFETCH(bool, swallowed);
+    QFETCH(bool, deleteDown);
+    fPanel* a = panel(0);
+    fPanel* b = panel(1);
+    show(a, root() + "/del");
+    m_main->activatePanel(a);
+    selectOnly(a->PTxShList1, {});
+    if (focusInList)
+        a->PTxShList1->ViewWidget()->setFocus();
+    else
+        m_main->cboPath->setFocus();
+    b->bIsFtp = otherFtp;
+    int code = key;
+    a->PTxShList1_OnKeyDown(code, shift);
+    b->bIsFtp = false;
+    QCOMPARE(code == 0, swallowed);
+    QCOMPARE(a->bDeleteKeyDown, deleteDown);
+    if (key == 9) {
+        QVERIFY(b->PTxShList1->HasViewFocus());
+        QCOMPARE(m_main->ActivePanel(), b);
+    }
+    a->PTxShList1_OnKeyUp(key, shift);
+    QVERIFY(!a->bDeleteKeyDown);
+    m_main->activatePanel(a);
+}
+
+void tst_LocalPanel::backgroundContextMenu()
+{
+    fPanel* p = panel(0);
+    show(p, root() + "/del");
+    selectOnly(p->PTxShList1, {});
+    auto* files = new QMimeData;
+    files->setUrls({ QUrl::fromLocalFile(root() + "/del/1.txt") });
+    QGuiApplication::clipboard()->setMimeData(files);
+    p->PTxShList1_OnMouseUp(2, 0);
+    QCOMPARE(p->lPendingListAction, 1);
+    QVERIFY(m_main->mnuPRMPaste->isEnabled());
+    QTRY_VERIFY(m_main->mnuPRM->isVisible()); // shown by the deferred tick
+    QCOMPARE(p->lPendingListAction, 0);
+    m_main->mnuPRM->hide();
+
+    QGuiApplication::clipboard()->setText("only text");
+    p->PTxShList1_OnMouseUp(2, 0);
+    QVERIFY(!m_main->mnuPRMPaste->isEnabled());
+    QTRY_VERIFY(m_main->mnuPRM->isVisible());
+    m_main->mnuPRM->hide();
+
+    // On an item the list shows its own menu.
+    selectOnly(p->PTxShList1, { "1.txt" });
+    p->PTxShList1_OnMouseUp(2, 0);
+    QCOMPARE(p->lPendingListAction, 0);
+    QGuiApplication::clipboard()->clear();
+}
+
+void tst_LocalPanel::deactivationParksHiddenPanels()
+{
+    fPanel* shown = panel(0);
+    m_main->activatePanel(shown);
+    m_main->CreatePanel(false, 0);
+    QPointer<fPanel> extra = m_main->ActivePanel();
+    QVERIFY(extra && extra != shown);
+    QCOMPARE(extra->FMts(), shown->FMts());
+    // Back to the first tab of that side: the new panel's tab is no longer shown.
+    TabStrip* ts = m_main->ts[shown->FMts()];
+    ts->Select(ts->PositionOfKey(shown->Tag() + 't'));
+    m_main->activatePanel(shown);
+    QVERIFY(!extra->bActive());
+    QVERIFY(qAbs(LeftTwips(extra) - kOffScreenLeft) < 15); // whole pixels
+    QVERIFY(shown->bActive());
+    QVERIFY(LeftTwips(shown) > -10000);
+    // Close it again through its own close label.
+    m_main->activatePanel(extra);
+    QTest::mouseClick(extra->lblHdr[2], Qt::LeftButton);
+    QTRY_VERIFY(!extra);
+}
+
+void tst_LocalPanel::dragStartClearsTransfers()
+{
+    fPanel* p = panel(0);
+    auto* records = new QMimeData;
+    records->setData(gTransferClipFormat, QByteArray::fromHex("020000006162"));
+    QGuiApplication::clipboard()->setMimeData(records);
+    p->PTxShList1_OnEvent38();
+    const QMimeData* after = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(!after || !after->hasFormat(gTransferClipFormat));
+    // Other clipboard contents stay.
+    QGuiApplication::clipboard()->setText("keep");
+    p->PTxShList1_OnEvent38();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("keep"));
+    QGuiApplication::clipboard()->clear();
 }
 
 // Only with CORVANE_PANEL_SCREENSHOT=<file.png> (for the docs, under Xvfb).
