@@ -151,6 +151,9 @@ bool EngineDriver::waitForCompletions(int count, qint64 boundMs, qint64 quietMs,
     QString why;
     waitUntil(
         [&] {
+            if (!m_watchPath.isEmpty() && m_fileReached < 0
+                && QFileInfo(m_watchPath).size() >= m_watchSize)
+                m_fileReached = now();
             if (m_completions.size() >= count)
                 return true;
             const double t = now();
@@ -182,8 +185,17 @@ bool EngineDriver::waitForCompletions(int count, qint64 boundMs, qint64 quietMs,
     return false;
 }
 
+void EngineDriver::watchFile(const QString& path, qint64 size)
+{
+    m_watchPath = path;
+    m_watchSize = size;
+    m_fileReached = -1;
+}
+
 void EngineDriver::clearCompletions()
 {
+    m_watchPath.clear();
+    m_fileReached = -1;
     m_completions.clear();
     m_workerStarts.clear();
     m_started.clear();

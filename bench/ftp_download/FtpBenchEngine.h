@@ -52,6 +52,11 @@ public:
     // Runs the event loop until `done` holds, bounded.
     bool waitUntil(const std::function<bool()>& done, qint64 boundMs);
 
+    // While a wait runs, notes when `path` first reaches `size` bytes (an
+    // upload arriving at the server); cleared by clearCompletions().
+    void watchFile(const QString& path, qint64 size);
+    double fileReachedTime() const { return m_fileReached; }
+
     void clearCompletions();
     const QList<double>& completionTimes() const { return m_completions; }
     const QList<LogLine>& logs() const { return m_logs; }
@@ -79,6 +84,9 @@ private:
     double m_lastActivity = 0;
     double m_lastProgress = -1;
     double m_fullProgress = -1;
+    QString m_watchPath;
+    qint64 m_watchSize = 0;
+    double m_fileReached = -1;
 };
 
 } // namespace ftpbench

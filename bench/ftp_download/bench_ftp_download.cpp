@@ -110,6 +110,10 @@ int main(int argc, char** argv)
         const double curlData = c.total - c.pretransfer;
         bestCurlData = std::min(bestCurlData, curlData);
         bestCurlJob = std::min(bestCurlJob, c.wall);
+        std::printf(
+            "round %d: curl   %.3f s data, %.3f s whole run       %8.1f MB/s  (copy verified)\n",
+            round, curlData, c.wall, MBps(size, curlData));
+        std::fflush(stdout);
 
         // engine
         const QString localFolder = env.folder(QStringLiteral("engine"));
@@ -141,9 +145,6 @@ int main(int argc, char** argv)
         bestEngineData = std::min(bestEngineData, engineData);
         bestEngineJob = std::min(bestEngineJob, engineJob);
 
-        std::printf(
-            "round %d: curl   %.3f s data, %.3f s whole run       %8.1f MB/s  (copy verified)\n",
-            round, curlData, c.wall, MBps(size, curlData));
         std::printf("round %d: engine %.3f s data, %.3f s queue file to TransferComplete %8.1f "
                     "MB/s  (copy verified)\n",
             round, engineData, engineJob, MBps(size, engineData));

@@ -1,0 +1,196 @@
+// Downloads a folder of many small files from the test FTP server on loopback
+// through a pool of transfer workers and, in the same run, with
+// "lftp mirror --parallel"; checks every copy byte for byte and prints the
+// times and the throughput ratio engine/lftp.
+//
+// The engine gets one queue file per file, as a drop of the selected files
+// writes them. With --direct the records go straight into the transfer list
+// (the files moved to FtpTmpC as the intake would), which leaves the intake's
+// pace of one queue file per poll tick out of the measurement.
+//
+// usage: bench_ftp_pool [--files N] [--kib N] [--workers N] [--rounds N] [--active] [--direct]
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "bench/ftp_download/FtpBenchEngine.h"
+#include "bench/ftp_download/FtpBenchTools.h"
+#include "tests/support/FtpServerFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace ftpbench;
+
+namespace {
+constexpr double kTarget = 0.8;
+const QString kRemoteFolder = QStringLiteral("/pool");
+
+int Usage()
+{
+    std::fprintf(stderr,
+        "usage: bench_ftp_pool [--files N] [--kib N] [--workers N] "
+        "[--rounds N] [--active] [--direct]\n");
+    return 2;
+}
+
+QString FileName(int i)
+{
+    return QStringLiteral("f%1.bin").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+bool AllEqual(const QString& sourceFolder, const QString& copyFolder, int files, QString* error)
+{
+    for (int i = 0; i < files; ++i) {
+        QString why;
+        if (!FilesEqual(sourceFolder + QLatin1Char('/') + FileName(i),
+                copyFolder + QLatin1Char('/') + FileName(i), &why)) {
+            *error = FileName(i) + QStringLiteral(": ") + why;
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    bool bad = false;
+    const int files = int(NumberOption(args, QStringLiteral("files"), 200, &bad));
+    const qint64 kib = NumberOption(args, QStringLiteral("kib"), 1024, &bad);
+    const int workers = int(NumberOption(args, QStringLiteral("workers"), 4, &bad));
+    const int rounds = int(NumberOption(args, QStringLiteral("rounds"), 1, &bad));
+    const bool active = FlagOption(args, QStringLiteral("active"));
+    const bool direct = FlagOption(args, QStringLiteral("direct"));
+    if (bad || files > 999 || workers > 6)
+        return Usage();
+    const qint64 fileSize = kib << 10;
+    const qint64 total = fileSize * files;
+
+    const QString lftp = FindProgram(QStringLiteral("lftp"));
+    if (lftp.isEmpty()) {
+        Say(QStringLiteral("bench_ftp_pool: lftp is not installed, nothing measured "
+                           "(apt-get install lftp; see bench/README.md)"));
+        return 0;
+    }
+
+    TestEnvironment env;
+    if (!env.isValid()) {
+        Say(QStringLiteral("bench_ftp_pool: no temp folder"));
+        return 1;
+    }
+    const QString serveRoot = env.folder(QStringLiteral("serve"));
+    const QString sourceFolder = serveRoot + kRemoteFolder;
+    QString error;
+    Say(QStringLiteral("bench_ftp_pool: %1 files of %2 KiB, %3 workers, %4 round(s), %5 mode%6")
+            .arg(files)
+            .arg(kib)
+            .arg(workers)
+            .arg(rounds)
+            .arg(active ? QStringLiteral("active") : QStringLiteral("passive"))
+            .arg(direct ? QStringLiteral(", records straight into the transfer list")
+                        : QStringLiteral(", one queue file per file")));
+    for (int i = 0; i < files; ++i) {
+        if (!MakeSourceFile(sourceFolder + QLatin1Char('/') + FileName(i), fileSize,
+                0x5eed1000 + quint64(i), &error)) {
+            Say(QStringLiteral("cannot make the source files: ") + error);
+            return 1;
+        }
+    }
+
+    FtpServerFixture server;
+    server.setRoot(serveRoot);
+    const QString password = RandomPassword();
+    server.addUser(QStringLiteral("bench"), password);
+    if (!server.start()) {
+        Say(QStringLiteral("the test FTP server did not start: ") + server.errorText());
+        return 1;
+    }
+    if (!SeedSite({ server.port(), QStringLiteral("bench"), password, workers, !active }, &error)) {
+        Say(error);
+        return 1;
+    }
+    const int peerTimeoutMs = int(qMin<qint64>(3600000, 120000 + total / 5000));
+
+    EngineDriver engine(env.folder(QStringLiteral("home")));
+    if (!engine.connectSite(20000, &error)) {
+        Say(error);
+        return 1;
+    }
+
+    double bestLftp = 1e300, bestEngine = 1e300;
+    for (int round = 1; round <= rounds; ++round) {
+        // lftp
+        const QString lftpFolder = env.path() + QStringLiteral("/lftp");
+        QDir(lftpFolder).removeRecursively();
+        const QString script = QStringLiteral(
+            "set cmd:fail-exit yes; set ftp:passive-mode %1; set net:max-retries 2; "
+            "set net:timeout 30; open -u bench,%2 -p %3 127.0.0.1; "
+            "mirror --parallel=%4 \"%5\" \"%6\"")
+                                   .arg(active ? QStringLiteral("false") : QStringLiteral("true"))
+                                   .arg(password)
+                                   .arg(server.port())
+                                   .arg(workers)
+                                   .arg(kRemoteFolder, lftpFolder);
+        const PeerRun l
+            = RunPeer(lftp, { QStringLiteral("-c"), script }, env.path(), peerTimeoutMs);
+        if (!l.ok) {
+            Say(QStringLiteral("lftp: ") + l.error);
+            return 1;
+        }
+        if (!AllEqual(sourceFolder, lftpFolder, files, &error)) {
+            Say(QStringLiteral("lftp's copy differs: ") + error);
+            return 1;
+        }
+        QDir(lftpFolder).removeRecursively();
+        bestLftp = std::min(bestLftp, l.wallSeconds);
+        std::printf("round %d: lftp   %.3f s %8.1f MB/s  (copies verified)\n", round, l.wallSeconds,
+            MBps(total, l.wallSeconds));
+        std::fflush(stdout);
+
+        // engine
+        const QString engineFolder = env.path() + QStringLiteral("/engine");
+        QDir(engineFolder).removeRecursively();
+        QDir().mkpath(engineFolder);
+        engine.clearCompletions();
+        const double t0 = engine.now();
+        for (int i = 0; i < files; ++i) {
+            if (!engine.queue(QStringLiteral("download"), kRemoteFolder, engineFolder, FileName(i),
+                    fileSize, i + 1, direct, &error)) {
+                Say(QStringLiteral("cannot queue the downloads: ") + error);
+                return 1;
+            }
+        }
+        // The intake takes one queue file per 500 ms tick.
+        const qint64 boundMs = 120000 + qint64(files) * 1000 + total / 10000;
+        if (!engine.waitForCompletions(files, boundMs, 30000, &error)) {
+            Say(QStringLiteral("engine: ") + error);
+            return 1;
+        }
+        const double tEnd = engine.completionTimes().last();
+        if (!AllEqual(sourceFolder, engineFolder, files, &error)) {
+            Say(QStringLiteral("the engine's copy differs: ") + error);
+            return 1;
+        }
+        const double engineSeconds = tEnd - t0;
+        bestEngine = std::min(bestEngine, engineSeconds);
+
+        QStringList starts;
+        for (const auto& [worker, at] : engine.workerStarts())
+            starts.append(QStringLiteral("w%1 %2 s").arg(worker).arg(at - t0, 0, 'f', 1));
+        std::printf("round %d: engine %.3f s %8.1f MB/s  (copies verified); workers took their "
+                    "first record at: %s\n",
+            round, engineSeconds, MBps(total, engineSeconds), qPrintable(starts.join(", ")));
+        std::fflush(stdout);
+        QDir(engineFolder).removeRecursively();
+    }
+
+    std::printf("best of %d: lftp %.3f s, engine %.3f s for %d files, %.1f MiB\n", rounds, bestLftp,
+        bestEngine, files, double(total) / (1 << 20));
+    PrintRatio("engine/lftp (lftp time / engine time)", bestLftp / bestEngine, kTarget);
+    return 0;
+}

@@ -1,0 +1,173 @@
+// Uploads one large file to the test FTP server on loopback through the
+// engine (one transfer worker) and, in the same run, with curl; checks both
+// uploaded copies byte for byte and prints the throughput of each and their
+// ratio.
+//
+// usage: bench_ftp_upload [--mib N] [--rounds N] [--active]
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "bench/ftp_download/FtpBenchEngine.h"
+#include "bench/ftp_download/FtpBenchTools.h"
+#include "tests/support/FtpServerFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace ftpbench;
+
+namespace {
+constexpr double kTarget = 0.8;
+const QString kFileName = QStringLiteral("big.bin");
+const QString kCurlName = QStringLiteral("big-curl.bin");
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: bench_ftp_upload [--mib N] [--rounds N] [--active]\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    bool bad = false;
+    const qint64 mib = NumberOption(args, QStringLiteral("mib"), 1024, &bad);
+    const int rounds = int(NumberOption(args, QStringLiteral("rounds"), 1, &bad));
+    const bool active = FlagOption(args, QStringLiteral("active"));
+    if (bad)
+        return Usage();
+    const qint64 size = mib << 20;
+
+    const QString curl = FindProgram(QStringLiteral("curl"));
+    if (curl.isEmpty()) {
+        Say(QStringLiteral("bench_ftp_upload: curl is not installed, nothing measured "
+                           "(apt-get install curl; see bench/README.md)"));
+        return 0;
+    }
+
+    TestEnvironment env;
+    if (!env.isValid()) {
+        Say(QStringLiteral("bench_ftp_upload: no temp folder"));
+        return 1;
+    }
+    const QString serveRoot = env.folder(QStringLiteral("serve"));
+    const QString localFolder = env.folder(QStringLiteral("local"));
+    const QString source = localFolder + QLatin1Char('/') + kFileName;
+    QString error;
+    Say(QStringLiteral("bench_ftp_upload: %1 MiB, %2 round(s), %3 mode")
+            .arg(mib)
+            .arg(rounds)
+            .arg(active ? QStringLiteral("active") : QStringLiteral("passive")));
+    if (!MakeSourceFile(source, size, 0x5eed0002, &error)) {
+        Say(QStringLiteral("cannot make the source file: ") + error);
+        return 1;
+    }
+
+    FtpServerFixture server;
+    server.setRoot(serveRoot);
+    const QString password = RandomPassword();
+    server.addUser(QStringLiteral("bench"), password);
+    if (!server.start()) {
+        Say(QStringLiteral("the test FTP server did not start: ") + server.errorText());
+        return 1;
+    }
+    if (!SeedSite({ server.port(), QStringLiteral("bench"), password, 1, !active }, &error)) {
+        Say(error);
+        return 1;
+    }
+    const QString url
+        = QStringLiteral("ftp://bench:%1@127.0.0.1:%2/").arg(password).arg(server.port());
+    const int peerTimeoutMs = int(qMin<qint64>(3600000, 60000 + size / 5000));
+
+    EngineDriver engine(env.folder(QStringLiteral("home")));
+    if (!engine.connectSite(20000, &error)) {
+        Say(error);
+        return 1;
+    }
+
+    double bestCurlData = 1e300, bestCurlJob = 1e300;
+    double bestEngineData = 1e300, bestEngineJob = 1e300;
+    for (int round = 1; round <= rounds; ++round) {
+        // curl
+        const QString curlCopy = serveRoot + QLatin1Char('/') + kCurlName;
+        QFile::remove(curlCopy);
+        QStringList curlArgs { QStringLiteral("-T"), source };
+        if (active)
+            curlArgs << QStringLiteral("--ftp-port") << QStringLiteral("127.0.0.1");
+        curlArgs << url + kCurlName;
+        const CurlTimes c = RunCurl(curl, curlArgs, env.path(), peerTimeoutMs);
+        if (!c.ok) {
+            Say(QStringLiteral("curl: ") + c.error);
+            return 1;
+        }
+        if (!FilesEqual(source, curlCopy, &error)) {
+            Say(QStringLiteral("curl's upload differs: ") + error);
+            return 1;
+        }
+        QFile::remove(curlCopy);
+        const double curlData = c.total - c.pretransfer;
+        bestCurlData = std::min(bestCurlData, curlData);
+        bestCurlJob = std::min(bestCurlJob, c.wall);
+        std::printf(
+            "round %d: curl   %.3f s data, %.3f s whole run %8.1f MB/s  (upload verified)\n", round,
+            curlData, c.wall, MBps(size, curlData));
+        std::fflush(stdout);
+
+        // engine
+        const QString engineCopy = serveRoot + QLatin1Char('/') + kFileName;
+        QFile::remove(engineCopy);
+        engine.clearCompletions();
+        engine.watchFile(engineCopy, size);
+        const double t0 = engine.now();
+        if (!engine.queue(QStringLiteral("upload"), QString(), localFolder, kFileName, size, 1,
+                false, &error)) {
+            Say(QStringLiteral("cannot queue the upload: ") + error);
+            return 1;
+        }
+        if (!engine.waitForCompletions(1, 120000 + size / 10000, 30000, &error)) {
+            Say(QStringLiteral("engine: ") + error);
+            return 1;
+        }
+        const double tComplete = engine.completionTimes().first();
+        // The server may still be writing what the socket handed over.
+        engine.waitUntil([&] { return QFileInfo(engineCopy).size() >= size; }, 30000);
+        if (!FilesEqual(source, engineCopy, &error)) {
+            Say(QStringLiteral("the engine's upload differs: ") + error + QStringLiteral("\n")
+                + engine.tail(20));
+            return 1;
+        }
+        const double tStor = engine.firstLogTime(QStringLiteral(".STOR "), t0);
+        // The end of the data: the last byte at the server (as curl's time ends
+        // with the server's reply), else the last block handed to the socket.
+        double tSent = engine.fileReachedTime();
+        if (tSent < 0)
+            tSent = engine.fullProgressTime();
+        if (tSent < 0)
+            tSent = tComplete;
+        const double engineData = tStor >= 0 ? tSent - tStor : tComplete - t0;
+        const double engineJob = tComplete - t0;
+        bestEngineData = std::min(bestEngineData, engineData);
+        bestEngineJob = std::min(bestEngineJob, engineJob);
+
+        std::printf("round %d: engine %.3f s data, %.3f s queue file to TransferComplete %8.1f "
+                    "MB/s  (upload verified)\n",
+            round, engineData, engineJob, MBps(size, engineData));
+        std::fflush(stdout);
+        QFile::remove(engineCopy);
+    }
+
+    std::printf("best of %d: curl %.1f MB/s, engine %.1f MB/s (data phase: STOR sent to the "
+                "last byte at the server)\n",
+        rounds, MBps(size, bestCurlData), MBps(size, bestEngineData));
+    PrintRatio("engine/curl, data phase", bestCurlData / bestEngineData, kTarget);
+    std::printf("ratio engine/curl, whole job (queue file in to TransferComplete, against curl's "
+                "whole run): %.2f\n",
+        bestCurlJob / bestEngineJob);
+    return 0;
+}
