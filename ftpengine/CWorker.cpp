@@ -48,6 +48,11 @@ void CWorker::setWorkerEvent(CWorkerEvent* relay)
     connect(ws20List, &IWinsock::DataArrival, this, &CWorker::ws20List_DataArrival);
     connect(ws20List, &IWinsock::Error, this, &CWorker::ws20List_Error);
     connect(ws20List, &IWinsock::Closed, this, &CWorker::ws20List_Close);
+    connect(ws20, &IWinsock::Connected, this, &CWorker::ws20_Connect);
+    connect(ws20, &IWinsock::ConnectionRequest, this, &CWorker::ws20_ConnectionRequest);
+    connect(ws20, &IWinsock::DataArrival, this, &CWorker::ws20_DataArrival);
+    connect(ws20, &IWinsock::Error, this, &CWorker::ws20_Error);
+    connect(ws20, &IWinsock::Closed, this, &CWorker::ws20_Close);
     m_ListLines = std::make_unique<ListLineAssembler>();
     m_CmdLines.clear();
     m_CmdNumbers.clear();

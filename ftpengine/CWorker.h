@@ -150,6 +150,20 @@ private:
     void EndTransfer();
     void ftpTransfer();
 
+    // Downloads (ws20).
+    void ws20_Connect();
+    void ws20_ConnectionRequest(qint32 requestId);
+    void ws20_DataArrival(qint64 bytesTotal);
+    void ws20_Error(int number, const QString& description);
+    void ws20_Close();
+    void CheckSkipOrOverwrite();
+    void sizeReply(qint32 code, const QString& text);
+    bool writeDownloadPiece(const char* data, qint64 size);
+    void putQueueFileBack();
+    void completeQueueFile();
+    QString localPath() const;
+    QString localPathShown() const;
+
     // Listings (ws20List).
     void ws20List_Connect();
     void ws20List_ConnectionRequest(qint32 requestId);
@@ -161,6 +175,17 @@ private:
     bool acceptDataConnection(IWinsock* socket, qint32 requestId, const QString& label);
 
 public:
+    // The REST offset for a resume of a local file of that length: a multiple
+    // of the block size at least two blocks before its end; 0 where a resume
+    // is not worth it (near either end of the remote file).
+    static qint64 RestOffset(qint64 localLength, qint64 remoteSize, qint64 blockSize);
+    static void CreateLocalFolders(const QString& path);
+    // Sets the file's modification and access times from a listing date read
+    // as local time (the creation time cannot be set on Linux file systems).
+    static bool SetLocalFileTime(const QString& path, const QString& dateText);
+    qint64 TransferPos() const { return m_TransferPos; }
+    qint64 TransferSize() const { return m_TransferSize; }
+
     // Display helpers, pure.
     static QString SocketStateText(qint16 state);
     static QString ToFtpPath(const QString& text);
@@ -206,6 +231,9 @@ private:
     qint32 m_TimeoutTicks = 0;
 
     qint64 m_TransferPos = 0;
+    qint64 m_TransferSize = 0;
+    std::unique_ptr<QFile> m_DownloadFile; // open from the first piece to the close
+    QByteArray m_DataIncoming;             // reused for every arrival
     QString m_CacheName;
     std::unique_ptr<QFile> m_ListFile; // the open cache file of a listing
     qint64 m_ListBytes = 0;

@@ -92,7 +92,6 @@ bool notApplicable(qint32 command)
 
 void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
 {
-    Q_UNUSED(text);
     Q_UNUSED(openCode);
     const QPointer<CWorker> self(this);
     qint32 c = PendingCommand();
@@ -165,6 +164,8 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
             ftpCmd(19, QString());
             break;
         case Act::SizeStep:
+            sizeReply(code, text);
+            break;
         case Act::Nothing:
             break;
         }

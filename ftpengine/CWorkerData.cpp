@@ -2,6 +2,7 @@
 // (PASV, connect to the port of the 227 reply) or active (listen, PORT).
 #include "ftpengine/CWorker.h"
 
+#include <QFile>
 #include <QThread>
 
 #include "ftpengine/LeadingNumber.h"
@@ -186,6 +187,8 @@ void CWorker::dataConnectionStep(qint32 command, qint32 code)
     if (code == 200) {
         if (m_Param[58] == QLatin1String("upload"))
             ftpCmd(16, QString());
+        else if (m_Param[58] == QLatin1String("download"))
+            CheckSkipOrOverwrite();
         return;
     }
     if (plainTransfer)
@@ -198,6 +201,12 @@ void CWorker::EndTransfer()
     for (const int slot : { 15, 16, 18, 34, 52, 53, 54, 55, 56, 58, 59, 62 })
         m_Param[size_t(slot)].clear();
     m_Transfer.reset();
+    // Closing ws20 raises no close event: the local file is closed here, or the
+    // next download would write into this one.
+    if (m_DownloadFile) {
+        m_DownloadFile->close();
+        m_DownloadFile.reset();
+    }
     tmrQueue->setInterval(50);
     tmrwsTimeout->setInterval(1000);
     tmrFxp->setInterval(0);
@@ -206,12 +215,4 @@ void CWorker::EndTransfer()
         ws20->Close();
     else
         SetReady(true);
-}
-
-void CWorker::ftpTransfer()
-{
-    // Transfers are not carried out yet: the record is dropped, its queue
-    // file stays in FtpTmpC.
-    RaiseAddToLog(QStringLiteral("Transfer not available: ") + m_Param[51], LogColour::Orange);
-    EndTransfer();
 }

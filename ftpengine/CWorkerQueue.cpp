@@ -252,11 +252,28 @@ qint32 CWorker::ftpCmd(qint32 lCmd, const QString& sParamIn)
         queueLine(a, signedNumber, verb, type);
         break;
     }
-    case 15:
-        if (m_ResumeMode == 0)
+    case 15: {
+        if (m_ResumeMode == 0) {
+            m_TransferPos = 0;
+            m_Param[53].clear();
+            RaiseAddToLog(QStringLiteral("Set resume @ 0"), LogColour::Black);
             return lCmd;
-        queueLine(a, signedNumber, verb, sParam);
+        }
+        QString arg = sParam;
+        if (m_ResumeMode == 1) {
+            const double local = LeadingNumber(sParam);
+            m_TransferPos = RestOffset(local > 0 ? qint64(local) : 0, m_TransferSize, m_BlockSize);
+            if (m_TransferPos == 0)
+                m_Param[53].clear();
+            RaiseAddToLog(QStringLiteral("Set resume @ ") + QString::number(m_TransferPos), LogColour::Black);
+            arg = QString::number(m_TransferPos);
+        } else {
+            const double n = LeadingNumber(sParam);
+            m_TransferPos = n > 0 ? qint64(n) : 0;
+        }
+        queueLine(a, signedNumber, verb, arg);
         break;
+    }
     case 19:
         cmdList(sParam);
         break;

@@ -59,7 +59,7 @@ void tst_CommandQueue::queuedLines_data()
     QTest::newRow("REST while resume is off") << 15 << "100" << none << QStringList {}
                                               << QList<qint32> {};
     QTest::newRow("REST while resume is on") << 15 << "100" << Slots { { -15, "1" } }
-                                             << QStringList { "REST 100" } << QList<qint32> { 15 };
+                                             << QStringList { "REST 0" } << QList<qint32> { 15 }; // near the start: from 0
     QTest::newRow("NLST keeps its blank") << 20 << "x" << none << QStringList { "NLST  x" }
                                           << QList<qint32> { 20 };
     QTest::newRow("PORT from slots 82 and 83")

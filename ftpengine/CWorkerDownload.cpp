@@ -1,0 +1,349 @@
+// Downloads: the start of a transfer, the size query, skip / resume / create,
+// the data written at its position with the first-piece check of a resume,
+// the end of the data connection and the file's times.
+#include "ftpengine/CWorker.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+
+#include "ftpengine/CleanFileName.h"
+#include "ftpengine/LeadingNumber.h"
+#include "ftpengine/ListParser.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "platform/net/IWinsock.h"
+#include "platform/timer/CIntervalTimer.h"
+#include "shell/SettingsStore.h"
+
+namespace {
+
+const QString kListDateFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
+
+// A listing date ("yyyy/mm/dd hh:nn:ss", or text the date rule reads) as local time.
+QDateTime listDate(const QString& text)
+{
+    QDateTime at = QDateTime::fromString(text, kListDateFormat);
+    if (!at.isValid() && !text.isEmpty())
+        at = QDateTime::fromString(FormatListDate(text, ListDateContext::current()), kListDateFormat);
+    return at;
+}
+
+} // namespace
+
+QString CWorker::localPath() const { return m_Param[50] + QLatin1Char('/') + CleanFileName(m_Param[51]); }
+
+QString CWorker::localPathShown() const { return localPath(); }
+
+qint64 CWorker::RestOffset(qint64 localLength, qint64 remoteSize, qint64 blockSize)
+{
+    qint64 offset = localLength;
+    if (offset > 2 * blockSize)
+        offset = (offset - 2 * blockSize) / blockSize * blockSize;
+    if (offset > remoteSize - 102400 || offset < 102400)
+        return 0;
+    return offset;
+}
+
+void CWorker::CreateLocalFolders(const QString& path)
+{
+    if (!path.isEmpty())
+        QDir().mkpath(path); // a failure shows when the file cannot be made
+}
+
+bool CWorker::SetLocalFileTime(const QString& path, const QString& dateText)
+{
+    const QDateTime at = listDate(dateText);
+    if (!at.isValid())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    // The time zone rules of that date, not today's, turn it into UTC.
+    const bool modified = file.setFileTime(at, QFileDevice::FileModificationTime);
+    const bool accessed = file.setFileTime(at, QFileDevice::FileAccessTime);
+    return modified && accessed;
+}
+
+void CWorker::ftpTransfer()
+{
+    m_TransferPos = 0;
+    m_TransferSize = 0;
+    if (m_Param[58] == QLatin1String("download")) {
+        ftpCmd(12, m_Param[51]);
+        ftpCmd(34, ToFtpPath(m_Param[61]) + QLatin1Char('/') + m_Param[51]);
+        ftpws20Listen();
+        return;
+    }
+    // Uploads and server-to-server copies are not carried out: the record is
+    // dropped and its queue file stays in FtpTmpC.
+    RaiseAddToLog(QStringLiteral("Transfer not available: ") + m_Param[58] + QLatin1Char(' ') + m_Param[51],
+        LogColour::Orange);
+    EndTransfer();
+}
+
+void CWorker::sizeReply(qint32 code, const QString& text)
+{
+    if ((code != 213 && code != 313)
+        || (m_Param[58] != QLatin1String("download") && m_Param[58] != QLatin1String("fxpretr")))
+        return;
+    const double size = LeadingNumber(text.trimmed());
+    m_TransferSize = size > 0 ? qint64(size) : 0;
+    RaiseAddToLog(QStringLiteral("FileSize:") + QString::number(m_TransferSize), LogColour::Black);
+}
+
+void CWorker::ws20_Connect()
+{
+    resetWatch();
+    RaiseStatus(QStringLiteral("Port Open (") + m_Param[51] + QLatin1Char(')'));
+    RaiseAddToLog(QStringLiteral("PASV Connection ") + ws20->LocalHostName() + QLatin1Char('(')
+            + ws20->LocalIP() + QStringLiteral(") (port ") + QString::number(ws20->LocalPort())
+            + QStringLiteral(") to ") + ws20->RemoteHost() + QLatin1Char('(') + ws20->RemoteHostIP()
+            + QStringLiteral(") (port ") + QString::number(ws20->RemotePort()) + QStringLiteral(")."),
+        LogColour::White);
+    if (m_Param[58] == QLatin1String("upload"))
+        ftpCmd(16, QString());
+    else if (m_Param[58] == QLatin1String("download"))
+        CheckSkipOrOverwrite();
+}
+
+void CWorker::ws20_ConnectionRequest(qint32 requestId)
+{
+    resetWatch();
+    if (ws20->State() == SckListening) {
+        const qint32 port = ws20->LocalPort();
+        ws20->Close();
+        RaiseAddToLog(ws20->LocalHostName() + QLatin1Char(' ') + SocketStateText(ws20->State())
+                + QStringLiteral(" on port ") + QString::number(port),
+            LogColour::White);
+    }
+    acceptDataConnection(ws20, requestId, QStringLiteral("ws20_ConnectionRequest: "));
+}
+
+void CWorker::ws20_Error(int number, const QString& description)
+{
+    RaiseAddToLog(QString::number(number) + QStringLiteral(" : ") + description, LogColour::Orange);
+}
+
+void CWorker::completeQueueFile()
+{
+    const QString queueFile = m_Param[59];
+    if (!queueFile.isEmpty() && QFile::exists(queueFile)) {
+        QFile::remove(queueFile);
+        RaiseTransferComplete(queueFile);
+        m_Param[59].clear();
+        m_Transfer.reset();
+    }
+}
+
+void CWorker::CheckSkipOrOverwrite()
+{
+    const QString path = localPath();
+    const QFileInfo local(path);
+    if (local.exists() && local.isFile() && !local.isHidden()) {
+        const qint64 length = local.size();
+        m_Param[53] = QString::number(length);
+        if (m_TransferSize == length) {
+            RaiseAddToLog(QStringLiteral("Skipping ") + path + QStringLiteral(" (File sizes equal)"),
+                LogColour::Blue);
+            const QDateTime remote = listDate(m_Param[54]);
+            if (remote.isValid()) {
+                const QString localText = local.lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+                const QString remoteText = remote.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+                if (localText == remoteText)
+                    RaiseAddToLog(QStringLiteral("DateTime (Local = Remote)\r\n") + localText
+                            + QStringLiteral(" = ") + remoteText,
+                        LogColour::Blue);
+                else if (localText > remoteText)
+                    RaiseAddToLog(QStringLiteral("DateTime (Local > Remote)\r\n") + localText
+                            + QStringLiteral(" > ") + remoteText,
+                        LogColour::Orange);
+                else
+                    RaiseAddToLog(QStringLiteral("DateTime (Local < Remote)\r\n") + localText
+                            + QStringLiteral(" < ") + remoteText,
+                        LogColour::Blue);
+            } else {
+                RaiseAddToLog(QStringLiteral("Date: None"), LogColour::Black);
+            }
+            completeQueueFile();
+            if (ws20->State() == SckConnected || ws20->State() == SckListening) {
+                const qint32 port = ws20->LocalPort();
+                ws20->Close();
+                RaiseAddToLog(ws20->LocalHostName() + QLatin1Char(' ') + SocketStateText(ws20->State())
+                        + QStringLiteral(" on port ") + QString::number(port),
+                    LogColour::White);
+            }
+            EndTransfer();
+            return;
+        }
+        RaiseAddToLog(QStringLiteral("_") + QString::number(m_ResumeMode), LogColour::Black);
+        if (m_ResumeMode == 1)
+            ftpCmd(15, m_Param[53]);
+        else
+            RaiseAddToLog(QStringLiteral("_") + QString::number(m_ResumeMode), LogColour::Black);
+        ftpCmd(18, QString());
+        return;
+    }
+    RaiseAddToLog(QStringLiteral("Creating ") + path, LogColour::Black);
+    CreateLocalFolders(m_Param[50]);
+    QFile created(path);
+    created.open(QIODevice::WriteOnly);
+    created.close();
+    ftpCmd(18, QString());
+}
+
+void CWorker::putQueueFileBack()
+{
+    const QString queueFile = m_Param[59];
+    const QString marker = QStringLiteral("/FtpTmpC/");
+    const qsizetype at = queueFile.indexOf(marker);
+    if (at < 0)
+        return;
+    const QString back = m_AppPath + QStringLiteral("/FtpTmpB/") + queueFile.mid(at + marker.size());
+    if (QFile::rename(queueFile, back))
+        RaiseAddToLog(QStringLiteral("File Put back in Queue"), LogColour::Yellow);
+}
+
+// One piece at m_TransferPos. False when the transfer was dropped.
+bool CWorker::writeDownloadPiece(const char* data, qint64 size)
+{
+    const QString path = localPath();
+    if (!m_DownloadFile) {
+        if (m_TransferPos != 0 && QFile::exists(path)) {
+            // A resume: the piece must continue what the local file holds there.
+            // Only the bytes that overlap the file are compared.
+            QFile check(path);
+            bool same = check.open(QIODevice::ReadOnly) && check.size() > m_TransferPos
+                && check.seek(m_TransferPos);
+            if (same) {
+                const qint64 overlap = std::min<qint64>(size, check.size() - m_TransferPos);
+                const QByteArray local = check.read(overlap);
+                same = local.size() == overlap && std::equal(local.cbegin(), local.cend(), data);
+            }
+            check.close();
+            if (!same) {
+                QFile::remove(path);
+                RaiseAddToLog(QStringLiteral("File Check Failed - Resume Cancelled"), LogColour::Yellow);
+                RaiseAddToLog(QStringLiteral("Aborting.. ") + m_Param[51], LogColour::Yellow);
+                putQueueFileBack();
+                EndTransfer();
+                m_TransferPos = 0;
+                return false;
+            }
+        }
+        if (m_TransferPos == 0 && QFile::exists(path))
+            QFile::remove(path); // from the start: the file is replaced
+        m_DownloadFile = std::make_unique<QFile>(path);
+        if (!m_DownloadFile->open(QIODevice::ReadWrite)) {
+            RaiseAddToLog(QStringLiteral("DataArrival: ") + QString::number(int(m_DownloadFile->error()))
+                    + QStringLiteral(" : ") + m_DownloadFile->errorString(),
+                LogColour::Red);
+            m_DownloadFile.reset();
+            EndTransfer();
+            ShutdownWorker();
+            return false;
+        }
+    }
+    if (m_DownloadFile->pos() != m_TransferPos && !m_DownloadFile->seek(m_TransferPos)) {
+        RaiseAddToLog(QStringLiteral("DataArrival: ") + QString::number(int(m_DownloadFile->error()))
+                + QStringLiteral(" : ") + m_DownloadFile->errorString(),
+            LogColour::Red);
+        EndTransfer();
+        ShutdownWorker();
+        return false;
+    }
+    if (m_DownloadFile->write(data, size) != size) {
+        RaiseAddToLog(QStringLiteral("DataArrival: ") + QString::number(int(m_DownloadFile->error()))
+                + QStringLiteral(" : ") + m_DownloadFile->errorString(),
+            LogColour::Red);
+        EndTransfer();
+        ShutdownWorker();
+        return false;
+    }
+    m_TransferPos += size;
+    return true;
+}
+
+void CWorker::ws20_DataArrival(qint64 bytesTotal)
+{
+    if (bytesTotal == 0)
+        return;
+    const QPointer<CWorker> self(this);
+    ws20->GetData(m_DataIncoming);
+    const qint64 delay = LeadingInt(
+        RegReadValue(HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
+            .toString());
+    const QString viewFolder = RegReadValue(HKEY_CURRENT_USER, kSkelvoKey,
+        QStringLiteral("TmpDownloadPath"), m_AppPath + QStringLiteral("/Tmp"), false)
+                                   .toString();
+    const bool echo = m_TransferSize < 32000
+        && QDir::cleanPath(m_Param[50]).compare(QDir::cleanPath(viewFolder), Qt::CaseInsensitive) == 0;
+    qint64 done = 0;
+    const qint64 total = m_DataIncoming.size();
+    while (done < total) {
+        const qint64 piece = delay > 0 && total - done > delay ? delay : total - done;
+        const char* data = m_DataIncoming.constData() + done;
+        done += piece;
+        if (!writeDownloadPiece(data, piece))
+            return; // dropped: the rest of this arrival goes nowhere
+        if (echo) {
+            if (m_TransferPos == piece)
+                RaiseAddToLog(QString(10, QLatin1Char('_')) + m_Param[51] + QString(10, QLatin1Char('_')),
+                    LogColour::Black);
+            QByteArray shown(data, piece);
+            shown.replace('\0', char(250));
+            RaiseAddToLog(QString::fromLatin1(shown), LogColour::Grey);
+            if (m_TransferPos == m_TransferSize)
+                RaiseAddToLog(QString(10, QLatin1Char('_')) + QStringLiteral("EOF") + QString(10, QLatin1Char('_')),
+                    LogColour::Black);
+        }
+        if (m_TransferPos == m_TransferSize)
+            RaiseAddToLog(CleanFileName(m_Param[51]) + QStringLiteral(" Done."), LogColour::Black);
+        resetWatch();
+        if (delay > 0) {
+            QThread::msleep(1000); // the throttle's pause
+            if (!self || m_ShutDown)
+                return;
+        }
+    }
+}
+
+void CWorker::ws20_Close()
+{
+    RaiseAddToLog(ws20->RemoteHost() + QStringLiteral("(port ") + QString::number(ws20->RemotePort())
+            + QStringLiteral(") has closed."),
+        LogColour::White);
+    ws20->Close();
+    RaiseAddToLog(QStringLiteral("Data port ") + m_Param[82] + QStringLiteral(" closed."), LogColour::White);
+    if (m_DownloadFile) {
+        m_DownloadFile->close();
+        m_DownloadFile.reset();
+    }
+    QThread::msleep(200);
+    if (m_Param[58] == QLatin1String("download")) {
+        if (m_TransferPos < m_TransferSize) {
+            RaiseAddToLog(QStringLiteral("ws20_Close: ") + localPath() + QStringLiteral(" Only ")
+                    + QString::number(m_TransferPos) + QStringLiteral(" of ")
+                    + QString::number(m_TransferSize) + QLatin1Char(' ') + m_Param[58],
+                LogColour::Orange);
+        } else {
+            RaiseAddToLog(CleanFileName(m_Param[51]) + QLatin1Char(' ') + QString::number(m_TransferPos)
+                    + QLatin1Char('/') + QString::number(m_TransferSize) + QStringLiteral(" Date: ")
+                    + m_Param[54],
+                LogColour::Teal);
+            SetLocalFileTime(localPath(), m_Param[54]);
+        }
+        completeQueueFile();
+    }
+    m_TransferSize = 0;
+    m_TransferPos = 0;
+    RaiseStatus(QStringLiteral("Idle"));
+    m_Param[58].clear();
+    if (!m_Param[53].isEmpty()) {
+        m_Param[53].clear();
+        ftpCmd(15, QStringLiteral("0"));
+    }
+    SetReady(true);
+}
