@@ -107,6 +107,7 @@ private slots:
     void backgroundContextMenu();
     void deactivationParksHiddenPanels();
     void dragStartClearsTransfers();
+    void executeFolderStaysInList();
     void activationNeedsFocus();
     void headerLabels();
     void selectionToViewer();
@@ -758,6 +759,19 @@ void tst_LocalPanel::dragStartClearsTransfers()
     p->PTxShList1_OnEvent38();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("keep"));
     QGuiApplication::clipboard()->clear();
+}
+
+void tst_LocalPanel::executeFolderStaysInList()
+{
+    // A folder is opened by the list itself, not handed to another program.
+    fPanel* p = panel(1);
+    show(p, root() + "/sel");
+    selectOnly(p->PTxShList1, { "folder1" });
+    m_main->setWindowTitle("before");
+    bool handled = false;
+    p->PTxShList1_OnItemExecute(handled);
+    QVERIFY(!handled);
+    QCOMPARE(m_main->windowTitle(), QString("before"));
 }
 
 // Only with CORVANE_PANEL_SCREENSHOT=<file.png> (for the docs, under Xvfb).
