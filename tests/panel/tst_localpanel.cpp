@@ -108,6 +108,7 @@ private slots:
     void deactivationParksHiddenPanels();
     void dragStartClearsTransfers();
     void executeFolderStaysInList();
+    void ftpActivationSwitchesMenus();
     void activationNeedsFocus();
     void headerLabels();
     void selectionToViewer();
@@ -772,6 +773,35 @@ void tst_LocalPanel::executeFolderStaysInList()
     p->PTxShList1_OnItemExecute(handled);
     QVERIFY(!handled);
     QCOMPARE(m_main->windowTitle(), QString("before"));
+}
+
+void tst_LocalPanel::ftpActivationSwitchesMenus()
+{
+    fPanel* local = panel(0);
+    m_main->activatePanel(local);
+    QVERIFY(m_main->mnuFile->isEnabled());
+    m_main->CreatePanel(true, 0);
+    QPointer<fPanel> ftp = m_main->ActivePanel();
+    QVERIFY(ftp && ftp->bFtp());
+    m_main->activatePanel(ftp);
+    QVERIFY(ftp->bActive());
+    for (QMenu* menu : { m_main->mnuFile, m_main->mnuEdit, m_main->mnuView, m_main->mnuConfigure,
+                         m_main->mnuCompare, m_main->mnuPie, m_main->mnuViewer, m_main->mnuTools })
+        QVERIFY(!menu->isEnabled());
+    QVERIFY(!m_main->cboPath->isEnabled());
+    // The list of an FTP panel stands out of sight.
+    QVERIFY(LeftTwips(ftp->PTxShList1) < -10000);
+    // Its folder changes record the path only.
+    m_main->setWindowTitle("kept");
+    ftp->PTxShList1_OnFolderChanged();
+    QCOMPARE(m_main->windowTitle(), QString("kept"));
+
+    m_main->activatePanel(local);
+    QVERIFY(m_main->mnuFile->isEnabled() && m_main->mnuTools->isEnabled());
+    QVERIFY(m_main->cboPath->isEnabled());
+    m_main->activatePanel(ftp);
+    QTest::mouseClick(ftp->lblHdr[2], Qt::LeftButton);
+    QTRY_VERIFY(!ftp);
 }
 
 // Only with CORVANE_PANEL_SCREENSHOT=<file.png> (for the docs, under Xvfb).
