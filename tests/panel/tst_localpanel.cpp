@@ -172,6 +172,8 @@ void tst_LocalPanel::cleanupTestCase()
         m_main->close();
     delete m_main.data();
     Prompts::set(nullptr);
+    delete gHome;
+    gHome = nullptr;
 }
 
 void tst_LocalPanel::init()
