@@ -1,0 +1,251 @@
+// Downloads from a real FTP server on loopback: fresh, skipped, resumed, a
+// resume whose partial file does not match, a connection dropped half way,
+// the file's times, and active mode.
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include "ftpengine/CWorker.h"
+#include "ftpengine/CWorkers.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "platform/propertybag/QueueFile.h"
+#include "tests/ftpengine/EngineRecorder.h"
+#include "tests/ftpengine/EngineSite.h"
+#include "tests/support/FtpServerFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+constexpr int kWaitMs = 20000;
+constexpr qint64 kSize = 1000000;
+
+QByteArray content()
+{
+    QByteArray bytes(kSize, Qt::Uninitialized);
+    QRandomGenerator gen(42);
+    for (qint64 i = 0; i < kSize; ++i)
+        bytes[i] = char(gen.bounded(256));
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class tst_Download : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void freshDownload_data();
+    void freshDownload();
+    void equalSizeIsSkipped();
+    void resumeFromPartialFile();
+    void mismatchedPartialFileIsQueuedAgain();
+    void droppedConnectionKeepsPartialFile();
+    void restOffsets_data();
+    void restOffsets();
+
+private:
+    // Connects a pool whose worker 0 works the list, queues one download.
+    bool startDownload(CWorkers& pool, EngineRecorder& rec, const QString& date = QString());
+
+    QByteArray m_content;
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FtpServerFixture> m_server;
+    QString m_app;
+    QString m_local;
+    QString m_queueFile;
+};
+
+void tst_Download::initTestCase()
+{
+    m_content = content();
+    // A fixed zone one hour ahead of UTC, no daylight time.
+    qputenv("TZ", "XST-1");
+}
+
+void tst_Download::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_app = m_env->folder(QStringLiteral("home"));
+    m_local = m_env->folder(QStringLiteral("downloads"));
+    QDir().mkpath(m_app + QStringLiteral("/FtpCache"));
+    m_server = std::make_unique<FtpServerFixture>();
+    m_server->addUser(QStringLiteral("anna"), QStringLiteral("s3cret"));
+    QVERIFY(QDir(m_server->root()).mkpath(QStringLiteral("pub")));
+    QVERIFY(writeFile(m_server->root() + QStringLiteral("/pub/data.bin"), m_content));
+}
+
+void tst_Download::cleanup()
+{
+    m_server.reset();
+    m_env.reset();
+}
+
+bool tst_Download::startDownload(CWorkers& pool, EngineRecorder& rec, const QString& date)
+{
+    if (!m_server->isRunning() && !m_server->start())
+        return false;
+    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
+        QStringLiteral("s3cret"));
+    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
+        QStringLiteral("43Maximum Workers"), QStringLiteral("0"), false);
+    CTransfer t;
+    t.setSiteKey(QStringLiteral("Local"));
+    t.setTransferType(QStringLiteral("download"));
+    t.setRemotePath(QStringLiteral("/pub"));
+    t.setFileName(QStringLiteral("data.bin"));
+    t.setFilePath(m_local);
+    t.setFileDate(date);
+    t.setFileLength(QString::number(kSize));
+    if (platform::WriteQueueFile(m_app, t, 1).isEmpty())
+        return false;
+    Q_UNUSED(rec);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Local"));
+    return true;
+}
+
+void tst_Download::freshDownload_data()
+{
+    QTest::addColumn<QString>("passive");
+    QTest::newRow("passive") << "1";
+    QTest::newRow("active") << "0";
+}
+
+void tst_Download::freshDownload()
+{
+    QFETCH(QString, passive);
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    QVERIFY(startDownload(pool, rec, QStringLiteral("2004/03/15 10:30:00")));
+    pool.Worker(0)->setParamSlot(44, passive);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
+    const QString path = m_local + QStringLiteral("/data.bin");
+    // Local time 10:30 one hour ahead of UTC (looked at before reading moves the access time).
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(qint64(st.st_mtime), QDateTime(QDate(2004, 3, 15), QTime(9, 30), Qt::UTC).toSecsSinceEpoch());
+    QCOMPARE(qint64(st.st_atime), qint64(st.st_mtime));
+    QVERIFY(readFile(path) == m_content);
+    QVERIFY(!QFile::exists(rec.completed.first()));
+    QVERIFY(rec.completed.first().contains(QStringLiteral("/FtpTmpC/Local01_")));
+    QVERIFY(rec.logTexts().contains(QStringLiteral("Creating ") + path));
+    QVERIFY(rec.logTexts().contains(QStringLiteral("data.bin 1000000/1000000 Date: 2004/03/15 10:30:00")));
+    const QStringList t = m_server->transcript();
+    QVERIFY2(t.contains(QStringLiteral("SIZE /pub/data.bin")), qPrintable(t.join('\n')));
+    QVERIFY(t.contains(QStringLiteral("TYPE I")));
+    QVERIFY(t.contains(QStringLiteral("RETR /pub/data.bin")));
+    bool port = false;
+    for (const QString& line : t)
+        port = port || line.startsWith(QStringLiteral("PORT 127,0,0,1,"));
+    QCOMPARE(port, passive == QLatin1String("0"));
+    QCOMPARE(t.contains(QStringLiteral("PASV")), passive == QLatin1String("1"));
+}
+
+void tst_Download::equalSizeIsSkipped()
+{
+    QVERIFY(writeFile(m_local + QStringLiteral("/data.bin"), QByteArray(kSize, 'z')));
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    QVERIFY(startDownload(pool, rec));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
+    QVERIFY(rec.logTexts().contains(QStringLiteral("Skipping ") + m_local
+        + QStringLiteral("/data.bin (File sizes equal)")));
+    QVERIFY(rec.logTexts().contains(QStringLiteral("Date: None")));
+    QCOMPARE(readFile(m_local + QStringLiteral("/data.bin")), QByteArray(kSize, 'z'));
+    QVERIFY(!QFile::exists(rec.completed.first()));
+    QVERIFY(!m_server->transcript().join('\n').contains(QStringLiteral("RETR")));
+}
+
+void tst_Download::resumeFromPartialFile()
+{
+    QVERIFY(writeFile(m_local + QStringLiteral("/data.bin"), m_content.left(200000)));
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    QVERIFY(startDownload(pool, rec));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
+    QVERIFY(readFile(m_local + QStringLiteral("/data.bin")) == m_content);
+    const QStringList t = m_server->transcript();
+    const qsizetype rest = t.indexOf(QStringLiteral("REST 180224"));
+    QVERIFY2(rest >= 0, qPrintable(t.join('\n')));
+    QCOMPARE(t.at(rest + 1), QStringLiteral("RETR /pub/data.bin"));
+    QVERIFY(rec.logTexts().contains(QStringLiteral("Set resume @ 180224")));
+}
+
+void tst_Download::mismatchedPartialFileIsQueuedAgain()
+{
+    QByteArray partial = m_content.left(200000);
+    partial[190000] = char(~partial[190000]); // inside the compared overlap
+    QVERIFY(writeFile(m_local + QStringLiteral("/data.bin"), partial));
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    QVERIFY(startDownload(pool, rec));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.logTexts().contains(QStringLiteral("File Put back in Queue")), kWaitMs);
+    QVERIFY(rec.logTexts().contains(QStringLiteral("File Check Failed - Resume Cancelled")));
+    QVERIFY(rec.logTexts().contains(QStringLiteral("Aborting.. data.bin")));
+    // Back in FtpTmpB, taken in again, downloaded from the start.
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
+    QVERIFY(readFile(m_local + QStringLiteral("/data.bin")) == m_content);
+    QCOMPARE(rec.eventsWithCode(FtpEventQueueChanged).size(), 4); // two intakes, two pick-ups
+}
+
+void tst_Download::droppedConnectionKeepsPartialFile()
+{
+    m_server->setDropDataAfter(500000);
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    QVERIFY(startDownload(pool, rec, QStringLiteral("2004/03/15 10:30:00")));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
+    const QString path = m_local + QStringLiteral("/data.bin");
+    const QByteArray got = readFile(path);
+    QVERIFY(got.size() < kSize && got.size() > 0);
+    QVERIFY(m_content.startsWith(got));
+    QCOMPARE(rec.countLogs(QStringLiteral("ws20_Close: ") + path + QStringLiteral(" Only ")
+                 + QString::number(got.size()) + QStringLiteral(" of 1000000 download"),
+                 LogColour::Orange),
+        1);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QVERIFY(qint64(st.st_mtime) > QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch());
+}
+
+void tst_Download::restOffsets_data()
+{
+    QTest::addColumn<qint64>("local");
+    QTest::addColumn<qint64>("remote");
+    QTest::addColumn<qint64>("offset");
+    QTest::newRow("1,000,000 of 3,000,000") << qint64(1000000) << qint64(3000000) << qint64(983040);
+    QTest::newRow("150,000") << qint64(150000) << qint64(3000000) << qint64(131072);
+    QTest::newRow("100,000: near the start") << qint64(100000) << qint64(3000000) << qint64(0);
+    QTest::newRow("remote 150,000") << qint64(140000) << qint64(150000) << qint64(0);
+    QTest::newRow("200,000 of 1,000,000") << qint64(200000) << qint64(1000000) << qint64(180224);
+    QTest::newRow("above 4 GiB") << qint64(4500000000) << qint64(5000000000) << qint64(4499980288);
+    QTest::newRow("near the end above 4 GiB") << qint64(4999990000) << qint64(5000000000) << qint64(0);
+}
+
+void tst_Download::restOffsets()
+{
+    QFETCH(qint64, local);
+    QFETCH(qint64, remote);
+    QFETCH(qint64, offset);
+    QCOMPARE(CWorker::RestOffset(local, remote, 8192), offset);
+}
+
+QTEST_GUILESS_MAIN(tst_Download)
+#include "tst_download.moc"
