@@ -397,6 +397,9 @@ void fQuibTray::PlayerScanStarted()
     setWindowTitle(kScanCaption);
     setGeometry((area.width() - width) / 2, area.height() / 2, width, 0);
     show();
+    // The scan blocks the event loop; hand the window to the display now so
+    // its caption shows while it runs.
+    QGuiApplication::sync();
 }
 
 void fQuibTray::PlayerScanFinished()
