@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "bench/ftp_download/FtpBenchTools.h"
 #include "ftpengine/CTransfer.h"
 #include "ftpengine/CTransfers.h"
@@ -212,15 +214,26 @@ double EngineDriver::firstLogTime(const QString& text, double since) const
     return -1;
 }
 
+namespace {
+QString Shown(const EngineDriver::LogLine& l)
+{
+    return QStringLiteral("  [w%1 %2s] ").arg(l.worker).arg(l.at, 0, 'f', 3)
+        + QString(l.text).replace(QLatin1String("\r\n"), QLatin1String(" | "));
+}
+} // namespace
+
 QString EngineDriver::tail(int n) const
 {
     QStringList out;
-    for (qsizetype i = qMax<qsizetype>(0, m_logs.size() - n); i < m_logs.size(); ++i) {
-        const LogLine& l = m_logs[i];
-        out.append(QStringLiteral("  [w%1 %2s] ").arg(l.worker).arg(l.at, 0, 'f', 3)
-            + QString(l.text).replace(QLatin1String("\r\n"), QLatin1String(" | ")));
-    }
+    for (qsizetype i = qMax<qsizetype>(0, m_logs.size() - n); i < m_logs.size(); ++i)
+        out.append(Shown(m_logs[i]));
     return out.join(QLatin1Char('\n'));
+}
+
+void EngineDriver::dumpLog() const
+{
+    for (const LogLine& l : m_logs)
+        std::fprintf(stderr, "%s\n", qPrintable(Shown(l)));
 }
 
 } // namespace ftpbench

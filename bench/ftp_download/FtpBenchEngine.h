@@ -69,6 +69,8 @@ public:
     QList<QPair<qint16, double>> workerStarts() const { return m_workerStarts; }
     // The last `n` log lines, for a failure report.
     QString tail(int n) const;
+    // Every log line with its time, on stderr (--log: where the time goes).
+    void dumpLog() const;
 
 private:
     bool workDone() const;

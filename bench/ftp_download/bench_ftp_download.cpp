@@ -2,7 +2,7 @@
 // engine (one transfer worker) and, in the same run, with curl; checks both
 // copies byte for byte and prints the throughput of each and their ratio.
 //
-// usage: bench_ftp_download [--mib N] [--rounds N] [--active]
+// usage: bench_ftp_download [--mib N] [--rounds N] [--active] [--log]
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,7 +24,7 @@ const QString kFileName = QStringLiteral("big.bin");
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_ftp_download [--mib N] [--rounds N] [--active]\n");
+    std::fprintf(stderr, "usage: bench_ftp_download [--mib N] [--rounds N] [--active] [--log]\n");
     return 2;
 }
 } // namespace
@@ -35,8 +35,9 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     bool bad = false;
     const qint64 mib = NumberOption(args, QStringLiteral("mib"), 1024, &bad);
-    const int rounds = int(NumberOption(args, QStringLiteral("rounds"), 1, &bad));
+    const int rounds = int(NumberOption(args, QStringLiteral("rounds"), 3, &bad));
     const bool active = FlagOption(args, QStringLiteral("active"));
+    const bool showLog = FlagOption(args, QStringLiteral("log"));
     if (bad)
         return Usage();
     const qint64 size = mib << 20;
@@ -128,6 +129,8 @@ int main(int argc, char** argv)
         }
         if (!engine.waitForCompletions(1, 120000 + size / 10000, 30000, &error)) {
             Say(QStringLiteral("engine: ") + error);
+            if (showLog)
+                engine.dumpLog();
             return 1;
         }
         if (!FilesEqual(source, engineCopy, &error)) {
@@ -159,5 +162,7 @@ int main(int argc, char** argv)
     std::printf("ratio engine/curl, whole job (queue file in to TransferComplete, against curl's "
                 "whole run): %.2f\n",
         bestCurlJob / bestEngineJob);
+    if (showLog)
+        engine.dumpLog();
     return 0;
 }

@@ -8,7 +8,8 @@
 // (the files moved to FtpTmpC as the intake would), which leaves the intake's
 // pace of one queue file per poll tick out of the measurement.
 //
-// usage: bench_ftp_pool [--files N] [--kib N] [--workers N] [--rounds N] [--active] [--direct]
+// usage: bench_ftp_pool [--files N] [--kib N] [--workers N] [--rounds N] [--active] [--log]
+// [--direct]
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +33,7 @@ int Usage()
 {
     std::fprintf(stderr,
         "usage: bench_ftp_pool [--files N] [--kib N] [--workers N] "
-        "[--rounds N] [--active] [--direct]\n");
+        "[--rounds N] [--active] [--log] [--direct]\n");
     return 2;
 }
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
     const int workers = int(NumberOption(args, QStringLiteral("workers"), 4, &bad));
     const int rounds = int(NumberOption(args, QStringLiteral("rounds"), 1, &bad));
     const bool active = FlagOption(args, QStringLiteral("active"));
+    const bool showLog = FlagOption(args, QStringLiteral("log"));
     const bool direct = FlagOption(args, QStringLiteral("direct"));
     if (bad || files > 999 || workers > 6)
         return Usage();
@@ -169,6 +171,8 @@ int main(int argc, char** argv)
         const qint64 boundMs = 120000 + qint64(files) * 1000 + total / 10000;
         if (!engine.waitForCompletions(files, boundMs, 30000, &error)) {
             Say(QStringLiteral("engine: ") + error);
+            if (showLog)
+                engine.dumpLog();
             return 1;
         }
         const double tEnd = engine.completionTimes().last();
@@ -192,5 +196,7 @@ int main(int argc, char** argv)
     std::printf("best of %d: lftp %.3f s, engine %.3f s for %d files, %.1f MiB\n", rounds, bestLftp,
         bestEngine, files, double(total) / (1 << 20));
     PrintRatio("engine/lftp (lftp time / engine time)", bestLftp / bestEngine, kTarget);
+    if (showLog)
+        engine.dumpLog();
     return 0;
 }

@@ -3,7 +3,7 @@
 // uploaded copies byte for byte and prints the throughput of each and their
 // ratio.
 //
-// usage: bench_ftp_upload [--mib N] [--rounds N] [--active]
+// usage: bench_ftp_upload [--mib N] [--rounds N] [--active] [--log]
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,7 +27,7 @@ const QString kCurlName = QStringLiteral("big-curl.bin");
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_ftp_upload [--mib N] [--rounds N] [--active]\n");
+    std::fprintf(stderr, "usage: bench_ftp_upload [--mib N] [--rounds N] [--active] [--log]\n");
     return 2;
 }
 } // namespace
@@ -38,8 +38,9 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     bool bad = false;
     const qint64 mib = NumberOption(args, QStringLiteral("mib"), 1024, &bad);
-    const int rounds = int(NumberOption(args, QStringLiteral("rounds"), 1, &bad));
+    const int rounds = int(NumberOption(args, QStringLiteral("rounds"), 3, &bad));
     const bool active = FlagOption(args, QStringLiteral("active"));
+    const bool showLog = FlagOption(args, QStringLiteral("log"));
     if (bad)
         return Usage();
     const qint64 size = mib << 20;
@@ -132,6 +133,8 @@ int main(int argc, char** argv)
         }
         if (!engine.waitForCompletions(1, 120000 + size / 10000, 30000, &error)) {
             Say(QStringLiteral("engine: ") + error);
+            if (showLog)
+                engine.dumpLog();
             return 1;
         }
         const double tComplete = engine.completionTimes().first();
@@ -169,5 +172,7 @@ int main(int argc, char** argv)
     std::printf("ratio engine/curl, whole job (queue file in to TransferComplete, against curl's "
                 "whole run): %.2f\n",
         bestCurlJob / bestEngineJob);
+    if (showLog)
+        engine.dumpLog();
     return 0;
 }
