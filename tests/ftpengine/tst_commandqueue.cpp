@@ -178,6 +178,10 @@ void tst_CommandQueue::passwordIsMasked()
     QCOMPARE(w.ws21->sentLines(), QList<QByteArray>({ "PASS hunter2" }));
     QCOMPARE(w.rec.countLogs(QStringLiteral("2.PASS ") + kPasswordMask, LogColour::Magenta), 1);
     QCOMPARE(w.rec.statuses.last().second, QStringLiteral("PASS ") + kPasswordMask + QStringLiteral("\r\n"));
+    w->setParamSlot(39, QStringLiteral("0"));
+    w->tmrwsTimeout_Timer();
+    w->tmrwsTimeout_Timer(); // no reply: dropped, and the line shows no password
+    QCOMPARE(w.rec.countLogs(QStringLiteral("Timeout:Cmd2,") + kPasswordMask, LogColour::Orange), 1);
     QVERIFY(!w.rec.allLogText().contains(QStringLiteral("hunter2")));
 }
 

@@ -47,6 +47,9 @@ private slots:
     void idleTimeoutReconnectsToLastFolder();
     void refusedConnectionEndsWorker();
     void activeModeListing();
+    void listingMatchesGolden_data();
+    void listingMatchesGolden();
+    void statusBlinkAndKeepAlive();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -228,6 +231,85 @@ void tst_FtpSession::activeModeListing()
             port = line;
     }
     QVERIFY2(!port.isEmpty(), qPrintable(t.join(QLatin1Char('\n'))));
+    pool.Free();
+}
+
+void tst_FtpSession::listingMatchesGolden_data()
+{
+    QTest::addColumn<QString>("passive");
+    QTest::newRow("passive") << "1";
+    QTest::newRow("active") << "0";
+}
+
+void tst_FtpSession::listingMatchesGolden()
+{
+    QFETCH(QString, passive);
+    // Files only (folder sizes differ between file systems), dated long ago so
+    // the listing shows a year, with fixed permissions.
+    const QDateTime old(QDate(2019, 6, 1), QTime(12, 0), Qt::UTC);
+    const struct {
+        const char* name;
+        qint64 size;
+        QFile::Permissions permissions;
+    } files[] = {
+        { "file one.bin", 1234, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther },
+        { "notes.txt", 12, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup },
+    };
+    for (const auto& f : files) {
+        QFile file(m_server->root() + QLatin1Char('/') + QLatin1String(f.name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(f.size, 'x'));
+        file.flush();
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        file.close();
+        QVERIFY(file.setPermissions(f.permissions));
+    }
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
+        QStringLiteral("s3cret"));
+    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
+        QStringLiteral("44PASV Mode"), passive, false);
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Local"));
+    QTRY_COMPARE_WITH_TIMEOUT(eventTexts(rec, FtpEventListDone).size(), 1, kWaitMs);
+    QFile golden(QStringLiteral(CORVANE_SOURCE_DIR "/tests/ftpengine/data/root-listing.cache"));
+    QVERIFY(golden.open(QIODevice::ReadOnly));
+    QFile cache(m_app + QStringLiteral("/FtpCache/Local_"));
+    QVERIFY(cache.open(QIODevice::ReadOnly));
+    // The server lists in the order the file system gives.
+    QList<QByteArray> got = cache.readAll().split('\n');
+    QList<QByteArray> want = golden.readAll().split('\n');
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    QCOMPARE(got, want);
+    pool.Free();
+}
+
+void tst_FtpSession::statusBlinkAndKeepAlive()
+{
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
+        QStringLiteral("s3cret"));
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Local"));
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    pool.pollTimer()->setInterval(0); // the test ticks
+    rec.statuses.clear();
+    pool.tmrPoll_Timer();
+    pool.tmrPoll_Timer();
+    QCOMPARE(rec.statuses.size(), 2);
+    QCOMPARE(rec.statuses[0], qMakePair(qint16(0), QStringLiteral(" \u00f9")));
+    QCOMPARE(rec.statuses[1], qMakePair(qint16(0), QStringLiteral(" .")));
+    // 201 idle ticks: the keep-alive text of slot 47 goes out once.
+    for (int tick = 2; tick < 201; ++tick)
+        pool.tmrPoll_Timer();
+    QCOMPARE(pool.Worker(0)->CmdLines(), QStringList { QStringLiteral("NOOP") });
+    QVERIFY(m_server->waitForTranscriptLine(QStringLiteral("NOOP"), kWaitMs));
+    QCOMPARE(m_server->transcript().count(QStringLiteral("NOOP")), 1);
     pool.Free();
 }
 
