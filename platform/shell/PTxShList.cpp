@@ -1039,11 +1039,13 @@ void PTxShList::startDrag()
         delete data;
         return;
     }
-    auto* drag = new QDrag(this); // Qt deletes the drag when exec returns
+    auto* drag = new QDrag(this); // owned by the list; dropped once the drag is over
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
-    if (self)
+    if (self) {
+        drag->deleteLater();
         scheduleWatchRefresh();
+    }
 }
 
 namespace {

@@ -370,6 +370,10 @@ bool PTxShListModel::lessThan(const ShellEntry& a, const ShellEntry& b) const
 
 void PTxShListModel::rebuildRows()
 {
+    if (m_mode == FolderMode && (m_sortColumn == ColSize || m_sortColumn == ColModified)) {
+        for (const ShellEntry& e : m_entries)
+            ensureStat(e); // once each; later calls return at once
+    }
     m_rows.clear();
     m_rows.reserve(m_entries.size());
     for (ShellEntry& e : m_entries) {
@@ -404,10 +408,6 @@ void PTxShListModel::sortBy(int column, bool ascending)
     }
     m_sortColumn = column;
     m_ascending = ascending;
-    if (m_mode == FolderMode && (column == ColSize || column == ColModified)) {
-        for (const ShellEntry& e : m_entries)
-            ensureStat(e);
-    }
     rebuildRows();
     QModelIndexList after;
     for (const auto& k : keys) {
@@ -455,6 +455,8 @@ void PTxShListModel::addEntry(ShellEntry entry)
     m_byId.insert(e->id, e);
     if (!passes(*e))
         return;
+    if (m_mode == FolderMode && (m_sortColumn == ColSize || m_sortColumn == ColModified))
+        ensureStat(*e);
     const auto pos = std::upper_bound(m_rows.begin(), m_rows.end(), e,
         [this](const ShellEntry* a, const ShellEntry* b) { return lessThan(*a, *b); });
     const int row = int(pos - m_rows.begin());

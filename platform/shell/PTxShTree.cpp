@@ -538,6 +538,7 @@ bool PTxShTree::eventFilter(QObject* watched, QEvent* event)
         if (watched != m_view->viewport())
             break;
         auto* me = static_cast<QMouseEvent*>(event);
+        m_pressPos = me->position().toPoint();
         const QPoint p = m_view->viewport()->mapTo(this, me->position().toPoint());
         emit OnMouseDown(ShellFormat::MouseButton(me->button()), ShellFormat::ShiftState(me->modifiers()),
             float(ShellFormat::PixelsToTwips(p.x(), dpi)), float(ShellFormat::PixelsToTwips(p.y(), dpi)));
@@ -577,17 +578,19 @@ bool PTxShTree::eventFilter(QObject* watched, QEvent* event)
         if (watched != m_view->viewport())
             break;
         auto* me = static_cast<QMouseEvent*>(event);
-        static QPoint pressAt;
-        if (!(me->buttons() & Qt::LeftButton) || !m_options.testFlag(OleDrag))
+        if (!(me->buttons() & Qt::LeftButton) || !m_options.testFlag(OleDrag)
+            || (me->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
             break;
         const QString path = pathAt(me->position().toPoint());
         if (path.isEmpty() || path != m_folder->PathName())
             break;
-        auto* drag = new QDrag(this); // deleted by Qt when exec returns
+        auto* drag = new QDrag(this); // owned by the tree; dropped once the drag is over
         drag->setMimeData(ShellVerbs::MimeForFiles({ path }, false));
         drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
-        if (self)
+        if (self) {
+            drag->deleteLater();
             Refresh();
+        }
         return true;
     }
     case QEvent::DragEnter:

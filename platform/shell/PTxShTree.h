@@ -100,6 +100,7 @@ private:
     bool m_autoExpand = true;
     bool m_syncing = false;
     QString m_dropPath;
+    QPoint m_pressPos;
     QMetaObject::Connection m_listConnection;
 };
 

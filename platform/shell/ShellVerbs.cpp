@@ -71,6 +71,7 @@ public:
         , m_move(move)
     {
     }
+    ~Transfer() { delete m_progress.data(); }
 
     bool run(const QStringList& sources, const QString& destFolder, QString* error,
         QStringList* created);
@@ -98,7 +99,9 @@ private:
     QString m_error;
     qint64 m_total = 0;
     qint64 m_done = 0;
-    std::unique_ptr<QProgressDialog> m_progress;
+    // Owned by its parent widget when there is one, which may go while events run.
+    QPointer<QProgressDialog> m_progress;
+    bool m_progressShown = false;
     QElapsedTimer m_clock;
 };
 
@@ -129,18 +132,21 @@ Transfer::Answer Transfer::askReplace(const QString& dest)
 bool Transfer::tick(qint64 bytes)
 {
     m_done += bytes;
-    if (!m_progress && (m_showAtOnce || m_clock.elapsed() > 300) && m_total > 0) {
-        m_progress = std::make_unique<QProgressDialog>(
+    if (!m_progressShown && (m_showAtOnce || m_clock.elapsed() > 300) && m_total > 0) {
+        m_progressShown = true;
+        m_progress = new QProgressDialog(
             m_move ? QStringLiteral("Moving...") : QStringLiteral("Copying..."),
             QStringLiteral("Cancel"), 0, 1000, m_parent);
         m_progress->setWindowTitle(m_move ? QStringLiteral("Move") : QStringLiteral("Copy"));
         m_progress->setMinimumDuration(0);
         m_progress->setWindowModality(Qt::WindowModal);
     }
-    if (m_progress) {
-        m_progress->setValue(int(m_total > 0 ? qMin<qint64>(1000, m_done * 1000 / m_total) : 0));
+    if (m_progressShown) {
+        if (m_progress)
+            m_progress->setValue(int(m_total > 0 ? qMin<qint64>(1000, m_done * 1000 / m_total) : 0));
         QCoreApplication::processEvents();
-        if (m_progress->wasCanceled())
+        // A dialog closed with its window counts as a cancel.
+        if (!m_progress || m_progress->wasCanceled())
             m_cancelled = true;
     }
     return !m_cancelled;

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -23,6 +25,7 @@ private slots:
     void pasteFromAnotherFileManager();
     void copyIntoSameFolderMakesACopy();
     void folderIntoItselfIsRefused();
+    void cancelledCopyLeavesNoPartialFile();
     void symlinkedFoldersAreNotFollowed();
     void deleteMovesToTrashAfterConfirmation();
     void shiftDeleteDeletesForGood();
@@ -187,6 +190,35 @@ void tst_ShVerbs::folderIntoItselfIsRefused()
     QVERIFY(!ShellVerbs::CopyOrMove(nullptr, { m_src + QStringLiteral("/tree") },
         m_src + QStringLiteral("/tree"), true, &error));
     QVERIFY(QFileInfo::exists(m_src + QStringLiteral("/tree/inner/deep.bin")));
+}
+
+void tst_ShVerbs::cancelledCopyLeavesNoPartialFile()
+{
+    const QByteArray big(ShellVerbs::kProgressBytes * 3, 'b');
+    writeFile(m_src + QStringLiteral("/big.bin"), big);
+    writeFile(m_dst + QStringLiteral("/big.bin"), "old");
+    PTxShList* dst = makeList(m_dst);
+    ShellVerbs::SetClipboardFiles({ m_src + QStringLiteral("/big.bin") }, true);
+    m_prompts->buttonAnswers << QMessageBox::Yes; // replace the old one
+    // Cancel as soon as the progress shows.
+    QTimer canceller;
+    int shown = 0;
+    connect(&canceller, &QTimer::timeout, dst, [&] {
+        if (auto* p = dst->findChild<QProgressDialog*>()) {
+            ++shown;
+            p->cancel();
+        }
+    });
+    canceller.start(0);
+    QVERIFY(!dst->DoCommandForFolder(QStringLiteral("paste")));
+    canceller.stop();
+    QVERIFY(shown > 0);
+    // The old file is still whole, no piece of the new one is left, and the
+    // source of the cancelled move stays.
+    QCOMPARE(readFile(m_dst + QStringLiteral("/big.bin")), QByteArray("old"));
+    QVERIFY(!QFile::exists(m_dst + QStringLiteral("/big.bin.corvane-part")));
+    QCOMPARE(QFileInfo(m_src + QStringLiteral("/big.bin")).size(), big.size());
+    QVERIFY(!dst->findChild<QProgressDialog*>());
 }
 
 void tst_ShVerbs::symlinkedFoldersAreNotFollowed()
