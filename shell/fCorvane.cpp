@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -679,8 +680,12 @@ void fCorvane::resizeEvent(QResizeEvent* event)
 void fCorvane::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
         MainForm_Resize();
+        // The restored geometry arrives after the state (and a restore to the
+        // same size brings no resize event): lay out again once it is in place.
+        QTimer::singleShot(0, this, [this] { MainForm_Resize(); });
+    }
 }
 
 void fCorvane::placeDockedRegions()
@@ -731,17 +736,21 @@ void fCorvane::MainForm_Resize()
             hide();
     } else {
         // 3. First showing.
+        // The off-screen start marks a window not yet shown; the flags keep
+        // that knowledge when the platform restores another position.
         int left = PixelsToTwips(x(), tpp);
-        if (left < -19000 && bStartMaximized) {
+        if (!m_firstShown && left < -19000 && bStartMaximized) {
             move(TwipsToPixels(-18000, tpp), y());
             setWindowState(windowState() | Qt::WindowMaximized);
         }
+        m_firstShown = true;
         if (windowState() & Qt::WindowMaximized) {
             bStartMaximized = true;
         } else if (!(windowState() & Qt::WindowFullScreen)) {
             bStartMaximized = false;
             left = PixelsToTwips(x(), tpp);
-            if (left < -10000) {
+            if (left < -10000 || !m_normalPlaced) {
+                m_normalPlaced = true;
                 const int screenWidth
                     = screen() ? PixelsToTwips(screen()->geometry().width(), tpp) : 15000;
                 const WindowPlace place = RestoredWindowPlace(

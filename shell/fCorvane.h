@@ -323,6 +323,8 @@ private:
     bool m_closing = false;
     double m_tpp = 15;
     bool m_docking = false;
+    bool m_firstShown = false; // the first layout of a shown window has run
+    bool m_normalPlaced = false; // the saved normal place was applied
     QMetaObject::Connection m_focusConnection;
     int m_treeWidth = 3000;
     bool m_sideBarVisible = false;

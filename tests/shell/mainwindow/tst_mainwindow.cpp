@@ -579,6 +579,17 @@ private slots:
         closeAndReap(w);
         QCOMPARE(stored("WindowState", true).toInt(), 2);
         QCOMPARE(stored("MainLeft", false).toString(), QStringLiteral("1500"));
+        // Back to normal: the saved normal place, since the window never stood there.
+        w = openShown();
+        w->showNormal();
+        QCoreApplication::processEvents();
+        const double tpp = TwipsPerPixel(w->logicalDpiX());
+        QTRY_COMPARE(w->pos(), QPoint(TwipsToPixels(1500, tpp), TwipsToPixels(300, tpp)));
+        QCOMPARE(w->size(), QSize(TwipsToPixels(9000, tpp), TwipsToPixels(6600, tpp)));
+        QVERIFY(!w->bStartMaximized);
+        closeAndReap(w);
+        QCOMPARE(stored("WindowState", true).toInt(), 0);
+        QCOMPARE(stored("MainLeft", false).toString(), QStringLiteral("1500"));
         QCOMPARE(stored("MainWidth", false).toString(), QStringLiteral("9000"));
     }
 
