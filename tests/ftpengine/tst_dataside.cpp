@@ -1,0 +1,151 @@
+// The data side on the scripted socket: a listing split anywhere gives the
+// same cache file, an active connection from a stranger is refused, and the
+// resume arithmetic holds above 4 GiB (a sparse local file, a large SIZE).
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include "ftpengine/CTransfers.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "tests/ftpengine/WorkerRig.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+constexpr int kWait = 5000;
+
+const QByteArray kListing = "drwxr-xr-x 2 u g 4096 Mar 15 2004 docs\r\n"
+                            "-rw-r--r-- 1 u g 12 Jan 02 2003 my file.txt\r\n"
+                            "total 12\r\n"
+                            "-rw-r--r-- 1 u g 5 Feb 03 2001 last"; // no line end at all
+const QByteArray kCache = "docs\tdrwxr-xr-x\t4096\t2004/03/15 00:00:00\r\n"
+                          "my file.txt\t-rw-r--r--\t12\t2003/01/02 00:00:00\r\n"
+                          "\r\n"
+                          "last\t-rw-r--r--\t5\t2001/02/03 00:00:00\r\n";
+} // namespace
+
+class tst_DataSide : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_env = std::make_unique<TestEnvironment>(); }
+    void cleanup() { m_env.reset(); }
+    void listingSplitAnywhere_data();
+    void listingSplitAnywhere();
+    void activeConnectionFromAStranger();
+    void resumeAbove4GiB_data();
+    void resumeAbove4GiB();
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+};
+
+void tst_DataSide::listingSplitAnywhere_data()
+{
+    QTest::addColumn<int>("pieceSize");
+    QTest::newRow("one arrival") << 0;
+    QTest::newRow("single bytes") << 1;
+    QTest::newRow("7 bytes") << 7;
+    QTest::newRow("41 bytes") << 41;
+}
+
+void tst_DataSide::listingSplitAnywhere()
+{
+    QFETCH(int, pieceSize);
+    const QString app = m_env->folder(QStringLiteral("home"));
+    QDir().mkpath(app + QStringLiteral("/FtpCache"));
+    WorkerRig w(0, app);
+    w->setParamSlot(44, QStringLiteral("1"));
+    w->setParamSlot(80, QStringLiteral("ftp.example"));
+    w->setParamSlot(92, QStringLiteral("/pub"));
+    QVERIFY(w.connectControl());
+    w->StartQueueTimer();
+    w->ftpCmd(19, QString());
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < kListing.size(); at += pieceSize ? pieceSize : kListing.size())
+        pieces.append(kListing.mid(at, pieceSize ? pieceSize : -1));
+    w.ws20List->acceptConnect().replyInPieces(pieces).peerClose(5);
+    w.ws21->expect("TYPE A").reply("200 ok\r\n").expect("PASV")
+        .reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n")
+        .expect("LIST").reply("150 here\r\n226 done\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(w.rec.eventsWithCode(FtpEventListDone).size(), 1, kWait);
+    QCOMPARE(w.rec.eventsWithCode(FtpEventListDone).first().param, QStringLiteral("/pub\tHome_pub"));
+    QFile cache(app + QStringLiteral("/FtpCache/Home_pub"));
+    QVERIFY(cache.open(QIODevice::ReadOnly));
+    QCOMPARE(cache.readAll(), kCache);
+    QTRY_VERIFY_WITH_TIMEOUT(w->IsWorkerIdle(), kWait);
+}
+
+void tst_DataSide::activeConnectionFromAStranger()
+{
+    WorkerRig w(0);
+    w->setParamSlot(44, QStringLiteral("0"));
+    QVERIFY(w.connectControl());
+    w->ftpCmd(19, QStringLiteral("-a"));
+    QCOMPARE(w->CmdLines(), QStringList({ "TYPE A", QStringLiteral("PORT 127,0,0,1,") + QString::number(w.ws20List->LocalPort() / 256) + "," + QString::number(w.ws20List->LocalPort() % 256), "LIST -a" }));
+    QCOMPARE(w.ws20List->State(), SckListening);
+    w.ws20List->setPeerAddress(QStringLiteral("10.9.9.9"));
+    w.ws20List->connectionRequest(7);
+    QTRY_VERIFY_WITH_TIMEOUT(w.rec.countLogsStarting(QStringLiteral("Data connection from 10.9.9.9 refused"),
+                                 LogColour::Orange) == 1,
+        kWait);
+    QCOMPARE(w.ws20List->State(), SckClosed);
+}
+
+void tst_DataSide::resumeAbove4GiB_data()
+{
+    QTest::addColumn<qint64>("localSize");
+    QTest::addColumn<QByteArray>("then");
+    QTest::newRow("resumed") << qint64(4500000000) << QByteArray("REST 4499980288");
+    QTest::newRow("equal: skipped") << qint64(5000000000) << QByteArray();
+}
+
+void tst_DataSide::resumeAbove4GiB()
+{
+    QFETCH(qint64, localSize);
+    QFETCH(QByteArray, then);
+    const QString local = m_env->folder(QStringLiteral("downloads"));
+    {
+        QFile sparse(local + QStringLiteral("/big.iso"));
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        if (!sparse.resize(localSize))
+            QSKIP("no sparse file of that size here");
+    }
+    CTransfers list;
+    CTransfer t;
+    t.setSiteKey(QStringLiteral("Home"));
+    t.setTransferType(QStringLiteral("download"));
+    t.setRemotePath(QStringLiteral("/pub"));
+    t.setFileName(QStringLiteral("big.iso"));
+    t.setFilePath(local);
+    list.Add(&t);
+    WorkerRig w(1);
+    w->setTransfers(&list);
+    w->ApplyResumeMode(QStringLiteral("1"));
+    w->setParamSlot(43, QStringLiteral("6"));
+    w->setParamSlot(44, QStringLiteral("1"));
+    w->setParamSlot(80, QStringLiteral("ftp.example"));
+    QVERIFY(w.connectControl());
+    w->StartQueueTimer();
+    w.ws20->acceptConnect();
+    w.ws21->reply("220 hi\r\n").expect("USER").reply("230 in\r\n")
+        .expect("TYPE I").reply("200 ok\r\n")
+        .expect("SIZE /pub/big.iso").reply("213 5000000000\r\n")
+        .expect("PASV").reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n");
+    if (!then.isEmpty())
+        w.ws21->expect(then).reply("350 ok\r\n").expect("RETR /pub/big.iso");
+    QTRY_VERIFY_WITH_TIMEOUT(w.ws21->scriptDone(), kWait);
+    QTest::qWait(100);
+    QVERIFY2(w.ws21->mismatches().isEmpty(), qPrintable(w.ws21->mismatches().join('\n')));
+    QVERIFY(w.rec.logTexts().contains(QStringLiteral("FileSize:5000000000")));
+    if (then.isEmpty()) {
+        QVERIFY(w.rec.logTexts().contains(QStringLiteral("Skipping ") + local
+            + QStringLiteral("/big.iso (File sizes equal)")));
+        QVERIFY(!w.ws21->sentLines().contains("RETR /pub/big.iso"));
+    } else {
+        QCOMPARE(w->TransferPos(), qint64(4499980288));
+        QCOMPARE(w->TransferSize(), qint64(5000000000));
+    }
+    QCOMPARE(QFileInfo(local + QStringLiteral("/big.iso")).size(), localSize); // untouched
+}
+
+QTEST_GUILESS_MAIN(tst_DataSide)
+#include "tst_dataside.moc"
