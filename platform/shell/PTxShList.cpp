@@ -610,6 +610,25 @@ void PTxShList::defaultAction(quint64 id)
             QStringLiteral("\"%1\" cannot be opened.").arg(QFileInfo(path).fileName()));
 }
 
+void PTxShList::executeItem(quint64 id)
+{
+    const ShellEntry* e = m_model->entryById(id);
+    if (!e)
+        return;
+    // Folders open in the list itself; only files are offered to the handler,
+    // which opens them its own way.
+    if (e->isDir || e->virtualCsidl >= 0 || e->isVolume) {
+        defaultAction(id);
+        return;
+    }
+    QPointer<PTxShList> self(this);
+    const quint64 gen = m_generation;
+    bool handled = false;
+    emit OnItemExecute(handled);
+    if (self && !handled && gen == m_generation)
+        defaultAction(id);
+}
+
 // ---------------------------------------------------------------- commands
 
 bool PTxShList::doCommandForPaths(const QString& verb, const QStringList& paths)
@@ -998,14 +1017,8 @@ bool PTxShList::handleDefaultKey(int vk, int shift)
             DoCommandForAllSelected(QStringLiteral("properties"));
             return true;
         }
-        QPointer<PTxShList> self(this);
-        const PTxShListItem target = Selected();
-        if (target.isNull())
-            return true;
-        bool handled = false;
-        emit OnItemExecute(handled);
-        if (self && !handled && !target.isNull())
-            defaultAction(target.id());
+        if (const PTxShListItem target = Selected())
+            executeItem(target.id());
     } else if (vk == Vk::F2 && none) {
         if (const PTxShListItem s = Selected())
             editItem(s.id());
@@ -1295,11 +1308,7 @@ bool PTxShList::eventFilter(QObject* watched, QEvent* event)
             const ShellEntry* e = m_model->entryAt(at.row());
             if (!e)
                 return true;
-            const quint64 id = e->id;
-            bool handled = false;
-            emit OnItemExecute(handled);
-            if (self && !handled && gen == m_generation)
-                defaultAction(id);
+            executeItem(e->id);
         }
         return true;
     }

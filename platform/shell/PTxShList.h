@@ -206,6 +206,7 @@ private:
         const class QItemSelection& deselected);
     void showItemMenu(const QPoint& globalPos, bool onItem);
     bool handleDefaultKey(int vk, int shift);
+    void executeItem(quint64 id);
     void deleteSelection(bool forGood);
     bool pasteInto(const QString& folder);
     void startDrag();

@@ -674,8 +674,15 @@ QIcon PTxShListModel::iconFor(const ShellEntry& e) const
                 return icon;
             }
         }
-        const QList<QMimeType> types = mimeDb().mimeTypesForFileName(e.name);
-        name = types.isEmpty() ? QStringLiteral("text-x-generic") : types.first().iconName();
+        const int dot = e.name.indexOf(QLatin1Char('.'), e.name.startsWith(QLatin1Char('.')) ? 1 : 0);
+        const QString key = dot < 0 ? QString() : e.name.mid(dot + 1).toLower();
+        auto it = m_iconNameBySuffix.constFind(key);
+        if (it == m_iconNameBySuffix.constEnd()) {
+            const QList<QMimeType> types = key.isEmpty() ? QList<QMimeType>() : mimeDb().mimeTypesForFileName(e.name);
+            it = m_iconNameBySuffix.insert(key,
+                types.isEmpty() ? QStringLiteral("text-x-generic") : types.first().iconName());
+        }
+        name = it.value();
     }
     auto it = m_iconByName.constFind(name);
     if (it == m_iconByName.constEnd()) {

@@ -145,5 +145,6 @@ private:
     quint64 m_lastId = 0;
     mutable QHash<QString, QString> m_typeBySuffix;
     mutable QHash<QString, QIcon> m_iconByName;
+    mutable QHash<QString, QString> m_iconNameBySuffix;
     mutable QHash<quint64, QIcon> m_thumbs;
 };

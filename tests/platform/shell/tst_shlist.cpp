@@ -50,6 +50,7 @@ private slots:
     void dropRaisesEventsAndUsesEffect();
     void watcherReportsNewAndGoneFiles();
     void columnsAndCells();
+    void doubleClicks();
 
 private:
     std::unique_ptr<ShellTestEnv> m_env;
@@ -465,6 +466,68 @@ void tst_ShList::columnsAndCells()
     QVERIFY(list.SetItemText(sub, 1, QStringLiteral("12,345KB")));
     QCOMPARE(list.GetItemText(sub, 1), QStringLiteral("12,345KB"));
     QCOMPARE(list.GetItemText(99, 1), QString());
+}
+
+void tst_ShList::doubleClicks()
+{
+    QStringList opened;
+    PTxShList::setFileOpener([&](const QString& path) {
+        opened << path;
+        return true;
+    });
+    PTxShList list;
+    list.resize(500, 400);
+    list.show();
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    auto* view = static_cast<QAbstractItemView*>(list.ViewWidget());
+    int executes = 0, dbl = 0;
+    bool handle = true;
+    bool selectedAtDbl = false;
+    connect(&list, &PTxShList::OnItemExecute, &list, [&](bool& handled) {
+        ++executes;
+        handled = handle;
+    });
+    connect(&list, &PTxShList::OnDblClick, &list, [&] {
+        ++dbl;
+        selectedAtDbl = !list.Selected().isNull();
+    });
+    auto at = [&](const QString& name) {
+        return view->visualRect(list.model()->index(list.ItemByPath(m_dir + QLatin1Char('/') + name).Position(), 0)).center();
+    };
+    QApplication::processEvents(); // lays the rows out
+    // What a window delivers for a double click: press, release, double click, release.
+    auto dblClick = [&](const QPoint& pos) {
+        QWidget* vp = view->viewport();
+        QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, pos);
+        QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, pos);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, pos, vp->mapToGlobal(pos), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &dbl);
+        QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, pos);
+    };
+    // A file goes to the handler; handled, the list does nothing more.
+    dblClick(at(QStringLiteral("a.txt")));
+    QCOMPARE(executes, 1);
+    QCOMPARE(dbl, 1);
+    QVERIFY(selectedAtDbl);
+    QVERIFY(opened.isEmpty());
+    // Not handled: the list opens it.
+    handle = false;
+    dblClick(at(QStringLiteral("a.txt")));
+    QCOMPARE(opened, QStringList { m_dir + QStringLiteral("/a.txt") });
+    // A folder opens in the list without asking the handler.
+    dblClick(at(QStringLiteral("sub")));
+    QCOMPARE(executes, 2);
+    QCOMPARE(list.Folder()->PathName(), m_dir + QStringLiteral("/sub"));
+    // The background: the double-click event with nothing selected.
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    list.ItemByPath(m_dir + QStringLiteral("/a.txt")).setSelected(true);
+    dblClick(QPoint(5, view->viewport()->height() - 3));
+    QCOMPARE(dbl, 4);
+    QVERIFY(!selectedAtDbl);
+    QVERIFY(list.CurrentItem().isNull());
+    QCOMPARE(executes, 2);
+    PTxShList::setFileOpener(nullptr);
 }
 
 QTEST_MAIN(tst_ShList)
