@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "ftpengine/CTransfer.h"
+#include "ftpengine/TransferGauge.h"
 
 class CIntervalTimer;
 class ListLineAssembler;
@@ -163,6 +164,7 @@ private:
     void completeQueueFile();
     QString localPath() const;
     QString localPathShown() const;
+    void msgUpdateGauge(qint64 bytes, qint64 delay = -1); // delay: FtpDelay when already read
 
     // Listings (ws20List).
     void ws20List_Connect();
@@ -234,6 +236,7 @@ private:
     qint64 m_TransferSize = 0;
     std::unique_ptr<QFile> m_DownloadFile; // open from the first piece to the close
     QByteArray m_DataIncoming;             // reused for every arrival
+    TransferGauge m_Gauge;
     QString m_CacheName;
     std::unique_ptr<QFile> m_ListFile; // the open cache file of a listing
     qint64 m_ListBytes = 0;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QTime>
 #include <algorithm>
 
 #include "ftpengine/CleanFileName.h"
@@ -36,6 +37,18 @@ QDateTime listDate(const QString& text)
 QString CWorker::localPath() const { return m_Param[50] + QLatin1Char('/') + CleanFileName(m_Param[51]); }
 
 QString CWorker::localPathShown() const { return localPath(); }
+
+void CWorker::msgUpdateGauge(qint64 bytes, qint64 delay)
+{
+    if (delay < 0)
+        delay = LeadingInt(RegReadValue(HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"),
+            QStringLiteral("0"), false)
+                               .toString());
+    const float now = float(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f;
+    const auto texts = m_Gauge.update(bytes, m_TransferPos, m_TransferSize, delay > 0 ? delay : m_BlockSize, now);
+    if (texts)
+        RaiseTransferProgress(texts->sStats, texts->sProgress, texts->sIncrement);
+}
 
 qint64 CWorker::RestOffset(qint64 localLength, qint64 remoteSize, qint64 blockSize)
 {
@@ -301,6 +314,7 @@ void CWorker::ws20_DataArrival(qint64 bytesTotal)
         }
         if (m_TransferPos == m_TransferSize)
             RaiseAddToLog(CleanFileName(m_Param[51]) + QStringLiteral(" Done."), LogColour::Black);
+        msgUpdateGauge(piece, delay);
         resetWatch();
         if (delay > 0) {
             QThread::msleep(1000); // the throttle's pause
@@ -323,6 +337,7 @@ void CWorker::ws20_Close()
     }
     QThread::msleep(200);
     if (m_Param[58] == QLatin1String("download")) {
+        msgUpdateGauge(0);
         if (m_TransferPos < m_TransferSize) {
             RaiseAddToLog(QStringLiteral("ws20_Close: ") + localPath() + QStringLiteral(" Only ")
                     + QString::number(m_TransferPos) + QStringLiteral(" of ")

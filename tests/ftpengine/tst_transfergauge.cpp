@@ -1,0 +1,73 @@
+// Progress texts and the rate ring of a transfer.
+#include <QLocale>
+#include <QtTest>
+
+#include "ftpengine/TransferGauge.h"
+
+struct Call {
+    qint64 bytes;
+    qint64 done;
+    float now;
+};
+Q_DECLARE_METATYPE(QList<Call>)
+
+class tst_TransferGauge : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void texts_data();
+    void texts();
+};
+
+void tst_TransferGauge::texts_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QList<Call>>("calls");
+    QTest::addColumn<bool>("raised");
+    QTest::addColumn<QString>("stats");
+    QTest::addColumn<QString>("progress");
+    QTest::addColumn<QString>("increment");
+    QTest::newRow("nothing yet") << qint64(1000000) << QList<Call> { { 0, 0, 10 } } << true
+                                 << "977kB t-? New." << "0" << "0";
+    QTest::newRow("one entry: no rate") << qint64(1000000) << QList<Call> { { 8192, 8192, 10 } } << true
+                                        << "977kB t-? 0.0kb/s" << "0" << "0";
+    QTest::newRow("two entries a second apart")
+        << qint64(1000000) << QList<Call> { { 8192, 8192, 10 }, { 8192, 16384, 11 } } << true
+        << "16/977kB t-02:00 8.0kb/s" << "0.02" << "0.01";
+    QTest::newRow("same instant adds to one entry")
+        << qint64(1000000) << QList<Call> { { 8192, 8192, 10 }, { 8192, 16384, 10 } } << true
+        << "977kB t-? 0.0kb/s" << "0" << "0";
+    QTest::newRow("done") << qint64(1000000)
+                          << QList<Call> { { 8192, 8192, 10 }, { 991808, 1000000, 11 } } << true
+                          << "977kB t-0 Done." << "1" << "0";
+    QTest::newRow("both 0") << qint64(0) << QList<Call> { { 0, 0, 10 } } << true << "0kB t-0 Done."
+                            << "1" << "0";
+    QTest::newRow("no size known") << qint64(0) << QList<Call> { { 500, 500, 10 } } << false << ""
+                                   << "" << "";
+    QTest::newRow("above 4 GiB")
+        << qint64(5000000000) << QList<Call> { { 8192, 4999000000, 10 }, { 1048576, 4999991808, 11 } }
+        << true << "4882805/4882813kB t-00:00 1024.0kb/s" << "1.00" << "0.00";
+}
+
+void tst_TransferGauge::texts()
+{
+    QFETCH(qint64, size);
+    QFETCH(QList<Call>, calls);
+    QFETCH(bool, raised);
+    QFETCH(QString, stats);
+    QFETCH(QString, progress);
+    QFETCH(QString, increment);
+    TransferGauge gauge;
+    std::optional<TransferGauge::Texts> last;
+    for (const Call& c : calls)
+        last = gauge.update(c.bytes, c.done, size, 8192, c.now);
+    QCOMPARE(last.has_value(), raised);
+    if (!raised)
+        return;
+    QCOMPARE(last->sStats, stats);
+    QCOMPARE(last->sProgress, progress);
+    QCOMPARE(last->sIncrement, increment);
+}
+
+QTEST_GUILESS_MAIN(tst_TransferGauge)
+#include "tst_transfergauge.moc"
