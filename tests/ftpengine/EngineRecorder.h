@@ -26,6 +26,7 @@ struct EngineRecorder : QObject {
     QList<QPair<qint16, QString>> statuses;
     QList<qint16> closed;
     QStringList completed;
+    QStringList progress; // sStats of each TransferProgress
 
     // A pool, or a relay of workers built by hand.
     template <typename Source>
@@ -42,6 +43,9 @@ struct EngineRecorder : QObject {
         connect(pool, &Source::Status, this,
             [this](qint16 w, const QString& s) { statuses.append({ w, s }); });
         connect(pool, &Source::Closed, this, [this](qint16 w) { closed.append(w); });
+        connect(pool, &Source::TransferProgress, this,
+            [this](qint16, const QString&, const QString&, const QString& stats, const QString&,
+                const QString&) { progress.append(stats); });
         connect(pool, &Source::TransferComplete, this,
             [this](qint16, const QString& s) { completed.append(s); });
     }

@@ -8,6 +8,7 @@
 #include "ftpengine/CTransfers.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "tests/ftpengine/WorkerRig.h"
+#include "shell/SettingsStore.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -33,6 +34,7 @@ private slots:
     void activeConnectionFromAStranger();
     void resumeAbove4GiB_data();
     void resumeAbove4GiB();
+    void throttleSplitsPieces();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -145,6 +147,41 @@ void tst_DataSide::resumeAbove4GiB()
         QCOMPARE(w->TransferSize(), qint64(5000000000));
     }
     QCOMPARE(QFileInfo(local + QStringLiteral("/big.iso")).size(), localSize); // untouched
+}
+
+void tst_DataSide::throttleSplitsPieces()
+{
+    RegWriteValue(HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("1000"), false);
+    const QString local = m_env->folder(QStringLiteral("downloads"));
+    CTransfers list;
+    CTransfer t;
+    t.setSiteKey(QStringLiteral("Home"));
+    t.setTransferType(QStringLiteral("download"));
+    t.setRemotePath(QStringLiteral("/pub"));
+    t.setFileName(QStringLiteral("four.bin"));
+    t.setFilePath(local);
+    list.Add(&t);
+    WorkerRig w(1);
+    w->setTransfers(&list);
+    w->setParamSlot(43, QStringLiteral("6"));
+    w->setParamSlot(44, QStringLiteral("1"));
+    w->setParamSlot(80, QStringLiteral("ftp.example"));
+    QVERIFY(w.connectControl());
+    w->StartQueueTimer();
+    QByteArray data(4000, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7);
+    w.ws21->reply("220 hi\r\n").expect("USER").reply("230 in\r\n")
+        .expect("TYPE I").reply("200 ok\r\n")
+        .expect("SIZE /pub/four.bin").reply("213 4000\r\n")
+        .expect("PASV").reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n")
+        .expect("RETR /pub/four.bin").reply("150 here\r\n");
+    w.ws20->acceptConnect().wait(50).reply(data).peerClose(10);
+    QTRY_COMPARE_WITH_TIMEOUT(w.rec.progress.size(), 5, 15000); // four pieces, then the close
+    QCOMPARE(w.rec.progress.last(), QStringLiteral("4kB t-0 Done."));
+    QFile f(local + QStringLiteral("/four.bin"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), data);
 }
 
 QTEST_GUILESS_MAIN(tst_DataSide)
