@@ -153,6 +153,13 @@ void CWorker::completeQueueFile()
 
 void CWorker::CheckSkipOrOverwrite()
 {
+    // Records come from files and the clipboard: without an absolute local
+    // folder the file would land wherever the name points.
+    if (!QDir::isAbsolutePath(m_Param[50]) || CleanFileName(m_Param[51]).isEmpty()) {
+        RaiseAddToLog(QStringLiteral("Creating : no local folder for ") + m_Param[51], LogColour::Red);
+        EndTransfer();
+        return;
+    }
     const QString path = localPath();
     const QFileInfo local(path);
     if (local.exists() && local.isFile() && !local.isHidden()) {

@@ -353,8 +353,7 @@ void CWorker::cmdList(const QString& sParam)
         return; // a listing is under way: this one is dropped
     ftpCmd(12, QString());
     ftpws20ListListen();
-    const bool rapid = ParamNumber(45) != 0;
-    queueLine(19, rapid ? 19 : 19, QStringLiteral("LIST"), sParam);
+    queueLine(19, 19, QStringLiteral("LIST"), sParam); // a waiting command: positive in both modes
 }
 
 void CWorker::cmdSize(QString sParam)

@@ -35,6 +35,7 @@ private slots:
     void resumeAbove4GiB_data();
     void resumeAbove4GiB();
     void throttleSplitsPieces();
+    void downloadWithoutLocalFolderIsDropped();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -182,6 +183,34 @@ void tst_DataSide::throttleSplitsPieces()
     QFile f(local + QStringLiteral("/four.bin"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), data);
+}
+
+void tst_DataSide::downloadWithoutLocalFolderIsDropped()
+{
+    CTransfers list;
+    CTransfer t;
+    t.setSiteKey(QStringLiteral("Home"));
+    t.setTransferType(QStringLiteral("download"));
+    t.setRemotePath(QStringLiteral("/pub"));
+    t.setFileName(QStringLiteral("x.bin"));
+    t.setFilePath(QString()); // would be the root of the file system
+    list.Add(&t);
+    WorkerRig w(1);
+    w->setTransfers(&list);
+    w->setParamSlot(43, QStringLiteral("6"));
+    w->setParamSlot(44, QStringLiteral("1"));
+    w->setParamSlot(80, QStringLiteral("ftp.example"));
+    QVERIFY(w.connectControl());
+    w->StartQueueTimer();
+    w.ws20->acceptConnect();
+    w.ws21->reply("220 hi\r\n").expect("USER").reply("230 in\r\n")
+        .expect("TYPE I").reply("200 ok\r\n")
+        .expect("SIZE /pub/x.bin").reply("213 10\r\n")
+        .expect("PASV").reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(w.rec.countLogsStarting(QStringLiteral("Creating : no local folder"), LogColour::Red) == 1, kWait);
+    QTest::qWait(100);
+    QVERIFY(!w.ws21->sentLines().contains("RETR /pub/x.bin"));
+    QVERIFY(!QFile::exists(QStringLiteral("/x.bin")));
 }
 
 QTEST_GUILESS_MAIN(tst_DataSide)
