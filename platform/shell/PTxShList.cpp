@@ -16,6 +16,7 @@
 #include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMetaMethod>
@@ -55,6 +56,17 @@ public:
         p->drawLine(o.rect.bottomLeft(), o.rect.bottomRight());
         p->drawLine(o.rect.topRight(), o.rect.bottomRight());
         p->restore();
+    }
+    // A rename starts with the name before the extension selected.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::setEditorData(editor, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            const QString name = line->text();
+            const int dot = name.lastIndexOf(QLatin1Char('.'));
+            if (dot > 0)
+                line->setSelection(0, dot);
+        }
     }
 };
 
@@ -173,6 +185,7 @@ void PTxShList::buildViews()
     m_icons->setBatchSize(2000);
     m_icons->setResizeMode(QListView::Adjust);
     m_icons->setMovement(QListView::Static);
+    m_icons->setItemDelegate(new GridDelegate(m_icons));
 
     for (QAbstractItemView* v : { static_cast<QAbstractItemView*>(m_details),
              static_cast<QAbstractItemView*>(m_icons) }) {
@@ -264,11 +277,6 @@ bool PTxShList::HasViewFocus() const
     return f && (f == m_details || f == m_icons || m_stack->isAncestorOf(f));
 }
 
-QString PTxShList::currentFolderText() const
-{
-    return m_folder->PathName();
-}
-
 // ---------------------------------------------------------------- navigation
 
 bool PTxShList::navigateFolder(int csidl, const QString& path, QString* error)
@@ -293,11 +301,6 @@ bool PTxShList::navigateFolder(int csidl, const QString& path, QString* error)
         return true;
     m_model->commit(std::move(listing));
     emit OnListingDone();
-    return true;
-}
-
-bool PTxShList::listFolder(bool)
-{
     return true;
 }
 
@@ -962,10 +965,6 @@ void PTxShList::onSelectionModelChanged(const QItemSelection& selected, const QI
         if (!self)
             return;
     }
-}
-
-void PTxShList::onCurrentChanged()
-{
 }
 
 void PTxShList::showItemMenu(const QPoint& globalPos, bool onItem)

@@ -194,14 +194,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class PTxShListDragView;
     void buildViews();
     void applyView();
-    bool listFolder(bool newFolder);
     void refreshDiff();
     void scheduleWatchRefresh();
     void updateWatcher();
-    void onCurrentChanged();
     void onSelectionModelChanged(const class QItemSelection& selected,
         const class QItemSelection& deselected);
     void showItemMenu(const QPoint& globalPos, bool onItem);
@@ -211,7 +208,6 @@ private:
     bool pasteInto(const QString& folder);
     void startDrag();
     void handleDragEvent(QEvent* event);
-    QString currentFolderText() const;
 
     PTxShFolder* m_folder;
     std::unique_ptr<PTxShListModel> m_model;

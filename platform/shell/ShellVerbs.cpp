@@ -597,8 +597,11 @@ bool ShellVerbs::RunOnPaths(QWidget* parent, const QString& verb, const QStringL
         } else if (files.isEmpty()) {
             err = QStringLiteral("The clipboard holds no files.");
         } else {
-            ok = CopyOrMove(parent, files, target, cut, &err, done);
-            if (ok && cut)
+            QStringList created;
+            ok = CopyOrMove(parent, files, target, cut, &err, &created);
+            if (done)
+                *done << created;
+            if (ok && cut && !created.isEmpty())
                 QGuiApplication::clipboard()->clear(); // the cut files are gone from their place
         }
     } else if (v == QLatin1String("delete")) {
