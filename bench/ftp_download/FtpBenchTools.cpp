@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/dataprotect/DataProtect.h"
@@ -219,6 +220,11 @@ CurlTimes RunCurl(const QString& curl, const QStringList& args, const QString& h
     }
     times.ok = true;
     return times;
+}
+
+void Settle()
+{
+    ::sync();
 }
 
 double MBps(qint64 bytes, double seconds)

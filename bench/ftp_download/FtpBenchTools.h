@@ -57,6 +57,10 @@ struct CurlTimes {
 };
 CurlTimes RunCurl(const QString& curl, const QStringList& args, const QString& home, int timeoutMs);
 
+// Writes dirty pages back, so that one side's writes are not paid for by
+// the side measured next.
+void Settle();
+
 // 10^6 bytes per second.
 double MBps(qint64 bytes, double seconds);
 

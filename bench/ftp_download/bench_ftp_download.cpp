@@ -90,53 +90,53 @@ int main(int argc, char** argv)
 
     double bestCurlData = 1e300, bestCurlJob = 1e300;
     double bestEngineData = 1e300, bestEngineJob = 1e300;
-    for (int round = 1; round <= rounds; ++round) {
-        // curl
+    // One run of each side; false ends the benchmark (the reason is printed).
+    const auto runCurl = [&](int round) {
         const QString curlCopy = env.folder(QStringLiteral("curl")) + QLatin1Char('/') + kFileName;
         QFile::remove(curlCopy);
         QStringList curlArgs { QStringLiteral("-o"), curlCopy };
         if (active)
             curlArgs << QStringLiteral("--ftp-port") << QStringLiteral("127.0.0.1");
         curlArgs << url + kFileName;
+        Settle();
         const CurlTimes c = RunCurl(curl, curlArgs, env.path(), peerTimeoutMs);
         if (!c.ok) {
             Say(QStringLiteral("curl: ") + c.error);
-            return 1;
+            return false;
         }
         if (!FilesEqual(source, curlCopy, &error)) {
             Say(QStringLiteral("curl's copy differs: ") + error);
-            return 1;
+            return false;
         }
         QFile::remove(curlCopy);
         const double curlData = c.total - c.pretransfer;
         bestCurlData = std::min(bestCurlData, curlData);
         bestCurlJob = std::min(bestCurlJob, c.wall);
-        std::printf(
-            "round %d: curl   %.3f s data, %.3f s whole run       %8.1f MB/s  (copy verified)\n",
+        std::printf("round %d: curl   %.3f s data, %.3f s whole run %8.1f MB/s  (copy verified)\n",
             round, curlData, c.wall, MBps(size, curlData));
         std::fflush(stdout);
-
-        // engine
+        return true;
+    };
+    const auto runEngine = [&](int round) {
         const QString localFolder = env.folder(QStringLiteral("engine"));
         const QString engineCopy = localFolder + QLatin1Char('/') + kFileName;
         QFile::remove(engineCopy);
         engine.clearCompletions();
+        Settle();
         const double t0 = engine.now();
         if (!engine.queue(QStringLiteral("download"), QString(), localFolder, kFileName, size, 1,
                 false, &error)) {
             Say(QStringLiteral("cannot queue the download: ") + error);
-            return 1;
+            return false;
         }
         if (!engine.waitForCompletions(1, 120000 + size / 10000, 30000, &error)) {
             Say(QStringLiteral("engine: ") + error);
-            if (showLog)
-                engine.dumpLog();
-            return 1;
+            return false;
         }
         if (!FilesEqual(source, engineCopy, &error)) {
             Say(QStringLiteral("the engine's copy differs: ") + error + QStringLiteral("\n")
                 + engine.tail(20));
-            return 1;
+            return false;
         }
         const double tComplete = engine.completionTimes().first();
         const double tRetr = engine.firstLogTime(QStringLiteral(".RETR "), t0);
@@ -147,12 +147,23 @@ int main(int argc, char** argv)
         const double engineJob = tComplete - t0;
         bestEngineData = std::min(bestEngineData, engineData);
         bestEngineJob = std::min(bestEngineJob, engineJob);
-
         std::printf("round %d: engine %.3f s data, %.3f s queue file to TransferComplete %8.1f "
                     "MB/s  (copy verified)\n",
             round, engineData, engineJob, MBps(size, engineData));
         std::fflush(stdout);
         QFile::remove(engineCopy);
+        return true;
+    };
+    // The sides take turns going first, so neither always meets the other's
+    // after-effects (write-back, a warm cache).
+    for (int round = 1; round <= rounds; ++round) {
+        const bool ok = round % 2 == 1 ? runCurl(round) && runEngine(round)
+                                       : runEngine(round) && runCurl(round);
+        if (!ok) {
+            if (showLog)
+                engine.dumpLog();
+            return 1;
+        }
     }
 
     std::printf("best of %d: curl %.1f MB/s, engine %.1f MB/s (data phase: RETR sent to last byte "

@@ -125,8 +125,8 @@ int main(int argc, char** argv)
     }
 
     double bestLftp = 1e300, bestEngine = 1e300;
-    for (int round = 1; round <= rounds; ++round) {
-        // lftp
+    // One run of each side; false ends the benchmark (the reason is printed).
+    const auto runLftp = [&](int round) {
         const QString lftpFolder = env.path() + QStringLiteral("/lftp");
         QDir(lftpFolder).removeRecursively();
         const QString script = QStringLiteral(
@@ -138,47 +138,48 @@ int main(int argc, char** argv)
                                    .arg(server.port())
                                    .arg(workers)
                                    .arg(kRemoteFolder, lftpFolder);
+        Settle();
         const PeerRun l
             = RunPeer(lftp, { QStringLiteral("-c"), script }, env.path(), peerTimeoutMs);
         if (!l.ok) {
             Say(QStringLiteral("lftp: ") + l.error);
-            return 1;
+            return false;
         }
         if (!AllEqual(sourceFolder, lftpFolder, files, &error)) {
             Say(QStringLiteral("lftp's copy differs: ") + error);
-            return 1;
+            return false;
         }
         QDir(lftpFolder).removeRecursively();
         bestLftp = std::min(bestLftp, l.wallSeconds);
         std::printf("round %d: lftp   %.3f s %8.1f MB/s  (copies verified)\n", round, l.wallSeconds,
             MBps(total, l.wallSeconds));
         std::fflush(stdout);
-
-        // engine
+        return true;
+    };
+    const auto runEngine = [&](int round) {
         const QString engineFolder = env.path() + QStringLiteral("/engine");
         QDir(engineFolder).removeRecursively();
         QDir().mkpath(engineFolder);
         engine.clearCompletions();
+        Settle();
         const double t0 = engine.now();
         for (int i = 0; i < files; ++i) {
             if (!engine.queue(QStringLiteral("download"), kRemoteFolder, engineFolder, FileName(i),
                     fileSize, i + 1, direct, &error)) {
                 Say(QStringLiteral("cannot queue the downloads: ") + error);
-                return 1;
+                return false;
             }
         }
         // The intake takes one queue file per 500 ms tick.
         const qint64 boundMs = 120000 + qint64(files) * 1000 + total / 10000;
         if (!engine.waitForCompletions(files, boundMs, 30000, &error)) {
             Say(QStringLiteral("engine: ") + error);
-            if (showLog)
-                engine.dumpLog();
-            return 1;
+            return false;
         }
         const double tEnd = engine.completionTimes().last();
         if (!AllEqual(sourceFolder, engineFolder, files, &error)) {
             Say(QStringLiteral("the engine's copy differs: ") + error);
-            return 1;
+            return false;
         }
         const double engineSeconds = tEnd - t0;
         bestEngine = std::min(bestEngine, engineSeconds);
@@ -191,6 +192,17 @@ int main(int argc, char** argv)
             round, engineSeconds, MBps(total, engineSeconds), qPrintable(starts.join(", ")));
         std::fflush(stdout);
         QDir(engineFolder).removeRecursively();
+        return true;
+    };
+    // The sides take turns going first.
+    for (int round = 1; round <= rounds; ++round) {
+        const bool ok = round % 2 == 1 ? runLftp(round) && runEngine(round)
+                                       : runEngine(round) && runLftp(round);
+        if (!ok) {
+            if (showLog)
+                engine.dumpLog();
+            return 1;
+        }
     }
 
     std::printf("best of %d: lftp %.3f s, engine %.3f s for %d files, %.1f MiB\n", rounds, bestLftp,

@@ -94,22 +94,23 @@ int main(int argc, char** argv)
 
     double bestCurlData = 1e300, bestCurlJob = 1e300;
     double bestEngineData = 1e300, bestEngineJob = 1e300;
-    for (int round = 1; round <= rounds; ++round) {
-        // curl
+    // One run of each side; false ends the benchmark (the reason is printed).
+    const auto runCurl = [&](int round) {
         const QString curlCopy = serveRoot + QLatin1Char('/') + kCurlName;
         QFile::remove(curlCopy);
         QStringList curlArgs { QStringLiteral("-T"), source };
         if (active)
             curlArgs << QStringLiteral("--ftp-port") << QStringLiteral("127.0.0.1");
         curlArgs << url + kCurlName;
+        Settle();
         const CurlTimes c = RunCurl(curl, curlArgs, env.path(), peerTimeoutMs);
         if (!c.ok) {
             Say(QStringLiteral("curl: ") + c.error);
-            return 1;
+            return false;
         }
         if (!FilesEqual(source, curlCopy, &error)) {
             Say(QStringLiteral("curl's upload differs: ") + error);
-            return 1;
+            return false;
         }
         QFile::remove(curlCopy);
         const double curlData = c.total - c.pretransfer;
@@ -119,50 +120,58 @@ int main(int argc, char** argv)
             "round %d: curl   %.3f s data, %.3f s whole run %8.1f MB/s  (upload verified)\n", round,
             curlData, c.wall, MBps(size, curlData));
         std::fflush(stdout);
-
-        // engine
+        return true;
+    };
+    const auto runEngine = [&](int round) {
         const QString engineCopy = serveRoot + QLatin1Char('/') + kFileName;
         QFile::remove(engineCopy);
         engine.clearCompletions();
         engine.watchFile(engineCopy, size);
+        Settle();
         const double t0 = engine.now();
         if (!engine.queue(QStringLiteral("upload"), QString(), localFolder, kFileName, size, 1,
                 false, &error)) {
             Say(QStringLiteral("cannot queue the upload: ") + error);
-            return 1;
+            return false;
         }
         if (!engine.waitForCompletions(1, 120000 + size / 10000, 30000, &error)) {
             Say(QStringLiteral("engine: ") + error);
-            if (showLog)
-                engine.dumpLog();
-            return 1;
+            return false;
         }
         const double tComplete = engine.completionTimes().first();
-        // The server may still be writing what the socket handed over.
-        engine.waitUntil([&] { return QFileInfo(engineCopy).size() >= size; }, 30000);
+        // The end of the data: the last byte at the server (as curl's time ends
+        // with the server's reply); the server may finish after TransferComplete.
+        double tArrived = engine.fileReachedTime();
+        if (tArrived < 0
+            && engine.waitUntil([&] { return QFileInfo(engineCopy).size() >= size; }, 30000))
+            tArrived = engine.now();
         if (!FilesEqual(source, engineCopy, &error)) {
             Say(QStringLiteral("the engine's upload differs: ") + error + QStringLiteral("\n")
                 + engine.tail(20));
-            return 1;
+            return false;
         }
         const double tStor = engine.firstLogTime(QStringLiteral(".STOR "), t0);
-        // The end of the data: the last byte at the server (as curl's time ends
-        // with the server's reply), else the last block handed to the socket.
-        double tSent = engine.fileReachedTime();
-        if (tSent < 0)
-            tSent = engine.fullProgressTime();
-        if (tSent < 0)
-            tSent = tComplete;
-        const double engineData = tStor >= 0 ? tSent - tStor : tComplete - t0;
-        const double engineJob = tComplete - t0;
+        const double engineData = tStor >= 0 ? tArrived - tStor : tComplete - t0;
+        const double engineJob = std::max(tComplete, tArrived) - t0;
         bestEngineData = std::min(bestEngineData, engineData);
         bestEngineJob = std::min(bestEngineJob, engineJob);
-
         std::printf("round %d: engine %.3f s data, %.3f s queue file to TransferComplete %8.1f "
                     "MB/s  (upload verified)\n",
             round, engineData, engineJob, MBps(size, engineData));
         std::fflush(stdout);
         QFile::remove(engineCopy);
+        return true;
+    };
+    // The sides take turns going first, so neither always meets the other's
+    // after-effects (write-back, a warm cache).
+    for (int round = 1; round <= rounds; ++round) {
+        const bool ok = round % 2 == 1 ? runCurl(round) && runEngine(round)
+                                       : runEngine(round) && runCurl(round);
+        if (!ok) {
+            if (showLog)
+                engine.dumpLog();
+            return 1;
+        }
     }
 
     std::printf("best of %d: curl %.1f MB/s, engine %.1f MB/s (data phase: STOR sent to the "
