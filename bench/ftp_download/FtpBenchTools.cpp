@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -225,6 +226,16 @@ CurlTimes RunCurl(const QString& curl, const QStringList& args, const QString& h
 void Settle()
 {
     ::sync();
+}
+
+double CpuSeconds(bool children)
+{
+    rusage usage {};
+    if (getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &usage) != 0)
+        return 0;
+    const auto seconds
+        = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double MBps(qint64 bytes, double seconds)

@@ -61,6 +61,11 @@ CurlTimes RunCurl(const QString& curl, const QStringList& args, const QString& h
 // the side measured next.
 void Settle();
 
+// CPU seconds (user and system) used so far by this process, or by its
+// children that have ended. Unlike wall time this barely moves with the
+// machine's load.
+double CpuSeconds(bool children);
+
 // 10^6 bytes per second.
 double MBps(qint64 bytes, double seconds);
 

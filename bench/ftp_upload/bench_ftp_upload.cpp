@@ -94,6 +94,7 @@ int main(int argc, char** argv)
 
     double bestCurlData = 1e300, bestCurlJob = 1e300;
     double bestEngineData = 1e300, bestEngineJob = 1e300;
+    double bestCurlCpu = 1e300, bestEngineCpu = 1e300;
     // One run of each side; false ends the benchmark (the reason is printed).
     const auto runCurl = [&](int round) {
         const QString curlCopy = serveRoot + QLatin1Char('/') + kCurlName;
@@ -103,7 +104,9 @@ int main(int argc, char** argv)
             curlArgs << QStringLiteral("--ftp-port") << QStringLiteral("127.0.0.1");
         curlArgs << url + kCurlName;
         Settle();
+        const double cpu0 = CpuSeconds(true);
         const CurlTimes c = RunCurl(curl, curlArgs, env.path(), peerTimeoutMs);
+        const double cpu = CpuSeconds(true) - cpu0;
         if (!c.ok) {
             Say(QStringLiteral("curl: ") + c.error);
             return false;
@@ -116,9 +119,10 @@ int main(int argc, char** argv)
         const double curlData = c.total - c.pretransfer;
         bestCurlData = std::min(bestCurlData, curlData);
         bestCurlJob = std::min(bestCurlJob, c.wall);
-        std::printf(
-            "round %d: curl   %.3f s data, %.3f s whole run %8.1f MB/s  (upload verified)\n", round,
-            curlData, c.wall, MBps(size, curlData));
+        bestCurlCpu = std::min(bestCurlCpu, cpu);
+        std::printf("round %d: curl   %.3f s data, %.3f s whole run %8.1f MB/s, %.2f s CPU  "
+                    "(upload verified)\n",
+            round, curlData, c.wall, MBps(size, curlData), cpu);
         std::fflush(stdout);
         return true;
     };
@@ -128,6 +132,7 @@ int main(int argc, char** argv)
         engine.clearCompletions();
         engine.watchFile(engineCopy, size);
         Settle();
+        const double cpu0 = CpuSeconds(false);
         const double t0 = engine.now();
         if (!engine.queue(QStringLiteral("upload"), QString(), localFolder, kFileName, size, 1,
                 false, &error)) {
@@ -138,6 +143,7 @@ int main(int argc, char** argv)
             Say(QStringLiteral("engine: ") + error);
             return false;
         }
+        const double cpu = CpuSeconds(false) - cpu0;
         const double tComplete = engine.completionTimes().first();
         // The end of the data: the last byte at the server (as curl's time ends
         // with the server's reply); the server may finish after TransferComplete.
@@ -155,9 +161,10 @@ int main(int argc, char** argv)
         const double engineJob = std::max(tComplete, tArrived) - t0;
         bestEngineData = std::min(bestEngineData, engineData);
         bestEngineJob = std::min(bestEngineJob, engineJob);
+        bestEngineCpu = std::min(bestEngineCpu, cpu);
         std::printf("round %d: engine %.3f s data, %.3f s queue file to TransferComplete %8.1f "
-                    "MB/s  (upload verified)\n",
-            round, engineData, engineJob, MBps(size, engineData));
+                    "MB/s, %.2f s CPU  (upload verified)\n",
+            round, engineData, engineJob, MBps(size, engineData), cpu);
         std::fflush(stdout);
         QFile::remove(engineCopy);
         return true;
@@ -178,6 +185,10 @@ int main(int argc, char** argv)
                 "last byte at the server)\n",
         rounds, MBps(size, bestCurlData), MBps(size, bestEngineData));
     PrintRatio("engine/curl, data phase", bestCurlData / bestEngineData, kTarget);
+    std::printf("CPU seconds per GiB: curl %.2f, engine %.2f (engine/curl %.2f; engine's run "
+                "includes its share of the event loop, curl's the whole process)\n",
+        bestCurlCpu * double(1 << 30) / double(size),
+        bestEngineCpu * double(1 << 30) / double(size), bestEngineCpu / bestCurlCpu);
     std::printf("ratio engine/curl, whole job (queue file in to TransferComplete, against curl's "
                 "whole run): %.2f\n",
         bestCurlJob / bestEngineJob);
