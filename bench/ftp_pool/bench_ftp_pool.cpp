@@ -6,10 +6,12 @@
 // The engine gets one queue file per file, as a drop of the selected files
 // writes them. With --direct the records go straight into the transfer list
 // (the files moved to FtpTmpC as the intake would), which leaves the intake's
-// pace of one queue file per poll tick out of the measurement.
+// pace of one queue file per poll tick out of the measurement. With --folder
+// one record names the whole folder ("*"): the engine lists it and queues a
+// file per entry itself, as lftp's mirror lists it.
 //
-// usage: bench_ftp_pool [--files N] [--kib N] [--workers N] [--rounds N] [--active] [--log]
-// [--direct]
+// usage: bench_ftp_pool [--files N] [--kib N] [--workers N] [--rounds N] [--active]
+//                       [--direct] [--folder] [--log]
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +35,7 @@ int Usage()
 {
     std::fprintf(stderr,
         "usage: bench_ftp_pool [--files N] [--kib N] [--workers N] "
-        "[--rounds N] [--active] [--log] [--direct]\n");
+        "[--rounds N] [--active] [--direct] [--folder] [--log]\n");
     return 2;
 }
 
@@ -68,6 +70,7 @@ int main(int argc, char** argv)
     const bool active = FlagOption(args, QStringLiteral("active"));
     const bool showLog = FlagOption(args, QStringLiteral("log"));
     const bool direct = FlagOption(args, QStringLiteral("direct"));
+    const bool folder = FlagOption(args, QStringLiteral("folder"));
     if (bad || files > 999 || workers > 6)
         return Usage();
     const qint64 fileSize = kib << 10;
@@ -94,8 +97,9 @@ int main(int argc, char** argv)
             .arg(workers)
             .arg(rounds)
             .arg(active ? QStringLiteral("active") : QStringLiteral("passive"))
-            .arg(direct ? QStringLiteral(", records straight into the transfer list")
-                        : QStringLiteral(", one queue file per file")));
+            .arg(folder      ? QStringLiteral(", one folder record")
+                    : direct ? QStringLiteral(", records straight into the transfer list")
+                             : QStringLiteral(", one queue file per file")));
     for (int i = 0; i < files; ++i) {
         if (!MakeSourceFile(sourceFolder + QLatin1Char('/') + FileName(i), fileSize,
                 0x5eed1000 + quint64(i), &error)) {
@@ -163,16 +167,19 @@ int main(int argc, char** argv)
         engine.clearCompletions();
         Settle();
         const double t0 = engine.now();
-        for (int i = 0; i < files; ++i) {
-            if (!engine.queue(QStringLiteral("download"), kRemoteFolder, engineFolder, FileName(i),
-                    fileSize, i + 1, direct, &error)) {
+        const int records = folder ? 1 : files;
+        for (int i = 0; i < records; ++i) {
+            const QString name = folder ? QStringLiteral("*") : FileName(i);
+            if (!engine.queue(QStringLiteral("download"), kRemoteFolder, engineFolder, name,
+                    folder ? 0 : fileSize, i + 1, direct, &error)) {
                 Say(QStringLiteral("cannot queue the downloads: ") + error);
                 return false;
             }
         }
-        // The intake takes one queue file per 500 ms tick.
+        // The intake takes one queue file per 500 ms tick. A folder record
+        // completes when its listing has become one queue file per file.
         const qint64 boundMs = 120000 + qint64(files) * 1000 + total / 10000;
-        if (!engine.waitForCompletions(files, boundMs, 30000, &error)) {
+        if (!engine.waitForCompletions(folder ? files + 1 : files, boundMs, 30000, &error)) {
             Say(QStringLiteral("engine: ") + error);
             return false;
         }
