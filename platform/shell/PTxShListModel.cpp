@@ -209,6 +209,8 @@ void PTxShListModel::commit(Listing&& listing)
     m_desktop = listing.desktop;
     m_entries = std::move(listing.entries);
     m_byId.clear();
+    m_byPath.clear();
+    m_byPathValid = false;
     m_byId.reserve(qsizetype(m_entries.size()));
     for (ShellEntry& e : m_entries) {
         e.id = nextId();
@@ -265,8 +267,12 @@ PTxShListModel::Diff PTxShListModel::diffFolder(QString* error) const
         return diff;
     }
     QHash<QString, const ShellEntry*> listed;
+    const QString prefix = m_folder.endsWith(QLatin1Char('/')) ? m_folder : m_folder + QLatin1Char('/');
+    listed.reserve(qsizetype(m_entries.size()));
     for (const ShellEntry& e : m_entries) {
-        if (!e.dead && !e.path.isEmpty() && e.virtualCsidl < 0 && QFileInfo(e.path).path() == m_folder)
+        // Entries of the folder itself (the desktop also lists a few from elsewhere).
+        if (!e.dead && e.virtualCsidl < 0 && e.path.size() == prefix.size() + e.name.size()
+            && e.path.startsWith(prefix))
             listed.insert(e.name, &e);
     }
     const int fd = ::dirfd(dir);
@@ -317,6 +323,8 @@ void PTxShListModel::clear()
     m_entries.clear();
     m_rows.clear();
     m_byId.clear();
+    m_byPath.clear();
+    m_byPathValid = false;
     m_rowCacheValid = false;
     endResetModel();
 }
@@ -453,6 +461,8 @@ void PTxShListModel::addEntry(ShellEntry entry)
     m_entries.push_back(std::move(entry));
     ShellEntry* e = &m_entries.back();
     m_byId.insert(e->id, e);
+    if (m_byPathValid && !e->path.isEmpty())
+        m_byPath.insert(e->path, e);
     if (!passes(*e))
         return;
     if (m_mode == FolderMode && (m_sortColumn == ColSize || m_sortColumn == ColModified))
@@ -479,6 +489,8 @@ void PTxShListModel::removeEntry(quint64 id)
         endRemoveRows();
     }
     m_byId.remove(id);
+    if (m_byPathValid && m_byPath.value(e->path) == e)
+        m_byPath.remove(e->path);
     m_thumbs.remove(id);
     // Kept in place (others point into the deque), dropped at the next listing.
     *e = ShellEntry();
@@ -538,12 +550,17 @@ int PTxShListModel::rowOf(quint64 id) const
 
 int PTxShListModel::rowOfPath(const QString& path) const
 {
-    const QString clean = QDir::cleanPath(path);
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i]->path == clean)
-            return int(i);
+    if (!m_byPathValid) {
+        m_byPath.clear();
+        m_byPath.reserve(qsizetype(m_entries.size()));
+        for (const ShellEntry& e : m_entries) {
+            if (!e.dead && !e.path.isEmpty())
+                m_byPath.insert(e.path, const_cast<ShellEntry*>(&e));
+        }
+        m_byPathValid = true;
     }
-    return -1;
+    const ShellEntry* e = m_byPath.value(QDir::cleanPath(path));
+    return e ? rowOf(e->id) : -1;
 }
 
 QString PTxShListModel::typeNameOf(const ShellEntry& e) const
@@ -774,6 +791,10 @@ bool PTxShListModel::renameEntry(quint64 id, const QString& rawName, QString* er
     for (const QModelIndex& i : before) {
         const ShellEntry* x = entryAt(i.row());
         keys.append({ x ? x->id : 0, i.column() });
+    }
+    if (m_byPathValid) {
+        m_byPath.remove(e->path);
+        m_byPath.insert(dest, e);
     }
     e->name = name;
     e->path = dest;

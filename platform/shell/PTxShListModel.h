@@ -132,6 +132,8 @@ private:
     std::deque<ShellEntry> m_entries; // stable addresses; removed ones are marked dead
     std::vector<ShellEntry*> m_rows;
     QHash<quint64, ShellEntry*> m_byId;
+    mutable QHash<QString, ShellEntry*> m_byPath; // built on first use, then kept
+    mutable bool m_byPathValid = false;
     mutable QHash<quint64, int> m_rowCache;
     mutable bool m_rowCacheValid = false;
     QStringList m_patterns;
