@@ -237,6 +237,10 @@ private:
     std::unique_ptr<QFile> m_DownloadFile; // open from the first piece to the close
     QByteArray m_DataIncoming;             // reused for every arrival
     TransferGauge m_Gauge;
+    // Read once per transfer: the settings store is a database, too slow to
+    // ask for every arrival of a fast download.
+    qint64 m_FtpDelay = 0;
+    bool m_InViewFolder = false;
     QString m_CacheName;
     std::unique_ptr<QFile> m_ListFile; // the open cache file of a listing
     qint64 m_ListBytes = 0;

@@ -84,6 +84,15 @@ void CWorker::ftpTransfer()
 {
     m_TransferPos = 0;
     m_TransferSize = 0;
+    m_Gauge.clear();
+    m_FtpDelay = LeadingInt(
+        RegReadValue(HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
+            .toString());
+    const QString viewFolder = RegReadValue(HKEY_CURRENT_USER, kSkelvoKey,
+        QStringLiteral("TmpDownloadPath"), m_AppPath + QStringLiteral("/Tmp"), false)
+                                   .toString();
+    m_InViewFolder
+        = QDir::cleanPath(m_Param[50]).compare(QDir::cleanPath(viewFolder), Qt::CaseInsensitive) == 0;
     if (m_Param[58] == QLatin1String("download")) {
         ftpCmd(12, m_Param[51]);
         ftpCmd(34, ToFtpPath(m_Param[61]) + QLatin1Char('/') + m_Param[51]);
@@ -292,14 +301,8 @@ void CWorker::ws20_DataArrival(qint64 bytesTotal)
         return;
     const QPointer<CWorker> self(this);
     ws20->GetData(m_DataIncoming);
-    const qint64 delay = LeadingInt(
-        RegReadValue(HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
-            .toString());
-    const QString viewFolder = RegReadValue(HKEY_CURRENT_USER, kSkelvoKey,
-        QStringLiteral("TmpDownloadPath"), m_AppPath + QStringLiteral("/Tmp"), false)
-                                   .toString();
-    const bool echo = m_TransferSize < 32000
-        && QDir::cleanPath(m_Param[50]).compare(QDir::cleanPath(viewFolder), Qt::CaseInsensitive) == 0;
+    const qint64 delay = m_FtpDelay;
+    const bool echo = m_TransferSize < 32000 && m_InViewFolder;
     qint64 done = 0;
     const qint64 total = m_DataIncoming.size();
     while (done < total) {
