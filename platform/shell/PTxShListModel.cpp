@@ -672,7 +672,10 @@ QIcon PTxShListModel::iconFor(const ShellEntry& e) const
         name = e.path == QDir::cleanPath(QDir::homePath()) ? QStringLiteral("user-home")
                                                            : QStringLiteral("folder");
     else {
-        if (m_thumbnails) {
+        // Thumbnails only for what its extension says is a picture.
+        const bool picture = m_thumbnails
+            && mimeDb().mimeTypeForFile(e.name, QMimeDatabase::MatchExtension).name().startsWith(QLatin1String("image/"));
+        if (picture) {
             const auto t = m_thumbs.constFind(e.id);
             if (t != m_thumbs.constEnd())
                 return t.value();

@@ -90,6 +90,7 @@ PTxShPropertiesDialog::PTxShPropertiesDialog(QWidget* parent, const QStringList&
 void PTxShPropertiesDialog::addRow(const QString& field, const QString& text)
 {
     auto* label = new QLabel(text, this);
+    label->setTextFormat(Qt::PlainText); // names are shown as they are, never as markup
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_form->addRow(field + QLatin1Char(':'), label);
     m_fields.append({ field, label });

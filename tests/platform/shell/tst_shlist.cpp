@@ -51,6 +51,7 @@ private slots:
     void watcherReportsNewAndGoneFiles();
     void columnsAndCells();
     void doubleClicks();
+    void thumbnails();
 
 private:
     std::unique_ptr<ShellTestEnv> m_env;
@@ -528,6 +529,26 @@ void tst_ShList::doubleClicks()
     QVERIFY(list.CurrentItem().isNull());
     QCOMPARE(executes, 2);
     PTxShList::setFileOpener(nullptr);
+}
+
+void tst_ShList::thumbnails()
+{
+    QImage img(200, 100, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QVERIFY(img.save(m_dir + QStringLiteral("/pic.png")));
+    writeFile(m_dir + QStringLiteral("/notapic.txt"), "\x89PNG not really");
+    PTxShList list;
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    list.setViewStyle(PTxShList::Thumbnails);
+    auto icon = [&](const QString& name) {
+        const int row = list.ItemByPath(m_dir + QLatin1Char('/') + name).Position();
+        return list.model()->data(list.model()->index(row, 0), Qt::DecorationRole).value<QIcon>();
+    };
+    // Scaled into 96 pixels with its shape kept.
+    QCOMPARE(icon(QStringLiteral("pic.png")).availableSizes(), QList<QSize> { QSize(96, 48) });
+    QVERIFY(!icon(QStringLiteral("notapic.txt")).availableSizes().contains(QSize(96, 48)));
+    list.setViewStyle(PTxShList::Details);
+    QVERIFY(!icon(QStringLiteral("pic.png")).availableSizes().contains(QSize(96, 48)));
 }
 
 QTEST_MAIN(tst_ShList)
