@@ -6,6 +6,8 @@
 #include <QString>
 #include <array>
 
+#include "shell/mFunctionsEx.h"
+
 class fCorvane;
 class fPanel;
 
@@ -49,3 +51,8 @@ extern qint32 gMruAddDelay;
 // Folder sizes (panel): size fills in progress, and the Directory Size Read option.
 extern int gFolderScanDepth;
 extern bool gDirSizeRead;
+
+// Folder-size and pie-key caches: pair lists of capacity 7, emptied at
+// start-up (start-up), filled by the folder sizes and the pie chart.
+extern PairList gFolderSizeCache;
+extern PairList gPieKeyCache;

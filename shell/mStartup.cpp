@@ -138,6 +138,8 @@ int CorvaneMain(QApplication& app)
         return 0;
     }
 
+    gFolderSizeCache = PairList(7);
+    gPieKeyCache = PairList(7);
     for (auto& panel : gPanels)
         panel.clear();
 
