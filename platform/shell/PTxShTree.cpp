@@ -304,17 +304,43 @@ void PTxShTree::onListFolderChanged()
     m_folder->assign(f->CSIDL(), f->PathName());
 }
 
+void PTxShTree::reloadListFolderNode()
+{
+    if (!m_list)
+        return;
+    const PTxShFolder* f = m_list->Folder();
+    QStandardItem* node = ensureNode(f->CSIDL(), f->PathName());
+    if (!node || !node->data(kLoadedRole).toBool())
+        return;
+    const bool open = m_view->isExpanded(node->index());
+    m_syncing = true;
+    node->setData(false, kLoadedRole);
+    fillChildren(node);
+    if (open)
+        m_view->expand(node->index());
+    m_syncing = false;
+}
+
 void PTxShTree::setLinkedList(PTxShList* list)
 {
     if (m_list == list)
         return;
-    if (m_listConnection)
-        disconnect(m_listConnection);
+    for (QMetaObject::Connection* c : { &m_listConnection, &m_addedConnection, &m_deletedConnection }) {
+        if (*c)
+            disconnect(*c);
+    }
     if (m_list)
         m_list->setLinkedTree(nullptr);
     m_list = list;
     if (list) {
         m_listConnection = connect(list, &PTxShList::OnFolderChanged, this, &PTxShTree::onListFolderChanged);
+        // Folders made or removed in the list show in the tree at once.
+        auto onItem = [this](const PTxShListItem& item) {
+            if (item.IsFolder() && !item.PathName().isEmpty())
+                QMetaObject::invokeMethod(this, &PTxShTree::reloadListFolderNode, Qt::QueuedConnection);
+        };
+        m_addedConnection = connect(list, &PTxShList::OnItemAdded, this, onItem);
+        m_deletedConnection = connect(list, &PTxShList::OnItemDeleted, this, onItem);
         list->setLinkedTree(this);
     }
 }

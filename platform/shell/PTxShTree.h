@@ -87,6 +87,7 @@ private:
     void fillChildren(QStandardItem* item);
     void onCurrentChanged(const QModelIndex& current);
     void onListFolderChanged();
+    void reloadListFolderNode();
     void handleDragEvent(QEvent* event);
     bool handleDefaultKey(int vk, int shift);
     QString pathAt(const QPoint& viewportPos) const;
@@ -102,6 +103,8 @@ private:
     QString m_dropPath;
     QPoint m_pressPos;
     QMetaObject::Connection m_listConnection;
+    QMetaObject::Connection m_addedConnection;
+    QMetaObject::Connection m_deletedConnection;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(PTxShTree::Options)

@@ -119,6 +119,12 @@ void tst_ShTree::foldersOnlyAndHiddenFoldersWhenLinked()
     for (int r = 0; r < view->model()->rowCount(node); ++r)
         children << view->model()->index(r, 0, node).data().toString();
     QCOMPARE(children, (QStringList { "other", "sub" }));
+
+    // A folder made in the linked list shows in the tree.
+    tree.setLinkedList(&list);
+    QVERIFY(!list.CreateNewFolder().isNull());
+    QTRY_COMPARE(view->model()->rowCount(view->currentIndex()), 3);
+    QCOMPARE(view->model()->index(0, 0, view->currentIndex()).data().toString(), QStringLiteral("New Folder"));
 }
 
 void tst_ShTree::keysRunVerbsOnTheSelectedFolder()
