@@ -78,10 +78,8 @@ fQuibTray::fQuibTray(const QStringList& arguments, bool trayAvailable, QWidget* 
     setObjectName(QStringLiteral("fQuibTray"));
     setWindowTitle(kTrayCaption);
     setWindowIcon(TrayPicture());
-    // Initialize: the clipboard format is a MIME type here and needs no
-    // registration; the file-system object is Qt's own classes.
-    if (gTransferClipFormat.isEmpty())
-        gTransferClipFormat = QStringLiteral("application/x-skelvofiles");
+    // The "SkelvoFiles" clipboard format is a MIME type (gTransferClipFormat)
+    // and needs no registration; file-system facts come from Qt's classes.
     BuildMenu();
 }
 
@@ -267,9 +265,10 @@ void fQuibTray::CreateMain()
         mark();
         connect(form, &QWidget::windowTitleChanged, form, mark);
         // Nothing else could bring the program back: its window is all of it.
+        // Posted, so the window is wholly gone when the form unloads.
         connect(form, &QObject::destroyed, this, [this] {
             if (!m_unloaded)
-                close();
+                QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         });
     }
     if (!m_mainForm->isVisible())
@@ -306,7 +305,7 @@ void fQuibTray::TrayIcon_RightButtonUp()
 {
     if (gLoadingMain)
         return;
-    activateWindow();
+    // Qt's popup takes the focus itself and closes on an outside click.
     m_mRU->setEnabled(!m_mainForm.isNull());
     const QPoint at = QCursor::pos();
     m_mP->popup(QPoint(at.x() - m_mP->sizeHint().width() / 2, at.y()));
