@@ -127,6 +127,14 @@ QStringList PTxShLink::ArgumentList() const
     return SplitExec(m_arguments);
 }
 
+void PTxShLink::setArgumentList(const QStringList& args)
+{
+    QStringList quoted;
+    for (const QString& a : args)
+        quoted << QuoteExecArgument(a);
+    m_arguments = quoted.join(QLatin1Char(' '));
+}
+
 void PTxShLink::Release()
 {
     *this = PTxShLink();

@@ -21,6 +21,9 @@ public:
     void setArguments(const QString& text) { m_arguments = text; }
     // The arguments split into a list the way a program receives them.
     QStringList ArgumentList() const;
+    // Sets the arguments from a list, each quoted so it stays one argument
+    // whatever it holds (paths put in for placeholders go in this way).
+    void setArgumentList(const QStringList& args);
     QString WorkingDirectory() const { return m_workingDir; }
     void setWorkingDirectory(const QString& dir) { m_workingDir = dir; }
     QString Name() const { return m_name; }

@@ -82,6 +82,14 @@ void tst_ShLink::desktopEntryWithArgumentsRoundTrips()
     QVERIFY(again.Open(m_env->path(QStringLiteral("Tmp/~tmp.lnk"))));
     QCOMPARE(again.ArgumentList(), (QStringList { "/home/x", "/a b" }));
     QCOMPARE(again.Target(), target);
+
+    // Paths with blanks, quotes or shell characters stay one argument each.
+    const QStringList hostile { "/x y/it's \"q\"", "$(rm -rf ~)", "%F", "a;b|c", "" };
+    again.setArgumentList(hostile);
+    QVERIFY(again.Save(m_env->path(QStringLiteral("Tmp/~tmp.lnk"))));
+    PTxShLink third;
+    QVERIFY(third.Open(m_env->path(QStringLiteral("Tmp/~tmp.lnk"))));
+    QCOMPARE(third.ArgumentList(), hostile);
 }
 
 void tst_ShLink::readsLinkEntriesAndSymlinks()
