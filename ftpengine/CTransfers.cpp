@@ -1,7 +1,10 @@
 #include "ftpengine/CTransfers.h"
 
 namespace {
-QString foldKey(const QString& key) { return key.toCaseFolded(); }
+QString foldKey(const QString& key)
+{
+    return key.toCaseFolded();
+}
 }
 
 CTransfers::CTransfers(QObject* parent)
@@ -46,7 +49,10 @@ int CTransfers::positionOf(const QVariant& vntIndexKey) const
     return int(position - 1);
 }
 
-CTransfer* CTransfers::Item(const QVariant& vntIndexKey) const { return Item(vntIndexKey, nullptr); }
+CTransfer* CTransfers::Item(const QVariant& vntIndexKey) const
+{
+    return Item(vntIndexKey, nullptr);
+}
 
 CTransfer* CTransfers::Item(const QVariant& vntIndexKey, bool* ok) const
 {

@@ -24,7 +24,10 @@ CWorker::CWorker(QObject* parent)
 }
 
 // Releases timers, queues and sockets (children) and the files of the data side.
-CWorker::~CWorker() { silence(); }
+CWorker::~CWorker()
+{
+    silence();
+}
 
 void CWorker::setWorkerEvent(CWorkerEvent* relay)
 {
@@ -61,7 +64,10 @@ void CWorker::setWorkerEvent(CWorkerEvent* relay)
     m_BlockSize = 8192;
 }
 
-void CWorker::setTransfers(CTransfers* transfers) { m_Transfers = transfers; }
+void CWorker::setTransfers(CTransfers* transfers)
+{
+    m_Transfers = transfers;
+}
 
 void CWorker::setSiteKey(const QString& siteKey)
 {
@@ -102,7 +108,10 @@ void CWorker::setParamSlot(int slot, const QString& value)
         m_Param[size_t(slot)] = value;
 }
 
-double CWorker::ParamNumber(int slot) const { return LeadingNumber(Param(slot)); }
+double CWorker::ParamNumber(int slot) const
+{
+    return LeadingNumber(Param(slot));
+}
 
 QString CWorker::maskPassword(qint32 number, const QString& line)
 {
@@ -234,12 +243,12 @@ void CWorker::RaiseStatus(const QString& sMsg)
         m_WorkerEvent->RaiseStatus(m_WorkerIndex, sMsg);
 }
 
-void CWorker::RaiseTransferProgress(const QString& sStats, const QString& sProgress,
-    const QString& sIncrement)
+void CWorker::RaiseTransferProgress(
+    const QString& sStats, const QString& sProgress, const QString& sIncrement)
 {
     if (m_WorkerEvent && !m_Silent)
-        m_WorkerEvent->RaiseTransferProgress(m_WorkerIndex, m_Param[58], m_Param[51], sStats,
-            sProgress, sIncrement);
+        m_WorkerEvent->RaiseTransferProgress(
+            m_WorkerIndex, m_Param[58], m_Param[51], sStats, sProgress, sIncrement);
 }
 
 void CWorker::RaiseTransferComplete(const QString& sMsg)

@@ -93,10 +93,13 @@ private:
 
     // Raise routines: every event carries the worker's own index.
     void RaiseAddToLog(const QString& sMsg, qint32 Colour, int filterIndex);
-    void RaiseAddToLog(const QString& sMsg, qint32 Colour) { RaiseAddToLog(sMsg, Colour, m_WorkerIndex); }
+    void RaiseAddToLog(const QString& sMsg, qint32 Colour)
+    {
+        RaiseAddToLog(sMsg, Colour, m_WorkerIndex);
+    }
     void RaiseStatus(const QString& sMsg);
-    void RaiseTransferProgress(const QString& sStats, const QString& sProgress,
-        const QString& sIncrement);
+    void RaiseTransferProgress(
+        const QString& sStats, const QString& sProgress, const QString& sIncrement);
     void RaiseTransferComplete(const QString& sMsg);
     void RaiseFtpEvent(qint32 lEvent, const QString& sParam);
     void RaiseWorkerEvent(qint32 lEvent, const QString& sMsg);
@@ -235,7 +238,7 @@ private:
     qint64 m_TransferPos = 0;
     qint64 m_TransferSize = 0;
     std::unique_ptr<QFile> m_DownloadFile; // open from the first piece to the close
-    QByteArray m_DataIncoming;             // reused for every arrival
+    QByteArray m_DataIncoming; // reused for every arrival
     TransferGauge m_Gauge;
     // Read once per transfer: the settings store is a database, too slow to
     // ask for every arrival of a fast download.

@@ -12,23 +12,23 @@
 namespace {
 
 enum class Act {
-    Greeting,    // queue USER
-    Login,       // login done
-    SendPass,    // queue PASS with slot 2
-    SendAcct,    // queue ACCT with slot 0
-    Quit,        // command 8
-    CwdGone,     // FtpEvent 25 when the text says the folder is gone
-    DataStep,    // data connection step (PORT / PASV)
-    ResumeYes,   // REST answered 350
-    ResumeNo,    // REST refused
-    StorSteps,   // upload steps
-    RetrSteps,   // download steps (server-to-server)
-    RntoMoved,   // FtpEvent 24 when the new name holds "/"
+    Greeting, // queue USER
+    Login, // login done
+    SendPass, // queue PASS with slot 2
+    SendAcct, // queue ACCT with slot 0
+    Quit, // command 8
+    CwdGone, // FtpEvent 25 when the text says the folder is gone
+    DataStep, // data connection step (PORT / PASV)
+    ResumeYes, // REST answered 350
+    ResumeNo, // REST refused
+    StorSteps, // upload steps
+    RetrSteps, // download steps (server-to-server)
+    RntoMoved, // FtpEvent 24 when the new name holds "/"
     RntoRefused, // FtpEvent 22 when the new name holds no "/"
-    DeleDone,    // FtpEvent 24
-    RmdDone,     // FtpEvent 25
-    PwdList,     // queue LIST
-    SizeStep,    // size of a download
+    DeleDone, // FtpEvent 24
+    RmdDone, // FtpEvent 25
+    PwdList, // queue LIST
+    SizeStep, // size of a download
     Nothing,
 };
 
@@ -151,8 +151,8 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
             break;
         case Act::RntoRefused:
             if (!PendingArgument().contains(QLatin1Char('/')))
-                RaiseFtpEvent(FtpEventRenameRefused,
-                    m_LastArg + QLatin1Char('|') + PendingArgument());
+                RaiseFtpEvent(
+                    FtpEventRenameRefused, m_LastArg + QLatin1Char('|') + PendingArgument());
             break;
         case Act::DeleDone:
             RaiseFtpEvent(FtpEventFileGone, PendingArgument());
@@ -183,8 +183,8 @@ void CWorker::loginDone()
         // Probe in binary mode: some servers refuse REST in ASCII mode only.
         if (m_Param[66] != QLatin1String("I")) {
             m_Param[66] = QStringLiteral("I");
-            queueLine(12, ParamNumber(45) != 0 ? -12 : 12, QStringLiteral("TYPE"),
-                QStringLiteral("I"));
+            queueLine(
+                12, ParamNumber(45) != 0 ? -12 : 12, QStringLiteral("TYPE"), QStringLiteral("I"));
         }
         ftpCmd(15, QStringLiteral("1"));
         ftpCmd(15, QStringLiteral("0"));
@@ -209,10 +209,11 @@ void CWorker::writeSiteResumeMode(const QString& mode)
 
 void CWorker::resumeProbeYes()
 {
-    RaiseAddToLog(QStringLiteral("Resume is writing @ ") + QString::number(m_TransferPos),
-        LogColour::Black);
+    RaiseAddToLog(
+        QStringLiteral("Resume is writing @ ") + QString::number(m_TransferPos), LogColour::Black);
     if (m_ResumeMode == 2) {
-        RaiseAddToLog(QStringLiteral("Resuming of broken downloads is supported."), LogColour::Black, 0);
+        RaiseAddToLog(
+            QStringLiteral("Resuming of broken downloads is supported."), LogColour::Black, 0);
         writeSiteResumeMode(QStringLiteral("1"));
         m_ResumeMode = 1;
     }

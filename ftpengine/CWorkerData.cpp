@@ -28,9 +28,10 @@ void CWorker::FTPConnect()
     ws21->setRemotePort(LeadingInt(m_Param[81]));
     ws21->setRemoteHost(m_Param[80]);
     ws21->setLocalPort(0);
-    RaiseAddToLog(ws21->LocalHostName() + QStringLiteral("(port ") + QString::number(ws21->LocalPort())
-            + QStringLiteral(") connecting to ") + ws21->RemoteHost() + QStringLiteral("(port ")
-            + QString::number(ws21->RemotePort()) + QLatin1Char(')'),
+    RaiseAddToLog(ws21->LocalHostName() + QStringLiteral("(port ")
+            + QString::number(ws21->LocalPort()) + QStringLiteral(") connecting to ")
+            + ws21->RemoteHost() + QStringLiteral("(port ") + QString::number(ws21->RemotePort())
+            + QLatin1Char(')'),
         LogColour::White, 0);
     const QPointer<CWorker> self(this);
     if (ws21->State() != SckClosed)
@@ -85,7 +86,9 @@ qint32 CWorker::getPort(const QString& reply)
     if (!ok) {
         const qsizetype lastComma = reply.lastIndexOf(QLatin1Char(','));
         const QString before = lastComma >= 0 ? reply.left(lastComma) : QString();
-        const QString high = lastComma >= 0 ? before.mid(before.lastIndexOf(QLatin1Char(',')) + 1).trimmed() : QString();
+        const QString high = lastComma >= 0
+            ? before.mid(before.lastIndexOf(QLatin1Char(',')) + 1).trimmed()
+            : QString();
         const QString low = lastComma >= 0 ? reply.mid(lastComma + 1) : QString();
         RaiseAddToLog(QStringLiteral("getPort Error:") + reply + QLatin1Char(':') + high
                 + QLatin1Char(':') + low + QStringLiteral(":No port in the reply"),
@@ -113,7 +116,8 @@ void CWorker::listenOn(IWinsock* socket, bool listing)
     }
     for (int pass = 0; socket->State() != SckClosed; ++pass) {
         if (pass == kCloseWaitPasses) {
-            RaiseAddToLog((listing ? QStringLiteral("ftpws20ListListen: ") : QStringLiteral("ftpws20Listen: "))
+            RaiseAddToLog((listing ? QStringLiteral("ftpws20ListListen: ")
+                                   : QStringLiteral("ftpws20Listen: "))
                     + QStringLiteral("the data socket does not close"),
                 LogColour::Red);
             return;
@@ -130,7 +134,8 @@ void CWorker::listenOn(IWinsock* socket, bool listing)
     // Only the address the control connection uses is offered to the server.
     socket->Bind(0, ws21->LocalIP());
     if (!socket->Listen()) {
-        RaiseAddToLog((listing ? QStringLiteral("ftpws20ListListen: ") : QStringLiteral("ftpws20Listen: "))
+        RaiseAddToLog(
+            (listing ? QStringLiteral("ftpws20ListListen: ") : QStringLiteral("ftpws20Listen: "))
                 + QString::number(socket->LastError()) + QStringLiteral(" : ")
                 + socket->LastErrorText(),
             LogColour::Red);
@@ -148,15 +153,21 @@ void CWorker::listenOn(IWinsock* socket, bool listing)
     ftpCmd(9, QString());
 }
 
-void CWorker::ftpws20ListListen() { listenOn(ws20List, true); }
+void CWorker::ftpws20ListListen()
+{
+    listenOn(ws20List, true);
+}
 
-void CWorker::ftpws20Listen() { listenOn(ws20, false); }
+void CWorker::ftpws20Listen()
+{
+    listenOn(ws20, false);
+}
 
 void CWorker::dataConnectionStep(qint32 command, qint32 code)
 {
     const bool transfer = !m_Param[58].isEmpty() && m_Param[62].isEmpty();
-    const bool plainTransfer = m_Param[58] == QLatin1String("download")
-        || m_Param[58] == QLatin1String("upload");
+    const bool plainTransfer
+        = m_Param[58] == QLatin1String("download") || m_Param[58] == QLatin1String("upload");
     if (command == 10) {
         if (code == 227) {
             const qint32 port = LeadingInt(m_Param[82]);

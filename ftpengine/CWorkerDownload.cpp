@@ -28,24 +28,32 @@ QDateTime listDate(const QString& text)
 {
     QDateTime at = QDateTime::fromString(text, kListDateFormat);
     if (!at.isValid() && !text.isEmpty())
-        at = QDateTime::fromString(FormatListDate(text, ListDateContext::current()), kListDateFormat);
+        at = QDateTime::fromString(
+            FormatListDate(text, ListDateContext::current()), kListDateFormat);
     return at;
 }
 
 } // namespace
 
-QString CWorker::localPath() const { return m_Param[50] + QLatin1Char('/') + CleanFileName(m_Param[51]); }
+QString CWorker::localPath() const
+{
+    return m_Param[50] + QLatin1Char('/') + CleanFileName(m_Param[51]);
+}
 
-QString CWorker::localPathShown() const { return localPath(); }
+QString CWorker::localPathShown() const
+{
+    return localPath();
+}
 
 void CWorker::msgUpdateGauge(qint64 bytes, qint64 delay)
 {
     if (delay < 0)
-        delay = LeadingInt(RegReadValue(HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"),
-            QStringLiteral("0"), false)
+        delay = LeadingInt(RegReadValue(
+            HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
                                .toString());
     const float now = float(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f;
-    const auto texts = m_Gauge.update(bytes, m_TransferPos, m_TransferSize, delay > 0 ? delay : m_BlockSize, now);
+    const auto texts = m_Gauge.update(
+        bytes, m_TransferPos, m_TransferSize, delay > 0 ? delay : m_BlockSize, now);
     if (texts)
         RaiseTransferProgress(texts->sStats, texts->sProgress, texts->sIncrement);
 }
@@ -85,14 +93,15 @@ void CWorker::ftpTransfer()
     m_TransferPos = 0;
     m_TransferSize = 0;
     m_Gauge.clear();
-    m_FtpDelay = LeadingInt(
-        RegReadValue(HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
-            .toString());
+    m_FtpDelay = LeadingInt(RegReadValue(
+        HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
+                                .toString());
     const QString viewFolder = RegReadValue(HKEY_CURRENT_USER, kSkelvoKey,
         QStringLiteral("TmpDownloadPath"), m_AppPath + QStringLiteral("/Tmp"), false)
                                    .toString();
     m_InViewFolder
-        = QDir::cleanPath(m_Param[50]).compare(QDir::cleanPath(viewFolder), Qt::CaseInsensitive) == 0;
+        = QDir::cleanPath(m_Param[50]).compare(QDir::cleanPath(viewFolder), Qt::CaseInsensitive)
+        == 0;
     if (m_Param[58] == QLatin1String("download")) {
         ftpCmd(12, m_Param[51]);
         ftpCmd(34, ToFtpPath(m_Param[61]) + QLatin1Char('/') + m_Param[51]);
@@ -101,7 +110,8 @@ void CWorker::ftpTransfer()
     }
     // Uploads and server-to-server copies are not carried out: the record is
     // dropped and its queue file stays in FtpTmpC.
-    RaiseAddToLog(QStringLiteral("Transfer not available: ") + m_Param[58] + QLatin1Char(' ') + m_Param[51],
+    RaiseAddToLog(
+        QStringLiteral("Transfer not available: ") + m_Param[58] + QLatin1Char(' ') + m_Param[51],
         LogColour::Orange);
     EndTransfer();
 }
@@ -123,7 +133,8 @@ void CWorker::ws20_Connect()
     RaiseAddToLog(QStringLiteral("PASV Connection ") + ws20->LocalHostName() + QLatin1Char('(')
             + ws20->LocalIP() + QStringLiteral(") (port ") + QString::number(ws20->LocalPort())
             + QStringLiteral(") to ") + ws20->RemoteHost() + QLatin1Char('(') + ws20->RemoteHostIP()
-            + QStringLiteral(") (port ") + QString::number(ws20->RemotePort()) + QStringLiteral(")."),
+            + QStringLiteral(") (port ") + QString::number(ws20->RemotePort())
+            + QStringLiteral(")."),
         LogColour::White);
     if (m_Param[58] == QLatin1String("upload"))
         ftpCmd(16, QString());
@@ -165,7 +176,8 @@ void CWorker::CheckSkipOrOverwrite()
     // Records come from files and the clipboard: without an absolute local
     // folder the file would land wherever the name points.
     if (!QDir::isAbsolutePath(m_Param[50]) || CleanFileName(m_Param[51]).isEmpty()) {
-        RaiseAddToLog(QStringLiteral("Creating : no local folder for ") + m_Param[51], LogColour::Red);
+        RaiseAddToLog(
+            QStringLiteral("Creating : no local folder for ") + m_Param[51], LogColour::Red);
         EndTransfer();
         return;
     }
@@ -175,11 +187,13 @@ void CWorker::CheckSkipOrOverwrite()
         const qint64 length = local.size();
         m_Param[53] = QString::number(length);
         if (m_TransferSize == length) {
-            RaiseAddToLog(QStringLiteral("Skipping ") + path + QStringLiteral(" (File sizes equal)"),
+            RaiseAddToLog(
+                QStringLiteral("Skipping ") + path + QStringLiteral(" (File sizes equal)"),
                 LogColour::Blue);
             const QDateTime remote = listDate(m_Param[54]);
             if (remote.isValid()) {
-                const QString localText = local.lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+                const QString localText
+                    = local.lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
                 const QString remoteText = remote.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
                 if (localText == remoteText)
                     RaiseAddToLog(QStringLiteral("DateTime (Local = Remote)\r\n") + localText
@@ -200,8 +214,9 @@ void CWorker::CheckSkipOrOverwrite()
             if (ws20->State() == SckConnected || ws20->State() == SckListening) {
                 const qint32 port = ws20->LocalPort();
                 ws20->Close();
-                RaiseAddToLog(ws20->LocalHostName() + QLatin1Char(' ') + SocketStateText(ws20->State())
-                        + QStringLiteral(" on port ") + QString::number(port),
+                RaiseAddToLog(ws20->LocalHostName() + QLatin1Char(' ')
+                        + SocketStateText(ws20->State()) + QStringLiteral(" on port ")
+                        + QString::number(port),
                     LogColour::White);
             }
             EndTransfer();
@@ -230,7 +245,8 @@ void CWorker::putQueueFileBack()
     const qsizetype at = queueFile.indexOf(marker);
     if (at < 0)
         return;
-    const QString back = m_AppPath + QStringLiteral("/FtpTmpB/") + queueFile.mid(at + marker.size());
+    const QString back
+        = m_AppPath + QStringLiteral("/FtpTmpB/") + queueFile.mid(at + marker.size());
     if (QFile::rename(queueFile, back))
         RaiseAddToLog(QStringLiteral("File Put back in Queue"), LogColour::Yellow);
 }
@@ -254,7 +270,8 @@ bool CWorker::writeDownloadPiece(const char* data, qint64 size)
             check.close();
             if (!same) {
                 QFile::remove(path);
-                RaiseAddToLog(QStringLiteral("File Check Failed - Resume Cancelled"), LogColour::Yellow);
+                RaiseAddToLog(
+                    QStringLiteral("File Check Failed - Resume Cancelled"), LogColour::Yellow);
                 RaiseAddToLog(QStringLiteral("Aborting.. ") + m_Param[51], LogColour::Yellow);
                 putQueueFileBack();
                 EndTransfer();
@@ -266,8 +283,9 @@ bool CWorker::writeDownloadPiece(const char* data, qint64 size)
             QFile::remove(path); // from the start: the file is replaced
         m_DownloadFile = std::make_unique<QFile>(path);
         if (!m_DownloadFile->open(QIODevice::ReadWrite)) {
-            RaiseAddToLog(QStringLiteral("DataArrival: ") + QString::number(int(m_DownloadFile->error()))
-                    + QStringLiteral(" : ") + m_DownloadFile->errorString(),
+            RaiseAddToLog(QStringLiteral("DataArrival: ")
+                    + QString::number(int(m_DownloadFile->error())) + QStringLiteral(" : ")
+                    + m_DownloadFile->errorString(),
                 LogColour::Red);
             m_DownloadFile.reset();
             EndTransfer();
@@ -276,16 +294,18 @@ bool CWorker::writeDownloadPiece(const char* data, qint64 size)
         }
     }
     if (m_DownloadFile->pos() != m_TransferPos && !m_DownloadFile->seek(m_TransferPos)) {
-        RaiseAddToLog(QStringLiteral("DataArrival: ") + QString::number(int(m_DownloadFile->error()))
-                + QStringLiteral(" : ") + m_DownloadFile->errorString(),
+        RaiseAddToLog(QStringLiteral("DataArrival: ")
+                + QString::number(int(m_DownloadFile->error())) + QStringLiteral(" : ")
+                + m_DownloadFile->errorString(),
             LogColour::Red);
         EndTransfer();
         ShutdownWorker();
         return false;
     }
     if (m_DownloadFile->write(data, size) != size) {
-        RaiseAddToLog(QStringLiteral("DataArrival: ") + QString::number(int(m_DownloadFile->error()))
-                + QStringLiteral(" : ") + m_DownloadFile->errorString(),
+        RaiseAddToLog(QStringLiteral("DataArrival: ")
+                + QString::number(int(m_DownloadFile->error())) + QStringLiteral(" : ")
+                + m_DownloadFile->errorString(),
             LogColour::Red);
         EndTransfer();
         ShutdownWorker();
@@ -313,13 +333,15 @@ void CWorker::ws20_DataArrival(qint64 bytesTotal)
             return; // dropped: the rest of this arrival goes nowhere
         if (echo) {
             if (m_TransferPos == piece)
-                RaiseAddToLog(QString(10, QLatin1Char('_')) + m_Param[51] + QString(10, QLatin1Char('_')),
+                RaiseAddToLog(
+                    QString(10, QLatin1Char('_')) + m_Param[51] + QString(10, QLatin1Char('_')),
                     LogColour::Black);
             QByteArray shown(data, piece);
             shown.replace('\0', char(250));
             RaiseAddToLog(QString::fromLatin1(shown), LogColour::Grey);
             if (m_TransferPos == m_TransferSize)
-                RaiseAddToLog(QString(10, QLatin1Char('_')) + QStringLiteral("EOF") + QString(10, QLatin1Char('_')),
+                RaiseAddToLog(QString(10, QLatin1Char('_')) + QStringLiteral("EOF")
+                        + QString(10, QLatin1Char('_')),
                     LogColour::Black);
         }
         if (m_TransferPos == m_TransferSize)
@@ -336,11 +358,12 @@ void CWorker::ws20_DataArrival(qint64 bytesTotal)
 
 void CWorker::ws20_Close()
 {
-    RaiseAddToLog(ws20->RemoteHost() + QStringLiteral("(port ") + QString::number(ws20->RemotePort())
-            + QStringLiteral(") has closed."),
+    RaiseAddToLog(ws20->RemoteHost() + QStringLiteral("(port ")
+            + QString::number(ws20->RemotePort()) + QStringLiteral(") has closed."),
         LogColour::White);
     ws20->Close();
-    RaiseAddToLog(QStringLiteral("Data port ") + m_Param[82] + QStringLiteral(" closed."), LogColour::White);
+    RaiseAddToLog(
+        QStringLiteral("Data port ") + m_Param[82] + QStringLiteral(" closed."), LogColour::White);
     if (m_DownloadFile) {
         m_DownloadFile->close();
         m_DownloadFile.reset();
@@ -354,9 +377,9 @@ void CWorker::ws20_Close()
                     + QString::number(m_TransferSize) + QLatin1Char(' ') + m_Param[58],
                 LogColour::Orange);
         } else {
-            RaiseAddToLog(CleanFileName(m_Param[51]) + QLatin1Char(' ') + QString::number(m_TransferPos)
-                    + QLatin1Char('/') + QString::number(m_TransferSize) + QStringLiteral(" Date: ")
-                    + m_Param[54],
+            RaiseAddToLog(CleanFileName(m_Param[51]) + QLatin1Char(' ')
+                    + QString::number(m_TransferPos) + QLatin1Char('/')
+                    + QString::number(m_TransferSize) + QStringLiteral(" Date: ") + m_Param[54],
                 LogColour::Teal);
             SetLocalFileTime(localPath(), m_Param[54]);
         }

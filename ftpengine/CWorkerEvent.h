@@ -14,7 +14,10 @@ public:
     {
         emit AddToLog(WorkerIndex, sMsg, Colour);
     }
-    Q_INVOKABLE void RaiseStatus(qint16 WorkerIndex, const QString& sMsg) { emit Status(WorkerIndex, sMsg); }
+    Q_INVOKABLE void RaiseStatus(qint16 WorkerIndex, const QString& sMsg)
+    {
+        emit Status(WorkerIndex, sMsg);
+    }
     Q_INVOKABLE void RaiseTransferProgress(qint16 WorkerIndex, const QString& sTransferType,
         const QString& sFileName, const QString& sStats, const QString& sProgress,
         const QString& sIncrement)

@@ -32,8 +32,9 @@ bool CWorker::acceptDataConnection(IWinsock* socket, qint32 requestId, const QSt
         socket->Close();
         return false;
     }
-    RaiseAddToLog(socket->RemoteHost() + QStringLiteral("(port ") + QString::number(socket->RemotePort())
-            + QStringLiteral(") connected to ") + QString::number(socket->LocalPort()),
+    RaiseAddToLog(socket->RemoteHost() + QStringLiteral("(port ")
+            + QString::number(socket->RemotePort()) + QStringLiteral(") connected to ")
+            + QString::number(socket->LocalPort()),
         LogColour::White);
     return true;
 }
@@ -52,11 +53,12 @@ void CWorker::ws20List_Connect()
     closeListFile();
     m_ListLines->clear();
     RaiseStatus(QStringLiteral("Port Open (List)"));
-    RaiseAddToLog(QStringLiteral("List PASV Connection ") + ws20List->LocalHostName() + QLatin1Char('(')
-            + ws20List->LocalIP() + QStringLiteral(") (port ") + QString::number(ws20List->LocalPort())
-            + QStringLiteral(") to ") + ws20List->RemoteHost() + QLatin1Char('(')
-            + ws20List->RemoteHostIP() + QStringLiteral(") (port ")
-            + QString::number(ws20List->RemotePort()) + QStringLiteral(")."),
+    RaiseAddToLog(QStringLiteral("List PASV Connection ") + ws20List->LocalHostName()
+            + QLatin1Char('(') + ws20List->LocalIP() + QStringLiteral(") (port ")
+            + QString::number(ws20List->LocalPort()) + QStringLiteral(") to ")
+            + ws20List->RemoteHost() + QLatin1Char('(') + ws20List->RemoteHostIP()
+            + QStringLiteral(") (port ") + QString::number(ws20List->RemotePort())
+            + QStringLiteral(")."),
         LogColour::White);
 }
 
@@ -78,7 +80,8 @@ void CWorker::handleListLine(const QByteArray& bytes)
         if (!m_Param[59].isEmpty())
             return; // folder transfers hand their entries on (not carried out here)
         RaiseFtpEvent(FtpEventListEntry,
-            (m_Param[61].isEmpty() ? QStringLiteral("/") : m_Param[61]) + QLatin1Char('\t') + entry);
+            (m_Param[61].isEmpty() ? QStringLiteral("/") : m_Param[61]) + QLatin1Char('\t')
+                + entry);
         return;
     }
     if (!m_ListFile) {
@@ -89,8 +92,9 @@ void CWorker::handleListLine(const QByteArray& bytes)
         QFile::remove(path);
         m_ListFile = std::make_unique<QFile>(path);
         if (!m_ListFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            RaiseAddToLog(QStringLiteral("ListDataArrival: ") + QString::number(int(m_ListFile->error()))
-                    + QStringLiteral(" : ") + m_ListFile->errorString(),
+            RaiseAddToLog(QStringLiteral("ListDataArrival: ")
+                    + QString::number(int(m_ListFile->error())) + QStringLiteral(" : ")
+                    + m_ListFile->errorString(),
                 LogColour::Red);
             m_ListFile.reset();
             return;
@@ -121,14 +125,15 @@ void CWorker::ws20List_DataArrival(qint64 bytesTotal)
 
 void CWorker::ws20List_Error(int number, const QString& description)
 {
-    RaiseAddToLog(QStringLiteral("LIST:") + QString::number(number) + QStringLiteral(" : ") + description,
+    RaiseAddToLog(
+        QStringLiteral("LIST:") + QString::number(number) + QStringLiteral(" : ") + description,
         LogColour::Orange);
 }
 
 void CWorker::ws20List_Close()
 {
-    RaiseAddToLog(ws20List->RemoteHost() + QStringLiteral("(port ") + QString::number(ws20List->RemotePort())
-            + QStringLiteral(") has closed."),
+    RaiseAddToLog(ws20List->RemoteHost() + QStringLiteral("(port ")
+            + QString::number(ws20List->RemotePort()) + QStringLiteral(") has closed."),
         LogColour::White);
     // A last line without its line feed is an entry all the same.
     const QByteArray rest = m_ListLines->pending();
@@ -144,7 +149,8 @@ void CWorker::ws20List_Close()
         // An empty folder is a listing too: without its (empty) cache file the
         // client would go on showing the folder it listed before.
         m_CacheName = m_SitePrefix + CleanFileName(m_Param[92]);
-        m_ListFile = std::make_unique<QFile>(m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName);
+        m_ListFile
+            = std::make_unique<QFile>(m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName);
         if (!m_ListFile->open(QIODevice::WriteOnly | QIODevice::Truncate))
             m_ListFile.reset();
     }

@@ -15,7 +15,7 @@ namespace {
 
 // How each command number goes out.
 enum class Kind {
-    Queued,  // verb [blank argument], queued
+    Queued, // verb [blank argument], queued
     Special, // handled by its own step in ftpCmd
     Nothing, // queues nothing
 };
@@ -24,8 +24,8 @@ struct CommandRow {
     qint32 number;
     const char* verb;
     Kind kind;
-    bool waits;   // a "waiting" command in rapid-fire mode
-    int replies;  // replies it gets once sent
+    bool waits; // a "waiting" command in rapid-fire mode
+    int replies; // replies it gets once sent
 };
 
 // clang-format off
@@ -121,12 +121,15 @@ QString CWorker::TransferListArgument() const
     return arg;
 }
 
-void CWorker::SetReady(bool flag) { m_Ready = ParamNumber(8) == 0 ? flag : false; }
+void CWorker::SetReady(bool flag)
+{
+    m_Ready = ParamNumber(8) == 0 ? flag : false;
+}
 
 bool CWorker::IsWorkerIdle() const
 {
-    const bool dataClosed = (!ws20 || ws20->State() == SckClosed)
-        && (!ws20List || ws20List->State() == SckClosed);
+    const bool dataClosed
+        = (!ws20 || ws20->State() == SckClosed) && (!ws20List || ws20List->State() == SckClosed);
     return dataClosed && m_CmdNumbers.isEmpty() && m_PendingReplies.isEmpty() && m_Ready;
 }
 
@@ -265,7 +268,8 @@ qint32 CWorker::ftpCmd(qint32 lCmd, const QString& sParamIn)
             m_TransferPos = RestOffset(local > 0 ? qint64(local) : 0, m_TransferSize, m_BlockSize);
             if (m_TransferPos == 0)
                 m_Param[53].clear();
-            RaiseAddToLog(QStringLiteral("Set resume @ ") + QString::number(m_TransferPos), LogColour::Black);
+            RaiseAddToLog(
+                QStringLiteral("Set resume @ ") + QString::number(m_TransferPos), LogColour::Black);
             arg = QString::number(m_TransferPos);
         } else {
             const double n = LeadingNumber(sParam);
@@ -343,7 +347,8 @@ void CWorker::cmdList(const QString& sParam)
     }
     if (!m_AppPath.isEmpty() && !m_CacheName.isEmpty() && QFile::exists(cacheDir + m_CacheName)
         && m_WorkerIndex == 0) {
-        RaiseAddToLog(QStringLiteral("Using Cached List (F5 Refreshes) ") + sParam, LogColour::Black);
+        RaiseAddToLog(
+            QStringLiteral("Using Cached List (F5 Refreshes) ") + sParam, LogColour::Black);
         RaiseAddToLog(m_CacheName, LogColour::Black);
         RaiseFtpEvent(FtpEventListDone, m_Param[92] + QLatin1Char('\t') + m_CacheName);
         SetReady(true);

@@ -14,9 +14,9 @@
 
 QString CWorker::SocketStateText(qint16 state)
 {
-    static const char* const kNames[] = { "Closed", "Open", "Listening", "Connection pending",
-        "Resolving host", "Host resolved", "Connection Timeout", "Connected",
-        "Peer is closing the connection", "Error" };
+    static const char* const kNames[]
+        = { "Closed", "Open", "Listening", "Connection pending", "Resolving host", "Host resolved",
+              "Connection Timeout", "Connected", "Peer is closing the connection", "Error" };
     QString text = QStringLiteral("Socket State: ");
     if (state >= 0 && state <= 9)
         text += QLatin1String(kNames[state]);
@@ -37,7 +37,6 @@ void CWorker::ws21_Connect()
             LogColour::White);
     }
 }
-
 
 void CWorker::ws21_DataArrival(qint64)
 {
@@ -120,12 +119,13 @@ void CWorker::reportNewFolder()
         listed = m_Param[19];
         name = made.mid(slash + 1);
         // The listing of the folder it was made in is stale now.
-        const QString parentCache = m_SitePrefix + CleanFileName(listed.isEmpty() ? QStringLiteral("/") : listed);
+        const QString parentCache
+            = m_SitePrefix + CleanFileName(listed.isEmpty() ? QStringLiteral("/") : listed);
         if (!m_AppPath.isEmpty() && QFile::exists(cacheDir + parentCache))
             QFile::remove(cacheDir + parentCache);
     }
-    RaiseFtpEvent(FtpEventListEntry,
-        listed + QLatin1Char('\t') + name + QStringLiteral("\td\t0\t"));
+    RaiseFtpEvent(
+        FtpEventListEntry, listed + QLatin1Char('\t') + name + QStringLiteral("\td\t0\t"));
     m_Param[26].clear();
     m_Param[19].clear();
 }

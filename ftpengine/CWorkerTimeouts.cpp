@@ -13,7 +13,10 @@
 
 namespace {
 
-QString decimal(double v) { return QString::number(qint64(std::llround(v))); }
+QString decimal(double v)
+{
+    return QString::number(qint64(std::llround(v)));
+}
 
 } // namespace
 

@@ -32,9 +32,15 @@ CWorkers::CWorkers(QObject* parent)
         &CWorkers::m_WorkerEvent_TerminateWorker);
 }
 
-CWorkers::~CWorkers() { Free(); }
+CWorkers::~CWorkers()
+{
+    Free();
+}
 
-void CWorkers::logOnWorker0(const QString& text, qint32 colour) { emit AddToLog(0, text, colour); }
+void CWorkers::logOnWorker0(const QString& text, qint32 colour)
+{
+    emit AddToLog(0, text, colour);
+}
 
 void CWorkers::Connect(const QString& sSiteKey)
 {
@@ -78,9 +84,15 @@ int CWorkers::AddWorker()
     return guard ? slot : kWorkerSlots;
 }
 
-void CWorkers::AddTransfer(QObject* transfer) { m_Transfers->Add(transfer); }
+void CWorkers::AddTransfer(QObject* transfer)
+{
+    m_Transfers->Add(transfer);
+}
 
-void CWorkers::setAppPath(const QString& path) { m_AppPath = path; }
+void CWorkers::setAppPath(const QString& path)
+{
+    m_AppPath = path;
+}
 
 void CWorkers::setMaxWorkers(qint32 value)
 {
@@ -246,13 +258,13 @@ void CWorkers::takeQueueFile()
 
         auto record = std::make_unique<CTransfer>();
         if (!platform::ReadQueueFile(target, *record, &error)) {
-            platform::com::HostMessageBox(kSkelvoTitle,
-                QStringLiteral("Poll : ") + error + QLatin1Char(':') + target);
+            platform::com::HostMessageBox(
+                kSkelvoTitle, QStringLiteral("Poll : ") + error + QLatin1Char(':') + target);
             return;
         }
         record->setBatch(target);
-        logOnWorker0(record->TransferType() + QStringLiteral(": ") + record->FileName(),
-            LogColour::Black);
+        logOnWorker0(
+            record->TransferType() + QStringLiteral(": ") + record->FileName(), LogColour::Black);
         m_Transfers->Add(record.get());
         emit FtpEvent(0, FtpEventQueueChanged, target);
         return; // one file per tick

@@ -39,7 +39,8 @@ public:
     // Null for an empty slot or an index outside 0..6.
     Q_INVOKABLE CWorker* Worker(qint16 Index) const;
     qint32 Count() const { return m_Count; }
-    Q_INVOKABLE void SetParameter(qint32 lCommand, const QString& sParameter, qint16 WorkerIndex = 0);
+    Q_INVOKABLE void SetParameter(
+        qint32 lCommand, const QString& sParameter, qint16 WorkerIndex = 0);
     Q_INVOKABLE void AddCommand(qint32 lCommand, const QString& sCommand, qint16 WorkerIndex = 0);
     Q_INVOKABLE void Free();
     Q_INVOKABLE void CloseWorker(qint16 WorkerIndex);

@@ -7,16 +7,16 @@
 // 24-bit colours, red in the lowest byte.
 namespace LogColour {
 inline constexpr qint32 Black = 0x000000;
-inline constexpr qint32 Red = 0x0000FF;        // errors
-inline constexpr qint32 Yellow = 0x00FFFF;     // socket states
-inline constexpr qint32 DarkGreen = 0x008000;  // server replies
-inline constexpr qint32 Green = 0x00FF00;      // commands sent at once or unawaited
-inline constexpr qint32 Magenta = 0xFF00FF;    // queued commands
-inline constexpr qint32 Blue = 0xFF0000;       // closing, reconnecting
-inline constexpr qint32 White = 0xFFFFFF;      // connections
-inline constexpr qint32 Orange = 0x1480FF;     // warnings, refusals
-inline constexpr qint32 Teal = 0x808000;       // transfer results
-inline constexpr qint32 Grey = 0x444444;       // echoed file text
+inline constexpr qint32 Red = 0x0000FF; // errors
+inline constexpr qint32 Yellow = 0x00FFFF; // socket states
+inline constexpr qint32 DarkGreen = 0x008000; // server replies
+inline constexpr qint32 Green = 0x00FF00; // commands sent at once or unawaited
+inline constexpr qint32 Magenta = 0xFF00FF; // queued commands
+inline constexpr qint32 Blue = 0xFF0000; // closing, reconnecting
+inline constexpr qint32 White = 0xFFFFFF; // connections
+inline constexpr qint32 Orange = 0x1480FF; // warnings, refusals
+inline constexpr qint32 Teal = 0x808000; // transfer results
+inline constexpr qint32 Grey = 0x444444; // echoed file text
 } // namespace LogColour
 
 enum FtpEventCode : qint32 {

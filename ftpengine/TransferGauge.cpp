@@ -5,7 +5,10 @@
 
 namespace {
 
-qint64 kilobytes(qint64 bytes) { return qint64(std::llround(double(bytes) / 1024.0)); }
+qint64 kilobytes(qint64 bytes)
+{
+    return qint64(std::llround(double(bytes) / 1024.0));
+}
 
 QString decimals(double value, int places)
 {
@@ -21,8 +24,8 @@ void TransferGauge::clear()
     m_next = 0;
 }
 
-std::optional<TransferGauge::Texts> TransferGauge::update(qint64 bytes, qint64 done, qint64 size,
-    qint64 blockSize, float now)
+std::optional<TransferGauge::Texts> TransferGauge::update(
+    qint64 bytes, qint64 done, qint64 size, qint64 blockSize, float now)
 {
     m_rate = 0;
     if (bytes != 0) {
@@ -44,7 +47,8 @@ std::optional<TransferGauge::Texts> TransferGauge::update(qint64 bytes, qint64 d
                 if (i == current)
                     break;
             }
-            const double span = double(m_ring[size_t(current)].time) - double(m_ring[size_t(oldest)].time);
+            const double span
+                = double(m_ring[size_t(current)].time) - double(m_ring[size_t(oldest)].time);
             if (span > 0)
                 m_rate = std::round(double(sum) / span * 100.0) / 100.0;
         }
@@ -74,10 +78,11 @@ std::optional<TransferGauge::Texts> TransferGauge::update(qint64 bytes, qint64 d
     }
     if (done != 0) {
         const qint64 remaining = qint64(std::llround(double(size - done) / m_rate));
-        t.sStats = QString::number(kilobytes(done)) + QLatin1Char('/') + QString::number(kilobytes(size))
-            + QStringLiteral("kB t-") + QString::number(remaining / 60).rightJustified(2, QLatin1Char('0'))
-            + QLatin1Char(':') + QString::number(remaining % 60).rightJustified(2, QLatin1Char('0'))
-            + QLatin1Char(' ') + decimals(m_rate / 1024.0, 1) + QStringLiteral("kb/s");
+        t.sStats = QString::number(kilobytes(done)) + QLatin1Char('/')
+            + QString::number(kilobytes(size)) + QStringLiteral("kB t-")
+            + QString::number(remaining / 60).rightJustified(2, QLatin1Char('0')) + QLatin1Char(':')
+            + QString::number(remaining % 60).rightJustified(2, QLatin1Char('0')) + QLatin1Char(' ')
+            + decimals(m_rate / 1024.0, 1) + QStringLiteral("kb/s");
         t.sProgress = decimals(double(done) / double(size), 2);
         t.sIncrement = decimals(double(blockSize) / double(size), 2);
         return t;

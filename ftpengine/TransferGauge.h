@@ -17,7 +17,8 @@ public:
 
     // `bytes` just moved; `done` and `size` of the whole transfer. Nothing when
     // no event is to be raised.
-    std::optional<Texts> update(qint64 bytes, qint64 done, qint64 size, qint64 blockSize, float now);
+    std::optional<Texts> update(
+        qint64 bytes, qint64 done, qint64 size, qint64 blockSize, float now);
     void clear();
     double lastRate() const { return m_rate; }
 

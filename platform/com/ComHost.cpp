@@ -11,8 +11,9 @@ namespace {
 QObject* hostPrompts()
 {
     QCoreApplication* app = QCoreApplication::instance();
-    return app ? app->findChild<QObject*>(QLatin1String(kHostPromptsName), Qt::FindDirectChildrenOnly)
-               : nullptr;
+    return app
+        ? app->findChild<QObject*>(QLatin1String(kHostPromptsName), Qt::FindDirectChildrenOnly)
+        : nullptr;
 }
 } // namespace
 
@@ -26,8 +27,8 @@ void HostMessageBox(const QString& title, const QString& text)
 {
     QObject* host = hostPrompts();
     if (host
-        && QMetaObject::invokeMethod(host, "messageBox", Qt::DirectConnection,
-            Q_ARG(QString, title), Q_ARG(QString, text)))
+        && QMetaObject::invokeMethod(
+            host, "messageBox", Qt::DirectConnection, Q_ARG(QString, title), Q_ARG(QString, text)))
         return;
     qWarning().noquote() << title << ":" << text;
 }

@@ -18,11 +18,15 @@ const QString kClasses = QStringLiteral("Software\\Classes\\");
 using RegisterFn = int (*)();
 using CreateFn = QObject* (*)(const char*);
 
-QString clsidKey(const QString& clsid) { return kClasses + QStringLiteral("CLSID\\") + clsid; }
+QString clsidKey(const QString& clsid)
+{
+    return kClasses + QStringLiteral("CLSID\\") + clsid;
+}
 
 bool looksLikeClsid(const QString& text)
 {
-    return text.size() == 38 && text.startsWith(QLatin1Char('{')) && text.endsWith(QLatin1Char('}'));
+    return text.size() == 38 && text.startsWith(QLatin1Char('{'))
+        && text.endsWith(QLatin1Char('}'));
 }
 
 // The loaded library stays loaded: objects it made may outlive any caller.
@@ -162,9 +166,9 @@ QVariant CallByName(QObject* object, const QByteArray& member, const QVariantLis
             result = QVariant(returnType);
             ret = QGenericReturnArgument(method.typeName(), result.data());
         }
-        const bool invoked = method.invoke(object, Qt::DirectConnection, ret, generic[0],
-            generic[1], generic[2], generic[3], generic[4], generic[5], generic[6], generic[7],
-            generic[8], generic[9]);
+        const bool invoked
+            = method.invoke(object, Qt::DirectConnection, ret, generic[0], generic[1], generic[2],
+                generic[3], generic[4], generic[5], generic[6], generic[7], generic[8], generic[9]);
         if (ok)
             *ok = invoked;
         return result;

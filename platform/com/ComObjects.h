@@ -22,7 +22,7 @@ inline constexpr int SELFREG_E_CLASS = static_cast<int>(0x80040201u);
 
 struct ComClass {
     QString progId; // "Skelvo.CWorkers"
-    QString clsid;  // "{4FCEF558-...}"
+    QString clsid; // "{4FCEF558-...}"
 };
 
 // Writes <ProgID>\CLSID and CLSID\{guid}\InprocServer32 (= libraryPath) and
@@ -51,8 +51,8 @@ bool EnsureRegistered(const QString& progId, const QString& libraryPath);
 // Late-bound calls. `member` is a method name (overloads are told apart by the
 // number of arguments); the arguments are converted to the parameter types.
 // *ok is false when there is no such member or a conversion fails.
-QVariant CallByName(QObject* object, const QByteArray& member, const QVariantList& args = {},
-    bool* ok = nullptr);
+QVariant CallByName(
+    QObject* object, const QByteArray& member, const QVariantList& args = {}, bool* ok = nullptr);
 QVariant GetProperty(const QObject* object, const char* name, bool* ok = nullptr);
 bool SetProperty(QObject* object, const char* name, const QVariant& value);
 

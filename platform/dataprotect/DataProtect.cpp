@@ -65,7 +65,7 @@ bool loadKey(unsigned char key[crypto_secretbox_KEYBYTES], bool create)
     }
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st { };
     const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
         && st.st_size == off_t(crypto_secretbox_KEYBYTES)
         && readAllFd(fd, key, crypto_secretbox_KEYBYTES);
@@ -83,7 +83,10 @@ QString DataProtectKeyPath()
     return QFileInfo(registry).absolutePath() + QStringLiteral("/dataprotect.key");
 }
 
-bool IsProtectedText(const QString& stored) { return stored.startsWith(kPrefix); }
+bool IsProtectedText(const QString& stored)
+{
+    return stored.startsWith(kPrefix);
+}
 
 QString ProtectText(const QString& plain, bool* ok)
 {
@@ -93,8 +96,8 @@ QString ProtectText(const QString& plain, bool* ok)
         return {};
     }
     const QByteArray message = plain.toUtf8();
-    QByteArray box(qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
-            + message.size(),
+    QByteArray box(
+        qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + message.size(),
         Qt::Uninitialized);
     auto* out = reinterpret_cast<unsigned char*>(box.data());
     randombytes_buf(out, crypto_secretbox_NONCEBYTES);
@@ -112,8 +115,8 @@ QString UnprotectText(const QString& stored, bool* ok)
         setOk(ok, true);
         return stored;
     }
-    const auto result = QByteArray::fromBase64Encoding(stored.mid(kPrefix.size()).toLatin1(),
-        QByteArray::AbortOnBase64DecodingErrors);
+    const auto result = QByteArray::fromBase64Encoding(
+        stored.mid(kPrefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     const QByteArray* decoded = result ? &result.decoded : nullptr;
     const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     unsigned char key[crypto_secretbox_KEYBYTES];

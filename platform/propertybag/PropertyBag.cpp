@@ -94,8 +94,8 @@ int PropertyBag::indexOf(const QString& name) const
     return -1;
 }
 
-void PropertyBag::WriteProperty(const QString& name, const QVariant& value,
-    const QVariant& defaultValue)
+void PropertyBag::WriteProperty(
+    const QString& name, const QVariant& value, const QVariant& defaultValue)
 {
     Item item;
     item.name = name;
@@ -106,10 +106,10 @@ void PropertyBag::WriteProperty(const QString& name, const QVariant& value,
         item.text = value.toString();
     }
     const int at = indexOf(name);
-    const bool isDefault = item.isBytes
-        ? (defaultValue.typeId() == QMetaType::QByteArray && defaultValue.toByteArray() == item.bytes)
+    const bool isDefault = item.isBytes ? (defaultValue.typeId() == QMetaType::QByteArray
+                                              && defaultValue.toByteArray() == item.bytes)
             || (!defaultValue.isValid() && item.bytes.isEmpty())
-        : item.text == defaultValue.toString();
+                                        : item.text == defaultValue.toString();
     if (isDefault) {
         if (at >= 0)
             m_items.removeAt(at);
@@ -132,7 +132,10 @@ QVariant PropertyBag::ReadProperty(const QString& name, const QVariant& defaultV
     return item.text;
 }
 
-bool PropertyBag::contains(const QString& name) const { return indexOf(name) >= 0; }
+bool PropertyBag::contains(const QString& name) const
+{
+    return indexOf(name) >= 0;
+}
 
 QByteArray PropertyBag::Contents() const
 {

@@ -18,8 +18,8 @@ public:
     // A value equal to its default is not stored. Text (QString) and bytes
     // (QByteArray, e.g. another bag's Contents) are the kinds kept; anything
     // else is stored as its text.
-    void WriteProperty(const QString& name, const QVariant& value,
-        const QVariant& defaultValue = QVariant());
+    void WriteProperty(
+        const QString& name, const QVariant& value, const QVariant& defaultValue = QVariant());
     // Names compare without regard to case; a missing property gives the default.
     QVariant ReadProperty(const QString& name, const QVariant& defaultValue = QVariant()) const;
     bool contains(const QString& name) const;

@@ -73,15 +73,15 @@ QString FreeQueueFileName(const QString& folder, const QString& stem)
     const QDir dir(folder);
     for (;;) {
         const int number = int(QRandomGenerator::global()->bounded(100000, 1000000));
-        const QString name
-            = stem + QLatin1Char('_') + QString::number(number) + QLatin1Char('.') + kQueueExtension;
+        const QString name = stem + QLatin1Char('_') + QString::number(number) + QLatin1Char('.')
+            + kQueueExtension;
         if (!QFileInfo::exists(dir.filePath(name)))
             return name;
     }
 }
 
-QString WriteQueueFileWithStem(const QString& appPath, const QString& stem,
-    const QObject& transfer, QString* error)
+QString WriteQueueFileWithStem(
+    const QString& appPath, const QString& stem, const QObject& transfer, QString* error)
 {
     if (appPath.isEmpty()) {
         fail(error, QStringLiteral("No working folder"));
@@ -107,8 +107,7 @@ QString WriteQueueFileWithStem(const QString& appPath, const QString& stem,
     return path;
 }
 
-QString WriteQueueFile(const QString& appPath, const QObject& transfer, int counter,
-    QString* error)
+QString WriteQueueFile(const QString& appPath, const QObject& transfer, int counter, QString* error)
 {
     const QString prefix = CleanFileName(transfer.property("SiteKey").toString());
     const QString stem = prefix + QString::number(counter).rightJustified(2, QLatin1Char('0'));

@@ -28,10 +28,10 @@ QString FreeQueueFileName(const QString& folder, const QString& stem);
 // Writes the record into <appPath>/FtpTmpB under a free name made from the
 // record's SiteKey and the counter (two digits at least); the file appears
 // whole. Returns its path, or empty with a description.
-QString WriteQueueFile(const QString& appPath, const QObject& transfer, int counter,
-    QString* error = nullptr);
+QString WriteQueueFile(
+    const QString& appPath, const QObject& transfer, int counter, QString* error = nullptr);
 // The same with a stem of the caller's (folder transfers name their children so).
-QString WriteQueueFileWithStem(const QString& appPath, const QString& stem,
-    const QObject& transfer, QString* error = nullptr);
+QString WriteQueueFileWithStem(
+    const QString& appPath, const QString& stem, const QObject& transfer, QString* error = nullptr);
 
 } // namespace platform

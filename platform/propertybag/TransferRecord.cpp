@@ -9,13 +9,15 @@ const QString kTransfer = QStringLiteral("Transfer");
 void WriteTransferProperties(PropertyBag& bag, const QObject& transfer)
 {
     for (const QString& name : kTransferPropertyNames)
-        bag.WriteProperty(name, transfer.property(name.toLatin1().constData()).toString(), QString());
+        bag.WriteProperty(
+            name, transfer.property(name.toLatin1().constData()).toString(), QString());
 }
 
 void ReadTransferProperties(const PropertyBag& bag, QObject& transfer)
 {
     for (const QString& name : kTransferPropertyNames)
-        transfer.setProperty(name.toLatin1().constData(), bag.ReadProperty(name, QString()).toString());
+        transfer.setProperty(
+            name.toLatin1().constData(), bag.ReadProperty(name, QString()).toString());
 }
 
 QByteArray TransferContainerBytes(const QObject& transfer)

@@ -29,19 +29,19 @@ struct EngineRecorder : QObject {
     QStringList progress; // sStats of each TransferProgress
 
     // A pool, or a relay of workers built by hand.
-    template <typename Source>
-    explicit EngineRecorder(Source* pool)
+    template <typename Source> explicit EngineRecorder(Source* pool)
     {
-        connect(pool, &Source::AddToLog, this,
-            [this](qint16 w, const QString& t, qint32 c) {
-                logs.append({ w, t, c });
-                if (qEnvironmentVariableIsSet("ENGINE_LOG")) // to follow a failing test
-                    qDebug().noquote() << "w" << w << "." << t;
-            });
-        connect(pool, &Source::FtpEvent, this,
-            [this](qint16 w, qint32 c, const QString& p) { events.append({ w, c, p }); });
-        connect(pool, &Source::Status, this,
-            [this](qint16 w, const QString& s) { statuses.append({ w, s }); });
+        connect(pool, &Source::AddToLog, this, [this](qint16 w, const QString& t, qint32 c) {
+            logs.append({ w, t, c });
+            if (qEnvironmentVariableIsSet("ENGINE_LOG")) // to follow a failing test
+                qDebug().noquote() << "w" << w << "." << t;
+        });
+        connect(pool, &Source::FtpEvent, this, [this](qint16 w, qint32 c, const QString& p) {
+            events.append({ w, c, p });
+        });
+        connect(pool, &Source::Status, this, [this](qint16 w, const QString& s) {
+            statuses.append({ w, s });
+        });
         connect(pool, &Source::Closed, this, [this](qint16 w) { closed.append(w); });
         connect(pool, &Source::TransferProgress, this,
             [this](qint16, const QString&, const QString&, const QString& stats, const QString&,

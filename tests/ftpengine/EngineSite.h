@@ -14,11 +14,12 @@ inline QString EngineSiteKeyPath(const QString& site)
     return QStringLiteral("Software\\Bellwick\\Skelvo\\Ftp Settings\\") + site;
 }
 
-inline void SeedEngineSite(const QString& site, quint16 port, const QString& user,
-    const QString& password)
+inline void SeedEngineSite(
+    const QString& site, quint16 port, const QString& user, const QString& password)
 {
     const auto def = [](const char* name, const QString& value) {
-        RegWriteValue(HKEY_CURRENT_USER, kEngineDefaultKey, QString::fromLatin1(name), value, false);
+        RegWriteValue(
+            HKEY_CURRENT_USER, kEngineDefaultKey, QString::fromLatin1(name), value, false);
     };
     def("1USER", QStringLiteral("anonymous"));
     def("2PASS", platform::ProtectText(QStringLiteral("guest@")));
@@ -39,6 +40,6 @@ inline void SeedEngineSite(const QString& site, quint16 port, const QString& use
     RegWriteValue(HKEY_CURRENT_USER, key, QString(), QStringLiteral("127.0.0.1"), false);
     RegWriteValue(HKEY_CURRENT_USER, key, QStringLiteral("81PORT"), QString::number(port), false);
     RegWriteValue(HKEY_CURRENT_USER, key, QStringLiteral("1USER"), user, false);
-    RegWriteValue(HKEY_CURRENT_USER, key, QStringLiteral("2PASS"), platform::ProtectText(password),
-        false);
+    RegWriteValue(
+        HKEY_CURRENT_USER, key, QStringLiteral("2PASS"), platform::ProtectText(password), false);
 }

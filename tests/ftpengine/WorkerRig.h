@@ -33,8 +33,8 @@ struct WorkerRig {
     explicit WorkerRig(qint16 index, const QString& appPath = QString())
         : worker(std::make_unique<CWorker>())
     {
-        QObject::connect(&relay, &CWorkerEvent::TerminateWorker,
-            [this](qint16 i) { terminated.append(i); });
+        QObject::connect(
+            &relay, &CWorkerEvent::TerminateWorker, [this](qint16 i) { terminated.append(i); });
         worker->setWorkerIndex(index);
         worker->setWorkerEvent(&relay);
         worker->setSiteKey(QStringLiteral("Home"));

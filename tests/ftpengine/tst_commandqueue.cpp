@@ -37,36 +37,37 @@ void tst_CommandQueue::queuedLines_data()
     const Slots ascii { { 65, "*.txt *.htm" } };
     QTest::newRow("CWD then PWD") << 4 << "/pub" << none << QStringList { "CWD /pub", "PWD" }
                                   << QList<qint32> { 4, 27 };
-    QTest::newRow("CDUP then PWD") << 5 << "" << none << QStringList { "CDUP", "PWD" }
-                                   << QList<qint32> { 5, 27 };
+    QTest::newRow("CDUP then PWD")
+        << 5 << "" << none << QStringList { "CDUP", "PWD" } << QList<qint32> { 5, 27 };
     QTest::newRow("USER from slot 1") << 1 << "" << Slots { { 1, "anonymous" } }
                                       << QStringList { "USER anonymous" } << QList<qint32> { 1 };
-    QTest::newRow("TYPE of notes.txt") << 12 << "notes.txt" << ascii << QStringList { "TYPE A" }
-                                       << QList<qint32> { 12 };
-    QTest::newRow("TYPE heeds case") << 12 << "NOTES.TXT" << ascii << QStringList { "TYPE I" }
-                                     << QList<qint32> { 12 };
-    QTest::newRow("TYPE without a dot") << 12 << "README" << ascii << QStringList { "TYPE I" }
-                                        << QList<qint32> { 12 };
-    QTest::newRow("TYPE of nothing") << 12 << "" << ascii << QStringList { "TYPE A" }
-                                     << QList<qint32> { 12 };
-    QTest::newRow("SIZE makes folders") << 34 << "/pub\\docs\\img/a.png" << none
-                                        << QStringList { "MKD /pub/docs", "MKD /pub/docs/img",
-                                               "SIZE /pub/docs/img/a.png" }
-                                        << QList<qint32> { 26, 26, 34 };
-    QTest::newRow("SIZE without a slash") << 34 << "docs\\a.png" << none
-                                          << QStringList { "MKD docs/a.png", "SIZE docs/a.png" }
-                                          << QList<qint32> { 26, 34 };
-    QTest::newRow("REST while resume is off") << 15 << "100" << none << QStringList {}
-                                              << QList<qint32> {};
-    QTest::newRow("REST while resume is on") << 15 << "100" << Slots { { -15, "1" } }
-                                             << QStringList { "REST 0" } << QList<qint32> { 15 }; // near the start: from 0
-    QTest::newRow("NLST keeps its blank") << 20 << "x" << none << QStringList { "NLST  x" }
-                                          << QList<qint32> { 20 };
+    QTest::newRow("TYPE of notes.txt")
+        << 12 << "notes.txt" << ascii << QStringList { "TYPE A" } << QList<qint32> { 12 };
+    QTest::newRow("TYPE heeds case")
+        << 12 << "NOTES.TXT" << ascii << QStringList { "TYPE I" } << QList<qint32> { 12 };
+    QTest::newRow("TYPE without a dot")
+        << 12 << "README" << ascii << QStringList { "TYPE I" } << QList<qint32> { 12 };
+    QTest::newRow("TYPE of nothing")
+        << 12 << "" << ascii << QStringList { "TYPE A" } << QList<qint32> { 12 };
+    QTest::newRow("SIZE makes folders")
+        << 34 << "/pub\\docs\\img/a.png" << none
+        << QStringList { "MKD /pub/docs", "MKD /pub/docs/img", "SIZE /pub/docs/img/a.png" }
+        << QList<qint32> { 26, 26, 34 };
+    QTest::newRow("SIZE without a slash")
+        << 34 << "docs\\a.png" << none << QStringList { "MKD docs/a.png", "SIZE docs/a.png" }
+        << QList<qint32> { 26, 34 };
+    QTest::newRow("REST while resume is off")
+        << 15 << "100" << none << QStringList {} << QList<qint32> {};
+    QTest::newRow("REST while resume is on")
+        << 15 << "100" << Slots { { -15, "1" } } << QStringList { "REST 0" }
+        << QList<qint32> { 15 }; // near the start: from 0
+    QTest::newRow("NLST keeps its blank")
+        << 20 << "x" << none << QStringList { "NLST  x" } << QList<qint32> { 20 };
     QTest::newRow("PORT from slots 82 and 83")
         << 9 << "" << Slots { { 82, "4660" }, { 83, "192.168.1.5" } }
         << QStringList { "PORT 192,168,1,5,18,52" } << QList<qint32> { 9 };
-    QTest::newRow("keep-alive while busy") << 33 << "" << Slots { { 47, "NOOP" } } << QStringList {}
-                                           << QList<qint32> {};
+    QTest::newRow("keep-alive while busy")
+        << 33 << "" << Slots { { 47, "NOOP" } } << QStringList {} << QList<qint32> {};
     QTest::newRow("97 queues nothing") << 97 << "" << none << QStringList {} << QList<qint32> {};
     QTest::newRow("unknown number") << 50 << "x" << none << QStringList {} << QList<qint32> {};
     QTest::newRow("USER as 98") << 98 << "bob" << none << QStringList { "USER bob" }
@@ -93,11 +94,13 @@ void tst_CommandQueue::queuedLines()
     w->ftpCmd(command, argument);
     QCOMPARE(w->CmdLines(), lines);
     QCOMPARE(w->CmdNumbers(), numbers);
-    QCOMPARE(w.rec.eventsWithCode(FtpEventDirChanging).size(), command == 4 || command == 5 ? 1 : 0);
+    QCOMPARE(
+        w.rec.eventsWithCode(FtpEventDirChanging).size(), command == 4 || command == 5 ? 1 : 0);
     if (command == 97)
         QCOMPARE(w->Param(97), QStringLiteral("1"));
     if (command == 34)
-        QVERIFY(w->Param(26).startsWith(QStringLiteral("/pub/docs")) || w->Param(26) == "docs/a.png");
+        QVERIFY(
+            w->Param(26).startsWith(QStringLiteral("/pub/docs")) || w->Param(26) == "docs/a.png");
 }
 
 void tst_CommandQueue::typeIsQueuedOnce()
@@ -146,7 +149,8 @@ void tst_CommandQueue::sendsOneAtATimeUnlessRapidFire()
     w->tmrQueue_Timer();
     QCOMPARE(w.ws21->sentLines().size(), firstTick);
     QCOMPARE(w->Pending().size(), firstTick);
-    const QString first = (rapid == QLatin1String("0") ? QStringLiteral("24") : QStringLiteral("-24"))
+    const QString first
+        = (rapid == QLatin1String("0") ? QStringLiteral("24") : QStringLiteral("-24"))
         + QStringLiteral(".DELE a");
     QCOMPARE(w.rec.countLogs(first, colour), 1);
     w->tmrQueue_Timer();
@@ -177,11 +181,13 @@ void tst_CommandQueue::passwordIsMasked()
     w->tmrQueue_Timer();
     QCOMPARE(w.ws21->sentLines(), QList<QByteArray>({ "PASS hunter2" }));
     QCOMPARE(w.rec.countLogs(QStringLiteral("2.PASS ") + kPasswordMask, LogColour::Magenta), 1);
-    QCOMPARE(w.rec.statuses.last().second, QStringLiteral("PASS ") + kPasswordMask + QStringLiteral("\r\n"));
+    QCOMPARE(w.rec.statuses.last().second,
+        QStringLiteral("PASS ") + kPasswordMask + QStringLiteral("\r\n"));
     w->setParamSlot(39, QStringLiteral("0"));
     w->tmrwsTimeout_Timer();
     w->tmrwsTimeout_Timer(); // no reply: dropped, and the line shows no password
-    QCOMPARE(w.rec.countLogs(QStringLiteral("Timeout:Cmd2,") + kPasswordMask, LogColour::Orange), 1);
+    QCOMPARE(
+        w.rec.countLogs(QStringLiteral("Timeout:Cmd2,") + kPasswordMask, LogColour::Orange), 1);
     QVERIFY(!w.rec.allLogText().contains(QStringLiteral("hunter2")));
 }
 
@@ -199,7 +205,8 @@ void tst_CommandQueue::cachedListing()
     w->ftpCmd(19, QString());
     QVERIFY(w->CmdLines().isEmpty());
     QCOMPARE(w.rec.eventsWithCode(FtpEventListDone).size(), 1);
-    QCOMPARE(w.rec.eventsWithCode(FtpEventListDone).first().param, QStringLiteral("/pub\tHome_pub"));
+    QCOMPARE(
+        w.rec.eventsWithCode(FtpEventListDone).first().param, QStringLiteral("/pub\tHome_pub"));
     QVERIFY(w->Ready());
 
     w->ftpCmd(19, QStringLiteral("-a")); // bypasses and drops the cache
@@ -223,7 +230,11 @@ void tst_CommandQueue::workerAboveTheMaximumQuits()
     w->setParamSlot(43, QStringLiteral("2"));
     w->setParamSlot(1, QStringLiteral("anna"));
     w->setParamSlot(2, QStringLiteral("pw"));
-    w.ws21->reply("220 hi\r\n").expect("USER anna").reply("331 pw\r\n").expect("PASS pw").reply("230 ok\r\n");
+    w.ws21->reply("220 hi\r\n")
+        .expect("USER anna")
+        .reply("331 pw\r\n")
+        .expect("PASS pw")
+        .reply("230 ok\r\n");
     w->StartQueueTimer();
     QTRY_VERIFY_WITH_TIMEOUT(w.ws21->sentLines().contains("QUIT"), 5000);
     QCOMPARE(w->Param(8), QStringLiteral("1"));

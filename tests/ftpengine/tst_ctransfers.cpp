@@ -33,12 +33,24 @@ void tst_CTransfers::duplicatesAreDropped_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("count");
-    QTest::newRow("same record") << "Home" << "/pub" << "a.txt" << 1;
-    QTest::newRow("other letter case") << "Home" << "/PUB" << "A.TXT" << 1;
-    QTest::newRow("other site, same path") << "Work" << "/pub" << "a.txt" << 1;
-    QTest::newRow("key runs together") << "Home" << "/pu" << "ba.txt" << 1; // "/pub" + "a.txt"
-    QTest::newRow("folder of the same path") << "Home" << "/pub" << "*" << 2;
-    QTest::newRow("other name") << "Home" << "/pub" << "b.txt" << 2;
+    QTest::newRow("same record") << "Home"
+                                 << "/pub"
+                                 << "a.txt" << 1;
+    QTest::newRow("other letter case") << "Home"
+                                       << "/PUB"
+                                       << "A.TXT" << 1;
+    QTest::newRow("other site, same path") << "Work"
+                                           << "/pub"
+                                           << "a.txt" << 1;
+    QTest::newRow("key runs together") << "Home"
+                                       << "/pu"
+                                       << "ba.txt" << 1; // "/pub" + "a.txt"
+    QTest::newRow("folder of the same path") << "Home"
+                                             << "/pub"
+                                             << "*" << 2;
+    QTest::newRow("other name") << "Home"
+                                << "/pub"
+                                << "b.txt" << 2;
 }
 
 void tst_CTransfers::duplicatesAreDropped()

@@ -7,8 +7,8 @@
 
 #include "ftpengine/CTransfers.h"
 #include "ftpengine/SkelvoTypes.h"
-#include "tests/ftpengine/WorkerRig.h"
 #include "shell/SettingsStore.h"
+#include "tests/ftpengine/WorkerRig.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -66,11 +66,15 @@ void tst_DataSide::listingSplitAnywhere()
     for (qsizetype at = 0; at < kListing.size(); at += pieceSize ? pieceSize : kListing.size())
         pieces.append(kListing.mid(at, pieceSize ? pieceSize : -1));
     w.ws20List->acceptConnect().replyInPieces(pieces).peerClose(5);
-    w.ws21->expect("TYPE A").reply("200 ok\r\n").expect("PASV")
+    w.ws21->expect("TYPE A")
+        .reply("200 ok\r\n")
+        .expect("PASV")
         .reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n")
-        .expect("LIST").reply("150 here\r\n226 done\r\n");
+        .expect("LIST")
+        .reply("150 here\r\n226 done\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(w.rec.eventsWithCode(FtpEventListDone).size(), 1, kWait);
-    QCOMPARE(w.rec.eventsWithCode(FtpEventListDone).first().param, QStringLiteral("/pub\tHome_pub"));
+    QCOMPARE(
+        w.rec.eventsWithCode(FtpEventListDone).first().param, QStringLiteral("/pub\tHome_pub"));
     QFile cache(app + QStringLiteral("/FtpCache/Home_pub"));
     QVERIFY(cache.open(QIODevice::ReadOnly));
     QCOMPARE(cache.readAll(), kCache);
@@ -83,12 +87,18 @@ void tst_DataSide::activeConnectionFromAStranger()
     w->setParamSlot(44, QStringLiteral("0"));
     QVERIFY(w.connectControl());
     w->ftpCmd(19, QStringLiteral("-a"));
-    QCOMPARE(w->CmdLines(), QStringList({ "TYPE A", QStringLiteral("PORT 127,0,0,1,") + QString::number(w.ws20List->LocalPort() / 256) + "," + QString::number(w.ws20List->LocalPort() % 256), "LIST -a" }));
+    QCOMPARE(w->CmdLines(),
+        QStringList({ "TYPE A",
+            QStringLiteral("PORT 127,0,0,1,") + QString::number(w.ws20List->LocalPort() / 256) + ","
+                + QString::number(w.ws20List->LocalPort() % 256),
+            "LIST -a" }));
     QCOMPARE(w.ws20List->State(), SckListening);
     w.ws20List->setPeerAddress(QStringLiteral("10.9.9.9"));
     w.ws20List->connectionRequest(7);
-    QTRY_VERIFY_WITH_TIMEOUT(w.rec.countLogsStarting(QStringLiteral("Data connection from 10.9.9.9 refused"),
-                                 LogColour::Orange) == 1,
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.rec.countLogsStarting(
+            QStringLiteral("Data connection from 10.9.9.9 refused"), LogColour::Orange)
+            == 1,
         kWait);
     QCOMPARE(w.ws20List->State(), SckClosed);
 }
@@ -129,10 +139,15 @@ void tst_DataSide::resumeAbove4GiB()
     QVERIFY(w.connectControl());
     w->StartQueueTimer();
     w.ws20->acceptConnect();
-    w.ws21->reply("220 hi\r\n").expect("USER").reply("230 in\r\n")
-        .expect("TYPE I").reply("200 ok\r\n")
-        .expect("SIZE /pub/big.iso").reply("213 5000000000\r\n")
-        .expect("PASV").reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n");
+    w.ws21->reply("220 hi\r\n")
+        .expect("USER")
+        .reply("230 in\r\n")
+        .expect("TYPE I")
+        .reply("200 ok\r\n")
+        .expect("SIZE /pub/big.iso")
+        .reply("213 5000000000\r\n")
+        .expect("PASV")
+        .reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n");
     if (!then.isEmpty())
         w.ws21->expect(then).reply("350 ok\r\n").expect("RETR /pub/big.iso");
     QTRY_VERIFY_WITH_TIMEOUT(w.ws21->scriptDone(), kWait);
@@ -140,8 +155,8 @@ void tst_DataSide::resumeAbove4GiB()
     QVERIFY2(w.ws21->mismatches().isEmpty(), qPrintable(w.ws21->mismatches().join('\n')));
     QVERIFY(w.rec.logTexts().contains(QStringLiteral("FileSize:5000000000")));
     if (then.isEmpty()) {
-        QVERIFY(w.rec.logTexts().contains(QStringLiteral("Skipping ") + local
-            + QStringLiteral("/big.iso (File sizes equal)")));
+        QVERIFY(w.rec.logTexts().contains(
+            QStringLiteral("Skipping ") + local + QStringLiteral("/big.iso (File sizes equal)")));
         QVERIFY(!w.ws21->sentLines().contains("RETR /pub/big.iso"));
     } else {
         QCOMPARE(w->TransferPos(), qint64(4499980288));
@@ -152,7 +167,8 @@ void tst_DataSide::resumeAbove4GiB()
 
 void tst_DataSide::throttleSplitsPieces()
 {
-    RegWriteValue(HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("1000"), false);
+    RegWriteValue(
+        HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("1000"), false);
     const QString local = m_env->folder(QStringLiteral("downloads"));
     CTransfers list;
     CTransfer t;
@@ -172,11 +188,17 @@ void tst_DataSide::throttleSplitsPieces()
     QByteArray data(4000, Qt::Uninitialized);
     for (int i = 0; i < data.size(); ++i)
         data[i] = char(i * 7);
-    w.ws21->reply("220 hi\r\n").expect("USER").reply("230 in\r\n")
-        .expect("TYPE I").reply("200 ok\r\n")
-        .expect("SIZE /pub/four.bin").reply("213 4000\r\n")
-        .expect("PASV").reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n")
-        .expect("RETR /pub/four.bin").reply("150 here\r\n");
+    w.ws21->reply("220 hi\r\n")
+        .expect("USER")
+        .reply("230 in\r\n")
+        .expect("TYPE I")
+        .reply("200 ok\r\n")
+        .expect("SIZE /pub/four.bin")
+        .reply("213 4000\r\n")
+        .expect("PASV")
+        .reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n")
+        .expect("RETR /pub/four.bin")
+        .reply("150 here\r\n");
     w.ws20->acceptConnect().wait(50).reply(data).peerClose(10);
     QTRY_COMPARE_WITH_TIMEOUT(w.rec.progress.size(), 5, 15000); // four pieces, then the close
     QCOMPARE(w.rec.progress.last(), QStringLiteral("4kB t-0 Done."));
@@ -203,11 +225,18 @@ void tst_DataSide::downloadWithoutLocalFolderIsDropped()
     QVERIFY(w.connectControl());
     w->StartQueueTimer();
     w.ws20->acceptConnect();
-    w.ws21->reply("220 hi\r\n").expect("USER").reply("230 in\r\n")
-        .expect("TYPE I").reply("200 ok\r\n")
-        .expect("SIZE /pub/x.bin").reply("213 10\r\n")
-        .expect("PASV").reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(w.rec.countLogsStarting(QStringLiteral("Creating : no local folder"), LogColour::Red) == 1, kWait);
+    w.ws21->reply("220 hi\r\n")
+        .expect("USER")
+        .reply("230 in\r\n")
+        .expect("TYPE I")
+        .reply("200 ok\r\n")
+        .expect("SIZE /pub/x.bin")
+        .reply("213 10\r\n")
+        .expect("PASV")
+        .reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.rec.countLogsStarting(QStringLiteral("Creating : no local folder"), LogColour::Red) == 1,
+        kWait);
     QTest::qWait(100);
     QVERIFY(!w.ws21->sentLines().contains("RETR /pub/x.bin"));
     QVERIFY(!QFile::exists(QStringLiteral("/x.bin")));

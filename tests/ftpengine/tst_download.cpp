@@ -137,15 +137,17 @@ void tst_Download::freshDownload()
     QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
     const QString path = m_local + QStringLiteral("/data.bin");
     // Local time 10:30 one hour ahead of UTC (looked at before reading moves the access time).
-    struct stat st {};
+    struct stat st { };
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
-    QCOMPARE(qint64(st.st_mtime), QDateTime(QDate(2004, 3, 15), QTime(9, 30), Qt::UTC).toSecsSinceEpoch());
+    QCOMPARE(qint64(st.st_mtime),
+        QDateTime(QDate(2004, 3, 15), QTime(9, 30), Qt::UTC).toSecsSinceEpoch());
     QCOMPARE(qint64(st.st_atime), qint64(st.st_mtime));
     QVERIFY(readFile(path) == m_content);
     QVERIFY(!QFile::exists(rec.completed.first()));
     QVERIFY(rec.completed.first().contains(QStringLiteral("/FtpTmpC/Local01_")));
     QVERIFY(rec.logTexts().contains(QStringLiteral("Creating ") + path));
-    QVERIFY(rec.logTexts().contains(QStringLiteral("data.bin 1000000/1000000 Date: 2004/03/15 10:30:00")));
+    QVERIFY(rec.logTexts().contains(
+        QStringLiteral("data.bin 1000000/1000000 Date: 2004/03/15 10:30:00")));
     const QStringList t = m_server->transcript();
     QVERIFY2(t.contains(QStringLiteral("SIZE /pub/data.bin")), qPrintable(t.join('\n')));
     QVERIFY(t.contains(QStringLiteral("TYPE I")));
@@ -164,8 +166,8 @@ void tst_Download::equalSizeIsSkipped()
     EngineRecorder rec(&pool);
     QVERIFY(startDownload(pool, rec));
     QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
-    QVERIFY(rec.logTexts().contains(QStringLiteral("Skipping ") + m_local
-        + QStringLiteral("/data.bin (File sizes equal)")));
+    QVERIFY(rec.logTexts().contains(
+        QStringLiteral("Skipping ") + m_local + QStringLiteral("/data.bin (File sizes equal)")));
     QVERIFY(rec.logTexts().contains(QStringLiteral("Date: None")));
     QCOMPARE(readFile(m_local + QStringLiteral("/data.bin")), QByteArray(kSize, 'z'));
     QVERIFY(!QFile::exists(rec.completed.first()));
@@ -195,7 +197,8 @@ void tst_Download::mismatchedPartialFileIsQueuedAgain()
     CWorkers pool;
     EngineRecorder rec(&pool);
     QVERIFY(startDownload(pool, rec));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.logTexts().contains(QStringLiteral("File Put back in Queue")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rec.logTexts().contains(QStringLiteral("File Put back in Queue")), kWaitMs);
     QVERIFY(rec.logTexts().contains(QStringLiteral("File Check Failed - Resume Cancelled")));
     QVERIFY(rec.logTexts().contains(QStringLiteral("Aborting.. data.bin")));
     // Back in FtpTmpB, taken in again, downloaded from the start.
@@ -217,12 +220,13 @@ void tst_Download::droppedConnectionKeepsPartialFile()
     QVERIFY(got.size() < kSize && got.size() > 0);
     QVERIFY(m_content.startsWith(got));
     QCOMPARE(rec.countLogs(QStringLiteral("ws20_Close: ") + path + QStringLiteral(" Only ")
-                 + QString::number(got.size()) + QStringLiteral(" of 1000000 download"),
+                     + QString::number(got.size()) + QStringLiteral(" of 1000000 download"),
                  LogColour::Orange),
         1);
-    struct stat st {};
+    struct stat st { };
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
-    QVERIFY(qint64(st.st_mtime) > QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch());
+    QVERIFY(qint64(st.st_mtime)
+        > QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch());
 }
 
 void tst_Download::restOffsets_data()
@@ -236,7 +240,8 @@ void tst_Download::restOffsets_data()
     QTest::newRow("remote 150,000") << qint64(140000) << qint64(150000) << qint64(0);
     QTest::newRow("200,000 of 1,000,000") << qint64(200000) << qint64(1000000) << qint64(180224);
     QTest::newRow("above 4 GiB") << qint64(4500000000) << qint64(5000000000) << qint64(4499980288);
-    QTest::newRow("near the end above 4 GiB") << qint64(4999990000) << qint64(5000000000) << qint64(0);
+    QTest::newRow("near the end above 4 GiB")
+        << qint64(4999990000) << qint64(5000000000) << qint64(0);
 }
 
 void tst_Download::restOffsets()

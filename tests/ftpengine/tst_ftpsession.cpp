@@ -102,7 +102,8 @@ void tst_FtpSession::browseAndManage()
 
     pool.AddCommand(26, QStringLiteral("newdir"));
     QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
-    QCOMPARE(eventTexts(rec, FtpEventListEntry), QStringList { QStringLiteral("/\tnewdir\td\t0\t") });
+    QCOMPARE(
+        eventTexts(rec, FtpEventListEntry), QStringList { QStringLiteral("/\tnewdir\td\t0\t") });
     QVERIFY(root.exists(QStringLiteral("newdir")));
 
     pool.AddCommand(4, QStringLiteral("/newdir"));
@@ -141,14 +142,28 @@ void tst_FtpSession::browseAndManage()
     QVERIFY(!pool.Worker(0));
 
     const QStringList expected = {
-        "USER anna", "PASS s3cret", "SYST", "PWD", "TYPE A", "PASV", "LIST",
+        "USER anna",
+        "PASS s3cret",
+        "SYST",
+        "PWD",
+        "TYPE A",
+        "PASV",
+        "LIST",
         "MKD newdir",
-        "CWD /newdir", "PWD", "PASV", "LIST",
-        "RNFR /a.txt", "RNTO /sub/b.txt",
+        "CWD /newdir",
+        "PWD",
+        "PASV",
+        "LIST",
+        "RNFR /a.txt",
+        "RNTO /sub/b.txt",
         "DELE /sub/b.txt",
-        "CWD /", "PWD", "PASV", "LIST",
+        "CWD /",
+        "PWD",
+        "PASV",
+        "LIST",
         "RMD /newdir",
-        "CWD /missing", "PWD",
+        "CWD /missing",
+        "PWD",
         "QUIT",
     };
     QCOMPARE(m_server->transcript(), expected);
@@ -252,7 +267,8 @@ void tst_FtpSession::listingMatchesGolden()
         qint64 size;
         QFile::Permissions permissions;
     } files[] = {
-        { "file one.bin", 1234, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther },
+        { "file one.bin", 1234,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther },
         { "notes.txt", 12, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup },
     };
     for (const auto& f : files) {

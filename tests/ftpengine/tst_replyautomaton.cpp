@@ -65,7 +65,8 @@ void tst_ReplyAutomaton::greetingAndLogin()
     QCOMPARE(w.rec.countLogs(QStringLiteral("0.please behave"), LogColour::DarkGreen), 1);
     QCOMPARE(w.ws21->sentLines().count("USER anna"), 1);
     QCOMPARE(w->Param(92), QStringLiteral("/pub/incoming"));
-    QCOMPARE(w.rec.eventsWithCode(FtpEventCurrentDir).first().param, QStringLiteral("/pub/incoming"));
+    QCOMPARE(
+        w.rec.eventsWithCode(FtpEventCurrentDir).first().param, QStringLiteral("/pub/incoming"));
     QVERIFY(w->Param(41).isEmpty());
     // The data connection goes to the site's host, not to the address of the reply.
     QCOMPARE(w.rec.countLogs(QStringLiteral("getPort: &H1389 = 5001"), LogColour::White), 1);
@@ -127,11 +128,17 @@ void tst_ReplyAutomaton::resumeDetection()
     w->ApplyResumeMode(QStringLiteral("2"));
     QVERIFY(w.connectControl());
     w->StartQueueTimer();
-    w.ws21->reply("220 hi\r\n").expect("USER anna").reply("230 in\r\n")
-        .expect("TYPE I").reply("200 binary\r\n")
-        .expect("REST 1").reply(answer)
-        .expect("REST 0").reply("350 Restarting at 0\r\n")
-        .expect("SYST").reply("215 UNIX\r\n");
+    w.ws21->reply("220 hi\r\n")
+        .expect("USER anna")
+        .reply("230 in\r\n")
+        .expect("TYPE I")
+        .reply("200 binary\r\n")
+        .expect("REST 1")
+        .reply(answer)
+        .expect("REST 0")
+        .reply("350 Restarting at 0\r\n")
+        .expect("SYST")
+        .reply("215 UNIX\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(w.ws21->scriptDone(), kWait);
     QVERIFY2(w.ws21->mismatches().isEmpty(), qPrintable(w.ws21->mismatches().join('\n')));
     QCOMPARE(w->ResumeMode(), mode);
@@ -142,7 +149,8 @@ void tst_ReplyAutomaton::resumeDetection()
         stored);
     QCOMPARE(w.rec.countLogs(QStringLiteral("Resuming of broken downloads is supported.")),
         mode == 1 ? 1 : 0);
-    QCOMPARE(w.rec.countLogs(QStringLiteral("Resume not supported. Writing @ 0")), mode == 0 ? 1 : 0);
+    QCOMPARE(
+        w.rec.countLogs(QStringLiteral("Resume not supported. Writing @ 0")), mode == 0 ? 1 : 0);
 }
 
 void tst_ReplyAutomaton::renameAndDeleteEvents()
@@ -158,15 +166,27 @@ void tst_ReplyAutomaton::renameAndDeleteEvents()
     w->ftpCmd(23, QStringLiteral("sub/e.txt"));
     w->ftpCmd(24, QStringLiteral("/pub/f.txt"));
     w->ftpCmd(25, QStringLiteral("/pub/old"));
-    w.ws21->expect("RNFR /pub/a.txt").reply("350 ok\r\n").expect("RNTO b.txt").reply("553 refused\r\n")
-        .expect("RNFR /pub/c.txt").reply("350 ok\r\n").expect("RNTO d.txt").reply("250 done\r\n")
-        .expect("RNFR /pub/e.txt").reply("350 ok\r\n").expect("RNTO sub/e.txt").reply("250 moved\r\n")
-        .expect("DELE /pub/f.txt").reply("250 gone\r\n")
-        .expect("RMD /pub/old").reply("250 gone\r\n");
+    w.ws21->expect("RNFR /pub/a.txt")
+        .reply("350 ok\r\n")
+        .expect("RNTO b.txt")
+        .reply("553 refused\r\n")
+        .expect("RNFR /pub/c.txt")
+        .reply("350 ok\r\n")
+        .expect("RNTO d.txt")
+        .reply("250 done\r\n")
+        .expect("RNFR /pub/e.txt")
+        .reply("350 ok\r\n")
+        .expect("RNTO sub/e.txt")
+        .reply("250 moved\r\n")
+        .expect("DELE /pub/f.txt")
+        .reply("250 gone\r\n")
+        .expect("RMD /pub/old")
+        .reply("250 gone\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(w.ws21->scriptDone() && w->Pending().isEmpty(), kWait);
     QVERIFY2(w.ws21->mismatches().isEmpty(), qPrintable(w.ws21->mismatches().join('\n')));
     QCOMPARE(w.rec.eventsWithCode(FtpEventRenameRefused).size(), 1);
-    QCOMPARE(w.rec.eventsWithCode(FtpEventRenameRefused).first().param, QStringLiteral("/pub/a.txt|b.txt"));
+    QCOMPARE(w.rec.eventsWithCode(FtpEventRenameRefused).first().param,
+        QStringLiteral("/pub/a.txt|b.txt"));
     const auto gone = w.rec.eventsWithCode(FtpEventFileGone);
     QCOMPARE(gone.size(), 2);
     QCOMPARE(gone[0].param, QStringLiteral("/pub/e.txt"));

@@ -52,7 +52,8 @@ void tst_SiteSettings::init()
         [](QObject* parent, const QString&) { return new ScriptedWinsock(parent); });
     write(kDefault, QString(), QStringLiteral("default.host"));
     write(kDefault, QStringLiteral("1USER"), QStringLiteral("anna"));
-    write(kDefault, QStringLiteral("2PASS"), platform::ProtectText(QStringLiteral("s3cret-default")));
+    write(
+        kDefault, QStringLiteral("2PASS"), platform::ProtectText(QStringLiteral("s3cret-default")));
     write(kDefault, QStringLiteral("15Resume Mode"), QStringLiteral("1"));
     write(kDefault, QStringLiteral("42Retry Delay"), QStringLiteral("5"));
     write(kDefault, QStringLiteral("43Maximum Workers"), QStringLiteral("2"));
@@ -68,12 +69,12 @@ void tst_SiteSettings::cleanup()
 void tst_SiteSettings::siteValuesOverDefaults()
 {
     write(kHome, QString(), QStringLiteral("127.0.0.1"));
-    write(kHome, QStringLiteral("42Retry Delay"), QStringLiteral("5"));      // equal: dropped
-    write(kHome, QStringLiteral("46Worker Timeout"), QStringLiteral("60"));  // custom
+    write(kHome, QStringLiteral("42Retry Delay"), QStringLiteral("5")); // equal: dropped
+    write(kHome, QStringLiteral("46Worker Timeout"), QStringLiteral("60")); // custom
     write(kHome, QStringLiteral("2PASS"), platform::ProtectText(QStringLiteral("h0me-pass")));
-    write(kHome, QStringLiteral("43 anything"), QStringLiteral("4"));        // slot 43 too
-    write(kHome, QStringLiteral("150Big"), QStringLiteral("x"));             // no such slot
-    write(kHome, QStringLiteral("Remark"), QStringLiteral("y"));             // no number
+    write(kHome, QStringLiteral("43 anything"), QStringLiteral("4")); // slot 43 too
+    write(kHome, QStringLiteral("150Big"), QStringLiteral("x")); // no such slot
+    write(kHome, QStringLiteral("Remark"), QStringLiteral("y")); // no number
 
     CWorkers pool;
     EngineRecorder rec(&pool);
@@ -150,13 +151,26 @@ void tst_SiteSettings::setParam_data()
     QTest::addColumn<QString>("logged");
     QTest::addColumn<QString>("slotAfter");
     QTest::addColumn<int>("mode");
-    QTest::newRow("resume on") << 15 << "1" << "Resume is on" << "" << 1;
-    QTest::newRow("resume off") << 15 << "0" << "Resume is off" << "" << 0;
-    QTest::newRow("resume empty is off") << 15 << "" << "Resume is off" << "" << 0;
-    QTest::newRow("resume detect") << 15 << "2" << "Auto-Detect Resume Mode" << "" << 2;
-    QTest::newRow("resume unknown") << 15 << "7" << "" << "7" << 9;
-    QTest::newRow("password masked") << 2 << "pw" << "Set 2=" + kPasswordMask << "pw" << 9;
-    QTest::newRow("plain slot") << 44 << "1" << "Set 44=1" << "1" << 9;
+    QTest::newRow("resume on") << 15 << "1"
+                               << "Resume is on"
+                               << "" << 1;
+    QTest::newRow("resume off") << 15 << "0"
+                                << "Resume is off"
+                                << "" << 0;
+    QTest::newRow("resume empty is off") << 15 << ""
+                                         << "Resume is off"
+                                         << "" << 0;
+    QTest::newRow("resume detect") << 15 << "2"
+                                   << "Auto-Detect Resume Mode"
+                                   << "" << 2;
+    QTest::newRow("resume unknown") << 15 << "7"
+                                    << ""
+                                    << "7" << 9;
+    QTest::newRow("password masked") << 2 << "pw"
+                                     << "Set 2=" + kPasswordMask << "pw" << 9;
+    QTest::newRow("plain slot") << 44 << "1"
+                                << "Set 44=1"
+                                << "1" << 9;
 }
 
 void tst_SiteSettings::setParam()

@@ -64,7 +64,8 @@ void tst_Timeouts::transferWorkerIdleCountdown_data()
     QTest::addColumn<bool>("siteKeyKept");
     QTest::addColumn<QStringList>("statuses");
     QTest::addColumn<bool>("quits");
-    QTest::newRow("60 seconds") << "60" << true << QStringList { "Idle 59", "Idle 58", "Idle 57" } << false;
+    QTest::newRow("60 seconds") << "60" << true << QStringList { "Idle 59", "Idle 58", "Idle 57" }
+                                << false;
     QTest::newRow("never") << "0" << true << QStringList { "Idle", "Idle", "Idle" } << false;
     QTest::newRow("2 seconds") << "2" << true << QStringList { "Idle 1" } << true;
     QTest::newRow("pool left the site") << "60" << false << QStringList {} << true;
@@ -101,7 +102,8 @@ void tst_Timeouts::quitWithoutCloseEndsWorker()
     QCOMPARE(w.ws21->sentLines(), QList<QByteArray>({ "QUIT" }));
     QCOMPARE(w->Param(8), QStringLiteral("1"));
     QCOMPARE(w.rec.countLogs(QStringLiteral("8.QUIT"), LogColour::Green), 1);
-    QCOMPARE(w.rec.countLogs(QStringLiteral("Allowing Server to Close Socket."), LogColour::Blue), 1);
+    QCOMPARE(
+        w.rec.countLogs(QStringLiteral("Allowing Server to Close Socket."), LogColour::Blue), 1);
     QCOMPARE(w.rec.eventsWithCode(FtpEventQuitting).size(), 1);
     QCOMPARE(w->timeoutTimer()->Interval(), 1000);
     QVERIFY(w.terminated.isEmpty());
@@ -173,12 +175,14 @@ void tst_Timeouts::loginRetriesCountDown()
     QCOMPARE(w.ws21->connectCalls(), 2);
     QCOMPARE(w->Param(41), QStringLiteral("1"));
     QTRY_COMPARE_WITH_TIMEOUT(w.ws21->stepsLeft(), qsizetype(1), kWait);
-    QCOMPARE(w.rec.countLogs(QStringLiteral("Login attempts remaining:1:Connecting in 3 seconds")), 1);
+    QCOMPARE(
+        w.rec.countLogs(QStringLiteral("Login attempts remaining:1:Connecting in 3 seconds")), 1);
     for (int tick = 0; tick < 3; ++tick)
         w->tmrwsTimeout_Timer();
     QCOMPARE(w->Param(41), QStringLiteral("0"));
     QTRY_VERIFY_WITH_TIMEOUT(w.ws21->scriptDone(), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(w.terminated, QList<qint16>({ 0 }), kWait); // the third failure ends it
+    QTRY_COMPARE_WITH_TIMEOUT(
+        w.terminated, QList<qint16>({ 0 }), kWait); // the third failure ends it
     QCOMPARE(w.ws21->connectCalls(), 3);
 }
 
@@ -194,8 +198,9 @@ void tst_Timeouts::reconnectionAfterLogin()
     QVERIFY(w.connectControl());
     w.ws21->error(10054).acceptConnect();
     QTRY_COMPARE_WITH_TIMEOUT(w.ws21->connectCalls(), 2, kWait);
-    QCOMPARE(w.rec.countLogs(QStringLiteral("Reconnection attempts remaining:2:Connecting in 0 seconds"),
-                 LogColour::Blue),
+    QCOMPARE(
+        w.rec.countLogs(QStringLiteral("Reconnection attempts remaining:2:Connecting in 0 seconds"),
+            LogColour::Blue),
         1);
     QCOMPARE(w->Param(95), QStringLiteral("1"));
     QCOMPARE(w->Param(4), QStringLiteral("/pub/deep")); // back to where it was

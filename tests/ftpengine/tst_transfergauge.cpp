@@ -28,25 +28,39 @@ void tst_TransferGauge::texts_data()
     QTest::addColumn<QString>("progress");
     QTest::addColumn<QString>("increment");
     QTest::newRow("nothing yet") << qint64(1000000) << QList<Call> { { 0, 0, 10 } } << true
-                                 << "977kB t-? New." << "0" << "0";
-    QTest::newRow("one entry: no rate") << qint64(1000000) << QList<Call> { { 8192, 8192, 10 } } << true
-                                        << "977kB t-? 0.0kb/s" << "0" << "0";
+                                 << "977kB t-? New."
+                                 << "0"
+                                 << "0";
+    QTest::newRow("one entry: no rate")
+        << qint64(1000000) << QList<Call> { { 8192, 8192, 10 } } << true << "977kB t-? 0.0kb/s"
+        << "0"
+        << "0";
     QTest::newRow("two entries a second apart")
         << qint64(1000000) << QList<Call> { { 8192, 8192, 10 }, { 8192, 16384, 11 } } << true
-        << "16/977kB t-02:00 8.0kb/s" << "0.02" << "0.01";
+        << "16/977kB t-02:00 8.0kb/s"
+        << "0.02"
+        << "0.01";
     QTest::newRow("same instant adds to one entry")
         << qint64(1000000) << QList<Call> { { 8192, 8192, 10 }, { 8192, 16384, 10 } } << true
-        << "977kB t-? 0.0kb/s" << "0" << "0";
+        << "977kB t-? 0.0kb/s"
+        << "0"
+        << "0";
     QTest::newRow("done") << qint64(1000000)
                           << QList<Call> { { 8192, 8192, 10 }, { 991808, 1000000, 11 } } << true
-                          << "977kB t-0 Done." << "1" << "0";
+                          << "977kB t-0 Done."
+                          << "1"
+                          << "0";
     QTest::newRow("both 0") << qint64(0) << QList<Call> { { 0, 0, 10 } } << true << "0kB t-0 Done."
-                            << "1" << "0";
+                            << "1"
+                            << "0";
     QTest::newRow("no size known") << qint64(0) << QList<Call> { { 500, 500, 10 } } << false << ""
-                                   << "" << "";
-    QTest::newRow("above 4 GiB")
-        << qint64(5000000000) << QList<Call> { { 8192, 4999000000, 10 }, { 1048576, 4999991808, 11 } }
-        << true << "4882805/4882813kB t-00:00 1024.0kb/s" << "1.00" << "0.00";
+                                   << ""
+                                   << "";
+    QTest::newRow("above 4 GiB") << qint64(
+        5000000000) << QList<Call> { { 8192, 4999000000, 10 }, { 1048576, 4999991808, 11 } }
+                                 << true << "4882805/4882813kB t-00:00 1024.0kb/s"
+                                 << "1.00"
+                                 << "0.00";
 }
 
 void tst_TransferGauge::texts()

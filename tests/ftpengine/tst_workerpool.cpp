@@ -24,8 +24,10 @@ const QString kDefault = QStringLiteral("Software\\Bellwick\\Skelvo\\Default");
 void seedSite(const QString& site, const QString& maxWorkers = QStringLiteral("3"))
 {
     RegWriteValue(HKEY_CURRENT_USER, kDefault, QString(), QStringLiteral("default.host"), false);
-    RegWriteValue(HKEY_CURRENT_USER, kDefault, QStringLiteral("81PORT"), QStringLiteral("21"), false);
-    RegWriteValue(HKEY_CURRENT_USER, kDefault, QStringLiteral("43Maximum Workers"), maxWorkers, false);
+    RegWriteValue(
+        HKEY_CURRENT_USER, kDefault, QStringLiteral("81PORT"), QStringLiteral("21"), false);
+    RegWriteValue(
+        HKEY_CURRENT_USER, kDefault, QStringLiteral("43Maximum Workers"), maxWorkers, false);
     RegWriteValue(HKEY_CURRENT_USER, kSkelvoKey + QStringLiteral("\\Ftp Settings\\") + site,
         QString(), QStringLiteral("127.0.0.1"), false);
 }
@@ -109,7 +111,9 @@ void tst_WorkerPool::intakeTakesOwnSiteOnePerTick()
     pool.tmrPoll_Timer();
     QCOMPARE(filesIn(dirC).size(), 1);
     const QString taken = dirC + QLatin1Char('/') + filesIn(dirC).first();
-    QVERIFY2(QRegularExpression(QStringLiteral("/Home01_[1-9][0-9]{5}\\.Skelvo$")).match(taken).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("/Home01_[1-9][0-9]{5}\\.Skelvo$"))
+                 .match(taken)
+                 .hasMatch(),
         qPrintable(taken));
     QCOMPARE(pool.Transfers()->Count(), 1);
     QCOMPARE(pool.Transfers()->Item(1)->Batch(), taken);
@@ -149,7 +153,8 @@ void tst_WorkerPool::corruptQueueFileIsReported()
     const QStringList inC = filesIn(m_app + QStringLiteral("/FtpTmpC"));
     QCOMPARE(inC.size(), 1);
     QVERIFY(prompts.messages.first().startsWith(QStringLiteral("Poll : ")));
-    QVERIFY(prompts.messages.first().endsWith(QLatin1Char(':') + m_app + QStringLiteral("/FtpTmpC/") + inC.first()));
+    QVERIFY(prompts.messages.first().endsWith(
+        QLatin1Char(':') + m_app + QStringLiteral("/FtpTmpC/") + inC.first()));
     QCOMPARE(pool.Transfers()->Count(), 0);
     QVERIFY(rec.eventsWithCode(FtpEventQueueChanged).isEmpty());
     QCOMPARE(pool.pollTimer()->Interval(), 500);

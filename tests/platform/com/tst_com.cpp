@@ -48,7 +48,8 @@ void tst_Com::registerAndCreate()
     QCOMPARE(ClsidFromProgId(QStringLiteral("Skelvo.CWorkers")), kWorkersClsid);
     QCOMPARE(ServerPathOfClsid(kWorkersClsid), kLibrary);
     QCOMPARE(RegReadValue(HKEY_CURRENT_USER,
-                 QStringLiteral("Software\\Classes\\CLSID\\") + kWorkersClsid + QStringLiteral("\\InprocServer32"),
+                 QStringLiteral("Software\\Classes\\CLSID\\") + kWorkersClsid
+                     + QStringLiteral("\\InprocServer32"),
                  QString(), QString(), false)
                  .toString(),
         kLibrary);
@@ -117,7 +118,8 @@ void tst_Com::transfersThroughTheInterface()
     QVERIFY(ok && item && item != t.get());
     QCOMPARE(item->property("FileName").toString(), QStringLiteral("a.txt"));
     std::unique_ptr<QObject> taken(
-        CallByName(list.get(), "takeNextTransfer", { QStringLiteral("Home") }, &ok).value<QObject*>());
+        CallByName(list.get(), "takeNextTransfer", { QStringLiteral("Home") }, &ok)
+            .value<QObject*>());
     QVERIFY(taken);
     QCOMPARE(GetProperty(list.get(), "Count").toInt(), 0);
 }
@@ -146,7 +148,8 @@ void tst_Com::unregisteredOrMissingGivesNull()
 
 void tst_Com::ensureRegistered()
 {
-    QVERIFY(!EnsureRegistered(QStringLiteral("Skelvo.CWorkers"), m_env->path() + QStringLiteral("/none.so")));
+    QVERIFY(!EnsureRegistered(
+        QStringLiteral("Skelvo.CWorkers"), m_env->path() + QStringLiteral("/none.so")));
     QVERIFY(EnsureRegistered(QStringLiteral("Skelvo.CWorkers"), kLibrary));
     QCOMPARE(ServerPathOfClsid(kWorkersClsid), kLibrary);
     QVERIFY(CreateObject(QStringLiteral("Skelvo.CWorkers")));

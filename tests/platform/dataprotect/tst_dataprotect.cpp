@@ -48,7 +48,7 @@ void tst_DataProtect::keyFileIsPrivate()
     platform::ProtectText(QStringLiteral("x"));
     const QString key = platform::DataProtectKeyPath();
     QVERIFY(key.startsWith(env.path()));
-    struct stat st {};
+    struct stat st { };
     QCOMPARE(::stat(QFile::encodeName(key).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), 0600);
     QCOMPARE(QFileInfo(key).size(), 32);

@@ -211,10 +211,11 @@ void tst_PropertyBag::queueFileNames()
     QVERIFY2(!path.isEmpty(), qPrintable(error));
     const QFileInfo info(path);
     QCOMPARE(info.absolutePath(), env.path() + QStringLiteral("/FtpTmpB"));
-    const QRegularExpression shape(
-        QStringLiteral("^") + QRegularExpression::escape(stem) + QStringLiteral("_[1-9][0-9]{5}\\.Skelvo$"));
+    const QRegularExpression shape(QStringLiteral("^") + QRegularExpression::escape(stem)
+        + QStringLiteral("_[1-9][0-9]{5}\\.Skelvo$"));
     QVERIFY2(shape.match(info.fileName()).hasMatch(), qPrintable(info.fileName()));
-    QCOMPARE(QDir(info.absolutePath()).entryList(QDir::Files).size(), 1); // nothing half-written beside it
+    QCOMPARE(QDir(info.absolutePath()).entryList(QDir::Files).size(),
+        1); // nothing half-written beside it
 
     Record back;
     QVERIFY2(platform::ReadQueueFile(path, back, &error), qPrintable(error));
