@@ -1,7 +1,7 @@
 #pragma once
 // The shell file list: one folder (or the desktop, or My Computer) with its
 // items, views, sorting, filter, check boxes, shell verbs, drag and drop, and
-// the events of the design as signals. Event order per navigation is fixed:
+// its events as signals. Event order per navigation is fixed:
 // OnFolderChanged, OnListingStarted, the items are in place, OnListingDone.
 // Signals with reference arguments pass answers back; connect them directly.
 
@@ -71,7 +71,7 @@ public:
         ShowHidden = 0x40,
     };
     Q_DECLARE_FLAGS(Options, Option)
-    // The design-time options of a panel's list (the default).
+    // The options a panel's list is set up with (the default).
     static constexpr int kDesignOptions = NonFilesystemAncestors | DefaultKeys | ContextMenus
         | OleDrag | OleDrop | FolderContextMenu | ShowHidden;
 

@@ -1,6 +1,6 @@
 #pragma once
 // The open/save file dialog, shown through Prompts so tests can answer it.
-// Filter in the design's form: "Executables|*.exe|All files (*)|*|".
+// Filter as captions and patterns joined by "|": "Executables|*.exe|All files (*)|*|".
 
 #include <QString>
 

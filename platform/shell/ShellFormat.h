@@ -25,11 +25,11 @@ bool MatchesFilter(const QStringList& patterns, const QString& name);
 // The first free name among "base", "base (2)", "base (3)" ... (ext kept after it).
 QString NumberedName(const QString& base, const QString& ext, int n);
 
-// Windows virtual key codes of the design from Qt keys (0 when none).
+// Windows virtual key codes, which the key handlers compare, from Qt keys (0 when none).
 int VirtualKey(int qtKey);
-// Shift state of the design: 1 Shift, 2 Ctrl, 4 Alt.
+// Shift state: 1 Shift, 2 Ctrl, 4 Alt.
 int ShiftState(Qt::KeyboardModifiers mods);
-// Mouse button of the design: 1 left, 2 right, 4 middle.
+// Mouse button: 1 left, 2 right, 4 middle.
 int MouseButton(Qt::MouseButtons buttons);
 
 inline double PixelsToTwips(double px, double dpi) { return px * 1440.0 / dpi; }
