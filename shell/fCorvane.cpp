@@ -1180,6 +1180,9 @@ void fCorvane::MainForm_QueryUnload()
     // 4. Recent folders.
     for (int i = 1; i <= 9; ++i)
         writeText(QStringLiteral("mnuFileMRU%1").arg(i), MenuTag(mnuFileMRU[i]));
+    // 5. The size caches start empty for the next window.
+    gFolderSizeCache = PairList(7);
+    gPieKeyCache = PairList(7);
     // 6.
     writeNumber(QStringLiteral("PanelCount"), gPanelCount);
     // 7. Panels: the two shown ones first, then the rest in tab order.
