@@ -172,7 +172,7 @@ public:
 
 signals:
     void OnItemAdded(const PTxShListItem& item); // 10
-    void OnDblClick(); // 12: double click on the background
+    void OnDblClick(); // 12: every double click; on the background nothing is selected
     void OnKeyDown(int& keyCode, int shift); // 13: virtual key code; 0 swallows the key
     void OnKeyUp(int keyCode, int shift); // 14
     void OnMouseDown(int button, int shift, float x, float y); // 18: x, y in twips
@@ -180,7 +180,7 @@ signals:
     void OnItemDeleted(const PTxShListItem& item); // 21: still counted while raised
     void OnFolderChanged(); // 23
     void OnSelectionChanged(const PTxShListItem& item); // 25
-    void OnItemExecute(bool& handled); // 28: true stops the default action
+    void OnItemExecute(bool& handled); // 28: a file is to be opened; true stops the list's own open
     void OnListingStarted(); // 29
     void OnListingDone(); // 30
     void OnOleDragOver(const QMimeData* data, int& effect, int button, int shift, float x,
