@@ -36,6 +36,7 @@ private slots:
     void resumeAbove4GiB();
     void throttleSplitsPieces();
     void downloadWithoutLocalFolderIsDropped();
+    void smallDownloadForViewingIsEchoed();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -240,6 +241,52 @@ void tst_DataSide::downloadWithoutLocalFolderIsDropped()
     QTest::qWait(100);
     QVERIFY(!w.ws21->sentLines().contains("RETR /pub/x.bin"));
     QVERIFY(!QFile::exists(QStringLiteral("/x.bin")));
+}
+
+void tst_DataSide::smallDownloadForViewingIsEchoed()
+{
+    const QString view = m_env->folder(QStringLiteral("view"));
+    RegWriteValue(HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("TmpDownloadPath"), view, false);
+    CTransfers list;
+    CTransfer t;
+    t.setSiteKey(QStringLiteral("Home"));
+    t.setTransferType(QStringLiteral("download"));
+    t.setRemotePath(QStringLiteral("/pub"));
+    t.setFileName(QStringLiteral("a.txt"));
+    t.setFilePath(view);
+    list.Add(&t);
+    WorkerRig w(1);
+    w->setTransfers(&list);
+    w->setParamSlot(43, QStringLiteral("6"));
+    w->setParamSlot(44, QStringLiteral("1"));
+    w->setParamSlot(65, QStringLiteral("*.txt"));
+    w->setParamSlot(80, QStringLiteral("ftp.example"));
+    QVERIFY(w.connectControl());
+    w->StartQueueTimer();
+    const QByteArray text("hi", 2);
+    const QByteArray data = text + QByteArray(1, '\0') + QByteArray("there");
+    w.ws21->reply("220 hi\r\n")
+        .expect("USER")
+        .reply("230 in\r\n")
+        .expect("TYPE A")
+        .reply("200 ok\r\n")
+        .expect("SIZE /pub/a.txt")
+        .reply("213 8\r\n")
+        .expect("PASV")
+        .reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n")
+        .expect("RETR /pub/a.txt")
+        .reply("150 here\r\n");
+    w.ws20->acceptConnect().wait(50).reply(data).peerClose(10);
+    QTRY_COMPARE_WITH_TIMEOUT(w.rec.progress.size(), 2, kWait);
+    const QString bar(10, QLatin1Char('_'));
+    QCOMPARE(w.rec.countLogs(bar + QStringLiteral("a.txt") + bar, LogColour::Black), 1);
+    QCOMPARE(
+        w.rec.countLogs(QStringLiteral("hi\u00fathere"), LogColour::Grey), 1); // NUL shown as 250
+    QCOMPARE(w.rec.countLogs(bar + QStringLiteral("EOF") + bar, LogColour::Black), 1);
+    QCOMPARE(w.rec.countLogs(QStringLiteral("a.txt Done."), LogColour::Black), 1);
+    QFile f(view + QStringLiteral("/a.txt"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), data); // the file keeps its NUL
 }
 
 QTEST_GUILESS_MAIN(tst_DataSide)
