@@ -1,0 +1,78 @@
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "shell/mAppPaths.h"
+
+class tst_AppPaths : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void appDataPath_data();
+    void appDataPath();
+    void appDataFolder_data();
+    void appDataFolder();
+
+private:
+    QTemporaryDir m_root;
+};
+
+void tst_AppPaths::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    qputenv("CORVANE_REGISTRY", (m_root.path() + "/registry.db").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (m_root.path() + "/data").toUtf8());
+    QDir::setCurrent(m_root.path());
+}
+
+void tst_AppPaths::appDataPath_data()
+{
+    QTest::addColumn<QString>("home"); // CORVANE_HOME; "<unset>" unsets it
+    QTest::addColumn<QString>("expected"); // relative to the temp root; "" = unresolved
+    QTest::newRow("CORVANE_HOME") << "@/home" << "@/home";
+    QTest::newRow("trailing slash dropped") << "@/home/" << "@/home";
+    QTest::newRow("dots cleaned") << "@/a/../home" << "@/home";
+    QTest::newRow("relative made absolute") << "rel" << "@/rel";
+    QTest::newRow("unset: data home") << "<unset>" << "@/data/corvane";
+    QTest::newRow("empty: data home") << "" << "@/data/corvane";
+    QTest::newRow("root is never a working folder") << "/" << "";
+    QTest::newRow("root spelt otherwise") << "/tmp/.." << "";
+}
+
+void tst_AppPaths::appDataPath()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, expected);
+    if (home == "<unset>")
+        qunsetenv("CORVANE_HOME");
+    else
+        qputenv("CORVANE_HOME", home.replace("@", m_root.path()).toUtf8());
+    QCOMPARE(AppDataPath(), expected.replace("@", m_root.path()));
+}
+
+void tst_AppPaths::appDataFolder_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("working folder") << "@/home" << "FtpTmpB" << "@/home/FtpTmpB";
+    QTest::newRow("empty name") << "@/home" << "" << "";
+    QTest::newRow("parent") << "@/home" << ".." << "";
+    QTest::newRow("itself") << "@/home" << "." << "";
+    QTest::newRow("nested or absolute") << "@/home" << "/etc" << "";
+    QTest::newRow("unresolved base") << "/" << "Tmp" << "";
+}
+
+void tst_AppPaths::appDataFolder()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    qputenv("CORVANE_HOME", home.replace("@", m_root.path()).toUtf8());
+    QCOMPARE(AppDataFolder(name), expected.replace("@", m_root.path()));
+}
+
+QTEST_GUILESS_MAIN(tst_AppPaths)
+#include "tst_apppaths.moc"
