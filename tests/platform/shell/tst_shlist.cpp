@@ -2,6 +2,7 @@
 
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShListModel.h"
+#include "platform/shell/ShellVerbs.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -52,6 +53,8 @@ private slots:
     void columnsAndCells();
     void doubleClicks();
     void thumbnails();
+    void mouseButtonsAndSelection();
+    void defaultKeys();
 
 private:
     std::unique_ptr<ShellTestEnv> m_env;
@@ -549,6 +552,78 @@ void tst_ShList::thumbnails()
     QVERIFY(!icon(QStringLiteral("notapic.txt")).availableSizes().contains(QSize(96, 48)));
     list.setViewStyle(PTxShList::Details);
     QVERIFY(!icon(QStringLiteral("pic.png")).availableSizes().contains(QSize(96, 48)));
+}
+
+void tst_ShList::mouseButtonsAndSelection()
+{
+    PTxShList list;
+    list.setOptions(list.options() & ~PTxShList::Options(PTxShList::ContextMenus)); // no menu to block on
+    list.resize(500, 400);
+    list.show();
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QApplication::processEvents();
+    auto* view = static_cast<QAbstractItemView*>(list.ViewWidget());
+    QWidget* vp = view->viewport();
+    QList<int> downs, ups;
+    bool selectedAtUp = true;
+    connect(&list, &PTxShList::OnMouseDown, &list, [&](int b, int, float, float) { downs << b; });
+    connect(&list, &PTxShList::OnMouseUp, &list, [&](int b, int, float, float) {
+        ups << b;
+        selectedAtUp = !list.Selected().isNull();
+    });
+    QList<QString> changed;
+    connect(&list, &PTxShList::OnSelectionChanged, &list, [&](const PTxShListItem& i) {
+        changed << (i.Selected() ? QStringLiteral("+") : QStringLiteral("-")) + i.DisplayName();
+    });
+    const QPoint a = view->visualRect(list.model()->index(list.ItemByPath(m_dir + QStringLiteral("/a.txt")).Position(), 0)).center();
+    const QPoint b = view->visualRect(list.model()->index(list.ItemByPath(m_dir + QStringLiteral("/b.doc")).Position(), 0)).center();
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, b);
+    QCOMPARE(changed, (QList<QString> { "+a.txt", "+b.doc" }));
+    QCOMPARE(list.Selected().DisplayName(), QStringLiteral("b.doc")); // the current one
+    // A right click on an item keeps a selection that holds it.
+    QTest::mouseClick(vp, Qt::RightButton, Qt::NoModifier, a);
+    QVERIFY(selectedAtUp);
+    QVERIFY(list.ItemByPath(m_dir + QStringLiteral("/b.doc")).Selected());
+    // A right click on the background leaves nothing selected when the mouse-up
+    // handler runs: the panel shows its own menu then.
+    QTest::mouseClick(vp, Qt::RightButton, Qt::NoModifier, QPoint(5, vp->height() - 3));
+    QCOMPARE(downs, (QList<int> { 1, 1, 2, 2 }));
+    QCOMPARE(ups, (QList<int> { 1, 1, 2, 2 }));
+    QVERIFY(!selectedAtUp);
+}
+
+void tst_ShList::defaultKeys()
+{
+    PTxShList list;
+    list.show();
+    QVERIFY(list.Folder()->setPathName(m_dir + QStringLiteral("/sub")));
+    QWidget* view = list.ViewWidget();
+    // Backspace goes up.
+    QTest::keyClick(view, Qt::Key_Backspace);
+    QCOMPARE(list.Folder()->PathName(), m_dir);
+    // Ctrl+C puts the selection on the clipboard; Ctrl+V pastes it (a copy here).
+    list.ItemByPath(m_dir + QStringLiteral("/sub")).setSelected(false); // selected by the way up
+    list.ItemByPath(m_dir + QStringLiteral("/a.txt")).setSelected(true);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(ShellVerbs::ClipboardFiles(nullptr), QStringList { m_dir + QStringLiteral("/a.txt") });
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(QFile::exists(m_dir + QStringLiteral("/a (copy).txt")));
+    // F5 reads the folder again; Enter on a folder opens it.
+    writeFile(m_dir + QStringLiteral("/late.txt"), "l");
+    QSignalSpy done(&list, &PTxShList::OnListingDone);
+    QTest::keyClick(view, Qt::Key_F5);
+    QCOMPARE(done.count(), 1);
+    QVERIFY(!list.ItemByPath(m_dir + QStringLiteral("/late.txt")).isNull());
+    list.ItemByPath(m_dir + QStringLiteral("/a.txt")).setSelected(false);
+    const PTxShListItem sub = list.ItemByPath(m_dir + QStringLiteral("/sub"));
+    sub.setSelected(true);
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(list.Folder()->PathName(), m_dir + QStringLiteral("/sub"));
+    // Without the default handling the keys are left alone.
+    list.setDefaultKeyHandling(false);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    QCOMPARE(list.Folder()->PathName(), m_dir + QStringLiteral("/sub"));
 }
 
 QTEST_MAIN(tst_ShList)
