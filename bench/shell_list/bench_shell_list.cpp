@@ -21,8 +21,9 @@ double timeLs(const QString& dir)
     t.start();
     QProcess p;
     // The folder goes in as an argument, never into the command text.
-    p.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("ls -f -- \"$1\" | wc -l"),
-                                           QStringLiteral("sh"), dir });
+    p.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), QStringLiteral("ls -f -- \"$1\" | wc -l"), QStringLiteral("sh"),
+            dir });
     p.waitForFinished(-1);
     return double(t.nsecsElapsed()) / 1e6;
 }
@@ -39,7 +40,8 @@ int main(int argc, char** argv)
     ::mkdir(QFile::encodeName(dir).constData(), 0755);
     static const char* const exts[] = { "txt", "jpg", "cpp", "pdf", "mp3", "h", "png", "doc" };
     for (int i = 0; i < count; ++i) {
-        const QByteArray name = QFile::encodeName(dir) + "/file" + QByteArray::number(i) + '.' + exts[i % 8];
+        const QByteArray name
+            = QFile::encodeName(dir) + "/file" + QByteArray::number(i) + '.' + exts[i % 8];
         const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0644);
         if (fd >= 0) {
             if (i % 3 == 0 && ::write(fd, "x", 1) < 0)
@@ -71,7 +73,8 @@ int main(int argc, char** argv)
     const double refreshMs = double(t.nsecsElapsed()) / 1e6;
     const double lsMs = timeLs(dir);
 
-    std::printf("shell list: %d files listed (%s) in %.1f ms; ls -f | wc -l in %.1f ms; ratio %.2f\n",
+    std::printf(
+        "shell list: %d files listed (%s) in %.1f ms; ls -f | wc -l in %.1f ms; ratio %.2f\n",
         items, ok && done ? "ok" : "FAILED", listMs, lsMs, lsMs > 0 ? listMs / lsMs : 0.0);
     std::printf("sort by type %.1f ms, refresh %.1f ms (ratio %.2f to ls)\n", sortTypeMs, refreshMs,
         lsMs > 0 ? refreshMs / lsMs : 0.0);

@@ -39,8 +39,8 @@ void PTxGroup::mouseMoveEvent(QMouseEvent* e)
 {
     float x, y;
     twips(this, e, &x, &y);
-    emit MouseMove(ShellFormat::MouseButton(e->buttons()), ShellFormat::ShiftState(e->modifiers()),
-        x, y);
+    emit MouseMove(
+        ShellFormat::MouseButton(e->buttons()), ShellFormat::ShiftState(e->modifiers()), x, y);
     e->accept();
 }
 
@@ -48,8 +48,8 @@ void PTxGroup::mousePressEvent(QMouseEvent* e)
 {
     float x, y;
     twips(this, e, &x, &y);
-    emit MouseDown(ShellFormat::MouseButton(e->button()), ShellFormat::ShiftState(e->modifiers()),
-        x, y);
+    emit MouseDown(
+        ShellFormat::MouseButton(e->button()), ShellFormat::ShiftState(e->modifiers()), x, y);
     e->accept();
 }
 
@@ -57,8 +57,8 @@ void PTxGroup::mouseReleaseEvent(QMouseEvent* e)
 {
     float x, y;
     twips(this, e, &x, &y);
-    emit MouseUp(ShellFormat::MouseButton(e->button()), ShellFormat::ShiftState(e->modifiers()),
-        x, y);
+    emit MouseUp(
+        ShellFormat::MouseButton(e->button()), ShellFormat::ShiftState(e->modifiers()), x, y);
     e->accept();
 }
 

@@ -35,7 +35,8 @@ void PTxShCombo::setLinkedTree(PTxShTree* tree)
         disconnect(m_connection);
     m_tree = tree;
     if (tree) {
-        m_connection = connect(tree, &PTxShTree::FolderChanged, this, &PTxShCombo::onTreeFolderChanged);
+        m_connection
+            = connect(tree, &PTxShTree::FolderChanged, this, &PTxShCombo::onTreeFolderChanged);
         onTreeFolderChanged();
     }
 }
@@ -53,7 +54,8 @@ void PTxShCombo::showFolder(int csidl, const QString& path)
     addItem(QIcon::fromTheme(QStringLiteral("user-desktop")), QStringLiteral("Desktop"));
     setItemData(0, PTxShFolder::kCsidlDesktop, kCsidlRole);
     setItemData(0, PTxShFolder::DesktopPath(), kPathRole);
-    addItem(QIcon::fromTheme(QStringLiteral("computer")), indent(1) + QStringLiteral("My Computer"));
+    addItem(
+        QIcon::fromTheme(QStringLiteral("computer")), indent(1) + QStringLiteral("My Computer"));
     setItemData(1, PTxShFolder::kCsidlDrives, kCsidlRole);
     int current = csidl == PTxShFolder::kCsidlDrives ? 1 : 0;
 
@@ -63,21 +65,25 @@ void PTxShCombo::showFolder(int csidl, const QString& path)
         const QString r = QDir::cleanPath(v.rootPath());
         if (v.isValid() && v.isReady() && !roots.contains(r) && QFileInfo(r).isDir()
             && (r == QLatin1String("/") || r.startsWith(QLatin1String("/media/"))
-                || r.startsWith(QLatin1String("/run/media/")) || r.startsWith(QLatin1String("/mnt/"))))
+                || r.startsWith(QLatin1String("/run/media/"))
+                || r.startsWith(QLatin1String("/mnt/"))))
             roots << r;
     }
     std::sort(roots.begin(), roots.end());
     QString volume;
     if (csidl == PTxShFolder::kCsidlNone) {
         for (const QString& r : std::as_const(roots)) {
-            const bool under = r == QLatin1String("/") || path == r || path.startsWith(r + QLatin1Char('/'));
+            const bool under
+                = r == QLatin1String("/") || path == r || path.startsWith(r + QLatin1Char('/'));
             if (under && r.size() > volume.size())
                 volume = r;
         }
     }
     for (const QString& r : std::as_const(roots)) {
         addItem(QIcon::fromTheme(QStringLiteral("drive-harddisk")),
-            indent(2) + (r == QLatin1String("/") ? QStringLiteral("File System") : QFileInfo(r).fileName()));
+            indent(2)
+                + (r == QLatin1String("/") ? QStringLiteral("File System")
+                                           : QFileInfo(r).fileName()));
         setItemData(count() - 1, PTxShFolder::kCsidlNone, kCsidlRole);
         setItemData(count() - 1, r, kPathRole);
         if (r == path && csidl == PTxShFolder::kCsidlNone)
@@ -86,8 +92,10 @@ void PTxShCombo::showFolder(int csidl, const QString& path)
             continue;
         QString cur = r;
         int level = 3;
-        for (const QString& part : path.mid(r == QLatin1String("/") ? 1 : r.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            cur = cur == QLatin1String("/") ? QLatin1Char('/') + part : cur + QLatin1Char('/') + part;
+        for (const QString& part : path.mid(r == QLatin1String("/") ? 1 : r.size())
+                                       .split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            cur = cur == QLatin1String("/") ? QLatin1Char('/') + part
+                                            : cur + QLatin1Char('/') + part;
             addItem(QIcon::fromTheme(QStringLiteral("folder")), indent(level++) + part);
             setItemData(count() - 1, PTxShFolder::kCsidlNone, kCsidlRole);
             setItemData(count() - 1, cur, kPathRole);
@@ -113,7 +121,8 @@ void PTxShCombo::onActivated(int index)
     PTxShFolder* f = m_tree->Folder();
     const bool ok = csidl == PTxShFolder::kCsidlNone ? f->setPathName(path) : f->setCSIDL(csidl);
     if (!ok) {
-        Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Folder"), f->LastError());
+        Prompts::instance().messageBox(
+            this, QMessageBox::Warning, QStringLiteral("Folder"), f->LastError());
         onTreeFolderChanged();
     }
 }

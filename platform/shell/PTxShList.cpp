@@ -35,9 +35,8 @@ namespace {
 
 PTxShList::FileOpener& fileOpener()
 {
-    static PTxShList::FileOpener opener = [](const QString& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
+    static PTxShList::FileOpener opener
+        = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     return opener;
 }
 
@@ -140,8 +139,8 @@ PTxShList::PTxShList(QWidget* parent)
     m_watchTimer = new QTimer(this);
     m_watchTimer->setSingleShot(true);
     m_watchTimer->setInterval(250);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
-        [this] { m_watchTimer->start(); });
+    connect(
+        m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_watchTimer->start(); });
     connect(m_watchTimer, &QTimer::timeout, this, &PTxShList::refreshDiff);
     connect(m_model.get(), &PTxShListModel::renameFailed, this, [this](const QString& error) {
         Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Rename"), error);
@@ -187,8 +186,8 @@ void PTxShList::buildViews()
     m_icons->setMovement(QListView::Static);
     m_icons->setItemDelegate(new GridDelegate(m_icons));
 
-    for (QAbstractItemView* v : { static_cast<QAbstractItemView*>(m_details),
-             static_cast<QAbstractItemView*>(m_icons) }) {
+    for (QAbstractItemView* v :
+        { static_cast<QAbstractItemView*>(m_details), static_cast<QAbstractItemView*>(m_icons) }) {
         v->setModel(m_model.get());
         v->setSelectionMode(QAbstractItemView::ExtendedSelection);
         v->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -205,8 +204,8 @@ void PTxShList::buildViews()
     connect(m_details->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &PTxShList::onSelectionModelChanged);
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
-        m_details->header()->setSortIndicator(SortColumn(),
-            SortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+        m_details->header()->setSortIndicator(
+            SortColumn(), SortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
         m_details->header()->resizeSection(0, 260);
     });
     m_stack->addWidget(m_details);
@@ -268,7 +267,8 @@ void PTxShList::setViewStyle(int style)
 
 QWidget* PTxShList::ViewWidget() const
 {
-    return m_viewStyle == Details ? static_cast<QWidget*>(m_details) : static_cast<QWidget*>(m_icons);
+    return m_viewStyle == Details ? static_cast<QWidget*>(m_details)
+                                  : static_cast<QWidget*>(m_icons);
 }
 
 bool PTxShList::HasViewFocus() const
@@ -284,7 +284,8 @@ bool PTxShList::navigateFolder(int csidl, const QString& path, QString* error)
     PTxShListModel::Listing listing;
     if (csidl == PTxShFolder::kCsidlDrives) {
         listing = PTxShListModel::readDrives();
-    } else if (!PTxShListModel::readFolder(path, csidl == PTxShFolder::kCsidlDesktop, &listing, error)) {
+    } else if (!PTxShListModel::readFolder(
+                   path, csidl == PTxShFolder::kCsidlDesktop, &listing, error)) {
         return false; // the old folder stays
     }
     const quint64 gen = ++m_generation;
@@ -321,7 +322,8 @@ void PTxShList::Refresh()
     QString error;
     if (csidl == PTxShFolder::kCsidlDrives) {
         listing = PTxShListModel::readDrives();
-    } else if (!PTxShListModel::readFolder(path, csidl == PTxShFolder::kCsidlDesktop, &listing, &error)) {
+    } else if (!PTxShListModel::readFolder(
+                   path, csidl == PTxShFolder::kCsidlDesktop, &listing, &error)) {
         // The folder went away: show the nearest folder that is still there.
         QString up = path;
         while (!up.isEmpty() && up != QLatin1String("/")) {
@@ -380,7 +382,8 @@ void PTxShList::Refresh()
             m_details->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
         const int cur = current.isEmpty() ? -1 : m_model->rowOfPath(current);
         if (cur >= 0)
-            m_details->selectionModel()->setCurrentIndex(m_model->index(cur, 0), QItemSelectionModel::NoUpdate);
+            m_details->selectionModel()->setCurrentIndex(
+                m_model->index(cur, 0), QItemSelectionModel::NoUpdate);
     }
     m_details->viewport()->update();
     m_icons->viewport()->update();
@@ -521,7 +524,8 @@ void PTxShList::setItemSelected(quint64 id, bool on)
     if (row < 0)
         return;
     m_details->selectionModel()->select(m_model->index(row, 0),
-        (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
+        (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+            | QItemSelectionModel::Rows);
 }
 
 PTxShListItem PTxShList::Selected() const
@@ -603,8 +607,8 @@ void PTxShList::defaultAction(quint64 id)
     if (e->isDir) {
         const QString path = e->path;
         if (!m_folder->setPathName(path))
-            Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Open"),
-                m_folder->LastError());
+            Prompts::instance().messageBox(
+                this, QMessageBox::Warning, QStringLiteral("Open"), m_folder->LastError());
         return;
     }
     const QString path = e->path;
@@ -665,7 +669,8 @@ bool PTxShList::doCommandForPaths(const QString& verb, const QStringList& paths)
         || v == QLatin1String("delete permanently")) {
         QString error;
         QStringList deleted;
-        const bool ok = ShellVerbs::DeletePaths(this, paths, v != QLatin1String("delete"), &error, &deleted);
+        const bool ok
+            = ShellVerbs::DeletePaths(this, paths, v != QLatin1String("delete"), &error, &deleted);
         if (!self)
             return false;
         const quint64 gen = m_generation;
@@ -679,7 +684,8 @@ bool PTxShList::doCommandForPaths(const QString& verb, const QStringList& paths)
             m_model->removeEntry(item.id());
         }
         if (!ok && !error.isEmpty() && error != QLatin1String("Cancelled."))
-            Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Delete"), error);
+            Prompts::instance().messageBox(
+                this, QMessageBox::Warning, QStringLiteral("Delete"), error);
         return ok;
     }
     if (v == QLatin1String("find")) {
@@ -750,15 +756,18 @@ bool PTxShList::DoCommandForFolder(const QString& verb)
     }
     if (v == QLatin1String("delete") || v == QLatin1String("deleteforgood")) {
         QString error;
-        const bool ok = ShellVerbs::DeletePaths(this, { folder }, v != QLatin1String("delete"), &error);
+        const bool ok
+            = ShellVerbs::DeletePaths(this, { folder }, v != QLatin1String("delete"), &error);
         if (ok)
             Refresh(); // shows the nearest folder left
         else if (!error.isEmpty() && error != QLatin1String("Cancelled."))
-            Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Delete"), error);
+            Prompts::instance().messageBox(
+                this, QMessageBox::Warning, QStringLiteral("Delete"), error);
         return ok;
     }
     QString error;
-    const bool ok = ShellVerbs::RunOnPaths(this, verb, { folder }, QFileInfo(folder).path(), &error);
+    const bool ok
+        = ShellVerbs::RunOnPaths(this, verb, { folder }, QFileInfo(folder).path(), &error);
     if (!ok && !error.isEmpty())
         Prompts::instance().messageBox(this, QMessageBox::Warning, verb, error);
     return ok;
@@ -769,7 +778,8 @@ bool PTxShList::pasteInto(const QString& folder)
     QPointer<PTxShList> self(this);
     QString error;
     QStringList done;
-    const bool ok = ShellVerbs::RunOnPaths(this, QStringLiteral("paste"), {}, folder, &error, &done);
+    const bool ok
+        = ShellVerbs::RunOnPaths(this, QStringLiteral("paste"), {}, folder, &error, &done);
     if (!self)
         return false;
     if (!done.isEmpty())
@@ -817,7 +827,8 @@ void PTxShList::SortByColumn(int column, bool ascending)
     if (column < 0 || column >= m_model->columnCount())
         return;
     m_model->sortBy(column, ascending);
-    m_details->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_details->header()->setSortIndicator(
+        column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 int PTxShList::SortColumn() const
@@ -898,8 +909,8 @@ void PTxShList::setShowAttribCol(bool on)
 
 void PTxShList::setForeColor(const QColor& c)
 {
-    for (QAbstractItemView* v : { static_cast<QAbstractItemView*>(m_details),
-             static_cast<QAbstractItemView*>(m_icons) }) {
+    for (QAbstractItemView* v :
+        { static_cast<QAbstractItemView*>(m_details), static_cast<QAbstractItemView*>(m_icons) }) {
         QPalette p = v->palette();
         p.setColor(QPalette::Text, c);
         v->setPalette(p);
@@ -908,8 +919,8 @@ void PTxShList::setForeColor(const QColor& c)
 
 void PTxShList::setBackColor(const QColor& c)
 {
-    for (QAbstractItemView* v : { static_cast<QAbstractItemView*>(m_details),
-             static_cast<QAbstractItemView*>(m_icons) }) {
+    for (QAbstractItemView* v :
+        { static_cast<QAbstractItemView*>(m_details), static_cast<QAbstractItemView*>(m_icons) }) {
         QPalette p = v->palette();
         p.setColor(QPalette::Base, c);
         v->setPalette(p);
@@ -936,7 +947,8 @@ void PTxShList::setInfoTips(bool on)
 
 // ---------------------------------------------------------------- events
 
-void PTxShList::onSelectionModelChanged(const QItemSelection& selected, const QItemSelection& deselected)
+void PTxShList::onSelectionModelChanged(
+    const QItemSelection& selected, const QItemSelection& deselected)
 {
     QList<int> rows;
     for (const QItemSelection* s : { &selected, &deselected }) {
@@ -977,25 +989,33 @@ void PTxShList::showItemMenu(const QPoint& globalPos, bool onItem)
                 defaultAction(s.id());
         });
         menu.addSeparator();
-        menu.addAction(QStringLiteral("Cu&t"), this, [this] { DoCommandForAllSelected(QStringLiteral("cut")); });
-        menu.addAction(QStringLiteral("&Copy"), this, [this] { DoCommandForAllSelected(QStringLiteral("copy")); });
+        menu.addAction(QStringLiteral("Cu&t"), this,
+            [this] { DoCommandForAllSelected(QStringLiteral("cut")); });
+        menu.addAction(QStringLiteral("&Copy"), this,
+            [this] { DoCommandForAllSelected(QStringLiteral("copy")); });
         const PTxShListItem s = Selected();
         if (s.IsFolder() && ShellVerbs::ClipboardHasFiles())
-            menu.addAction(QStringLiteral("&Paste"), this, [this] { DoCommandForAllSelected(QStringLiteral("paste")); });
+            menu.addAction(QStringLiteral("&Paste"), this,
+                [this] { DoCommandForAllSelected(QStringLiteral("paste")); });
         menu.addSeparator();
-        menu.addAction(QStringLiteral("&Delete"), this, [this] { DoCommandForAllSelected(QStringLiteral("delete")); });
-        menu.addAction(QStringLiteral("Rena&me"), this, [this] { DoCommandForAllSelected(QStringLiteral("rename")); });
+        menu.addAction(QStringLiteral("&Delete"), this,
+            [this] { DoCommandForAllSelected(QStringLiteral("delete")); });
+        menu.addAction(QStringLiteral("Rena&me"), this,
+            [this] { DoCommandForAllSelected(QStringLiteral("rename")); });
         menu.addSeparator();
-        menu.addAction(QStringLiteral("P&roperties"), this, [this] { DoCommandForAllSelected(QStringLiteral("properties")); });
+        menu.addAction(QStringLiteral("P&roperties"), this,
+            [this] { DoCommandForAllSelected(QStringLiteral("properties")); });
     } else {
         menu.addAction(QStringLiteral("&Refresh"), this, &PTxShList::Refresh);
         QAction* paste = menu.addAction(QStringLiteral("&Paste"), this,
             [this] { DoCommandForFolder(QStringLiteral("paste")); });
         paste->setEnabled(!m_folder->PathName().isEmpty() && ShellVerbs::ClipboardHasFiles());
-        QAction* mk = menu.addAction(QStringLiteral("New &Folder"), this, [this] { CreateNewFolder(true); });
+        QAction* mk = menu.addAction(
+            QStringLiteral("New &Folder"), this, [this] { CreateNewFolder(true); });
         mk->setEnabled(!m_folder->PathName().isEmpty());
         menu.addSeparator();
-        menu.addAction(QStringLiteral("P&roperties"), this, [this] { DoCommandForFolder(QStringLiteral("properties")); });
+        menu.addAction(QStringLiteral("P&roperties"), this,
+            [this] { DoCommandForFolder(QStringLiteral("properties")); });
     }
     menu.exec(globalPos);
 }
@@ -1107,7 +1127,8 @@ int PTxShList::ChooseEffect(int allowed, int shift, const QStringList& files, co
         same = false;
     for (const QString& f : files) {
         struct stat st;
-        if (!same || ::lstat(QFile::encodeName(f).constData(), &st) != 0 || st.st_dev != target.st_dev) {
+        if (!same || ::lstat(QFile::encodeName(f).constData(), &st) != 0
+            || st.st_dev != target.st_dev) {
             same = false;
             break;
         }
@@ -1119,7 +1140,8 @@ int PTxShList::ChooseEffect(int allowed, int shift, const QStringList& files, co
     return (allowed & PTxShList::EffectMove) ? PTxShList::EffectMove : PTxShList::EffectLink;
 }
 
-bool PTxShList::performDrop(QWidget* parent, const QMimeData* data, int effect, const QString& folder)
+bool PTxShList::performDrop(
+    QWidget* parent, const QMimeData* data, int effect, const QString& folder)
 {
     const QStringList files = ShellVerbs::FilesFromMime(data, nullptr);
     if (files.isEmpty() || folder.isEmpty() || effect == EffectNone)
@@ -1152,8 +1174,9 @@ void PTxShList::handleDragEvent(QEvent* event)
     const QPoint pos = de->position().toPoint();
     const QModelIndex at = view->indexAt(pos);
     const ShellEntry* target = at.isValid() ? m_model->entryAt(at.row()) : nullptr;
-    m_dropItem = target && target->isDir && !target->path.isEmpty() ? PTxShListItem(this, target->id)
-                                                                    : PTxShListItem();
+    m_dropItem = target && target->isDir && !target->path.isEmpty()
+        ? PTxShListItem(this, target->id)
+        : PTxShListItem();
     const QString folder = m_dropItem.isNull() ? m_folder->PathName() : m_dropItem.PathName();
     const int button = ShellFormat::MouseButton(de->buttons());
     const int shift = ShellFormat::ShiftState(de->modifiers());
@@ -1237,8 +1260,10 @@ bool PTxShList::eventFilter(QObject* watched, QEvent* event)
         m_pressPos = pos;
         m_pressOnItem = at.isValid();
         const QPoint inList = view->viewport()->mapTo(this, pos);
-        emit OnMouseDown(ShellFormat::MouseButton(me->button()), ShellFormat::ShiftState(me->modifiers()),
-            float(ShellFormat::PixelsToTwips(inList.x(), dpi)), float(ShellFormat::PixelsToTwips(inList.y(), dpi)));
+        emit OnMouseDown(ShellFormat::MouseButton(me->button()),
+            ShellFormat::ShiftState(me->modifiers()),
+            float(ShellFormat::PixelsToTwips(inList.x(), dpi)),
+            float(ShellFormat::PixelsToTwips(inList.y(), dpi)));
         if (!self)
             return true;
         if (!at.isValid()) {
@@ -1250,8 +1275,8 @@ bool PTxShList::eventFilter(QObject* watched, QEvent* event)
         }
         if (me->button() == Qt::RightButton) {
             if (!m_details->selectionModel()->isSelected(at.siblingAtColumn(0)))
-                m_details->selectionModel()->setCurrentIndex(at,
-                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                m_details->selectionModel()->setCurrentIndex(
+                    at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             view->setFocus();
             return true;
         }
@@ -1262,7 +1287,8 @@ bool PTxShList::eventFilter(QObject* watched, QEvent* event)
             break;
         auto* me = static_cast<QMouseEvent*>(event);
         if ((me->buttons() & Qt::LeftButton) && m_pressOnItem && m_options.testFlag(OleDrag)
-            && (me->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            && (me->position().toPoint() - m_pressPos).manhattanLength()
+                >= QApplication::startDragDistance()) {
             m_pressOnItem = false;
             startDrag();
             return true;
@@ -1278,7 +1304,8 @@ bool PTxShList::eventFilter(QObject* watched, QEvent* event)
         const QPoint inList = view->viewport()->mapTo(this, pos);
         const int button = ShellFormat::MouseButton(me->button());
         emit OnMouseUp(button, ShellFormat::ShiftState(me->modifiers()),
-            float(ShellFormat::PixelsToTwips(inList.x(), dpi)), float(ShellFormat::PixelsToTwips(inList.y(), dpi)));
+            float(ShellFormat::PixelsToTwips(inList.x(), dpi)),
+            float(ShellFormat::PixelsToTwips(inList.y(), dpi)));
         if (!self)
             return true;
         m_pressOnItem = false;

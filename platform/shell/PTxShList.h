@@ -26,7 +26,10 @@ class PTxShList;
 // Item count and item by position (from 0).
 class PTxShListItems {
 public:
-    explicit PTxShListItems(PTxShList* list) : m_list(list) {}
+    explicit PTxShListItems(PTxShList* list)
+        : m_list(list)
+    {
+    }
     int Count() const;
     PTxShListItem Item(int position) const; // null when out of range
     PTxShListItem operator[](int position) const { return Item(position); }
@@ -38,7 +41,10 @@ private:
 // The columns of the details view; other views report one column. Widths in twips.
 class PTxShColumns {
 public:
-    explicit PTxShColumns(PTxShList* list) : m_list(list) {}
+    explicit PTxShColumns(PTxShList* list)
+        : m_list(list)
+    {
+    }
     int Count() const;
     QString Caption(int column) const; // empty when out of range
     float Width(int column) const; // 0 when out of range
@@ -164,11 +170,12 @@ public:
     void defaultAction(quint64 id);
     bool doCommandForPaths(const QString& verb, const QStringList& paths);
     // Runs a drop of urls into a folder with an effect; used by the tree too.
-    static bool performDrop(QWidget* parent, const QMimeData* data, int effect,
-        const QString& folder);
+    static bool performDrop(
+        QWidget* parent, const QMimeData* data, int effect, const QString& folder);
     // One effect out of the allowed ones: Ctrl copies, Shift moves, Ctrl+Shift
     // links; without keys a move on the same file system, else a copy.
-    static int ChooseEffect(int allowed, int shift, const QStringList& files, const QString& folder);
+    static int ChooseEffect(
+        int allowed, int shift, const QStringList& files, const QString& folder);
 
 signals:
     void OnItemAdded(const PTxShListItem& item); // 10
@@ -183,8 +190,8 @@ signals:
     void OnItemExecute(bool& handled); // 28: a file is to be opened; true stops the list's own open
     void OnListingStarted(); // 29
     void OnListingDone(); // 30
-    void OnOleDragOver(const QMimeData* data, int& effect, int button, int shift, float x,
-        float y, int state); // 34: effect in = allowed, out = chosen
+    void OnOleDragOver(const QMimeData* data, int& effect, int button, int shift, float x, float y,
+        int state); // 34: effect in = allowed, out = chosen
     void OnOleDragDrop(const QMimeData* data, int& effect, int button, int shift, float x,
         float y); // 35
     void OnItemsCommand(const QStringList& paths, const QString& verb); // 36: before a verb
@@ -199,8 +206,8 @@ private:
     void refreshDiff();
     void scheduleWatchRefresh();
     void updateWatcher();
-    void onSelectionModelChanged(const class QItemSelection& selected,
-        const class QItemSelection& deselected);
+    void onSelectionModelChanged(
+        const class QItemSelection& selected, const class QItemSelection& deselected);
     void showItemMenu(const QPoint& globalPos, bool onItem);
     bool handleDefaultKey(int vk, int shift);
     void executeItem(quint64 id);

@@ -12,7 +12,11 @@ class PTxShList;
 class PTxShListItem {
 public:
     PTxShListItem() = default;
-    PTxShListItem(PTxShList* list, quint64 id) : m_list(list), m_id(id) {}
+    PTxShListItem(PTxShList* list, quint64 id)
+        : m_list(list)
+        , m_id(id)
+    {
+    }
 
     bool isNull() const;
     explicit operator bool() const { return !isNull(); }

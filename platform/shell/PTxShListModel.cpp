@@ -35,15 +35,24 @@ qint64 mtimeOf(const struct stat& st)
 QFile::Permissions permsOf(mode_t m)
 {
     QFile::Permissions p;
-    if (m & S_IRUSR) p |= QFile::ReadOwner | QFile::ReadUser;
-    if (m & S_IWUSR) p |= QFile::WriteOwner | QFile::WriteUser;
-    if (m & S_IXUSR) p |= QFile::ExeOwner | QFile::ExeUser;
-    if (m & S_IRGRP) p |= QFile::ReadGroup;
-    if (m & S_IWGRP) p |= QFile::WriteGroup;
-    if (m & S_IXGRP) p |= QFile::ExeGroup;
-    if (m & S_IROTH) p |= QFile::ReadOther;
-    if (m & S_IWOTH) p |= QFile::WriteOther;
-    if (m & S_IXOTH) p |= QFile::ExeOther;
+    if (m & S_IRUSR)
+        p |= QFile::ReadOwner | QFile::ReadUser;
+    if (m & S_IWUSR)
+        p |= QFile::WriteOwner | QFile::WriteUser;
+    if (m & S_IXUSR)
+        p |= QFile::ExeOwner | QFile::ExeUser;
+    if (m & S_IRGRP)
+        p |= QFile::ReadGroup;
+    if (m & S_IWGRP)
+        p |= QFile::WriteGroup;
+    if (m & S_IXGRP)
+        p |= QFile::ExeGroup;
+    if (m & S_IROTH)
+        p |= QFile::ReadOther;
+    if (m & S_IWOTH)
+        p |= QFile::WriteOther;
+    if (m & S_IXOTH)
+        p |= QFile::ExeOther;
     return p;
 }
 
@@ -85,7 +94,11 @@ bool fillFromDirent(int dirFd, const dirent* de, ShellEntry* e)
     case DT_DIR:
         e->isDir = true;
         return true;
-    case DT_REG: case DT_FIFO: case DT_CHR: case DT_BLK: case DT_SOCK:
+    case DT_REG:
+    case DT_FIFO:
+    case DT_CHR:
+    case DT_BLK:
+    case DT_SOCK:
         e->isDir = false;
         return true;
     default:
@@ -238,7 +251,7 @@ PTxShListModel::Listing PTxShListModel::readDrives()
         e.isDir = true;
         e.isVolume = true;
         const QString display = v.displayName();
-        e.name = root == QLatin1String("/") ? QStringLiteral("File System")
+        e.name = root == QLatin1String("/")          ? QStringLiteral("File System")
             : (display.isEmpty() || display == root) ? QFileInfo(root).fileName()
                                                      : display;
         if (e.name.isEmpty())
@@ -267,7 +280,8 @@ PTxShListModel::Diff PTxShListModel::diffFolder(QString* error) const
         return diff;
     }
     QHash<QString, const ShellEntry*> listed;
-    const QString prefix = m_folder.endsWith(QLatin1Char('/')) ? m_folder : m_folder + QLatin1Char('/');
+    const QString prefix
+        = m_folder.endsWith(QLatin1Char('/')) ? m_folder : m_folder + QLatin1Char('/');
     listed.reserve(qsizetype(m_entries.size()));
     for (const ShellEntry& e : m_entries) {
         // Entries of the folder itself (the desktop also lists a few from elsewhere).
@@ -351,10 +365,17 @@ bool PTxShListModel::lessThan(const ShellEntry& a, const ShellEntry& b) const
     int c = 0;
     if (m_mode == DrivesMode) {
         switch (m_sortColumn) {
-        case ColDriveType: c = QString::compare(a.volumeType, b.volumeType, Qt::CaseInsensitive); break;
-        case ColTotal: c = a.totalBytes < b.totalBytes ? -1 : a.totalBytes > b.totalBytes; break;
-        case ColFree: c = a.freeBytes < b.freeBytes ? -1 : a.freeBytes > b.freeBytes; break;
-        default: break;
+        case ColDriveType:
+            c = QString::compare(a.volumeType, b.volumeType, Qt::CaseInsensitive);
+            break;
+        case ColTotal:
+            c = a.totalBytes < b.totalBytes ? -1 : a.totalBytes > b.totalBytes;
+            break;
+        case ColFree:
+            c = a.freeBytes < b.freeBytes ? -1 : a.freeBytes > b.freeBytes;
+            break;
+        default:
+            break;
         }
     } else {
         switch (m_sortColumn) {
@@ -365,8 +386,11 @@ bool PTxShListModel::lessThan(const ShellEntry& a, const ShellEntry& b) const
         case ColType:
             c = QString::compare(typeNameOf(a), typeNameOf(b), Qt::CaseInsensitive);
             break;
-        case ColModified: c = a.mtimeMs < b.mtimeMs ? -1 : a.mtimeMs > b.mtimeMs; break;
-        default: break;
+        case ColModified:
+            c = a.mtimeMs < b.mtimeMs ? -1 : a.mtimeMs > b.mtimeMs;
+            break;
+        default:
+            break;
         }
     }
     if (c == 0)
@@ -585,7 +609,8 @@ QString PTxShListModel::typeNameOf(const ShellEntry& e) const
                 text = types.first().comment();
         }
         if (text.isEmpty()) {
-            const QString ext = dot < 0 ? QString() : e.name.mid(e.name.lastIndexOf(QLatin1Char('.')) + 1);
+            const QString ext
+                = dot < 0 ? QString() : e.name.mid(e.name.lastIndexOf(QLatin1Char('.')) + 1);
             text = ext.isEmpty() ? QStringLiteral("File") : ext.toUpper() + QStringLiteral(" File");
         }
         it = m_typeBySuffix.insert(key, text);
@@ -625,22 +650,31 @@ QString PTxShListModel::cellText(const ShellEntry& e, int column) const
         return over.value();
     if (m_mode == DrivesMode) {
         switch (column) {
-        case ColDriveName: return e.name;
-        case ColDriveType: return typeNameOf(e);
-        case ColTotal: return ShellFormat::DiskSize(e.totalBytes);
-        case ColFree: return ShellFormat::DiskSize(e.freeBytes);
-        default: return QString();
+        case ColDriveName:
+            return e.name;
+        case ColDriveType:
+            return typeNameOf(e);
+        case ColTotal:
+            return ShellFormat::DiskSize(e.totalBytes);
+        case ColFree:
+            return ShellFormat::DiskSize(e.freeBytes);
+        default:
+            return QString();
         }
     }
     if (m_mode == FolderMode && column >= ColSize && column != ColType)
         ensureStat(e);
     switch (column) {
-    case ColName: return e.name;
-    case ColSize: return e.isDir || e.virtualCsidl >= 0 ? QString() : ShellFormat::SizeKB(e.size);
-    case ColType: return typeNameOf(e);
+    case ColName:
+        return e.name;
+    case ColSize:
+        return e.isDir || e.virtualCsidl >= 0 ? QString() : ShellFormat::SizeKB(e.size);
+    case ColType:
+        return typeNameOf(e);
     case ColModified:
-        return e.mtimeMs ? QDateTime::fromMSecsSinceEpoch(e.mtimeMs).toString(QStringLiteral("yyyy-MM-dd hh:mm"))
-                         : QString();
+        return e.mtimeMs
+            ? QDateTime::fromMSecsSinceEpoch(e.mtimeMs).toString(QStringLiteral("yyyy-MM-dd hh:mm"))
+            : QString();
     case ColAttributes: {
         if (!m_showAttributes || e.virtualCsidl >= 0)
             return QString();
@@ -655,7 +689,8 @@ QString PTxShListModel::cellText(const ShellEntry& e, int column) const
             a += QLatin1Char('X');
         return a;
     }
-    default: return QString();
+    default:
+        return QString();
     }
 }
 
@@ -666,15 +701,19 @@ QIcon PTxShListModel::iconFor(const ShellEntry& e) const
         name = QStringLiteral("computer");
     else if (e.isVolume)
         name = e.volumeType == QLatin1String("Network Drive") ? QStringLiteral("network-server")
-            : e.volumeType == QLatin1String("Removable Disk") ? QStringLiteral("drive-removable-media")
-                                                               : QStringLiteral("drive-harddisk");
+            : e.volumeType == QLatin1String("Removable Disk")
+            ? QStringLiteral("drive-removable-media")
+            : QStringLiteral("drive-harddisk");
     else if (e.isDir)
         name = e.path == QDir::cleanPath(QDir::homePath()) ? QStringLiteral("user-home")
                                                            : QStringLiteral("folder");
     else {
         // Thumbnails only for what its extension says is a picture.
         const bool picture = m_thumbnails
-            && mimeDb().mimeTypeForFile(e.name, QMimeDatabase::MatchExtension).name().startsWith(QLatin1String("image/"));
+            && mimeDb()
+                   .mimeTypeForFile(e.name, QMimeDatabase::MatchExtension)
+                   .name()
+                   .startsWith(QLatin1String("image/"));
         if (picture) {
             const auto t = m_thumbs.constFind(e.id);
             if (t != m_thumbs.constEnd())
@@ -694,13 +733,15 @@ QIcon PTxShListModel::iconFor(const ShellEntry& e) const
                 return icon;
             }
         }
-        const int dot = e.name.indexOf(QLatin1Char('.'), e.name.startsWith(QLatin1Char('.')) ? 1 : 0);
+        const int dot
+            = e.name.indexOf(QLatin1Char('.'), e.name.startsWith(QLatin1Char('.')) ? 1 : 0);
         const QString key = dot < 0 ? QString() : e.name.mid(dot + 1).toLower();
         auto it = m_iconNameBySuffix.constFind(key);
         if (it == m_iconNameBySuffix.constEnd()) {
-            const QList<QMimeType> types = key.isEmpty() ? QList<QMimeType>() : mimeDb().mimeTypesForFileName(e.name);
-            it = m_iconNameBySuffix.insert(key,
-                types.isEmpty() ? QStringLiteral("text-x-generic") : types.first().iconName());
+            const QList<QMimeType> types
+                = key.isEmpty() ? QList<QMimeType>() : mimeDb().mimeTypesForFileName(e.name);
+            it = m_iconNameBySuffix.insert(
+                key, types.isEmpty() ? QStringLiteral("text-x-generic") : types.first().iconName());
         }
         name = it.value();
     }
@@ -708,7 +749,8 @@ QIcon PTxShListModel::iconFor(const ShellEntry& e) const
     if (it == m_iconByName.constEnd()) {
         QIcon icon = QIcon::fromTheme(name);
         if (icon.isNull())
-            icon = QIcon::fromTheme(e.isDir ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
+            icon = QIcon::fromTheme(
+                e.isDir ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
         it = m_iconByName.insert(name, icon);
     }
     return it.value();
@@ -730,8 +772,10 @@ QVariant PTxShListModel::data(const QModelIndex& index, int role) const
     if (!e)
         return QVariant();
     switch (role) {
-    case Qt::DisplayRole: return cellText(*e, index.column());
-    case Qt::EditRole: return index.column() == 0 ? e->name : cellText(*e, index.column());
+    case Qt::DisplayRole:
+        return cellText(*e, index.column());
+    case Qt::EditRole:
+        return index.column() == 0 ? e->name : cellText(*e, index.column());
     case Qt::DecorationRole:
         return index.column() == 0 ? QVariant(iconFor(*e)) : QVariant();
     case Qt::CheckStateRole:
@@ -749,13 +793,15 @@ QVariant PTxShListModel::data(const QModelIndex& index, int role) const
         if (m_mode == DrivesMode)
             return QStringLiteral("%1\nFree Space: %2\nTotal Size: %3")
                 .arg(e->path, cellText(*e, ColFree), cellText(*e, ColTotal));
-        return e->path.isEmpty() ? e->name
-                                 : QStringLiteral("%1\nType: %2%3")
-                                       .arg(e->name, typeNameOf(*e),
-                                           e->isDir ? QString()
-                                                    : QStringLiteral("\nSize: ") + cellText(*e, ColSize));
-    case kIdRole: return QVariant::fromValue(e->id);
-    default: return QVariant();
+        return e->path.isEmpty()
+            ? e->name
+            : QStringLiteral("%1\nType: %2%3")
+                  .arg(e->name, typeNameOf(*e),
+                      e->isDir ? QString() : QStringLiteral("\nSize: ") + cellText(*e, ColSize));
+    case kIdRole:
+        return QVariant::fromValue(e->id);
+    default:
+        return QVariant();
     }
 }
 
@@ -783,7 +829,8 @@ bool PTxShListModel::renameEntry(quint64 id, const QString& rawName, QString* er
         *error = QStringLiteral("An item named \"%1\" already exists.").arg(name);
         return false;
     }
-    if (::rename(QFile::encodeName(e->path).constData(), QFile::encodeName(dest).constData()) != 0) {
+    if (::rename(QFile::encodeName(e->path).constData(), QFile::encodeName(dest).constData())
+        != 0) {
         *error = QStringLiteral("\"%1\" cannot be renamed: %2")
                      .arg(e->name, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
@@ -846,7 +893,8 @@ QVariant PTxShListModel::headerData(int section, Qt::Orientation o, int role) co
     if (role == Qt::DisplayRole)
         return headers().value(section);
     if (role == Qt::TextAlignmentRole && section > 0
-        && ((m_mode == FolderMode && section == ColSize) || (m_mode == DrivesMode && section >= ColTotal)))
+        && ((m_mode == FolderMode && section == ColSize)
+            || (m_mode == DrivesMode && section >= ColTotal)))
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return QVariant();
 }

@@ -35,7 +35,8 @@ PTxShPropertiesDialog::PTxShPropertiesDialog(QWidget* parent, const QStringList&
     layout->addWidget(buttons);
 
     auto dateText = [](const QDateTime& d) {
-        return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QStringLiteral("(Not Set)");
+        return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                           : QStringLiteral("(Not Set)");
     };
     auto sizeText = [](qint64 bytes) {
         return ShellFormat::DiskSize(bytes) + QStringLiteral(" (") + ShellFormat::GroupDigits(bytes)

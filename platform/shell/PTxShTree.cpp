@@ -106,8 +106,8 @@ void PTxShTree::fillChildren(QStandardItem* item)
     const int csidl = item->data(kCsidlRole).toInt();
     const QString path = item->data(kPathRole).toString();
     if (csidl == PTxShFolder::kCsidlDesktop) {
-        item->appendRow(makeNode(QStringLiteral("My Computer"), PTxShFolder::kCsidlDrives, QString(),
-            QStringLiteral("computer")));
+        item->appendRow(makeNode(QStringLiteral("My Computer"), PTxShFolder::kCsidlDrives,
+            QString(), QStringLiteral("computer")));
         const QString home = QDir::cleanPath(QDir::homePath());
         if (home != path)
             item->appendRow(makeNode(QStringLiteral("Home"), PTxShFolder::kCsidlNone, home,
@@ -118,19 +118,23 @@ void PTxShTree::fillChildren(QStandardItem* item)
             const QString root = QDir::cleanPath(v.rootPath());
             if (!v.isValid() || roots.contains(root) || !QFileInfo(root).isDir())
                 continue;
-            static const QList<QByteArray> pseudo = { "proc", "sysfs", "devtmpfs", "devpts",
-                "tmpfs", "cgroup", "cgroup2", "mqueue", "securityfs", "debugfs", "tracefs",
-                "pstore", "bpf", "autofs", "hugetlbfs", "configfs", "fusectl", "binfmt_misc",
-                "squashfs", "overlay", "nsfs" };
-            if (root != QLatin1String("/") && (pseudo.contains(v.fileSystemType())
-                    || root.startsWith(QLatin1String("/proc")) || root.startsWith(QLatin1String("/sys"))
-                    || root.startsWith(QLatin1String("/dev")) || root.startsWith(QLatin1String("/snap"))
-                    || (root.startsWith(QLatin1String("/run")) && !root.startsWith(QLatin1String("/run/media/")))))
+            static const QList<QByteArray> pseudo
+                = { "proc", "sysfs", "devtmpfs", "devpts", "tmpfs", "cgroup", "cgroup2", "mqueue",
+                      "securityfs", "debugfs", "tracefs", "pstore", "bpf", "autofs", "hugetlbfs",
+                      "configfs", "fusectl", "binfmt_misc", "squashfs", "overlay", "nsfs" };
+            if (root != QLatin1String("/")
+                && (pseudo.contains(v.fileSystemType()) || root.startsWith(QLatin1String("/proc"))
+                    || root.startsWith(QLatin1String("/sys"))
+                    || root.startsWith(QLatin1String("/dev"))
+                    || root.startsWith(QLatin1String("/snap"))
+                    || (root.startsWith(QLatin1String("/run"))
+                        && !root.startsWith(QLatin1String("/run/media/")))))
                 continue;
             roots << root;
             const QString name = root == QLatin1String("/") ? QStringLiteral("File System")
                                                             : QFileInfo(root).fileName();
-            item->appendRow(makeNode(name, PTxShFolder::kCsidlNone, root, QStringLiteral("drive-harddisk")));
+            item->appendRow(
+                makeNode(name, PTxShFolder::kCsidlNone, root, QStringLiteral("drive-harddisk")));
         }
         return;
     }
@@ -141,7 +145,8 @@ void PTxShTree::fillChildren(QStandardItem* item)
         filters |= QDir::Hidden;
     const QStringList names = QDir(path).entryList(filters, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : names) {
-        const QString child = path == QLatin1String("/") ? QLatin1Char('/') + name : path + QLatin1Char('/') + name;
+        const QString child
+            = path == QLatin1String("/") ? QLatin1Char('/') + name : path + QLatin1Char('/') + name;
         item->appendRow(makeNode(name, PTxShFolder::kCsidlNone, child, QStringLiteral("folder")));
     }
 }
@@ -163,8 +168,9 @@ QStandardItem* PTxShTree::ensureNode(int csidl, const QString& path)
     if (m_options.testFlag(VirtualFolders)) {
         if (csidl == PTxShFolder::kCsidlDesktop)
             return root;
-        QStandardItem* computer = findChild(root,
-            [](QStandardItem* c) { return c->data(kCsidlRole).toInt() == PTxShFolder::kCsidlDrives; });
+        QStandardItem* computer = findChild(root, [](QStandardItem* c) {
+            return c->data(kCsidlRole).toInt() == PTxShFolder::kCsidlDrives;
+        });
         if (csidl == PTxShFolder::kCsidlDrives)
             return computer;
         // Start from the desktop's folder or home when the folder lies in it,
@@ -179,7 +185,8 @@ QStandardItem* PTxShTree::ensureNode(int csidl, const QString& path)
         }
         if (home != QLatin1String("/") && home != desk && isUnder(path, home)
             && home.size() > startPath.size()) {
-            if (QStandardItem* h = findChild(root, [&](QStandardItem* c) { return c->data(kPathRole).toString() == home; })) {
+            if (QStandardItem* h = findChild(root,
+                    [&](QStandardItem* c) { return c->data(kPathRole).toString() == home; })) {
                 start = h;
                 startPath = home;
             }
@@ -201,8 +208,10 @@ QStandardItem* PTxShTree::ensureNode(int csidl, const QString& path)
         const QString rest = path.mid(startPath.size());
         QString cur = startPath;
         for (const QString& part : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            cur = cur == QLatin1String("/") ? QLatin1Char('/') + part : cur + QLatin1Char('/') + part;
-            QStandardItem* next = findChild(node, [&](QStandardItem* c) { return c->data(kPathRole).toString() == cur; });
+            cur = cur == QLatin1String("/") ? QLatin1Char('/') + part
+                                            : cur + QLatin1Char('/') + part;
+            QStandardItem* next = findChild(
+                node, [&](QStandardItem* c) { return c->data(kPathRole).toString() == cur; });
             if (!next) {
                 // Hidden or new: add it so the folder can be shown.
                 next = makeNode(part, PTxShFolder::kCsidlNone, cur, QStringLiteral("folder"));
@@ -226,9 +235,11 @@ QStandardItem* PTxShTree::ensureNode(int csidl, const QString& path)
         return nullptr;
     QStandardItem* node = start;
     QString cur = startPath;
-    for (const QString& part : path.mid(startPath.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    for (const QString& part :
+        path.mid(startPath.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         cur = cur == QLatin1String("/") ? QLatin1Char('/') + part : cur + QLatin1Char('/') + part;
-        QStandardItem* next = findChild(node, [&](QStandardItem* c) { return c->data(kPathRole).toString() == cur; });
+        QStandardItem* next = findChild(
+            node, [&](QStandardItem* c) { return c->data(kPathRole).toString() == cur; });
         if (!next) {
             next = makeNode(part, PTxShFolder::kCsidlNone, cur, QStringLiteral("folder"));
             node->appendRow(next);
@@ -262,7 +273,8 @@ bool PTxShTree::navigateFolder(int csidl, const QString& path, QString* error)
     m_view->scrollTo(index);
     if (m_autoExpand)
         m_view->expand(index);
-    return m_folder->CSIDL() == csidl && m_folder->PathName() == (csidl == PTxShFolder::kCsidlDrives ? QString() : path);
+    return m_folder->CSIDL() == csidl
+        && m_folder->PathName() == (csidl == PTxShFolder::kCsidlDrives ? QString() : path);
 }
 
 void PTxShTree::onCurrentChanged(const QModelIndex& current)
@@ -275,7 +287,8 @@ void PTxShTree::onCurrentChanged(const QModelIndex& current)
     if (m_list && !m_syncing) {
         QString error;
         if (!m_list->navigateFolder(csidl, path, &error)) {
-            Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Folder"), error);
+            Prompts::instance().messageBox(
+                this, QMessageBox::Warning, QStringLiteral("Folder"), error);
             // Back to the folder the list still shows.
             onListFolderChanged();
             return;
@@ -325,7 +338,8 @@ void PTxShTree::setLinkedList(PTxShList* list)
 {
     if (m_list == list)
         return;
-    for (QMetaObject::Connection* c : { &m_listConnection, &m_addedConnection, &m_deletedConnection }) {
+    for (QMetaObject::Connection* c :
+        { &m_listConnection, &m_addedConnection, &m_deletedConnection }) {
         if (*c)
             disconnect(*c);
     }
@@ -333,11 +347,13 @@ void PTxShTree::setLinkedList(PTxShList* list)
         m_list->setLinkedTree(nullptr);
     m_list = list;
     if (list) {
-        m_listConnection = connect(list, &PTxShList::OnFolderChanged, this, &PTxShTree::onListFolderChanged);
+        m_listConnection
+            = connect(list, &PTxShList::OnFolderChanged, this, &PTxShTree::onListFolderChanged);
         // Folders made or removed in the list show in the tree at once.
         auto onItem = [this](const PTxShListItem& item) {
             if (item.IsFolder() && !item.PathName().isEmpty())
-                QMetaObject::invokeMethod(this, &PTxShTree::reloadListFolderNode, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, &PTxShTree::reloadListFolderNode, Qt::QueuedConnection);
         };
         m_addedConnection = connect(list, &PTxShList::OnItemAdded, this, onItem);
         m_deletedConnection = connect(list, &PTxShList::OnItemDeleted, this, onItem);
@@ -462,11 +478,13 @@ bool PTxShTree::handleDefaultKey(int vk, int shift)
             m_folder->setPathName(up);
             Refresh();
         }
-    } else if ((vk == Vk::Delete && shift == PTxShList::ShiftMask) || (vk == Vk::X && shift == PTxShList::CtrlMask)) {
+    } else if ((vk == Vk::Delete && shift == PTxShList::ShiftMask)
+        || (vk == Vk::X && shift == PTxShList::CtrlMask)) {
         run(QStringLiteral("cut"));
     } else if ((vk == Vk::Insert || vk == Vk::C) && shift == PTxShList::CtrlMask) {
         run(QStringLiteral("copy"));
-    } else if ((vk == Vk::Insert && shift == PTxShList::ShiftMask) || (vk == Vk::V && shift == PTxShList::CtrlMask)) {
+    } else if ((vk == Vk::Insert && shift == PTxShList::ShiftMask)
+        || (vk == Vk::V && shift == PTxShList::CtrlMask)) {
         bool cut = false;
         const QStringList files = ShellVerbs::ClipboardFiles(&cut);
         QString error;
@@ -566,8 +584,9 @@ bool PTxShTree::eventFilter(QObject* watched, QEvent* event)
         auto* me = static_cast<QMouseEvent*>(event);
         m_pressPos = me->position().toPoint();
         const QPoint p = m_view->viewport()->mapTo(this, me->position().toPoint());
-        emit OnMouseDown(ShellFormat::MouseButton(me->button()), ShellFormat::ShiftState(me->modifiers()),
-            float(ShellFormat::PixelsToTwips(p.x(), dpi)), float(ShellFormat::PixelsToTwips(p.y(), dpi)));
+        emit OnMouseDown(ShellFormat::MouseButton(me->button()),
+            ShellFormat::ShiftState(me->modifiers()), float(ShellFormat::PixelsToTwips(p.x(), dpi)),
+            float(ShellFormat::PixelsToTwips(p.y(), dpi)));
         if (!self)
             return true;
         if (me->button() == Qt::RightButton && m_options.testFlag(ContextMenus)) {
@@ -583,16 +602,21 @@ bool PTxShTree::eventFilter(QObject* watched, QEvent* event)
             break;
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::RightButton && m_options.testFlag(ContextMenus)
-            && m_view->indexAt(me->position().toPoint()).isValid() && !m_folder->PathName().isEmpty()) {
+            && m_view->indexAt(me->position().toPoint()).isValid()
+            && !m_folder->PathName().isEmpty()) {
             QMenu menu(this);
-            menu.addAction(QStringLiteral("Cu&t"), this, [this] { handleDefaultKey(Vk::X, PTxShList::CtrlMask); });
-            menu.addAction(QStringLiteral("&Copy"), this, [this] { handleDefaultKey(Vk::C, PTxShList::CtrlMask); });
+            menu.addAction(QStringLiteral("Cu&t"), this,
+                [this] { handleDefaultKey(Vk::X, PTxShList::CtrlMask); });
+            menu.addAction(QStringLiteral("&Copy"), this,
+                [this] { handleDefaultKey(Vk::C, PTxShList::CtrlMask); });
             QAction* paste = menu.addAction(QStringLiteral("&Paste"), this,
                 [this] { handleDefaultKey(Vk::V, PTxShList::CtrlMask); });
             paste->setEnabled(ShellVerbs::ClipboardHasFiles());
             menu.addSeparator();
-            menu.addAction(QStringLiteral("&Delete"), this, [this] { handleDefaultKey(Vk::Delete, 0); });
-            menu.addAction(QStringLiteral("&Find..."), this, [this] { m_folder->DoCommand(QStringLiteral("FIND"), this); });
+            menu.addAction(
+                QStringLiteral("&Delete"), this, [this] { handleDefaultKey(Vk::Delete, 0); });
+            menu.addAction(QStringLiteral("&Find..."), this,
+                [this] { m_folder->DoCommand(QStringLiteral("FIND"), this); });
             menu.addAction(QStringLiteral("P&roperties"), this,
                 [this] { m_folder->DoCommand(QStringLiteral("Properties"), this); });
             menu.exec(m_view->viewport()->mapToGlobal(me->position().toPoint()));
@@ -605,7 +629,8 @@ bool PTxShTree::eventFilter(QObject* watched, QEvent* event)
             break;
         auto* me = static_cast<QMouseEvent*>(event);
         if (!(me->buttons() & Qt::LeftButton) || !m_options.testFlag(OleDrag)
-            || (me->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+            || (me->position().toPoint() - m_pressPos).manhattanLength()
+                < QApplication::startDragDistance())
             break;
         const QString path = pathAt(me->position().toPoint());
         if (path.isEmpty() || path != m_folder->PathName())

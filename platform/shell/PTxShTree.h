@@ -71,8 +71,8 @@ public:
 signals:
     void OnKeyDown(int& keyCode, int& shift); // 17
     void OnMouseDown(int button, int shift, float x, float y); // 19
-    void OnOleDragOver(const QMimeData* data, int& effect, int button, int shift, float x,
-        float y, int state); // 34
+    void OnOleDragOver(const QMimeData* data, int& effect, int button, int shift, float x, float y,
+        int state); // 34
     void OnOleDragDrop(const QMimeData* data, int& effect, int button, int shift, float x,
         float y); // 35
     // The selection moved to another folder (also when the list moved it).

@@ -36,8 +36,8 @@ QIcon PTxShUtility::IconForPath(const QString& path)
     const QString name = IconNameForPath(path);
     QIcon icon = QIcon::fromTheme(name);
     if (icon.isNull())
-        icon = QIcon::fromTheme(QFileInfo(path).isDir() ? QStringLiteral("folder")
-                                                        : QStringLiteral("text-x-generic"));
+        icon = QIcon::fromTheme(
+            QFileInfo(path).isDir() ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
     return icon;
 }
 

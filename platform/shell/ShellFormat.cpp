@@ -54,61 +54,61 @@ QStringList SplitFilter(const QString& filter)
 
 namespace {
 
-    // Matches p[pi..] against n[ni..]; iterative with one star back-track point.
-    bool matchFrom(const QString& p, const QString& n)
-    {
-        int pi = 0, ni = 0;
-        int starP = -1, starN = 0;
-        while (ni < n.size()) {
-            if (pi < p.size()) {
-                const QChar pc = p.at(pi);
-                if (pc == QLatin1Char('*')) {
-                    starP = pi++;
-                    starN = ni;
-                    continue;
-                }
-                if (pc == QLatin1Char('[')) {
-                    const int close = p.indexOf(QLatin1Char(']'), pi + 1);
-                    if (close > pi + 1) {
-                        int start = pi + 1;
-                        const bool negate = p.at(start) == QLatin1Char('!');
-                        if (negate)
-                            ++start;
-                        bool hit = false;
-                        for (int k = start; k < close; ++k) {
-                            if (k + 2 < close && p.at(k + 1) == QLatin1Char('-')) {
-                                if (n.at(ni) >= p.at(k) && n.at(ni) <= p.at(k + 2))
-                                    hit = true;
-                                k += 2;
-                            } else if (p.at(k) == n.at(ni)) {
+// Matches p[pi..] against n[ni..]; iterative with one star back-track point.
+bool matchFrom(const QString& p, const QString& n)
+{
+    int pi = 0, ni = 0;
+    int starP = -1, starN = 0;
+    while (ni < n.size()) {
+        if (pi < p.size()) {
+            const QChar pc = p.at(pi);
+            if (pc == QLatin1Char('*')) {
+                starP = pi++;
+                starN = ni;
+                continue;
+            }
+            if (pc == QLatin1Char('[')) {
+                const int close = p.indexOf(QLatin1Char(']'), pi + 1);
+                if (close > pi + 1) {
+                    int start = pi + 1;
+                    const bool negate = p.at(start) == QLatin1Char('!');
+                    if (negate)
+                        ++start;
+                    bool hit = false;
+                    for (int k = start; k < close; ++k) {
+                        if (k + 2 < close && p.at(k + 1) == QLatin1Char('-')) {
+                            if (n.at(ni) >= p.at(k) && n.at(ni) <= p.at(k + 2))
                                 hit = true;
-                            }
+                            k += 2;
+                        } else if (p.at(k) == n.at(ni)) {
+                            hit = true;
                         }
-                        if (hit != negate) {
-                            pi = close + 1;
-                            ++ni;
-                            continue;
-                        }
-                    } else if (n.at(ni) == pc) { // a lone "[" is itself
-                        ++pi;
+                    }
+                    if (hit != negate) {
+                        pi = close + 1;
                         ++ni;
                         continue;
                     }
-                } else if (pc == QLatin1Char('?') || pc == n.at(ni)) {
+                } else if (n.at(ni) == pc) { // a lone "[" is itself
                     ++pi;
                     ++ni;
                     continue;
                 }
+            } else if (pc == QLatin1Char('?') || pc == n.at(ni)) {
+                ++pi;
+                ++ni;
+                continue;
             }
-            if (starP < 0)
-                return false;
-            pi = starP + 1;
-            ni = ++starN;
         }
-        while (pi < p.size() && p.at(pi) == QLatin1Char('*'))
-            ++pi;
-        return pi == p.size();
+        if (starP < 0)
+            return false;
+        pi = starP + 1;
+        ni = ++starN;
     }
+    while (pi < p.size() && p.at(pi) == QLatin1Char('*'))
+        ++pi;
+    return pi == p.size();
+}
 
 } // namespace
 
@@ -145,35 +145,70 @@ int VirtualKey(int k)
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
         return 112 + (k - Qt::Key_F1);
     switch (k) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Menu: return 93;
-    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 219;
-    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 221;
-    case Qt::Key_Backslash: case Qt::Key_Bar: return 220;
-    case Qt::Key_Minus: return 189;
-    case Qt::Key_Equal: case Qt::Key_Plus: return 187;
-    case Qt::Key_Comma: return 188;
-    case Qt::Key_Period: return 190;
-    case Qt::Key_Slash: return 191;
-    case Qt::Key_Semicolon: return 186;
-    default: return 0;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    case Qt::Key_Menu:
+        return 93;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft:
+        return 219;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight:
+        return 221;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar:
+        return 220;
+    case Qt::Key_Minus:
+        return 189;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+        return 187;
+    case Qt::Key_Comma:
+        return 188;
+    case Qt::Key_Period:
+        return 190;
+    case Qt::Key_Slash:
+        return 191;
+    case Qt::Key_Semicolon:
+        return 186;
+    default:
+        return 0;
     }
 }
 

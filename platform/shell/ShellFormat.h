@@ -32,8 +32,14 @@ int ShiftState(Qt::KeyboardModifiers mods);
 // Mouse button: 1 left, 2 right, 4 middle.
 int MouseButton(Qt::MouseButtons buttons);
 
-inline double PixelsToTwips(double px, double dpi) { return px * 1440.0 / dpi; }
-inline double TwipsToPixels(double twips, double dpi) { return twips * dpi / 1440.0; }
+inline double PixelsToTwips(double px, double dpi)
+{
+    return px * 1440.0 / dpi;
+}
+inline double TwipsToPixels(double twips, double dpi)
+{
+    return twips * dpi / 1440.0;
+}
 
 } // namespace ShellFormat
 
@@ -41,6 +47,6 @@ inline double TwipsToPixels(double twips, double dpi) { return twips * dpi / 144
 namespace Vk {
 inline constexpr int Back = 8, Tab = 9, Enter = 13, Shift = 16, Control = 17, Menu = 18,
                      Escape = 27, Space = 32, Left = 37, Up = 38, Right = 39, Down = 40,
-                     Insert = 45, Delete = 46, A = 65, C = 67, V = 86, X = 88, F1 = 112,
-                     F2 = 113, F3 = 114, F5 = 116, OemLeftBracket = 219, OemRightBracket = 221;
+                     Insert = 45, Delete = 46, A = 65, C = 67, V = 86, X = 88, F1 = 112, F2 = 113,
+                     F3 = 114, F5 = 116, OemLeftBracket = 219, OemRightBracket = 221;
 }

@@ -121,11 +121,21 @@ Transfer::Answer Transfer::askReplace(const QString& dest)
             | QMessageBox::Cancel,
         QMessageBox::No);
     switch (b) {
-    case QMessageBox::YesToAll: m_replaceAll = true; return Answer::Replace;
-    case QMessageBox::Yes: return Answer::Replace;
-    case QMessageBox::NoToAll: m_skipAll = true; m_skipped = true; return Answer::Skip;
-    case QMessageBox::No: m_skipped = true; return Answer::Skip;
-    default: m_cancelled = true; return Answer::Cancel;
+    case QMessageBox::YesToAll:
+        m_replaceAll = true;
+        return Answer::Replace;
+    case QMessageBox::Yes:
+        return Answer::Replace;
+    case QMessageBox::NoToAll:
+        m_skipAll = true;
+        m_skipped = true;
+        return Answer::Skip;
+    case QMessageBox::No:
+        m_skipped = true;
+        return Answer::Skip;
+    default:
+        m_cancelled = true;
+        return Answer::Cancel;
     }
 }
 
@@ -143,7 +153,8 @@ bool Transfer::tick(qint64 bytes)
     }
     if (m_progressShown) {
         if (m_progress)
-            m_progress->setValue(int(m_total > 0 ? qMin<qint64>(1000, m_done * 1000 / m_total) : 0));
+            m_progress->setValue(
+                int(m_total > 0 ? qMin<qint64>(1000, m_done * 1000 / m_total) : 0));
         QCoreApplication::processEvents();
         // A dialog closed with its window counts as a cancel.
         if (!m_progress || m_progress->wasCanceled())
@@ -162,7 +173,8 @@ bool Transfer::copyFile(const QString& src, const QString& dest, const struct st
     const QString part = dest + QStringLiteral(".corvane-part");
     QFile out(part);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(QStringLiteral("%1 cannot be written: %2").arg(quoted(dest), out.errorString()));
+        return fail(
+            QStringLiteral("%1 cannot be written: %2").arg(quoted(dest), out.errorString()));
     QByteArray buf(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buf.data(), buf.size());
@@ -237,8 +249,8 @@ bool Transfer::copyTree(const QString& src, const QString& dest)
     if (destExists) {
         if (isRealDir(dest)) {
             // A folder is never replaced by a file.
-            return fail(QStringLiteral("%1 cannot replace the folder of the same name.")
-                            .arg(quoted(src)));
+            return fail(
+                QStringLiteral("%1 cannot replace the folder of the same name.").arg(quoted(src)));
         }
         const Answer a = askReplace(dest);
         if (a != Answer::Replace)
@@ -261,8 +273,8 @@ bool Transfer::copyTree(const QString& src, const QString& dest)
     return copyFile(src, dest, st);
 }
 
-bool Transfer::run(const QStringList& sources, const QString& destFolder, QString* error,
-    QStringList* created)
+bool Transfer::run(
+    const QStringList& sources, const QString& destFolder, QString* error, QStringList* created)
 {
     m_clock.start();
     const QString folder = QDir::cleanPath(destFolder);
@@ -290,14 +302,16 @@ bool Transfer::run(const QStringList& sources, const QString& destFolder, QStrin
             dest = ShellVerbs::CopyName(folder, name);
         }
         if (isRealDir(src) && isInside(folder, src)) {
-            ok = fail(QStringLiteral("%1 cannot be %2 into itself.")
-                          .arg(quoted(src), m_move ? QStringLiteral("moved") : QStringLiteral("copied")));
+            ok = fail(
+                QStringLiteral("%1 cannot be %2 into itself.")
+                    .arg(quoted(src), m_move ? QStringLiteral("moved") : QStringLiteral("copied")));
             continue;
         }
         bool done = false;
         if (m_move && !lexists(dest)) {
             // Same file system: a rename. Elsewhere the copy below, then the source goes.
-            if (::rename(QFile::encodeName(src).constData(), QFile::encodeName(dest).constData()) == 0)
+            if (::rename(QFile::encodeName(src).constData(), QFile::encodeName(dest).constData())
+                == 0)
                 done = true;
             else if (errno != EXDEV) {
                 ok = fail(QStringLiteral("%1 cannot be moved: %2")
@@ -322,7 +336,8 @@ bool Transfer::run(const QStringList& sources, const QString& destFolder, QStrin
                 std::error_code ec;
                 fs::remove_all(toFs(src), ec);
                 if (ec)
-                    ok = fail(QStringLiteral("%1 was copied but cannot be removed.").arg(quoted(src)));
+                    ok = fail(
+                        QStringLiteral("%1 was copied but cannot be removed.").arg(quoted(src)));
             }
             done = lexists(dest) && !(m_skipped && !isRealDir(src));
         }
@@ -403,8 +418,8 @@ QString ShellVerbs::CopyName(const QString& folder, const QString& name)
 QString ShellVerbs::NewFolderName(const QString& folder)
 {
     for (int n = 1;; ++n) {
-        const QString p = joinPath(folder, n == 1 ? QStringLiteral("New Folder")
-                                                  : QStringLiteral("New Folder (%1)").arg(n));
+        const QString p = joinPath(folder,
+            n == 1 ? QStringLiteral("New Folder") : QStringLiteral("New Folder (%1)").arg(n));
         if (!lexists(p))
             return p;
     }
@@ -507,8 +522,8 @@ bool ShellVerbs::LinkInto(QWidget*, const QStringList& sources, const QString& d
     return ok;
 }
 
-bool ShellVerbs::DeletePaths(QWidget* parent, const QStringList& paths, bool forGood,
-    QString* error, QStringList* deleted)
+bool ShellVerbs::DeletePaths(
+    QWidget* parent, const QStringList& paths, bool forGood, QString* error, QStringList* deleted)
 {
     if (paths.isEmpty())
         return false;
@@ -589,7 +604,8 @@ bool ShellVerbs::RunOnPaths(QWidget* parent, const QString& verb, const QStringL
         }
     } else if (v == QLatin1String("paste")) {
         // Pasting on one selected folder pastes into it.
-        const QString target = paths.size() == 1 && isRealDir(paths.first()) ? paths.first() : folder;
+        const QString target
+            = paths.size() == 1 && isRealDir(paths.first()) ? paths.first() : folder;
         bool cut = false;
         const QStringList files = ClipboardFiles(&cut);
         if (target.isEmpty()) {

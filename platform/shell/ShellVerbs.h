@@ -36,12 +36,13 @@ public:
     static bool LinkInto(QWidget* parent, const QStringList& sources, const QString& destFolder,
         QString* error, QStringList* created = nullptr);
     // After a confirmation: to the trash (forGood false) or removed for good.
-    static bool DeletePaths(QWidget* parent, const QStringList& paths, bool forGood,
-        QString* error, QStringList* deleted = nullptr);
+    static bool DeletePaths(QWidget* parent, const QStringList& paths, bool forGood, QString* error,
+        QStringList* deleted = nullptr);
     // Size of a file, or of a folder's tree without following symlinks and on
     // one file system; *files and *folders count what was walked.
     static qint64 TreeSize(const QString& path, qint64* files = nullptr, qint64* folders = nullptr);
-    // A name in folder for a copy of name that does not exist yet: "a (copy).txt", "a (copy 2).txt".
+    // A name in folder for a copy of name that does not exist yet: "a (copy).txt", "a (copy
+    // 2).txt".
     static QString CopyName(const QString& folder, const QString& name);
     // First free "New Folder", "New Folder (2)" ... in folder.
     static QString NewFolderName(const QString& folder);

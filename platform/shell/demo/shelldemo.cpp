@@ -26,8 +26,8 @@ int main(int argc, char** argv)
     auto* top = new QHBoxLayout;
     auto* combo = new PTxShCombo(&window);
     auto* style = new QComboBox(&window);
-    style->addItems({ QStringLiteral("Large Icons"), QStringLiteral("Small Icons"), QStringLiteral("List"),
-        QStringLiteral("Details"), QStringLiteral("Thumbnails") });
+    style->addItems({ QStringLiteral("Large Icons"), QStringLiteral("Small Icons"),
+        QStringLiteral("List"), QStringLiteral("Details"), QStringLiteral("Thumbnails") });
     style->setCurrentIndex(PTxShList::Details);
     auto* filter = new QLineEdit(&window);
     filter->setPlaceholderText(QStringLiteral("Filter, e.g. *.txt;*.doc"));
@@ -52,7 +52,8 @@ int main(int argc, char** argv)
     };
     QObject::connect(list, &PTxShList::OnFolderChanged, list,
         [=] { note(QStringLiteral("folder changed: ") + list->Folder()->DisplayName()); });
-    QObject::connect(list, &PTxShList::OnListingStarted, list, [=] { note(QStringLiteral("listing started")); });
+    QObject::connect(
+        list, &PTxShList::OnListingStarted, list, [=] { note(QStringLiteral("listing started")); });
     QObject::connect(list, &PTxShList::OnListingDone, list,
         [=] { note(QStringLiteral("listing done: %1 items").arg(list->Items().Count())); });
     QObject::connect(list, &PTxShList::OnItemAdded, list,
@@ -60,10 +61,14 @@ int main(int argc, char** argv)
     QObject::connect(list, &PTxShList::OnItemDeleted, list,
         [=](const PTxShListItem& i) { note(QStringLiteral("deleted: ") + i.DisplayName()); });
     QObject::connect(list, &PTxShList::OnSelectionChanged, list, [=](const PTxShListItem& i) {
-        note(QStringLiteral("%1: %2").arg(i.Selected() ? QStringLiteral("selected") : QStringLiteral("unselected"), i.DisplayName()));
+        note(QStringLiteral("%1: %2").arg(
+            i.Selected() ? QStringLiteral("selected") : QStringLiteral("unselected"),
+            i.DisplayName()));
     });
-    QObject::connect(style, &QComboBox::currentIndexChanged, list, [=](int i) { list->setViewStyle(i); });
-    QObject::connect(filter, &QLineEdit::returnPressed, list, [=] { list->setFileFilter(filter->text()); });
+    QObject::connect(
+        style, &QComboBox::currentIndexChanged, list, [=](int i) { list->setViewStyle(i); });
+    QObject::connect(
+        filter, &QLineEdit::returnPressed, list, [=] { list->setFileFilter(filter->text()); });
 
     const QString start = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::homePath();
     if (!list->Folder()->setPathName(start))

@@ -57,20 +57,34 @@ void tst_ShellFormat::filter_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("match");
-    QTest::newRow("empty shows all") << "" << "x.bin" << true;
-    QTest::newRow("contains, first part") << "*txt*;*doc*" << "notes.txt" << true;
-    QTest::newRow("contains, second part") << "*txt*;*doc*" << "mydocument.pdf" << true;
-    QTest::newRow("case does not count") << "*txt*;*doc*" << "README.TXT" << true;
-    QTest::newRow("no part matches") << "*txt*;*doc*" << "photo.png" << false;
-    QTest::newRow("blanks around parts") << " *.png ; *.jpg " << "a.jpg" << true;
-    QTest::newRow("question mark is one char") << "a?.txt" << "ab.txt" << true;
-    QTest::newRow("question mark needs one") << "a?.txt" << "a.txt" << false;
-    QTest::newRow("extension anchored") << "*.txt" << "a.txt.bak" << false;
-    QTest::newRow("star backtracks") << "*a*b*c" << "xxaxxbxxbxc" << true;
-    QTest::newRow("set") << "file[0-9].log" << "file7.log" << true;
-    QTest::newRow("negated set") << "file[!0-9].log" << "file7.log" << false;
-    QTest::newRow("lone bracket is literal") << "a[b" << "a[b" << true;
-    QTest::newRow("only separators") << ";;" << "any" << true;
+    QTest::newRow("empty shows all") << ""
+                                     << "x.bin" << true;
+    QTest::newRow("contains, first part") << "*txt*;*doc*"
+                                          << "notes.txt" << true;
+    QTest::newRow("contains, second part") << "*txt*;*doc*"
+                                           << "mydocument.pdf" << true;
+    QTest::newRow("case does not count") << "*txt*;*doc*"
+                                         << "README.TXT" << true;
+    QTest::newRow("no part matches") << "*txt*;*doc*"
+                                     << "photo.png" << false;
+    QTest::newRow("blanks around parts") << " *.png ; *.jpg "
+                                         << "a.jpg" << true;
+    QTest::newRow("question mark is one char") << "a?.txt"
+                                               << "ab.txt" << true;
+    QTest::newRow("question mark needs one") << "a?.txt"
+                                             << "a.txt" << false;
+    QTest::newRow("extension anchored") << "*.txt"
+                                        << "a.txt.bak" << false;
+    QTest::newRow("star backtracks") << "*a*b*c"
+                                     << "xxaxxbxxbxc" << true;
+    QTest::newRow("set") << "file[0-9].log"
+                         << "file7.log" << true;
+    QTest::newRow("negated set") << "file[!0-9].log"
+                                 << "file7.log" << false;
+    QTest::newRow("lone bracket is literal") << "a[b"
+                                             << "a[b" << true;
+    QTest::newRow("only separators") << ";;"
+                                     << "any" << true;
 }
 
 void tst_ShellFormat::filter()

@@ -42,13 +42,17 @@ void tst_ShLink::desktopEntryWithArgumentsRoundTrips_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<QStringList>("split");
-    QTest::newRow("placeholders") << "/usr/bin/diff" << "%L %R" << QStringList { "%L", "%R" };
-    QTest::newRow("quoted blanks") << "/usr/bin/tool" << "\"a b\" --x=1"
-                                   << QStringList { "a b", "--x=1" };
-    QTest::newRow("program with a blank") << "/opt/My Tool/run" << "-v" << QStringList { "-v" };
-    QTest::newRow("literal percent and quote") << "/bin/echo" << "\"100%\" \"say \\\"hi\\\"\""
-                                               << QStringList { "100%", "say \"hi\"" };
-    QTest::newRow("no arguments") << "/usr/bin/xterm" << "" << QStringList {};
+    QTest::newRow("placeholders") << "/usr/bin/diff"
+                                  << "%L %R" << QStringList { "%L", "%R" };
+    QTest::newRow("quoted blanks") << "/usr/bin/tool"
+                                   << "\"a b\" --x=1" << QStringList { "a b", "--x=1" };
+    QTest::newRow("program with a blank") << "/opt/My Tool/run"
+                                          << "-v" << QStringList { "-v" };
+    QTest::newRow("literal percent and quote")
+        << "/bin/echo"
+        << "\"100%\" \"say \\\"hi\\\"\"" << QStringList { "100%", "say \"hi\"" };
+    QTest::newRow("no arguments") << "/usr/bin/xterm"
+                                  << "" << QStringList {};
 }
 
 void tst_ShLink::desktopEntryWithArgumentsRoundTrips()
@@ -97,7 +101,8 @@ void tst_ShLink::readsLinkEntriesAndSymlinks()
     const QString folder = m_env->path(QStringLiteral("docs"));
     QDir().mkpath(folder);
     writeFile(m_env->path(QStringLiteral("docs.desktop")),
-        "[Desktop Entry]\nType=Link\nName=Docs\nComment=My documents\nURL=file://" + folder.toUtf8() + "\n");
+        "[Desktop Entry]\nType=Link\nName=Docs\nComment=My documents\nURL=file://" + folder.toUtf8()
+            + "\n");
     PTxShLink link;
     QVERIFY(link.Open(m_env->path(QStringLiteral("docs.desktop"))));
     QVERIFY(link.IsShortcut());
@@ -116,7 +121,8 @@ void tst_ShLink::readsLinkEntriesAndSymlinks()
 
     // Exec with field codes and an escaped value, as other programs write them.
     writeFile(m_env->path(QStringLiteral("ed.desktop")),
-        "# comment\n[Desktop Entry]\nType=Application\nExec=\"/usr/bin/my editor\" --new %F\nName=Ed\n[Other]\nExec=ignored\n");
+        "# comment\n[Desktop Entry]\nType=Application\nExec=\"/usr/bin/my editor\" --new "
+        "%F\nName=Ed\n[Other]\nExec=ignored\n");
     QVERIFY(link.Open(m_env->path(QStringLiteral("ed.desktop"))));
     QCOMPARE(link.Target(), QStringLiteral("/usr/bin/my editor"));
     QCOMPARE(link.Arguments(), QStringLiteral("--new %F"));
@@ -149,7 +155,8 @@ void tst_ShLink::dialogsGoThroughPrompts()
     open.Filter = QStringLiteral("Executables|*.exe");
     open.DefaultExt = QStringLiteral("exe");
     QCOMPARE(PTxShOpenSaveDlg::QtFilter(open.Filter), QStringLiteral("Executables (*.exe)"));
-    QCOMPARE(PTxShOpenSaveDlg::QtFilter(QStringLiteral("All files (*)|*|")), QStringLiteral("All files (*)"));
+    QCOMPARE(PTxShOpenSaveDlg::QtFilter(QStringLiteral("All files (*)|*|")),
+        QStringLiteral("All files (*)"));
     QVERIFY(!open.ShowOpen()); // no answer: cancelled
     m_prompts->textAnswers << m_env->path(QStringLiteral("editor"));
     QVERIFY(open.ShowOpen());
@@ -157,7 +164,8 @@ void tst_ShLink::dialogsGoThroughPrompts()
     // A file that must exist and does not: told so, asked again.
     open.FileMustExist = true;
     writeFile(m_env->path(QStringLiteral("real.exe")), "x");
-    m_prompts->textAnswers << m_env->path(QStringLiteral("gone.exe")) << m_env->path(QStringLiteral("real.exe"));
+    m_prompts->textAnswers << m_env->path(QStringLiteral("gone.exe"))
+                           << m_env->path(QStringLiteral("real.exe"));
     QVERIFY(open.ShowOpen());
     QCOMPARE(open.FileName, m_env->path(QStringLiteral("real.exe")));
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);

@@ -24,8 +24,10 @@ struct EventLog {
         QObject::connect(list, &PTxShList::OnFolderChanged, list, [rec] { rec("folder"); });
         QObject::connect(list, &PTxShList::OnListingStarted, list, [rec] { rec("started"); });
         QObject::connect(list, &PTxShList::OnListingDone, list, [rec] { rec("done"); });
-        QObject::connect(list, &PTxShList::OnItemAdded, list, [rec](const PTxShListItem&) { rec("added"); });
-        QObject::connect(list, &PTxShList::OnItemDeleted, list, [rec](const PTxShListItem&) { rec("deleted"); });
+        QObject::connect(
+            list, &PTxShList::OnItemAdded, list, [rec](const PTxShListItem&) { rec("added"); });
+        QObject::connect(
+            list, &PTxShList::OnItemDeleted, list, [rec](const PTxShListItem&) { rec("deleted"); });
     }
 };
 
@@ -155,7 +157,8 @@ void tst_ShList::fileFilter()
     QStringList shown = names(list);
     shown.sort();
     // Folders always show; files only when a pattern matches, case aside.
-    QCOMPARE(shown, (QStringList { "Another", "README.TXT", "a.txt", "b.doc", "mydocument.pdf", "sub" }));
+    QCOMPARE(shown,
+        (QStringList { "Another", "README.TXT", "a.txt", "b.doc", "mydocument.pdf", "sub" }));
     list.setFileFilter(QString());
     QCOMPARE(list.Items().Count(), 8);
 }
@@ -176,11 +179,14 @@ void tst_ShList::sortBySizeDescendingKeepsFoldersFirst()
     QVERIFY(list.Folder()->setPathName(m_dir));
     list.setShowHiddenFiles(false);
     list.SortByColumn(PTxShListModel::ColSize, false);
-    QCOMPARE(names(list), (QStringList { "sub", "Another", "b.doc", "c.png", "a.txt", "README.TXT" }));
+    QCOMPARE(
+        names(list), (QStringList { "sub", "Another", "b.doc", "c.png", "a.txt", "README.TXT" }));
     list.SortByColumn(PTxShListModel::ColSize, true);
-    QCOMPARE(names(list), (QStringList { "Another", "sub", "README.TXT", "a.txt", "c.png", "b.doc" }));
+    QCOMPARE(
+        names(list), (QStringList { "Another", "sub", "README.TXT", "a.txt", "c.png", "b.doc" }));
     list.SortByColumn(PTxShListModel::ColName, true);
-    QCOMPARE(names(list), (QStringList { "Another", "sub", "a.txt", "b.doc", "c.png", "README.TXT" }));
+    QCOMPARE(
+        names(list), (QStringList { "Another", "sub", "a.txt", "b.doc", "c.png", "README.TXT" }));
 }
 
 void tst_ShList::sizeAndTypeTexts()
@@ -198,7 +204,8 @@ void tst_ShList::sizeAndTypeTexts()
     QCOMPARE(cell(QStringLiteral("noext"), 1), QStringLiteral("0 KB"));
     QCOMPARE(cell(QStringLiteral("sub"), 1), QString()); // folders get their size from the panel
     QCOMPARE(cell(QStringLiteral("sub"), 2), QStringLiteral("File Folder"));
-    QCOMPARE(cell(QStringLiteral("a.txt"), 2), QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment());
+    QCOMPARE(cell(QStringLiteral("a.txt"), 2),
+        QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment());
     QCOMPARE(cell(QStringLiteral("odd.zzqx"), 2), QStringLiteral("ZZQX File"));
     QCOMPARE(cell(QStringLiteral("noext"), 2), QStringLiteral("File"));
     // Outside the details view only the name has a cell.
@@ -224,7 +231,8 @@ void tst_ShList::myComputerAndDesktop()
     const PTxShListItem root = list.ItemByPath(QStringLiteral("/"));
     QVERIFY(!root.isNull());
     QVERIFY(!list.GetItemText(root.Position(), 1).isEmpty());
-    QVERIFY(list.GetItemText(root.Position(), 2).contains(QRegularExpression(QStringLiteral("^[0-9.]+ (bytes|KB|MB|GB|TB|PB)$"))));
+    QVERIFY(list.GetItemText(root.Position(), 2)
+                .contains(QRegularExpression(QStringLiteral("^[0-9.]+ (bytes|KB|MB|GB|TB|PB)$"))));
     QVERIFY(!list.GetItemText(root.Position(), 3).isEmpty());
     // Nothing of /proc or /sys shows as a volume.
     for (int i = 0; i < list.Items().Count(); ++i) {
@@ -300,7 +308,8 @@ void tst_ShList::renameNeverReplaces()
     QVERIFY(!model->setData(model->index(a.Position(), 0), QStringLiteral("b.doc"), Qt::EditRole));
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
     QCOMPARE(readFile(m_dir + QStringLiteral("/b.doc")).size(), 3000);
-    QVERIFY(!model->setData(model->index(a.Position(), 0), QStringLiteral("../escape.txt"), Qt::EditRole));
+    QVERIFY(!model->setData(
+        model->index(a.Position(), 0), QStringLiteral("../escape.txt"), Qt::EditRole));
     QVERIFY(QFile::exists(m_dir + QStringLiteral("/a.txt")));
     // A free name: renamed on disk, the same item with its new path.
     QVERIFY(model->setData(model->index(a.Position(), 0), QStringLiteral("z.txt"), Qt::EditRole));
@@ -318,7 +327,8 @@ void tst_ShList::checkBoxesSurviveRefresh()
     QVERIFY(!a.Checked());
     a.setChecked(true);
     QVERIFY(a.Checked());
-    QCOMPARE(list.model()->data(list.model()->index(a.Position(), 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(list.model()->data(list.model()->index(a.Position(), 0), Qt::CheckStateRole).toInt(),
+        int(Qt::Checked));
     list.Refresh();
     QVERIFY(list.ItemByPath(m_dir + QStringLiteral("/a.txt")).Checked());
     QVERIFY(!list.ItemByPath(m_dir + QStringLiteral("/b.doc")).Checked());
@@ -424,10 +434,12 @@ void tst_ShList::dropRaisesEventsAndUsesEffect()
     // An effect of 0 refuses the drop.
     answer = PTxShList::EffectNone;
     data.setUrls({ QUrl::fromLocalFile(other + QStringLiteral("/tool.EXE")) });
-    QDragEnterEvent enter2(below.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter2(
+        below.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &enter2);
     dropEffectIn = -1;
-    QDropEvent refused(below, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent refused(
+        below, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &refused);
     QCOMPARE(dropEffectIn, 3);
     QVERIFY(!QFile::exists(m_dir + QStringLiteral("/tool.EXE")));
@@ -464,7 +476,8 @@ void tst_ShList::columnsAndCells()
     QVERIFY(!list.Columns().setWidth(7, 300));
     list.setShowAttribCol(true);
     QCOMPARE(list.Columns().Caption(4), QStringLiteral("Attributes"));
-    QVERIFY(list.GetItemText(list.ItemByPath(m_dir + QStringLiteral("/.hidden")).Position(), 4).contains(QLatin1Char('H')));
+    QVERIFY(list.GetItemText(list.ItemByPath(m_dir + QStringLiteral("/.hidden")).Position(), 4)
+                .contains(QLatin1Char('H')));
     // The panel writes folder sizes into the size cells and reads them back.
     const int sub = list.ItemByPath(m_dir + QStringLiteral("/sub")).Position();
     QVERIFY(list.SetItemText(sub, 1, QStringLiteral("12,345KB")));
@@ -496,7 +509,10 @@ void tst_ShList::doubleClicks()
         selectedAtDbl = !list.Selected().isNull();
     });
     auto at = [&](const QString& name) {
-        return view->visualRect(list.model()->index(list.ItemByPath(m_dir + QLatin1Char('/') + name).Position(), 0)).center();
+        return view
+            ->visualRect(
+                list.model()->index(list.ItemByPath(m_dir + QLatin1Char('/') + name).Position(), 0))
+            .center();
     };
     QApplication::processEvents(); // lays the rows out
     // What a window delivers for a double click: press, release, double click, release.
@@ -557,7 +573,8 @@ void tst_ShList::thumbnails()
 void tst_ShList::mouseButtonsAndSelection()
 {
     PTxShList list;
-    list.setOptions(list.options() & ~PTxShList::Options(PTxShList::ContextMenus)); // no menu to block on
+    list.setOptions(
+        list.options() & ~PTxShList::Options(PTxShList::ContextMenus)); // no menu to block on
     list.resize(500, 400);
     list.show();
     QVERIFY(list.Folder()->setPathName(m_dir));
@@ -575,8 +592,14 @@ void tst_ShList::mouseButtonsAndSelection()
     connect(&list, &PTxShList::OnSelectionChanged, &list, [&](const PTxShListItem& i) {
         changed << (i.Selected() ? QStringLiteral("+") : QStringLiteral("-")) + i.DisplayName();
     });
-    const QPoint a = view->visualRect(list.model()->index(list.ItemByPath(m_dir + QStringLiteral("/a.txt")).Position(), 0)).center();
-    const QPoint b = view->visualRect(list.model()->index(list.ItemByPath(m_dir + QStringLiteral("/b.doc")).Position(), 0)).center();
+    const QPoint a
+        = view->visualRect(list.model()->index(
+                               list.ItemByPath(m_dir + QStringLiteral("/a.txt")).Position(), 0))
+              .center();
+    const QPoint b
+        = view->visualRect(list.model()->index(
+                               list.ItemByPath(m_dir + QStringLiteral("/b.doc")).Position(), 0))
+              .center();
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, a);
     QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, b);
     QCOMPARE(changed, (QList<QString> { "+a.txt", "+b.doc" }));

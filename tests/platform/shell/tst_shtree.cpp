@@ -73,7 +73,8 @@ void tst_ShTree::treeListAndComboFollowEachOther()
 
     // The combo's entry for "sub" sends tree and list there.
     const int sub = combo.findText(QStringLiteral("sub"), Qt::MatchContains);
-    QVERIFY(sub < 0 || combo.itemText(sub).trimmed() != QLatin1String("sub")); // "sub" is not an ancestor now
+    QVERIFY(sub < 0
+        || combo.itemText(sub).trimmed() != QLatin1String("sub")); // "sub" is not an ancestor now
     QVERIFY(list.Folder()->setPathName(deeper));
     const int subAgain = combo.findText(QStringLiteral("sub"), Qt::MatchEndsWith);
     QVERIFY(subAgain >= 0);
@@ -124,7 +125,8 @@ void tst_ShTree::foldersOnlyAndHiddenFoldersWhenLinked()
     tree.setLinkedList(&list);
     QVERIFY(!list.CreateNewFolder().isNull());
     QTRY_COMPARE(view->model()->rowCount(view->currentIndex()), 3);
-    QCOMPARE(view->model()->index(0, 0, view->currentIndex()).data().toString(), QStringLiteral("New Folder"));
+    QCOMPARE(view->model()->index(0, 0, view->currentIndex()).data().toString(),
+        QStringLiteral("New Folder"));
 }
 
 void tst_ShTree::keysRunVerbsOnTheSelectedFolder()
@@ -133,7 +135,8 @@ void tst_ShTree::keysRunVerbsOnTheSelectedFolder()
     tree.show();
     QVERIFY(tree.Folder()->setPathName(m_dir + QStringLiteral("/sub")));
     QList<int> keys;
-    connect(&tree, &PTxShTree::OnKeyDown, &tree, [&](int& key, int& shift) { keys << key << shift; });
+    connect(
+        &tree, &PTxShTree::OnKeyDown, &tree, [&](int& key, int& shift) { keys << key << shift; });
     QTest::keyClick(tree.ViewWidget(), Qt::Key_Delete, Qt::ShiftModifier);
     QCOMPARE(keys.mid(keys.size() - 2), (QList<int> { 46, 1 })); // after the Shift key's own
     bool cut = false;
@@ -160,13 +163,15 @@ void tst_ShTree::dropOnAFolderNode()
     QApplication::processEvents();
     const QPoint at = view->visualRect(view->currentIndex()).center();
     QString dropFolderSeen;
-    connect(&tree, &PTxShTree::OnOleDragDrop, &tree, [&](const QMimeData*, int& effect, int, int, float, float) {
-        dropFolderSeen = tree.DropFolderPath();
-        effect = PTxShList::EffectCopy;
-    });
+    connect(&tree, &PTxShTree::OnOleDragDrop, &tree,
+        [&](const QMimeData*, int& effect, int, int, float, float) {
+            dropFolderSeen = tree.DropFolderPath();
+            effect = PTxShList::EffectCopy;
+        });
     QMimeData data;
     data.setUrls({ QUrl::fromLocalFile(outside) });
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(
+        at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &enter);
     QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &drop);
@@ -186,7 +191,8 @@ void tst_ShTree::groupMouseEventsInTwips()
         xs << x;
     });
     QSignalSpy dbl(&group, &PTxGroup::DblClick);
-    QMouseEvent move(QEvent::MouseMove, QPointF(10, 5), QPointF(10, 5), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 5), QPointF(10, 5), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&group, &move);
     QCOMPARE(buttons, QList<int> { 1 });
     QCOMPARE(xs.first(), float(10 * 1440.0 / group.logicalDpiX()));

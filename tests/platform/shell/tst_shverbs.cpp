@@ -78,7 +78,8 @@ void tst_ShVerbs::copyPasteCopiesBytesAndAsksBeforeReplacing()
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
     QVERIFY(clip->hasUrls());
     QCOMPARE(clip->urls().size(), 2);
-    QVERIFY(QString::fromUtf8(clip->data(QStringLiteral("x-special/gnome-copied-files"))).startsWith(QLatin1String("copy\nfile://")));
+    QVERIFY(QString::fromUtf8(clip->data(QStringLiteral("x-special/gnome-copied-files")))
+                .startsWith(QLatin1String("copy\nfile://")));
 
     QSignalSpy added(dst, &PTxShList::OnItemAdded);
     QVERIFY(dst->DoCommandForFolder(QStringLiteral("paste")));
@@ -129,7 +130,8 @@ void tst_ShVerbs::moveKeepsSourceWhenReplaceRefused()
     m_prompts->buttonAnswers << QMessageBox::No;
     // A move that has to copy (the target folder exists) keeps the source
     // when the user keeps the target's file.
-    QVERIFY(ShellVerbs::CopyOrMove(nullptr, { m_src + QStringLiteral("/tree") }, m_dst, true, &error));
+    QVERIFY(
+        ShellVerbs::CopyOrMove(nullptr, { m_src + QStringLiteral("/tree") }, m_dst, true, &error));
     QCOMPARE(readFile(m_dst + QStringLiteral("/tree/inner/deep.bin")), QByteArray("theirs"));
     QCOMPARE(readFile(m_src + QStringLiteral("/tree/inner/deep.bin")).size(), 70000);
 }
@@ -228,12 +230,14 @@ void tst_ShVerbs::symlinkedFoldersAreNotFollowed()
     QVERIFY(QFile::link(outside, m_src + QStringLiteral("/tree/link")));
     // Sizes do not count what a link points to.
     qint64 files = 0, folders = 0;
-    QCOMPARE(ShellVerbs::TreeSize(m_src + QStringLiteral("/tree"), &files, &folders), qint64(70000));
+    QCOMPARE(
+        ShellVerbs::TreeSize(m_src + QStringLiteral("/tree"), &files, &folders), qint64(70000));
     QCOMPARE(files, qint64(2)); // deep.bin and the link itself
     QCOMPARE(folders, qint64(1));
     // A copy carries the link, not the folder behind it.
     QString error;
-    QVERIFY(ShellVerbs::CopyOrMove(nullptr, { m_src + QStringLiteral("/tree") }, m_dst, false, &error));
+    QVERIFY(
+        ShellVerbs::CopyOrMove(nullptr, { m_src + QStringLiteral("/tree") }, m_dst, false, &error));
     const QFileInfo copied(m_dst + QStringLiteral("/tree/link"));
     QVERIFY(copied.isSymLink());
     QCOMPARE(copied.symLinkTarget(), outside);
