@@ -99,6 +99,8 @@ private:
     QString m_error;
     qint64 m_total = 0;
     qint64 m_done = 0;
+    qint64 m_totalItems = 0; // files and folders: progress when the bytes are few
+    qint64 m_itemsDone = 0;
     // Owned by its parent widget when there is one, which may go while events run.
     QPointer<QProgressDialog> m_progress;
     bool m_progressShown = false;
@@ -142,7 +144,7 @@ Transfer::Answer Transfer::askReplace(const QString& dest)
 bool Transfer::tick(qint64 bytes)
 {
     m_done += bytes;
-    if (!m_progressShown && (m_showAtOnce || m_clock.elapsed() > 300) && m_total > 0) {
+    if (!m_progressShown && (m_showAtOnce || m_clock.elapsed() > 300)) {
         m_progressShown = true;
         m_progress = new QProgressDialog(
             m_move ? QStringLiteral("Moving...") : QStringLiteral("Copying..."),
@@ -153,8 +155,9 @@ bool Transfer::tick(qint64 bytes)
     }
     if (m_progressShown) {
         if (m_progress)
-            m_progress->setValue(
-                int(m_total > 0 ? qMin<qint64>(1000, m_done * 1000 / m_total) : 0));
+            m_progress->setValue(int(m_total > 0 ? qMin<qint64>(1000, m_done * 1000 / m_total)
+                    : m_totalItems > 0 ? qMin<qint64>(1000, m_itemsDone * 1000 / m_totalItems)
+                                       : 0));
         QCoreApplication::processEvents();
         // A dialog closed with its window counts as a cancel.
         if (!m_progress || m_progress->wasCanceled())
@@ -217,6 +220,11 @@ bool Transfer::copyFile(const QString& src, const QString& dest, const struct st
 // replaced after asking). Symlinks are copied as links, never followed.
 bool Transfer::copyTree(const QString& src, const QString& dest)
 {
+    // Many small files are long work too: the progress may show (and be
+    // cancelled) between any two of them.
+    ++m_itemsDone;
+    if (!tick(0))
+        return false;
     struct stat st;
     if (::lstat(QFile::encodeName(src).constData(), &st) != 0)
         return fail(QStringLiteral("%1 no longer exists.").arg(quoted(src)));
@@ -282,8 +290,11 @@ bool Transfer::run(
         *error = QStringLiteral("The folder \"%1\" does not exist.").arg(folder);
         return false;
     }
-    for (const QString& s : sources)
-        m_total += ShellVerbs::TreeSize(s);
+    for (const QString& s : sources) {
+        qint64 files = 0, folders = 0;
+        m_total += ShellVerbs::TreeSize(s, &files, &folders);
+        m_totalItems += files + folders + (isRealDir(s) ? 1 : 0);
+    }
     m_showAtOnce = m_total >= ShellVerbs::kProgressBytes;
 
     bool ok = true;
