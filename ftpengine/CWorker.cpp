@@ -56,6 +56,7 @@ void CWorker::setWorkerEvent(CWorkerEvent* relay)
     connect(ws20, &IWinsock::DataArrival, this, &CWorker::ws20_DataArrival);
     connect(ws20, &IWinsock::Error, this, &CWorker::ws20_Error);
     connect(ws20, &IWinsock::Closed, this, &CWorker::ws20_Close);
+    connect(ws20, &IWinsock::SendComplete, this, &CWorker::ws20_SendComplete);
     m_ListLines = std::make_unique<ListLineAssembler>();
     m_CmdLines.clear();
     m_CmdNumbers.clear();

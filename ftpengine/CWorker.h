@@ -169,6 +169,13 @@ private:
     QString localPathShown() const;
     void msgUpdateGauge(qint64 bytes, qint64 delay = -1); // delay: FtpDelay when already read
 
+    // Uploads (ws20).
+    void FTPSendFile(const QString& path);
+    void ws20_SendComplete();
+    void storReply(qint32 code);
+    QString uploadPath() const;
+    qint64 readFtpDelay() const;
+
     // Listings (ws20List).
     void ws20List_Connect();
     void ws20List_ConnectionRequest(qint32 requestId);
@@ -244,6 +251,11 @@ private:
     // ask for every arrival of a fast download.
     qint64 m_FtpDelay = 0;
     bool m_InViewFolder = false;
+    std::unique_ptr<QFile> m_UploadFile; // open from the first block to the last
+    qint64 m_UploadBlock = 0; // blocks handed to the socket so far
+    qint64 m_UploadSent = 0; // bytes handed to the socket so far
+    bool m_StorAnswered = false; // STOR's 125/150 has come
+    QByteArray m_UploadBuffer; // the block in flight
     QString m_CacheName;
     std::unique_ptr<QFile> m_ListFile; // the open cache file of a listing
     qint64 m_ListBytes = 0;

@@ -139,8 +139,10 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
             resumeProbeNo();
             break;
         case Act::StorSteps:
-            if (m_Param[58] != QLatin1String("upload") && m_Param[58] != QLatin1String("fxpstor")
-                && code != 110 && code != 125 && code != 150 && code != 226 && code != 250)
+            if (m_Param[58] == QLatin1String("upload"))
+                storReply(code);
+            else if (m_Param[58] != QLatin1String("fxpstor") && code != 110 && code != 125
+                && code != 150 && code != 226 && code != 250)
                 EndTransfer();
             break;
         case Act::RetrSteps:

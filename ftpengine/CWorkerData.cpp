@@ -218,6 +218,7 @@ void CWorker::EndTransfer()
         m_DownloadFile->close();
         m_DownloadFile.reset();
     }
+    m_UploadFile.reset();
     tmrQueue->setInterval(50);
     tmrwsTimeout->setInterval(1000);
     tmrFxp->setInterval(0);

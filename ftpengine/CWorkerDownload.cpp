@@ -92,6 +92,7 @@ void CWorker::ftpTransfer()
 {
     m_TransferPos = 0;
     m_TransferSize = 0;
+    m_StorAnswered = false;
     m_Gauge.clear();
     m_FtpDelay = LeadingInt(RegReadValue(
         HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
@@ -102,14 +103,14 @@ void CWorker::ftpTransfer()
     m_InViewFolder
         = QDir::cleanPath(m_Param[50]).compare(QDir::cleanPath(viewFolder), Qt::CaseInsensitive)
         == 0;
-    if (m_Param[58] == QLatin1String("download")) {
+    if (m_Param[58] == QLatin1String("download") || m_Param[58] == QLatin1String("upload")) {
         ftpCmd(12, m_Param[51]);
         ftpCmd(34, ToFtpPath(m_Param[61]) + QLatin1Char('/') + m_Param[51]);
         ftpws20Listen();
         return;
     }
-    // Uploads and server-to-server copies are not carried out: the record is
-    // dropped and its queue file stays in FtpTmpC.
+    // Server-to-server copies are not carried out: the record is dropped and
+    // its queue file stays in FtpTmpC.
     RaiseAddToLog(
         QStringLiteral("Transfer not available: ") + m_Param[58] + QLatin1Char(' ') + m_Param[51],
         LogColour::Orange);
@@ -152,7 +153,9 @@ void CWorker::ws20_ConnectionRequest(qint32 requestId)
                 + QStringLiteral(" on port ") + QString::number(port),
             LogColour::White);
     }
-    acceptDataConnection(ws20, requestId, QStringLiteral("ws20_ConnectionRequest: "));
+    if (acceptDataConnection(ws20, requestId, QStringLiteral("ws20_ConnectionRequest: "))
+        && m_Param[58] == QLatin1String("upload") && m_StorAnswered && !m_UploadFile)
+        FTPSendFile(uploadPath()); // active mode: the first block goes out at once
 }
 
 void CWorker::ws20_Error(int number, const QString& description)

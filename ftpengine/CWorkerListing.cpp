@@ -2,6 +2,7 @@
 // into entries and written to the folder's cache file, or raised one by one.
 #include "ftpengine/CWorker.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -89,6 +90,7 @@ void CWorker::handleListLine(const QByteArray& bytes)
         if (m_AppPath.isEmpty())
             return;
         const QString path = m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName;
+        QDir().mkpath(m_AppPath + QStringLiteral("/FtpCache"));
         QFile::remove(path);
         m_ListFile = std::make_unique<QFile>(path);
         if (!m_ListFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {

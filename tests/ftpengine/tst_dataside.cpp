@@ -37,6 +37,8 @@ private slots:
     void throttleSplitsPieces();
     void downloadWithoutLocalFolderIsDropped();
     void smallDownloadForViewingIsEchoed();
+    void uploadBlocks_data();
+    void uploadBlocks();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -287,6 +289,69 @@ void tst_DataSide::smallDownloadForViewingIsEchoed()
     QFile f(view + QStringLiteral("/a.txt"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), data); // the file keeps its NUL
+}
+
+void tst_DataSide::uploadBlocks_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("storReply");
+    QTest::newRow("20,000 bytes") << 20000 << QByteArray("150 ok\r\n");
+    QTest::newRow("16,385 bytes: last block one longer") << 16385 << QByteArray("150 ok\r\n");
+    QTest::newRow("empty") << 0 << QByteArray("150 ok\r\n");
+    QTest::newRow("refused") << 20000 << QByteArray("553 no\r\n");
+}
+
+void tst_DataSide::uploadBlocks()
+{
+    QFETCH(int, size);
+    QFETCH(QByteArray, storReply);
+    const QString local = m_env->folder(QStringLiteral("outgoing"));
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        data[i] = char(i * 31 + i / 256);
+    QFile f(local + QStringLiteral("/up.bin"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    f.close();
+    CTransfers list;
+    CTransfer t;
+    t.setSiteKey(QStringLiteral("Home"));
+    t.setTransferType(QStringLiteral("upload"));
+    t.setRemotePath(QStringLiteral("/pub"));
+    t.setFileName(QStringLiteral("up.bin"));
+    t.setFilePath(local);
+    list.Add(&t);
+    WorkerRig w(1);
+    w->setTransfers(&list);
+    w->setParamSlot(43, QStringLiteral("6"));
+    w->setParamSlot(44, QStringLiteral("1"));
+    w->setParamSlot(80, QStringLiteral("ftp.example"));
+    QVERIFY(w.connectControl());
+    w->StartQueueTimer();
+    w.ws20->acceptConnect();
+    w.ws21->reply("220 hi\r\n")
+        .expect("USER")
+        .reply("230 in\r\n")
+        .expect("TYPE I")
+        .reply("200 ok\r\n")
+        .expect("SIZE /pub/up.bin")
+        .reply("550 none\r\n")
+        .expect("PASV")
+        .reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n")
+        .expect("STOR /pub/up.bin")
+        .reply(storReply);
+    if (storReply.startsWith("553")) {
+        QTRY_COMPARE_WITH_TIMEOUT(
+            w.rec.countLogs(QStringLiteral("Store failed."), LogColour::Orange), 1, kWait);
+        QVERIFY(w.ws20->sentData().isEmpty());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(w.rec.logTexts().contains(QStringLiteral("uploaded up.bin")), kWait);
+    QCOMPARE(w.ws20->sentData().size(), data.size()); // nothing sent twice
+    QVERIFY(w.ws20->sentData() == data);
+    QVERIFY(w.rec.progress.contains(
+        QString::number(qRound(size / 1024.0)) + QStringLiteral("kB t-0 Done.")));
+    QCOMPARE(w.ws20->State(), SckClosed);
 }
 
 QTEST_GUILESS_MAIN(tst_DataSide)
