@@ -145,6 +145,11 @@ bool EngineDriver::workDone() const
     return true;
 }
 
+bool EngineDriver::waitForQuiet(qint64 boundMs)
+{
+    return waitUntil([this] { return workDone(); }, boundMs);
+}
+
 bool EngineDriver::waitForCompletions(int count, qint64 boundMs, qint64 quietMs, QString* error)
 {
     const double start = now();

@@ -49,6 +49,9 @@ public:
     // without any log, progress or completion, or when nothing is queued,
     // listed or being worked for a few seconds while completions are missing.
     bool waitForCompletions(int count, qint64 boundMs, qint64 quietMs, QString* error);
+    // Runs the event loop until every worker is idle with no transfer and
+    // nothing waits (after an upload, its follow-up LIST), bounded.
+    bool waitForQuiet(qint64 boundMs);
     // Runs the event loop until `done` holds, bounded.
     bool waitUntil(const std::function<bool()>& done, qint64 boundMs);
 

@@ -166,6 +166,12 @@ int main(int argc, char** argv)
                     "MB/s, %.2f s CPU  (upload verified)\n",
             round, engineData, engineJob, MBps(size, engineData), cpu);
         std::fflush(stdout);
+        // The worker lists the uploaded file next: let it, before the file goes.
+        if (!engine.waitForQuiet(30000)) {
+            Say(QStringLiteral("engine: the worker did not come to rest after the upload\n")
+                + engine.tail(20));
+            return false;
+        }
         QFile::remove(engineCopy);
         return true;
     };
