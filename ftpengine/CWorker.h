@@ -183,6 +183,7 @@ private:
     void ws20List_Error(int number, const QString& description);
     void ws20List_Close();
     void handleListLine(const QByteArray& bytes);
+    void createBatchFile(const QString& entry);
     void closeListFile();
     bool acceptDataConnection(IWinsock* socket, qint32 requestId, const QString& label);
 

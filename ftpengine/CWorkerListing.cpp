@@ -11,6 +11,7 @@
 #include "ftpengine/SkelvoTypes.h"
 #include "ftpengine/TextDecoding.h"
 #include "platform/net/IWinsock.h"
+#include "platform/propertybag/QueueFile.h"
 
 namespace {
 constexpr int kCloseWaitPasses = 1000;
@@ -78,8 +79,10 @@ void CWorker::handleListLine(const QByteArray& bytes)
 {
     const QString entry = getListFileInfo(DecodeServerText(bytes));
     if (!m_Param[19].isEmpty()) {
-        if (!m_Param[59].isEmpty())
-            return; // folder transfers hand their entries on (not carried out here)
+        if (!m_Param[59].isEmpty()) {
+            createBatchFile(entry);
+            return;
+        }
         RaiseFtpEvent(FtpEventListEntry,
             (m_Param[61].isEmpty() ? QStringLiteral("/") : m_Param[61]) + QLatin1Char('\t')
                 + entry);
@@ -123,6 +126,42 @@ void CWorker::ws20List_DataArrival(qint64 bytesTotal)
         }
     }
     resetWatch();
+}
+
+void CWorker::createBatchFile(const QString& entry)
+{
+    const QStringList fields = entry.split(QLatin1Char('\t'));
+    if (fields.size() != 4)
+        return; // a line without an entry
+    const QString& name = fields[0];
+    const QString& attributes = fields[1];
+    if (attributes.startsWith(QLatin1Char('l')))
+        return; // links are not followed
+    const QString parentName = m_Param[59].mid(m_Param[59].lastIndexOf(QLatin1Char('/')) + 1);
+    QString stem = parentName.left(parentName.size() - platform::kQueueNameTail);
+    const QString type = m_Param[58];
+    const bool toServer = type.compare(QLatin1String("fxpstor"), Qt::CaseInsensitive) == 0;
+    const bool fromServer = type.compare(QLatin1String("fxpretr"), Qt::CaseInsensitive) == 0;
+    CTransfer child;
+    child.setTransferType(type);
+    child.setSiteKey(m_Param[57]);
+    if (attributes.startsWith(QLatin1Char('d'))) {
+        child.setFileName(QStringLiteral("*"));
+        child.setRemotePath(m_Param[61] + QLatin1Char('/') + name);
+        child.setFilePath((toServer ? m_Param[55] : m_Param[50]) + QLatin1Char('/') + name);
+        if (!toServer)
+            CreateLocalFolders(child.FilePath());
+        stem += QLatin1Char('1');
+    } else {
+        child.setFileName(name);
+        child.setRemotePath(m_Param[61]);
+        child.setFilePath(fromServer ? m_Param[55] : m_Param[50]);
+        child.setFileDate(fields[3]);
+        stem += QLatin1Char('0');
+    }
+    QString error;
+    if (platform::WriteQueueFileWithStem(m_AppPath, stem, child, &error).isEmpty())
+        RaiseAddToLog(QStringLiteral("createBatchFile: 0 : ") + error, LogColour::Red);
 }
 
 void CWorker::ws20List_Error(int number, const QString& description)

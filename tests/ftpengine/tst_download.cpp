@@ -55,6 +55,7 @@ private slots:
     void resumeFromPartialFile();
     void mismatchedPartialFileIsQueuedAgain();
     void droppedConnectionKeepsPartialFile();
+    void folderTransfer();
     void restOffsets_data();
     void restOffsets();
 
@@ -227,6 +228,47 @@ void tst_Download::droppedConnectionKeepsPartialFile()
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
     QVERIFY(qint64(st.st_mtime)
         > QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch());
+}
+
+void tst_Download::folderTransfer()
+{
+    const QString tree = m_server->root() + QStringLiteral("/pub/tree");
+    QVERIFY(QDir().mkpath(tree + QStringLiteral("/sub")));
+    QVERIFY(writeFile(tree + QStringLiteral("/a.txt"), "alpha\n"));
+    QVERIFY(writeFile(tree + QStringLiteral("/b.bin"), m_content.left(5000)));
+    QVERIFY(writeFile(tree + QStringLiteral("/sub/c.txt"), "gamma\n"));
+    QVERIFY(QFile::link(QStringLiteral("a.txt"), tree + QStringLiteral("/link.txt")));
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
+        QStringLiteral("s3cret"));
+    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
+        QStringLiteral("43Maximum Workers"), QStringLiteral("0"), false);
+    CTransfer t;
+    t.setSiteKey(QStringLiteral("Local"));
+    t.setTransferType(QStringLiteral("download"));
+    t.setRemotePath(QStringLiteral("/pub/tree"));
+    t.setFileName(QStringLiteral("*"));
+    t.setFilePath(m_local + QStringLiteral("/tree"));
+    QVERIFY(!platform::WriteQueueFile(m_app, t, 1).isEmpty());
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Local"));
+    // The folder, its subfolder and the three files (the link gives nothing).
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 5, kWaitMs);
+    // *.txt goes in type A: the server sends its line ends as CR LF.
+    QCOMPARE(readFile(m_local + QStringLiteral("/tree/a.txt")), QByteArray("alpha\r\n"));
+    QCOMPARE(readFile(m_local + QStringLiteral("/tree/b.bin")), m_content.left(5000));
+    QCOMPARE(readFile(m_local + QStringLiteral("/tree/sub/c.txt")), QByteArray("gamma\r\n"));
+    QVERIFY(!QFile::exists(m_local + QStringLiteral("/tree/link.txt")));
+    // Each level adds a digit: 0 for a file, 1 for a folder.
+    QStringList names;
+    for (const QString& done : rec.completed)
+        names.append(QFileInfo(done).fileName().section(QLatin1Char('_'), 0, 0));
+    names.sort();
+    QCOMPARE(names, QStringList({ "Local01", "Local010", "Local010", "Local011", "Local0110" }));
+    QVERIFY(m_server->transcript().contains(QStringLiteral("LIST /pub/tree/")));
+    QVERIFY(m_server->transcript().contains(QStringLiteral("LIST /pub/tree/sub/")));
 }
 
 void tst_Download::restOffsets_data()
