@@ -169,6 +169,7 @@ void tst_Timeouts::loginRetriesCountDown()
     w.ws21->refuseConnect(11001).refuseConnect(11001).refuseConnect(11001);
     w->ftpCmd(99, QString());
     QTRY_COMPARE_WITH_TIMEOUT(w.ws21->stepsLeft(), qsizetype(2), kWait);
+    w->timeoutTimer()->setInterval(0); // only the test ticks from here
     // Three quiet ticks count the delay down, the third connects again.
     for (int tick = 0; tick < 3; ++tick)
         w->tmrwsTimeout_Timer();
@@ -177,6 +178,7 @@ void tst_Timeouts::loginRetriesCountDown()
     QTRY_COMPARE_WITH_TIMEOUT(w.ws21->stepsLeft(), qsizetype(1), kWait);
     QCOMPARE(
         w.rec.countLogs(QStringLiteral("Login attempts remaining:1:Connecting in 3 seconds")), 1);
+    w->timeoutTimer()->setInterval(0);
     for (int tick = 0; tick < 3; ++tick)
         w->tmrwsTimeout_Timer();
     QCOMPARE(w->Param(41), QStringLiteral("0"));
