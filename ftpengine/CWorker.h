@@ -174,7 +174,6 @@ private:
     void ws20_SendComplete();
     void storReply(qint32 code);
     QString uploadPath() const;
-    qint64 readFtpDelay() const;
 
     // Listings (ws20List).
     void ws20List_Connect();

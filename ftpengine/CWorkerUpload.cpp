@@ -20,13 +20,6 @@ QString CWorker::uploadPath() const
     return m_Param[50] + QLatin1Char('/') + m_Param[51];
 }
 
-qint64 CWorker::readFtpDelay() const
-{
-    return LeadingInt(RegReadValue(
-        HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
-                          .toString());
-}
-
 void CWorker::storReply(qint32 code)
 {
     switch (code) {
@@ -55,7 +48,7 @@ void CWorker::FTPSendFile(const QString& path)
     const QFileInfo info(path);
     m_TransferSize = info.exists() ? info.size() : 0;
     RaiseAddToLog(QString::number(m_TransferSize) + QStringLiteral(" bytes."), LogColour::Black);
-    const qint64 delay = readFtpDelay();
+    const qint64 delay = m_FtpDelay;
     const qint64 block = delay > 0 ? delay : m_BlockSize;
     m_UploadFile = std::make_unique<QFile>(path);
     if (!m_UploadFile->open(QIODevice::ReadOnly)) {
@@ -83,7 +76,7 @@ void CWorker::ws20_SendComplete()
     if (m_Param[58] != QLatin1String("upload") || !m_UploadFile)
         return;
     const QPointer<CWorker> self(this);
-    const qint64 delay = readFtpDelay();
+    const qint64 delay = m_FtpDelay; // read when the transfer started
     if (delay > 0) {
         QThread::msleep(1000); // the throttle's pause
         if (!self || m_ShutDown)
