@@ -15,6 +15,7 @@
 
 #include "platform/dataprotect/DataProtect.h"
 #include "shell/SettingsStore.h"
+#include "tests/support/FtpServerFixture.h"
 
 namespace ftpbench {
 
@@ -245,7 +246,7 @@ double MBps(qint64 bytes, double seconds)
 
 void PrintRatio(const char* label, double ratio, double target)
 {
-    std::printf("ratio %s: %.2f (target %.2f: %s)\n", label, ratio, target,
+    std::printf("ratio %s: %.3f (target %.2f: %s)\n", label, ratio, target,
         ratio >= target ? "met" : "not met");
     std::fflush(stdout);
 }
@@ -270,6 +271,42 @@ qint64 NumberOption(const QStringList& args, const QString& name, qint64 fallbac
         return value;
     }
     return fallback;
+}
+
+QString UnknownOption(const QStringList& args, const QStringList& valued, const QStringList& flags)
+{
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const QString name = a.startsWith(QLatin1String("--"))
+            ? a.mid(2).section(QLatin1Char('='), 0, 0)
+            : QString();
+        if (flags.contains(name) && !a.contains(QLatin1Char('=')))
+            continue;
+        if (valued.contains(name)) {
+            if (!a.contains(QLatin1Char('=')))
+                ++i; // its value
+            if (i < args.size())
+                continue;
+        }
+        return a;
+    }
+    return QString();
+}
+
+bool HaveTestServer(QString* why)
+{
+    const QString python = FtpServerFixture::pythonPath();
+    if (!QFileInfo(python).isExecutable()) {
+        *why = python + QStringLiteral(" is missing");
+        return false;
+    }
+    const PeerRun run = RunPeer(python,
+        { QStringLiteral("-c"), QStringLiteral("import pyftpdlib") }, QDir::tempPath(), 20000);
+    if (!run.ok) {
+        *why = QStringLiteral("pyftpdlib is missing for ") + python;
+        return false;
+    }
+    return true;
 }
 
 bool FlagOption(const QStringList& args, const QString& name)

@@ -76,6 +76,11 @@ void PrintRatio(const char* label, double ratio, double target);
 // Sets *bad when the value is not a positive number.
 qint64 NumberOption(const QStringList& args, const QString& name, qint64 fallback, bool* bad);
 bool FlagOption(const QStringList& args, const QString& name);
+// The first argument that is none of these options (empty when all are known).
+QString UnknownOption(const QStringList& args, const QStringList& valued, const QStringList& flags);
+
+// Whether the test FTP server can run here (Debian's python3 with pyftpdlib).
+bool HaveTestServer(QString* why);
 
 // Prints a line on stdout at once (the runs are long; show progress).
 void Say(const QString& line);

@@ -71,6 +71,13 @@ int main(int argc, char** argv)
     const bool showLog = FlagOption(args, QStringLiteral("log"));
     const bool direct = FlagOption(args, QStringLiteral("direct"));
     const bool folder = FlagOption(args, QStringLiteral("folder"));
+    if (!UnknownOption(args,
+            { QStringLiteral("files"), QStringLiteral("kib"), QStringLiteral("workers"),
+                QStringLiteral("rounds") },
+            { QStringLiteral("active"), QStringLiteral("direct"), QStringLiteral("folder"),
+                QStringLiteral("log") })
+             .isEmpty())
+        bad = true;
     if (bad || files > 999 || workers > 6)
         return Usage();
     const qint64 fileSize = kib << 10;
@@ -80,6 +87,13 @@ int main(int argc, char** argv)
     if (lftp.isEmpty()) {
         Say(QStringLiteral("bench_ftp_pool: lftp is not installed, nothing measured "
                            "(apt-get install lftp; see bench/README.md)"));
+        return 0;
+    }
+
+    QString missing;
+    if (!HaveTestServer(&missing)) {
+        Say(QStringLiteral("bench_ftp_pool: the test FTP server cannot run (") + missing
+            + QStringLiteral("), nothing measured (apt-get install python3-pyftpdlib)"));
         return 0;
     }
 

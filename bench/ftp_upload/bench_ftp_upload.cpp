@@ -41,6 +41,10 @@ int main(int argc, char** argv)
     const int rounds = int(NumberOption(args, QStringLiteral("rounds"), 3, &bad));
     const bool active = FlagOption(args, QStringLiteral("active"));
     const bool showLog = FlagOption(args, QStringLiteral("log"));
+    if (!UnknownOption(args, { QStringLiteral("mib"), QStringLiteral("rounds") },
+            { QStringLiteral("active"), QStringLiteral("log") })
+             .isEmpty())
+        bad = true;
     if (bad)
         return Usage();
     const qint64 size = mib << 20;
@@ -49,6 +53,13 @@ int main(int argc, char** argv)
     if (curl.isEmpty()) {
         Say(QStringLiteral("bench_ftp_upload: curl is not installed, nothing measured "
                            "(apt-get install curl; see bench/README.md)"));
+        return 0;
+    }
+
+    QString missing;
+    if (!HaveTestServer(&missing)) {
+        Say(QStringLiteral("bench_ftp_upload: the test FTP server cannot run (") + missing
+            + QStringLiteral("), nothing measured (apt-get install python3-pyftpdlib)"));
         return 0;
     }
 
