@@ -39,12 +39,8 @@ EngineDriver::EngineDriver(const QString& appPath)
             m_logs.append({ m_lastActivity, w, text, colour });
         });
     connect(m_pool.get(), &CWorkers::TransferProgress, this,
-        [this](qint16, const QString&, const QString&, const QString&, const QString& progress,
-            const QString&) {
-            m_lastProgress = m_lastActivity = now();
-            if (m_fullProgress < 0 && progress == QLatin1String("1"))
-                m_fullProgress = m_lastProgress;
-        });
+        [this](qint16, const QString&, const QString&, const QString&, const QString&,
+            const QString&) { m_lastProgress = m_lastActivity = now(); });
     connect(m_pool.get(), &CWorkers::TransferComplete, this, [this](qint16, const QString&) {
         m_lastActivity = now();
         m_completions.append(m_lastActivity);
@@ -207,7 +203,6 @@ void EngineDriver::clearCompletions()
     m_workerStarts.clear();
     m_started.clear();
     m_lastProgress = -1;
-    m_fullProgress = -1;
 }
 
 double EngineDriver::firstLogTime(const QString& text, double since) const

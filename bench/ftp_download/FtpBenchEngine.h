@@ -66,8 +66,6 @@ public:
     // Time of the first log line at or after `since` that holds `text`; -1 when none.
     double firstLogTime(const QString& text, double since) const;
     double lastProgressTime() const { return m_lastProgress; }
-    // First progress event since clearCompletions() that reports the whole file done.
-    double fullProgressTime() const { return m_fullProgress; }
     // Workers (index above 0) that took a record, and when each took its first.
     QList<QPair<qint16, double>> workerStarts() const { return m_workerStarts; }
     // The last `n` log lines, for a failure report.
@@ -88,7 +86,6 @@ private:
     QSet<qint32> m_seenEvents;
     double m_lastActivity = 0;
     double m_lastProgress = -1;
-    double m_fullProgress = -1;
     QString m_watchPath;
     qint64 m_watchSize = 0;
     double m_fileReached = -1;
