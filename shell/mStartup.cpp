@@ -10,6 +10,8 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 
+#include "platform/com/ComObjects.h"
+#include "shell/HostPrompts.h"
 #include "shell/fQuibTray.h"
 #include "shell/mCorvane.h"
 
@@ -137,6 +139,12 @@ int CorvaneMain(QApplication& app)
             qCInfo(lcStartup) << "handed over to the running instance";
         return 0;
     }
+
+    // The FTP engine is found through the registry; register the copy that
+    // lies beside the program when its class is not known yet.
+    platform::com::EnsureRegistered(QStringLiteral("Skelvo.CWorkers"),
+        QCoreApplication::applicationDirPath() + QStringLiteral("/libskelvo.so"));
+    new HostPrompts(&app);
 
     gFolderSizeCache = PairList(7);
     gPieKeyCache = PairList(7);
