@@ -42,6 +42,7 @@ void CWorker::setWorkerEvent(CWorkerEvent* relay)
     tmrFxp = new CIntervalTimer(this);
     connect(tmrwsTimeout, &CIntervalTimer::Timer, this, &CWorker::tmrwsTimeout_Timer);
     connect(tmrQueue, &CIntervalTimer::Timer, this, &CWorker::tmrQueue_Timer);
+    connect(tmrFxp, &CIntervalTimer::Timer, this, &CWorker::tmrFxp_Timer);
     connect(ws21, &IWinsock::Connected, this, &CWorker::ws21_Connect);
     connect(ws21, &IWinsock::DataArrival, this, &CWorker::ws21_DataArrival);
     connect(ws21, &IWinsock::Error, this, &CWorker::ws21_Error);

@@ -85,6 +85,16 @@ public:
     // Stops timers and sockets without raising anything (the pool's teardown).
     void silence();
 
+    // Server-to-server copies: the partner is the worker at the other server.
+    void setPartner(CWorker* partner) { m_Partner = partner; }
+    CWorker* Partner() const { return m_Partner; }
+    // Hand-shake steps, called by the partner.
+    void FxpStep(qint32 step);
+    void FxpSetPartnerAddress(const QString& port);
+    Q_INVOKABLE void tmrFxp_Timer();
+    // The byte count after the file name in a STAT reply line; -1 for none.
+    static qint64 FxpStatNumber(const QString& reply, const QString& fileName);
+
 private:
     struct PendingReply {
         qint32 number = 0; // as queued: negative when not waited for
@@ -175,6 +185,16 @@ private:
     void storReply(qint32 code);
     QString uploadPath() const;
 
+    // Server-to-server copies.
+    void fxpStart();
+    bool isFxpType() const;
+    QString fxpRemoteFile() const;
+    void fxpPasvReply(qint32 code);
+    void fxpPortReply(qint32 code);
+    void fxpStorReply(qint32 code);
+    void fxpRetrReply(qint32 code);
+    void msgUpdateFxpGauge(const QString& text);
+
     // Listings (ws20List).
     void ws20List_Connect();
     void ws20List_ConnectionRequest(qint32 requestId);
@@ -264,4 +284,6 @@ private:
     qint32 m_BlockSize = 0;
     bool m_ShutDown = false;
     bool m_Silent = false;
+    QPointer<CWorker> m_Partner;
+    bool m_FxpPassive = false; // our PORT was refused: our server listens instead
 };

@@ -22,7 +22,7 @@ enum class Act {
     ResumeYes, // REST answered 350
     ResumeNo, // REST refused
     StorSteps, // upload steps
-    RetrSteps, // download steps (server-to-server)
+    RetrSteps, // download steps (server-to-server); any code
     RntoMoved, // FtpEvent 24 when the new name holds "/"
     RntoRefused, // FtpEvent 22 when the new name holds no "/"
     DeleDone, // FtpEvent 24
@@ -58,7 +58,7 @@ constexpr AutomatonRow kAutomaton[] = {
     { 15, { 421, 500, 501, 502, 530 }, Act::ResumeNo },
     { 16, { 110 },                     Act::Nothing },
     { 16, { kAny },                    Act::StorSteps },
-    { 18, { 125, 150, 226, 250 },      Act::RetrSteps },
+    { 18, { kAny },                    Act::RetrSteps },
     { 23, { 250 },                     Act::RntoMoved },
     { 23, { 532, 553 },                Act::RntoRefused },
     { 24, { 250 },                     Act::DeleDone },
@@ -141,12 +141,17 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
         case Act::StorSteps:
             if (m_Param[58] == QLatin1String("upload"))
                 storReply(code);
+            else if (m_Param[58] == QLatin1String("fxpstor"))
+                fxpStorReply(code);
             else if (m_Param[58] != QLatin1String("fxpstor") && code != 110 && code != 125
                 && code != 150 && code != 226 && code != 250)
                 EndTransfer();
             break;
         case Act::RetrSteps:
-            break; // a plain download ends when its data connection closes
+            // A plain download ends when its data connection closes.
+            if (m_Param[58] == QLatin1String("fxpretr"))
+                fxpRetrReply(code);
+            break;
         case Act::RntoMoved:
             if (PendingArgument().contains(QLatin1Char('/')))
                 RaiseFtpEvent(FtpEventFileGone, m_LastArg);

@@ -168,6 +168,13 @@ void CWorker::dataConnectionStep(qint32 command, qint32 code)
     const bool transfer = !m_Param[58].isEmpty() && m_Param[62].isEmpty();
     const bool plainTransfer
         = m_Param[58] == QLatin1String("download") || m_Param[58] == QLatin1String("upload");
+    if (transfer && isFxpType()) {
+        if (command == 10)
+            fxpPasvReply(code);
+        else
+            fxpPortReply(code);
+        return;
+    }
     if (command == 10) {
         if (code == 227) {
             const qint32 port = LeadingInt(m_Param[82]);
@@ -212,6 +219,7 @@ void CWorker::EndTransfer()
     for (const int slot : { 15, 16, 18, 34, 52, 53, 54, 55, 56, 58, 59, 62 })
         m_Param[size_t(slot)].clear();
     m_Transfer.reset();
+    m_FxpPassive = false;
     // Closing ws20 raises no close event: the local file is closed here, or the
     // next download would write into this one.
     if (m_DownloadFile) {

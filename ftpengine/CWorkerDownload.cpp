@@ -109,8 +109,15 @@ void CWorker::ftpTransfer()
         ftpws20Listen();
         return;
     }
-    // Server-to-server copies are not carried out: the record is dropped and
-    // its queue file stays in FtpTmpC.
+    const bool fxp = m_Param[58] == QLatin1String("fxpretr")
+        || m_Param[58] == QLatin1String("fxpstor");
+    // A partner busy with a transfer of its own would have it overwritten.
+    if (fxp && m_Partner && !m_Partner->m_ShutDown && m_Partner->m_Param[58].isEmpty()) {
+        fxpStart();
+        return;
+    }
+    // Without a free partner the record is dropped and its queue file stays
+    // in FtpTmpC.
     RaiseAddToLog(
         QStringLiteral("Transfer not available: ") + m_Param[58] + QLatin1Char(' ') + m_Param[51],
         LogColour::Orange);

@@ -128,6 +128,17 @@ void CWorkers::CloseWorker(qint16 WorkerIndex)
         w->ShutdownWorker();
 }
 
+bool CWorkers::PairWorkers(qint16 WorkerIndexA, qint16 WorkerIndexB)
+{
+    CWorker* a = Worker(WorkerIndexA);
+    CWorker* b = Worker(WorkerIndexB);
+    if (!a || !b || a == b || a->isShutDown() || b->isShutDown())
+        return false;
+    a->setPartner(b);
+    b->setPartner(a);
+    return true;
+}
+
 void CWorkers::Free()
 {
     if (m_TornDown)

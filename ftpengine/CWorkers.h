@@ -44,6 +44,9 @@ public:
     Q_INVOKABLE void AddCommand(qint32 lCommand, const QString& sCommand, qint16 WorkerIndex = 0);
     Q_INVOKABLE void Free();
     Q_INVOKABLE void CloseWorker(qint16 WorkerIndex);
+    // Makes two live workers of this pool partners of server-to-server
+    // copies; false (nothing changed) for an empty slot or one worker twice.
+    Q_INVOKABLE bool PairWorkers(qint16 WorkerIndexA, qint16 WorkerIndexB);
 
     // The poll tick (every 500 ms once connected); tests call it directly.
     Q_INVOKABLE void tmrPoll_Timer();
