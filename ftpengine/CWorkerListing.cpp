@@ -137,6 +137,11 @@ void CWorker::createBatchFile(const QString& entry)
     const QString& attributes = fields[1];
     if (attributes.startsWith(QLatin1Char('l')))
         return; // links are not followed
+    // The listing comes from the server: its names may not lead out of the target.
+    const QString localName = CleanFileName(name);
+    if (localName.isEmpty() || localName == QLatin1String(".")
+        || localName == QLatin1String(".."))
+        return;
     const QString parentName = m_Param[59].mid(m_Param[59].lastIndexOf(QLatin1Char('/')) + 1);
     QString stem = parentName.left(parentName.size() - platform::kQueueNameTail);
     const QString type = m_Param[58];
@@ -148,7 +153,8 @@ void CWorker::createBatchFile(const QString& entry)
     if (attributes.startsWith(QLatin1Char('d'))) {
         child.setFileName(QStringLiteral("*"));
         child.setRemotePath(m_Param[61] + QLatin1Char('/') + name);
-        child.setFilePath((toServer ? m_Param[55] : m_Param[50]) + QLatin1Char('/') + name);
+        child.setFilePath(toServer ? m_Param[55] + QLatin1Char('/') + name
+                                   : m_Param[50] + QLatin1Char('/') + localName);
         if (!toServer)
             CreateLocalFolders(child.FilePath());
         stem += QLatin1Char('1');

@@ -1,0 +1,190 @@
+// Folder transfers: a remote tree mirrored through the queue by a pool of
+// transfer workers, and a listing whose names try to leave the target folder.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QtTest>
+
+#include "ftpengine/CTransfer.h"
+#include "ftpengine/CleanFileName.h"
+#include "ftpengine/CWorkers.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "platform/propertybag/QueueFile.h"
+#include "shell/SettingsStore.h"
+#include "tests/ftpengine/EngineRecorder.h"
+#include "tests/ftpengine/EngineSite.h"
+#include "tests/ftpengine/WorkerRig.h"
+#include "tests/support/FtpServerFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+constexpr int kWaitMs = 30000;
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray pattern(qint64 size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + seed) % 251);
+    return bytes;
+}
+} // namespace
+
+class tst_FolderTransfer : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_env = std::make_unique<TestEnvironment>(); }
+    void cleanup() { m_env.reset(); }
+    void poolMirrorsTree();
+    void hostileNamesStayInside();
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+};
+
+void tst_FolderTransfer::poolMirrorsTree()
+{
+    const QString app = m_env->folder(QStringLiteral("home"));
+    const QString local = m_env->folder(QStringLiteral("downloads"));
+    QDir().mkpath(app + QStringLiteral("/FtpCache"));
+    FtpServerFixture server;
+    server.addUser(QStringLiteral("anna"), QStringLiteral("s3cret"));
+    const QString tree = server.root() + QStringLiteral("/pub/tree");
+    QVERIFY(QDir().mkpath(tree + QStringLiteral("/sub/deeper")));
+    QMap<QString, QByteArray> files;
+    files.insert(QStringLiteral("one.bin"), pattern(70000, 1));
+    files.insert(QStringLiteral("two.bin"), pattern(8193, 2));
+    files.insert(QStringLiteral("empty.bin"), QByteArray());
+    files.insert(QStringLiteral("sub/three.bin"), pattern(300000, 3));
+    files.insert(QStringLiteral("sub/four.bin"), pattern(12, 4));
+    files.insert(QStringLiteral("sub/deeper/five.bin"), pattern(5000, 5));
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        QVERIFY(writeFile(tree + QLatin1Char('/') + it.key(), it.value()));
+    QVERIFY(QFile::link(QStringLiteral("one.bin"), tree + QStringLiteral("/link.bin")));
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+
+    SeedEngineSite(QStringLiteral("Local"), server.port(), QStringLiteral("anna"),
+        QStringLiteral("s3cret"));
+    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
+        QStringLiteral("43Maximum Workers"), QStringLiteral("3"), false);
+    CTransfer t;
+    t.setSiteKey(QStringLiteral("Local"));
+    t.setTransferType(QStringLiteral("download"));
+    t.setRemotePath(QStringLiteral("/pub/tree"));
+    t.setFileName(QStringLiteral("*"));
+    t.setFilePath(local + QStringLiteral("/tree"));
+    QVERIFY(!platform::WriteQueueFile(app, t, 1).isEmpty());
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(app);
+    pool.Connect(QStringLiteral("Local"));
+
+    // Three folders and six files; the link gives nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 9, kWaitMs);
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QString path = local + QStringLiteral("/tree/") + it.key();
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        QVERIFY2(readFile(path) == it.value(), qPrintable(path));
+    }
+    QVERIFY(!QFileInfo::exists(local + QStringLiteral("/tree/link.bin")));
+    QStringList made;
+    QDirIterator all(local, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (all.hasNext())
+        made.append(all.next().mid(local.size() + 1));
+    made.sort();
+    QCOMPARE(made,
+        QStringList({ "tree", "tree/empty.bin", "tree/one.bin", "tree/sub", "tree/sub/deeper",
+            "tree/sub/deeper/five.bin", "tree/sub/four.bin", "tree/sub/three.bin",
+            "tree/two.bin" }));
+    // More than one worker took files off the queue.
+    QSet<int> workers;
+    for (const auto& e : rec.events)
+        if (e.code == FtpEventQueueChanged)
+            workers.insert(e.worker);
+    QVERIFY2(workers.size() > 1, "one worker did all the work");
+}
+
+void tst_FolderTransfer::hostileNamesStayInside()
+{
+    const QString app = m_env->folder(QStringLiteral("home"));
+    const QString target = m_env->folder(QStringLiteral("downloads")) + QStringLiteral("/in");
+    QVERIFY(QDir().mkpath(target));
+    CTransfer parent;
+    parent.setSiteKey(QStringLiteral("Home"));
+    parent.setTransferType(QStringLiteral("download"));
+    parent.setRemotePath(QStringLiteral("/pub"));
+    parent.setFileName(QStringLiteral("*"));
+    parent.setFilePath(target);
+    const QString parentFile = platform::WriteQueueFile(app, parent, 1);
+    QVERIFY(!parentFile.isEmpty());
+
+    WorkerRig w(1, app);
+    w->setParamSlot(44, QStringLiteral("1"));
+    w->setParamSlot(80, QStringLiteral("ftp.example"));
+    QVERIFY(w.connectControl());
+    w->StartQueueTimer();
+    w->ftpCmd(19, QStringLiteral("/pub/"));
+    // What a folder transfer sets up before its listing.
+    w->setParamSlot(19, QStringLiteral("/pub/"));
+    w->setParamSlot(50, target);
+    w->setParamSlot(57, QStringLiteral("Home"));
+    w->setParamSlot(58, QStringLiteral("download"));
+    w->setParamSlot(59, parentFile);
+    w->setParamSlot(61, QStringLiteral("/pub"));
+    w->setParamSlot(62, QStringLiteral("1"));
+    w.ws20List->acceptConnect()
+        .reply("drwxr-xr-x 2 u g 4096 Mar 15 2004 .\r\n"
+               "drwxr-xr-x 2 u g 4096 Mar 15 2004 ..\r\n"
+               "drwxr-xr-x 2 u g 4096 Mar 15 2004 a/../../x\r\n"
+               "-rw-r--r-- 1 u g 12 Jan 02 2003 ..\r\n"
+               "-rw-r--r-- 1 u g 12 Jan 02 2003 ../../etc/passwd\r\n"
+               "drwxr-xr-x 2 u g 4096 Mar 15 2004 q\\..\\..\\r\r\n"
+               "drwxr-xr-x 2 u g 4096 Mar 15 2004 c:d\r\n"
+               "drwxr-xr-x 2 u g 4096 Mar 15 2004 ...\r\n"
+               "-rw-r--r-- 1 u g 12 Jan 02 2003 plain.txt\r\n")
+        .peerClose(5);
+    w.ws21->expect("TYPE A")
+        .reply("200 ok\r\n")
+        .expect("PASV")
+        .reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n")
+        .expect("LIST")
+        .reply("150 here\r\n226 done\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(w.rec.completed.size(), 1, kWaitMs);
+    QCOMPARE(w.rec.completed.first(), parentFile);
+
+    QStringList children;
+    QDirIterator queued(app + QStringLiteral("/FtpTmpB"), { QStringLiteral("*.Skelvo") });
+    while (queued.hasNext()) {
+        CTransfer child;
+        QString error;
+        QVERIFY2(platform::ReadQueueFile(queued.next(), child, &error), qPrintable(error));
+        const QString where = QDir::cleanPath(
+            child.FilePath() + (child.FileName() == QLatin1String("*")
+                    ? QString()
+                    : QLatin1Char('/') + CleanFileName(child.FileName())));
+        QVERIFY2(where.startsWith(target + QLatin1Char('/')), qPrintable(where));
+        children.append(where.mid(target.size() + 1));
+    }
+    children.sort();
+    QCOMPARE(children, QStringList({ "...", "c_d", "passwd", "plain.txt", "q_.._.._r", "x" }));
+    // The folders were made, and nothing outside the target.
+    for (const char* folder : { "...", "c_d", "q_.._.._r", "x" })
+        QVERIFY2(QFileInfo(target + QLatin1Char('/') + QLatin1String(folder)).isDir(), folder);
+    QCOMPARE(QDir(target + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList({ "in" }));
+}
+
+QTEST_GUILESS_MAIN(tst_FolderTransfer)
+#include "tst_foldertransfer.moc"
