@@ -9,6 +9,7 @@
 // CWorkerTimeouts.cpp (watch, socket errors, shutdown), CWorkerData.cpp (the
 // control connection's opening and the data connections).
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -181,6 +182,7 @@ private:
 
     // Uploads (ws20).
     void FTPSendFile(const QString& path);
+    bool readBlock(qint64 length); // the next `length` bytes into m_UploadBuffer
     void ws20_SendComplete();
     void storReply(qint32 code);
     QString uploadPath() const;
@@ -267,6 +269,11 @@ private:
     std::unique_ptr<QFile> m_DownloadFile; // open from the first piece to the close
     QByteArray m_DataIncoming; // reused for every arrival
     TransferGauge m_Gauge;
+    // The gauge's time of day: read from the clock once a second, counted on
+    // from a monotonic timer in between (the local time costs a time-zone
+    // check on every read, too slow for every block).
+    QElapsedTimer m_GaugeClock;
+    qint64 m_GaugeClockBase = 0;
     // Read once per transfer: the settings store is a database, too slow to
     // ask for every arrival of a fast download.
     qint64 m_FtpDelay = 0;

@@ -51,7 +51,12 @@ void CWorker::msgUpdateGauge(qint64 bytes, qint64 delay)
         delay = LeadingInt(RegReadValue(
             HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
                                .toString());
-    const float now = float(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f;
+    if (!m_GaugeClock.isValid() || m_GaugeClock.elapsed() >= 1000) {
+        m_GaugeClockBase = QTime::currentTime().msecsSinceStartOfDay();
+        m_GaugeClock.start();
+    }
+    const qint64 msecs = (m_GaugeClockBase + m_GaugeClock.elapsed()) % (24 * 3600 * 1000);
+    const float now = float(msecs) / 1000.0f;
     const auto texts = m_Gauge.update(
         bytes, m_TransferPos, m_TransferSize, delay > 0 ? delay : m_BlockSize, now);
     if (texts)
@@ -109,8 +114,8 @@ void CWorker::ftpTransfer()
         ftpws20Listen();
         return;
     }
-    const bool fxp = m_Param[58] == QLatin1String("fxpretr")
-        || m_Param[58] == QLatin1String("fxpstor");
+    const bool fxp
+        = m_Param[58] == QLatin1String("fxpretr") || m_Param[58] == QLatin1String("fxpstor");
     // A partner busy with a transfer of its own would have it overwritten.
     if (fxp && m_Partner && !m_Partner->m_ShutDown && m_Partner->m_Param[58].isEmpty()) {
         fxpStart();

@@ -51,7 +51,9 @@ void CWorker::FTPSendFile(const QString& path)
     const qint64 delay = m_FtpDelay;
     const qint64 block = delay > 0 ? delay : m_BlockSize;
     m_UploadFile = std::make_unique<QFile>(path);
-    if (!m_UploadFile->open(QIODevice::ReadOnly)) {
+    // Blocks are read whole into m_UploadBuffer: a second buffer in QFile
+    // would only copy them once more.
+    if (!m_UploadFile->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         RaiseAddToLog(QStringLiteral("FTPSendFile: ") + path + QLatin1Char(' ')
                 + QString::number(m_TransferPos) + QStringLiteral(" of ")
                 + QString::number(m_TransferSize) + QLatin1Char(' ') + m_Param[58]
@@ -66,9 +68,17 @@ void CWorker::FTPSendFile(const QString& path)
         ws20_SendComplete();
         return;
     }
-    m_UploadBuffer = m_UploadFile->read(std::min(block, m_TransferSize));
+    readBlock(std::min(block, m_TransferSize));
     m_UploadSent = m_UploadBuffer.size();
     ws20->SendData(m_UploadBuffer);
+}
+
+bool CWorker::readBlock(qint64 length)
+{
+    m_UploadBuffer.resize(length);
+    const qint64 got = m_UploadFile->read(m_UploadBuffer.data(), length);
+    m_UploadBuffer.resize(got > 0 ? got : 0);
+    return got == length;
 }
 
 void CWorker::ws20_SendComplete()
@@ -78,6 +88,7 @@ void CWorker::ws20_SendComplete()
     const QPointer<CWorker> self(this);
     const qint64 delay = m_FtpDelay; // read when the transfer started
     if (delay > 0) {
+        ws20->Flush(); // the last block goes out before the pause, not after
         QThread::msleep(1000); // the throttle's pause
         if (!self || m_ShutDown)
             return;
@@ -91,8 +102,7 @@ void CWorker::ws20_SendComplete()
     resetWatch();
     ++m_UploadBlock;
     const auto sendAt = [this](qint64 from, qint64 length) {
-        if (!m_UploadFile->seek(from)
-            || (m_UploadBuffer = m_UploadFile->read(length)).size() != length) {
+        if ((m_UploadFile->pos() != from && !m_UploadFile->seek(from)) || !readBlock(length)) {
             RaiseAddToLog(m_Param[58] + QStringLiteral(" failed: ") + m_Param[51], LogColour::Red);
             RaiseAddToLog(QStringLiteral("ws20_Send: ") + uploadPath() + QLatin1Char(' ')
                     + QString::number(m_TransferPos) + QStringLiteral(" of ")
@@ -125,6 +135,7 @@ void CWorker::ws20_SendComplete()
         msgUpdateGauge(0, delay);
     }
     m_UploadFile.reset();
+    ws20->Flush();
     QThread::msleep(300);
     if (!self || m_ShutDown)
         return;

@@ -330,8 +330,86 @@ void CWinsock::onReadyRead()
 
 void CWinsock::onBytesWritten()
 {
-    if (m_socket && m_socket->bytesToWrite() == 0)
+    queueSendComplete();
+}
+
+// SendComplete comes from the event loop, never from inside SendData, so a
+// handler that sends the next block does not recurse. A handler that sends
+// again at once, the kernel taking it all, gets its next SendComplete from
+// the running delivery, a few per pass of the event loop: far cheaper than a
+// pass per block, and the loop still runs between them.
+namespace {
+// Output a SendComplete handler sends while this much or less waits is kept
+// for one system write with the next blocks.
+constexpr qint64 kSendBuffer = 128 * 1024;
+} // namespace
+
+bool CWinsock::outputTaken() const
+{
+    return m_socket
+        && (m_socket->bytesToWrite() == 0
+            || (m_inSendComplete && m_socket->bytesToWrite() < kSendBuffer));
+}
+
+void CWinsock::Flush()
+{
+    if (!m_socket || m_socket->bytesToWrite() == 0 || m_inSendCall)
+        return;
+    m_inSendCall = true;
+    m_socket->flush();
+    m_inSendCall = false;
+}
+
+void CWinsock::queueSendComplete()
+{
+    if (!m_sendOwed || !outputTaken())
+        return;
+    if (m_inSendComplete) {
+        m_sendAgain = true;
+        return;
+    }
+    if (m_completeQueued)
+        return;
+    m_completeQueued = true;
+    const quint64 generation = m_generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation]() {
+            if (generation != m_generation)
+                return;
+            m_completeQueued = false;
+            deliverSendComplete();
+        },
+        Qt::QueuedConnection);
+}
+
+void CWinsock::deliverSendComplete()
+{
+    constexpr int kPerPass = 32;
+    const QPointer<CWinsock> self(this);
+    const quint64 generation = m_generation;
+    for (int i = 0; i < kPerPass; ++i) {
+        if (!m_sendOwed || !m_socket || m_socket->bytesToWrite() >= kSendBuffer)
+            break;
+        m_sendOwed = false;
+        m_sendAgain = false;
+        m_inSendComplete = true;
         emit SendComplete();
+        if (!self)
+            return;
+        m_inSendComplete = false;
+        if (generation != m_generation)
+            return;
+        if (!m_sendAgain)
+            break;
+        if (m_socket && m_socket->bytesToWrite() >= kSendBuffer)
+            Flush();
+    }
+    Flush(); // nothing gathered waits past this pass
+    if (!self || generation != m_generation || !m_sendAgain)
+        return;
+    m_sendAgain = false;
+    queueSendComplete(); // the rest in a later pass
 }
 
 void CWinsock::raiseError(int number)
@@ -347,8 +425,8 @@ void CWinsock::onErrorOccurred(QAbstractSocket::SocketError error)
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;
     const int number = ErrorNumber(error);
-    if (m_inConnectCall) {
-        // Connect() itself never raises an event: report from the event loop.
+    if (m_inConnectCall || m_inSendCall) {
+        // Connect() and SendData() never raise an event: report from the event loop.
         const quint64 generation = m_generation;
         QTimer::singleShot(0, this, [this, generation, number]() {
             if (generation == m_generation)
@@ -368,6 +446,13 @@ void CWinsock::onErrorOccurred(QAbstractSocket::SocketError error)
 void CWinsock::onDisconnected()
 {
     const quint64 generation = m_generation;
+    if (m_inSendCall) {
+        QTimer::singleShot(0, this, [this, generation]() {
+            if (generation == m_generation)
+                onDisconnected();
+        });
+        return;
+    }
     // Whatever the peer sent before closing comes first.
     if (readIncoming() > 0) {
         emit DataArrival(m_in.size());
@@ -418,6 +503,8 @@ void CWinsock::dropPending()
 void CWinsock::Close()
 {
     ++m_generation;
+    m_sendOwed = false;
+    m_completeQueued = false;
     releaseSocket();
     if (m_server) {
         m_server->disconnect(this);
@@ -434,16 +521,19 @@ bool CWinsock::SendData(const QByteArray& data)
     if (m_state != SckConnected || !m_socket
         || m_socket->state() != QAbstractSocket::ConnectedState)
         return fail(WinsockError::WrongState);
-    if (data.isEmpty()) {
-        const quint64 generation = m_generation;
-        QTimer::singleShot(0, this, [this, generation]() {
-            if (generation == m_generation && m_socket && m_socket->bytesToWrite() == 0)
-                emit SendComplete();
-        });
-        return true;
+    m_sendOwed = true;
+    if (!data.isEmpty()) {
+        if (m_socket->write(data) != data.size())
+            return fail(ErrorNumber(m_socket->error()));
+        // Straight to the kernel, unless a SendComplete handler sends and a
+        // few blocks can be gathered into one system write.
+        if (!m_inSendComplete || m_socket->bytesToWrite() >= kSendBuffer) {
+            m_inSendCall = true;
+            m_socket->flush();
+            m_inSendCall = false;
+        }
     }
-    if (m_socket->write(data) != data.size())
-        return fail(ErrorNumber(m_socket->error()));
+    queueSendComplete();
     return true;
 }
 

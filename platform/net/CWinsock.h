@@ -38,6 +38,7 @@ public:
     bool Accept(qint32 requestId) override;
 
     bool SendData(const QByteArray& data) override;
+    void Flush() override;
     qint64 GetData(QByteArray& data) override;
     qint64 BytesReceived() const override;
 
@@ -57,6 +58,9 @@ private:
     qint64 readIncoming();
     void onReadyRead();
     void onBytesWritten();
+    void queueSendComplete();
+    void deliverSendComplete();
+    bool outputTaken() const;
     void onErrorOccurred(QAbstractSocket::SocketError error);
     void onDisconnected();
     void onNewConnection();
@@ -76,5 +80,10 @@ private:
     qint32 m_remotePort = 0;
     int m_lastError = 0;
     bool m_inConnectCall = false;
+    bool m_inSendCall = false;
+    bool m_sendOwed = false; // a SendComplete is due once the output is out
+    bool m_completeQueued = false;
+    bool m_inSendComplete = false; // SendComplete's handlers are running
+    bool m_sendAgain = false; // they sent more, and the kernel took it all
     quint64 m_generation = 0; // bumped by Close(): stale deferred work checks it
 };

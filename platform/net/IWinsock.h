@@ -8,8 +8,10 @@
 // - Close() is synchronous and raises no event.
 // - When the peer closes, data still waiting is delivered (DataArrival) before
 //   Closed; the state is then SckClosing until Close() is called.
-// - SendComplete is raised from the event loop once all queued output has been
-//   handed to the system, never from inside SendData.
+// - SendComplete is raised from the event loop once the queued output has
+//   been handed to the system or fits the socket's own send buffer (a few
+//   blocks, gathered into one system write), never from inside SendData.
+//   Flush() hands that buffer to the system at once (before a pause).
 // - A reset by the peer also ends in Closed: Qt reports it as a close.
 // - Only IPv4 is used (PORT cannot carry anything else).
 
@@ -114,6 +116,8 @@ public:
     virtual bool Accept(qint32 requestId) = 0;
 
     virtual bool SendData(const QByteArray& data) = 0;
+    // Hands output still in the socket's send buffer to the system; no event.
+    virtual void Flush() { }
     // Moves all received bytes into `data` (replacing its content). Passing the
     // same buffer each time lets its storage be reused.
     virtual qint64 GetData(QByteArray& data) = 0;
