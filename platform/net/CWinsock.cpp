@@ -6,6 +6,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cerrno>
+#include <sys/socket.h>
+
 namespace {
 
 QString dotted(const QHostAddress& address)
@@ -341,22 +344,51 @@ void CWinsock::onBytesWritten()
 namespace {
 // Output a SendComplete handler sends while this much or less waits is kept
 // for one system write with the next blocks.
-constexpr qint64 kSendBuffer = 128 * 1024;
+constexpr qint64 kSendBuffer = 512 * 1024;
 } // namespace
+
+qint64 CWinsock::outputWaiting() const
+{
+    return m_socket ? m_socket->bytesToWrite() + m_gather.size() : 0;
+}
 
 bool CWinsock::outputTaken() const
 {
     return m_socket
-        && (m_socket->bytesToWrite() == 0
-            || (m_inSendComplete && m_socket->bytesToWrite() < kSendBuffer));
+        && (outputWaiting() == 0 || (m_inSendComplete && outputWaiting() < kSendBuffer));
+}
+
+// Gathered output goes to the kernel in one call, past the socket's own
+// buffer (which would cut it into small writes); what the kernel cannot take
+// yet is left to the socket, which sends it when it can.
+void CWinsock::sendNow(const char* data, qint64 size)
+{
+    qint64 sent = 0;
+    if (m_socket->bytesToWrite() == 0) {
+        const qsizetype n = ::send(
+            int(m_socket->socketDescriptor()), data, size_t(size), MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent = n > 0 ? n : 0; // an error shows on the socket's own write below
+    }
+    if (sent < size)
+        m_socket->write(data + sent, size - sent);
+}
+
+void CWinsock::sendGathered()
+{
+    if (m_gather.isEmpty() || !m_socket)
+        return;
+    sendNow(m_gather.constData(), m_gather.size());
+    m_gather.resize(0);
 }
 
 void CWinsock::Flush()
 {
-    if (!m_socket || m_socket->bytesToWrite() == 0 || m_inSendCall)
+    if (!m_socket || m_inSendCall)
         return;
     m_inSendCall = true;
-    m_socket->flush();
+    sendGathered();
+    if (m_socket && m_socket->bytesToWrite() > 0)
+        m_socket->flush();
     m_inSendCall = false;
 }
 
@@ -385,11 +417,11 @@ void CWinsock::queueSendComplete()
 
 void CWinsock::deliverSendComplete()
 {
-    constexpr int kPerPass = 32;
+    constexpr int kPerPass = 128;
     const QPointer<CWinsock> self(this);
     const quint64 generation = m_generation;
     for (int i = 0; i < kPerPass; ++i) {
-        if (!m_sendOwed || !m_socket || m_socket->bytesToWrite() >= kSendBuffer)
+        if (!m_sendOwed || !m_socket || outputWaiting() >= kSendBuffer)
             break;
         m_sendOwed = false;
         m_sendAgain = false;
@@ -402,7 +434,7 @@ void CWinsock::deliverSendComplete()
             return;
         if (!m_sendAgain)
             break;
-        if (m_socket && m_socket->bytesToWrite() >= kSendBuffer)
+        if (outputWaiting() >= kSendBuffer)
             Flush();
     }
     Flush(); // nothing gathered waits past this pass
@@ -469,6 +501,10 @@ void CWinsock::releaseSocket()
 {
     if (!m_socket)
         return;
+    if (!m_gather.isEmpty()) {
+        m_socket->write(m_gather); // goes out before the FIN, below
+        m_gather.resize(0);
+    }
     QTcpSocket* socket = m_socket;
     m_socket = nullptr;
     socket->disconnect(this);
@@ -523,14 +559,20 @@ bool CWinsock::SendData(const QByteArray& data)
         return fail(WinsockError::WrongState);
     m_sendOwed = true;
     if (!data.isEmpty()) {
-        if (m_socket->write(data) != data.size())
-            return fail(ErrorNumber(m_socket->error()));
         // Straight to the kernel, unless a SendComplete handler sends and a
         // few blocks can be gathered into one system write.
-        if (!m_inSendComplete || m_socket->bytesToWrite() >= kSendBuffer) {
+        if (!m_inSendComplete && m_gather.isEmpty()) {
             m_inSendCall = true;
-            m_socket->flush();
+            sendNow(data.constData(), data.size());
+            if (m_socket && m_socket->bytesToWrite() > 0)
+                m_socket->flush();
             m_inSendCall = false;
+        } else {
+            if (m_gather.capacity() < kSendBuffer)
+                m_gather.reserve(2 * kSendBuffer); // kept: appends copy, never share
+            m_gather.append(data);
+            if (!m_inSendComplete || m_gather.size() >= kSendBuffer)
+                Flush();
         }
     }
     queueSendComplete();

@@ -61,6 +61,9 @@ private:
     void queueSendComplete();
     void deliverSendComplete();
     bool outputTaken() const;
+    qint64 outputWaiting() const;
+    void sendGathered();
+    void sendNow(const char* data, qint64 size);
     void onErrorOccurred(QAbstractSocket::SocketError error);
     void onDisconnected();
     void onNewConnection();
@@ -73,6 +76,7 @@ private:
     qint32 m_nextRequestId = 1;
 
     QByteArray m_in; // received, not yet taken; its storage is reused
+    QByteArray m_gather; // output gathered for one system write
     qint16 m_state = SckClosed;
     qint32 m_localPort = 0;
     QHostAddress m_bindAddress { QHostAddress::AnyIPv4 };

@@ -1,6 +1,7 @@
 #include "platform/net/CWinsock.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -94,6 +95,67 @@ private slots:
         QCOMPARE(socket.GetData(got), qint64(3));
         QCOMPARE(got, QByteArray("123"));
         delete peer;
+    }
+
+    // Blocks sent one per SendComplete, as an upload does, to a peer that
+    // reads only now and then: every byte arrives in order, one SendComplete
+    // per block, never from inside SendData, and a Flush() before a blocking
+    // pause gets the gathered blocks to the kernel.
+    void blocksPacedBySendComplete_data()
+    {
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<int>("readEveryMs");
+        QTest::newRow("peer reads at once") << 600 << 0;
+        QTest::newRow("peer lags, kernel buffers fill") << 1200 << 50;
+    }
+    void blocksPacedBySendComplete()
+    {
+        QFETCH(int, blocks);
+        QFETCH(int, readEveryMs);
+        constexpr int kBlock = 8192;
+        QTcpServer server;
+        CWinsock socket;
+        QTcpSocket* peer = connectPair(socket, server);
+        QVERIFY(peer);
+        QByteArray data(qsizetype(blocks) * kBlock, Qt::Uninitialized);
+        for (qsizetype i = 0; i < data.size(); ++i)
+            data[i] = char(i * 31 + i / 8191);
+        int sent = 0;
+        int completes = 0;
+        bool inSend = false;
+        bool raisedInside = false;
+        QObject::connect(&socket, &IWinsock::SendComplete, [&]() {
+            raisedInside = raisedInside || inSend;
+            ++completes;
+            if (sent == blocks)
+                return;
+            inSend = true;
+            socket.SendData(data.mid(qsizetype(sent++) * kBlock, kBlock));
+            inSend = false;
+            if (sent == blocks)
+                socket.Flush(); // the last block reaches the kernel before a pause
+        });
+        inSend = true;
+        QVERIFY(socket.SendData(data.left(kBlock)));
+        inSend = false;
+        sent = 1;
+        QByteArray atPeer;
+        QElapsedTimer lag;
+        lag.start();
+        QDeadlineTimer deadline(20000);
+        while (atPeer.size() < data.size() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (lag.elapsed() >= readEveryMs) {
+                atPeer += peer->readAll();
+                lag.restart();
+            }
+        }
+        QCOMPARE(atPeer.size(), data.size());
+        QVERIFY(atPeer == data);
+        QTRY_COMPARE(completes, blocks);
+        QTest::qWait(20);
+        QCOMPARE(completes, blocks); // one per block, none over
+        QVERIFY(!raisedInside);
     }
 
     void connectionRefused()
