@@ -100,6 +100,7 @@ private:
     struct PendingReply {
         qint32 number = 0; // as queued: negative when not waited for
         QString argument;
+        bool second = false; // the closing reply of a data command
     };
 
     // Raise routines: every event carries the worker's own index.
@@ -125,6 +126,7 @@ private:
     qint32 PendingCommand() const;
     QString PendingArgument() const;
     void PopPendingReply();
+    void dataCommandRefused(qint32 command);
     void ClearCommandQueues();
     void ReportBrowseDirChange(bool quitting);
     void queueLine(qint32 number, qint32 signedNumber, const QString& verb, const QString& arg);

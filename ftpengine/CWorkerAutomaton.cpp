@@ -179,6 +179,12 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
     }
     if (!self || m_ShutDown)
         return;
+    if ((c == 16 || c == 18 || c == 19) && code >= 400 && !m_PendingReplies.isEmpty()
+        && !m_PendingReplies.first().second) {
+        dataCommandRefused(c);
+        if (!self || m_ShutDown)
+            return;
+    }
     // Closing step.
     PopPendingReply();
     SetReady(m_CmdNumbers.isEmpty() && m_PendingReplies.isEmpty());

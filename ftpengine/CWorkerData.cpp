@@ -3,9 +3,11 @@
 #include "ftpengine/CWorker.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include "ftpengine/LeadingNumber.h"
+#include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/com/ComHost.h"
 #include "platform/net/IWinsock.h"
@@ -235,4 +237,37 @@ void CWorker::EndTransfer()
         ws20->Close();
     else
         SetReady(true);
+}
+
+void CWorker::dataCommandRefused(qint32 command)
+{
+    // A refused LIST, RETR or STOR sends no closing reply and no data: its
+    // second awaited reply goes, or the worker would wait for it for good.
+    if (m_PendingReplies.size() > 1 && m_PendingReplies.at(1).second)
+        m_PendingReplies.removeAt(1);
+    if (command == 19) {
+        if (ws20List->State() != SckClosed)
+            ws20List->Close();
+        m_ListLines->clear();
+        m_ListBytes = 0;
+        closeListFile();
+        m_Param[19].clear();
+        if (!m_Param[62].isEmpty()) {
+            RaiseAddToLog(QStringLiteral("List failed."), LogColour::Orange);
+            EndTransfer();
+        }
+        return;
+    }
+    if (command == 18 && m_Param[58] == QLatin1String("download")) {
+        RaiseAddToLog(QStringLiteral("Retrieve failed."), LogColour::Orange);
+        // The empty file made for this download goes; one being resumed stays.
+        const QString path = localPath();
+        const bool made = m_Param[53].isEmpty();
+        EndTransfer();
+        if (made && QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
+            QFile::remove(path);
+        return;
+    }
+    if (ws20->State() != SckClosed)
+        ws20->Close();
 }

@@ -392,7 +392,7 @@ void CWorker::SendQueuedCommand(QByteArray& toSend, qsizetype k)
     RaiseAddToLog(QString::number(number) + QLatin1Char('.') + maskPassword(number, line),
         number >= 0 ? LogColour::Magenta : LogColour::Green);
     if (repliesOf(number) == 2)
-        m_PendingReplies.append({ number, arg });
+        m_PendingReplies.append({ number, arg, true });
     m_CmdLines.removeAt(k);
     m_CmdNumbers.removeAt(k);
     if (k < m_CmdArgs.size())

@@ -182,7 +182,8 @@ void tst_FolderTransfer::hostileNamesStayInside()
     // The folders were made, and nothing outside the target.
     for (const char* folder : { "...", "c_d", "q_.._.._r", "x" })
         QVERIFY2(QFileInfo(target + QLatin1Char('/') + QLatin1String(folder)).isDir(), folder);
-    QCOMPARE(QDir(target + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+    QCOMPARE(
+        QDir(target + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
         QStringList({ "in" }));
 }
 

@@ -1,0 +1,157 @@
+// A LIST, RETR or STOR refused at once: its data connection is closed, its
+// closing reply is no longer awaited, and the worker takes the next transfer
+// long before the command time-out (30 s) would free it.
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include "ftpengine/CTransfer.h"
+#include "ftpengine/CWorker.h"
+#include "ftpengine/CWorkers.h"
+#include "ftpengine/SkelvoTypes.h"
+#include "platform/propertybag/QueueFile.h"
+#include "shell/SettingsStore.h"
+#include "tests/ftpengine/EngineRecorder.h"
+#include "tests/ftpengine/EngineSite.h"
+#include "tests/support/FtpServerFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+constexpr int kWaitMs = 15000; // half the command time-out
+
+QByteArray content(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 7 + 3);
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class tst_DataReplies : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void refusedThenNext_data();
+    void refusedThenNext();
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FtpServerFixture> m_server;
+    QString m_app;
+    QString m_local;
+};
+
+void tst_DataReplies::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_app = m_env->folder(QStringLiteral("home"));
+    m_local = m_env->folder(QStringLiteral("local"));
+    QDir().mkpath(m_app + QStringLiteral("/FtpCache"));
+    m_server = std::make_unique<FtpServerFixture>();
+    m_server->addUser(QStringLiteral("anna"), QStringLiteral("s3cret"));
+    QVERIFY(QDir(m_server->root()).mkpath(QStringLiteral("pub")));
+}
+
+void tst_DataReplies::cleanup()
+{
+    m_server.reset();
+    m_env.reset();
+}
+
+void tst_DataReplies::refusedThenNext_data()
+{
+    // The first record fails with a 550 on its data command; the second is a
+    // download of next.bin that must follow on the same worker.
+    QTest::addColumn<QString>("passive");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("RETR of a missing file, passive")
+        << "1" << "download" << "missing.bin" << "RETR /pub/missing.bin" << "Retrieve failed.";
+    QTest::newRow("RETR of a missing file, active")
+        << "0" << "download" << "missing.bin" << "RETR /pub/missing.bin" << "Retrieve failed.";
+    // The listing after an upload names "-" as a wildcard the server does not know.
+    QTest::newRow("LIST after an upload, passive")
+        << "1" << "upload" << "up-load.bin" << "LIST /pub/up?load.bin" << "uploaded up-load.bin";
+    QTest::newRow("LIST after an upload, active")
+        << "0" << "upload" << "up-load.bin" << "LIST /pub/up?load.bin" << "uploaded up-load.bin";
+    QTest::newRow("STOR into a missing folder")
+        << "1" << "upload" << "gone/up.bin" << "STOR /pub/gone/up.bin" << "Store failed.";
+}
+
+void tst_DataReplies::refusedThenNext()
+{
+    QFETCH(QString, passive);
+    QFETCH(QString, type);
+    QFETCH(QString, name);
+    QFETCH(QString, refused);
+    QFETCH(QString, logged);
+    const QByteArray up = content(20000);
+    const QByteArray next = content(70000);
+    QVERIFY(writeFile(m_server->root() + QStringLiteral("/pub/next.bin"), next));
+    QVERIFY(QDir(m_local).mkpath(QStringLiteral("gone")));
+    if (type == QLatin1String("upload"))
+        QVERIFY(writeFile(m_local + QLatin1Char('/') + name, up));
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
+        QStringLiteral("s3cret"));
+    const QString key = EngineSiteKeyPath(QStringLiteral("Local"));
+    RegWriteValue(
+        HKEY_CURRENT_USER, key, QStringLiteral("43Maximum Workers"), QStringLiteral("0"), false);
+    RegWriteValue(HKEY_CURRENT_USER, key, QStringLiteral("44PASV Mode"), passive, false);
+
+    CTransfer first;
+    first.setSiteKey(QStringLiteral("Local"));
+    first.setTransferType(type);
+    first.setRemotePath(QStringLiteral("/pub"));
+    first.setFileName(name);
+    first.setFilePath(m_local);
+    const QString firstFile = platform::WriteQueueFile(m_app, first, 1);
+    QVERIFY(!firstFile.isEmpty());
+    CTransfer second;
+    second.setSiteKey(QStringLiteral("Local"));
+    second.setTransferType(QStringLiteral("download"));
+    second.setRemotePath(QStringLiteral("/pub"));
+    second.setFileName(QStringLiteral("next.bin"));
+    second.setFilePath(m_local);
+    second.setFileLength(QString::number(next.size()));
+    QVERIFY(!platform::WriteQueueFile(m_app, second, 2).isEmpty());
+
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Local"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_local + QStringLiteral("/next.bin"))
+            && readFile(m_local + QStringLiteral("/next.bin")) == next
+            && rec.logTexts().contains(QStringLiteral("next.bin 70000/70000 Date: ")),
+        kWaitMs);
+    const QStringList transcript = m_server->transcript();
+    const qsizetype at = transcript.indexOf(refused);
+    QVERIFY2(at >= 0, qPrintable(transcript.join('\n')));
+    QVERIFY(transcript.indexOf(QStringLiteral("RETR /pub/next.bin")) > at);
+    QVERIFY2(rec.logTexts().contains(logged), qPrintable(rec.logTexts().join('\n')));
+    QVERIFY(rec.countLogsStarting(QStringLiteral("Timeout:Cmd")) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(pool.Worker(0)->IsWorkerIdle(), kWaitMs);
+    if (type == QLatin1String("download")) // no empty file for one that is not there
+        QVERIFY(!QFile::exists(m_local + QLatin1Char('/') + name));
+    else if (refused.startsWith(QLatin1String("LIST")))
+        QCOMPARE(readFile(m_server->root() + QStringLiteral("/pub/") + name), up);
+}
+
+QTEST_GUILESS_MAIN(tst_DataReplies)
+#include "tst_datareplies.moc"
