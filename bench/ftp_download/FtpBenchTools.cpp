@@ -320,4 +320,40 @@ void Say(const QString& line)
     std::fflush(stdout);
 }
 
+QString FindPeerAndServer(const QString& bench, const QString& peer)
+{
+    const QString program = FindProgram(peer);
+    if (program.isEmpty()) {
+        Say(bench + QStringLiteral(": ") + peer
+            + QStringLiteral(" is not installed, nothing measured (apt-get install ") + peer
+            + QStringLiteral("; see bench/README.md)"));
+        return {};
+    }
+    QString missing;
+    if (!HaveTestServer(&missing)) {
+        Say(bench + QStringLiteral(": the test FTP server cannot run (") + missing
+            + QStringLiteral("), nothing measured (apt-get install python3-pyftpdlib)"));
+        return {};
+    }
+    return program;
+}
+
+QString StartBenchSite(FtpServerFixture& server, const QString& root, int maxWorkers, bool passive)
+{
+    server.setRoot(root);
+    const QString password = RandomPassword();
+    server.addUser(QStringLiteral("bench"), password);
+    if (!server.start()) {
+        Say(QStringLiteral("the test FTP server did not start: ") + server.errorText());
+        return {};
+    }
+    QString error;
+    if (!SeedSite(
+            { server.port(), QStringLiteral("bench"), password, maxWorkers, passive }, &error)) {
+        Say(error);
+        return {};
+    }
+    return QStringLiteral("ftp://bench:%1@127.0.0.1:%2/").arg(password).arg(server.port());
+}
+
 } // namespace ftpbench

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class FtpServerFixture;
+
 namespace ftpbench {
 
 // Fills `path` with `size` bytes of a fixed pseudo-random sequence (seeded by
@@ -84,5 +86,14 @@ bool HaveTestServer(QString* why);
 
 // Prints a line on stdout at once (the runs are long; show progress).
 void Say(const QString& line);
+
+// The peer program's path when it and the test server can run here; else
+// empty, after saying why nothing is measured.
+QString FindPeerAndServer(const QString& bench, const QString& peer);
+
+// Starts the test server on `root` with the user "bench" and a password of
+// this run, and seeds the site "Bench" for it. Returns the site's
+// ftp://user:password@127.0.0.1:port/ address, empty after saying why not.
+QString StartBenchSite(FtpServerFixture& server, const QString& root, int maxWorkers, bool passive);
 
 } // namespace ftpbench

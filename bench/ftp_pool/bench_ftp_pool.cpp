@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,19 +84,10 @@ int main(int argc, char** argv)
     const qint64 fileSize = kib << 10;
     const qint64 total = fileSize * files;
 
-    const QString lftp = FindProgram(QStringLiteral("lftp"));
-    if (lftp.isEmpty()) {
-        Say(QStringLiteral("bench_ftp_pool: lftp is not installed, nothing measured "
-                           "(apt-get install lftp; see bench/README.md)"));
+    const QString lftp
+        = FindPeerAndServer(QStringLiteral("bench_ftp_pool"), QStringLiteral("lftp"));
+    if (lftp.isEmpty())
         return 0;
-    }
-
-    QString missing;
-    if (!HaveTestServer(&missing)) {
-        Say(QStringLiteral("bench_ftp_pool: the test FTP server cannot run (") + missing
-            + QStringLiteral("), nothing measured (apt-get install python3-pyftpdlib)"));
-        return 0;
-    }
 
     TestEnvironment env;
     if (!env.isValid()) {
@@ -123,17 +115,10 @@ int main(int argc, char** argv)
     }
 
     FtpServerFixture server;
-    server.setRoot(serveRoot);
-    const QString password = RandomPassword();
-    server.addUser(QStringLiteral("bench"), password);
-    if (!server.start()) {
-        Say(QStringLiteral("the test FTP server did not start: ") + server.errorText());
+    const QUrl site(StartBenchSite(server, serveRoot, workers, !active));
+    if (site.isEmpty())
         return 1;
-    }
-    if (!SeedSite({ server.port(), QStringLiteral("bench"), password, workers, !active }, &error)) {
-        Say(error);
-        return 1;
-    }
+    const QString password = site.password();
     const int peerTimeoutMs = int(qMin<qint64>(3600000, 120000 + total / 5000));
 
     EngineDriver engine(env.folder(QStringLiteral("home")));

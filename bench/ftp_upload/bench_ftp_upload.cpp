@@ -49,19 +49,10 @@ int main(int argc, char** argv)
         return Usage();
     const qint64 size = mib << 20;
 
-    const QString curl = FindProgram(QStringLiteral("curl"));
-    if (curl.isEmpty()) {
-        Say(QStringLiteral("bench_ftp_upload: curl is not installed, nothing measured "
-                           "(apt-get install curl; see bench/README.md)"));
+    const QString curl
+        = FindPeerAndServer(QStringLiteral("bench_ftp_upload"), QStringLiteral("curl"));
+    if (curl.isEmpty())
         return 0;
-    }
-
-    QString missing;
-    if (!HaveTestServer(&missing)) {
-        Say(QStringLiteral("bench_ftp_upload: the test FTP server cannot run (") + missing
-            + QStringLiteral("), nothing measured (apt-get install python3-pyftpdlib)"));
-        return 0;
-    }
 
     TestEnvironment env;
     if (!env.isValid()) {
@@ -82,19 +73,9 @@ int main(int argc, char** argv)
     }
 
     FtpServerFixture server;
-    server.setRoot(serveRoot);
-    const QString password = RandomPassword();
-    server.addUser(QStringLiteral("bench"), password);
-    if (!server.start()) {
-        Say(QStringLiteral("the test FTP server did not start: ") + server.errorText());
+    const QString url = StartBenchSite(server, serveRoot, 1, !active);
+    if (url.isEmpty())
         return 1;
-    }
-    if (!SeedSite({ server.port(), QStringLiteral("bench"), password, 1, !active }, &error)) {
-        Say(error);
-        return 1;
-    }
-    const QString url
-        = QStringLiteral("ftp://bench:%1@127.0.0.1:%2/").arg(password).arg(server.port());
     const int peerTimeoutMs = int(qMin<qint64>(3600000, 60000 + size / 5000));
 
     EngineDriver engine(env.folder(QStringLiteral("home")));
