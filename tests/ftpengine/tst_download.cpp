@@ -16,6 +16,7 @@
 #include "tests/ftpengine/EngineSite.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 constexpr int kWaitMs = 20000;
@@ -30,17 +31,6 @@ QByteArray content()
     return bytes;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 } // namespace
 
 class tst_Download : public QObject {
