@@ -1,8 +1,10 @@
-// Prints the throughput of Crc32 as ratios against zlib's crc32 and against
-// the byte-wise table loop, each measured here in the same run.
+// Prints the throughput of Crc32 as ratios against zlib's crc32, libdeflate's
+// libdeflate_crc32 and the byte-wise table loop, each measured here in the
+// same run, on a large buffer (beyond the caches) and a small one.
 //
-// usage: bench_crc32 [MiB per buffer] [rounds]
+// usage: bench_crc32 [MiB of the large buffer] [MiB of the small one] [rounds]
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -37,29 +39,19 @@ uint32_t ByteWise(const unsigned char* p, size_t n, uint32_t r)
     return r;
 }
 
-template <typename F> double BestSeconds(int rounds, F&& run)
+template <typename F> double Seconds(F&& run)
 {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 volatile uint32_t gSink;
 
-} // namespace
-
-int main(int argc, char** argv)
+// false on a mismatch.
+bool Measure(size_t mib, int rounds)
 {
-    const size_t mib = argc > 1 ? size_t(std::max(1, std::atoi(argv[1]))) : 64;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     const size_t n = mib << 20;
-    BuildTable();
-
     // Counted string: 32-bit length, then the bytes.
     std::vector<unsigned char> counted(4 + n);
     const int32_t length = int32_t(n);
@@ -69,29 +61,63 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < n; ++i)
         data[i] = static_cast<unsigned char>(rng());
 
+    // The peers invert in and out; Crc32 does neither.
     const uint32_t start = 0xFFFFFFFFu;
     const uint32_t ours = Crc32(data, start);
     const uint32_t zlib = ~uint32_t(crc32(~start, data, uInt(n)));
+    const uint32_t deflate = ~libdeflate_crc32(~start, data, n);
     const uint32_t bytes = ByteWise(data, n, start);
-    if (ours != zlib || ours != bytes) {
-        std::printf("MISMATCH: Crc32 %08X, zlib %08X, byte-wise %08X\n", ours, zlib, bytes);
-        return 1;
+    if (ours != zlib || ours != deflate || ours != bytes) {
+        std::printf("MISMATCH: Crc32 %08X, zlib %08X, libdeflate %08X, byte-wise %08X\n", ours,
+            zlib, deflate, bytes);
+        return false;
     }
 
-    // Interleaved rounds so that clock changes hit all three alike.
-    double tOurs = 1e300, tZlib = 1e300, tBytes = 1e300;
+    // Small buffers repeat so each timing runs long enough to read.
+    const int repeat = int(std::max<size_t>(1, 256 / mib));
+    auto repeated = [repeat](auto&& call) {
+        return [repeat, call] {
+            for (int i = 0; i < repeat; ++i)
+                gSink = call();
+        };
+    };
+    const auto runOurs = repeated([&] { return Crc32(data, start); });
+    const auto runZlib = repeated([&] { return uint32_t(crc32(~start, data, uInt(n))); });
+    const auto runDeflate = repeated([&] { return libdeflate_crc32(~start, data, n); });
+    const auto runBytes = repeated([&] { return ByteWise(data, n, start); });
+
+    // Interleaved rounds so that clock changes hit all alike; the slow
+    // byte-wise loop runs once per buffer only.
+    double tOurs = 1e300, tZlib = 1e300, tDeflate = 1e300;
     for (int i = 0; i < rounds; ++i) {
-        tOurs = std::min(tOurs, BestSeconds(1, [&] { gSink = Crc32(data, start); }));
-        tZlib = std::min(
-            tZlib, BestSeconds(1, [&] { gSink = uint32_t(crc32(~start, data, uInt(n))); }));
-        tBytes = std::min(tBytes, BestSeconds(1, [&] { gSink = ByteWise(data, n, start); }));
+        tOurs = std::min(tOurs, Seconds(runOurs));
+        tZlib = std::min(tZlib, Seconds(runZlib));
+        tDeflate = std::min(tDeflate, Seconds(runDeflate));
     }
-    const double mb = double(n) / 1e6;
-    std::printf("buffer %zu MiB, best of %d rounds, zlib %s\n", mib, rounds, zlibVersion());
-    std::printf("Crc32      %8.1f MB/s\n", mb / tOurs);
-    std::printf("zlib crc32 %8.1f MB/s\n", mb / tZlib);
-    std::printf("byte-wise  %8.1f MB/s\n", mb / tBytes);
-    std::printf("ratio Crc32 / zlib      = %.2f (target >= 0.70)\n", tZlib / tOurs);
-    std::printf("ratio Crc32 / byte-wise = %.2f (target >= 4.00)\n", tBytes / tOurs);
+    const double tBytes = Seconds(runBytes);
+    const double mb = double(n) * repeat / 1e6;
+    std::printf("buffer %zu MiB (x%d per timing), best of %d rounds\n", mib, repeat, rounds);
+    std::printf("  Crc32            %8.1f MB/s\n", mb / tOurs);
+    std::printf("  zlib crc32       %8.1f MB/s\n", mb / tZlib);
+    std::printf("  libdeflate_crc32 %8.1f MB/s\n", mb / tDeflate);
+    std::printf("  byte-wise        %8.1f MB/s\n", mb / tBytes);
+    std::printf("  ratio Crc32 / zlib       = %.2f (target >= 1.00)\n", tZlib / tOurs);
+    std::printf("  ratio Crc32 / libdeflate = %.2f (target >= 0.70)\n", tDeflate / tOurs);
+    std::printf("  ratio Crc32 / byte-wise  = %.2f\n", tBytes / tOurs);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const size_t large = argc > 1 ? size_t(std::max(1, std::atoi(argv[1]))) : 64;
+    const size_t small = argc > 2 ? size_t(std::max(1, std::atoi(argv[2]))) : 1;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+    BuildTable();
+    std::printf("zlib %s, libdeflate %s, carry-less multiply: %s\n", zlibVersion(),
+        LIBDEFLATE_VERSION_STRING, __builtin_cpu_supports("pclmul") ? "yes" : "no");
+    if (!Measure(large, rounds) || !Measure(small, rounds))
+        return 1;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crc/Crc32.h"
+#include "crc/Crc32Paths.h"
 
 namespace {
 
@@ -131,8 +132,50 @@ private slots:
         }
     }
 
-    // The 8-byte steps and the four-lane rounds against the byte-wise rule,
-    // at every alignment and around every step and round boundary.
+    // Each way of computing, called directly whatever the processor would
+    // pick, against the byte-wise rule at every alignment and at every length
+    // up to a few folds, then around the lane rounds.
+    void pathMatchesByteWiseRule_data()
+    {
+        QTest::addColumn<bool>("folded");
+        QTest::newRow("table") << false;
+        QTest::newRow("folded") << true;
+    }
+    void pathMatchesByteWiseRule()
+    {
+        QFETCH(bool, folded);
+        if (folded && !crc32paths::Crc32FoldedSupported())
+            QSKIP("no carry-less multiplication on this processor");
+        const auto path = folded ? crc32paths::Crc32Folded : crc32paths::Crc32Table;
+        QRandomGenerator rng(1216);
+        std::vector<int> lengths;
+        for (int n = 0; n <= 300; ++n)
+            lengths.push_back(n);
+        for (const int n : { 4095, 4096, 4097, 8192 + 77, 65536 + 13, 1 << 20 })
+            lengths.push_back(n);
+        for (const int length : lengths) {
+            QByteArray bytes(length, Qt::Uninitialized);
+            for (char& c : bytes)
+                c = char(rng.bounded(256));
+            for (size_t offset = 0; offset < 16; ++offset) {
+                const uint32_t start = rng.generate();
+                // Exactly sized, so a read past the end trips the sanitizer.
+                std::vector<unsigned char> buffer(offset + size_t(length));
+                std::copy(bytes.begin(), bytes.end(), buffer.begin() + long(offset));
+                const uint32_t got = path(buffer.data() + offset, size_t(length), start);
+                const uint32_t want = ReferenceCrc(bytes, start);
+                if (got != want)
+                    QFAIL(qPrintable(QStringLiteral("length %1, offset %2: %3 instead of %4")
+                                         .arg(length)
+                                         .arg(offset)
+                                         .arg(got, 8, 16, QLatin1Char('0'))
+                                         .arg(want, 8, 16, QLatin1Char('0'))));
+            }
+        }
+    }
+
+    // The library's own choice, through the counted string, against the
+    // byte-wise rule at every alignment and around every step and round boundary.
     void matchesByteWiseRule()
     {
         QRandomGenerator rng(20261216);
