@@ -74,7 +74,7 @@ void CWorker::setTransfers(CTransfers* transfers)
 void CWorker::setSiteKey(const QString& siteKey)
 {
     m_SiteKey = siteKey;
-    m_Param[57] = siteKey;
+    m_Param[SlotSiteKey] = siteKey;
     m_SitePrefix = CleanFileName(siteKey);
 }
 
@@ -106,8 +106,18 @@ QString CWorker::Param(int slot) const
 
 void CWorker::setParamSlot(int slot, const QString& value)
 {
-    if (slot >= 0 && slot < kSlots)
+    if (slot < 0 || slot >= kSlots)
+        return;
+    if (slot == SlotTransferType)
+        setTransferType(value);
+    else
         m_Param[size_t(slot)] = value;
+}
+
+void CWorker::setTransferType(const QString& type)
+{
+    m_Param[SlotTransferType] = type;
+    m_TransferKind = ParseTransferType(type);
 }
 
 double CWorker::ParamNumber(int slot) const
@@ -117,7 +127,7 @@ double CWorker::ParamNumber(int slot) const
 
 QString CWorker::maskPassword(qint32 number, const QString& line)
 {
-    if (number != 2 && number != -2)
+    if (number != CmdPass && number != -CmdPass)
         return line;
     // "PASS secret" -> "PASS ********"; a bare value is masked whole.
     if (line.startsWith(QLatin1String("PASS")))
@@ -131,19 +141,19 @@ void CWorker::SetParam(qint32 lCmd, const QString& sParam)
 {
     if (lCmd < 0 || lCmd >= kSlots)
         return; // addresses no slot
-    if (lCmd == 15) {
+    if (lCmd == SlotResumeMode) {
         ApplyResumeMode(sParam);
         return;
     }
     RaiseAddToLog(QStringLiteral("Set ") + QString::number(lCmd) + QLatin1Char('=')
             + maskPassword(lCmd, sParam),
         LogColour::Black);
-    m_Param[size_t(lCmd)] = sParam;
+    setParamSlot(lCmd, sParam);
 }
 
 void CWorker::ApplyResumeMode(const QString& text)
 {
-    m_Param[15] = text;
+    m_Param[SlotResumeMode] = text;
     const double mode = LeadingNumber(text);
     if (mode == 0) {
         m_ResumeMode = 0;
@@ -157,7 +167,7 @@ void CWorker::ApplyResumeMode(const QString& text)
     } else {
         return;
     }
-    m_Param[15].clear();
+    m_Param[SlotResumeMode].clear();
 }
 
 namespace {
@@ -176,7 +186,7 @@ int slotOfName(const QString& name, qsizetype* consumed)
 
 void CWorker::ReadSiteSettings()
 {
-    const QString siteKey = m_Param[57];
+    const QString siteKey = m_Param[SlotSiteKey];
     int handling = 0;
     const auto settingsError = [&](const QString& where, const QString& description) {
         RaiseAddToLog(QStringLiteral("Read Settings Error:") + QString::number(handling)
@@ -196,7 +206,7 @@ void CWorker::ReadSiteSettings()
         if (slot < 0)
             continue;
         handling = slot;
-        m_Param[size_t(slot)] = slot == 2 ? platform::UnprotectText(data) : data;
+        setParamSlot(slot, slot == SlotPassword ? platform::UnprotectText(data) : data);
     }
 
     // 2. The site's own values: equal ones are dropped from the site's key.
@@ -205,7 +215,7 @@ void CWorker::ReadSiteSettings()
     const RegValueList own = RegListValues(HKEY_CURRENT_USER, siteKeyPath);
     for (const auto& [name, data] : own) {
         if (name.isEmpty()) {
-            m_Param[80] = data;
+            m_Param[SlotHost] = data;
             RaiseAddToLog(QStringLiteral("Host::") + data, LogColour::Black, 0);
             continue;
         }
@@ -214,21 +224,22 @@ void CWorker::ReadSiteSettings()
         if (slot < 0)
             continue;
         handling = slot;
-        const QString value = slot == 2 ? platform::UnprotectText(data) : data;
+        const QString value = slot == SlotPassword ? platform::UnprotectText(data) : data;
         if (value == m_Param[size_t(slot)]) {
             RegRemoveValue(HKEY_CURRENT_USER, siteKeyPath, name);
             continue;
         }
-        m_Param[size_t(slot)] = value;
+        setParamSlot(slot, value);
         RaiseAddToLog(QStringLiteral("Custom:") + QString::number(slot) + QLatin1Char(':')
-                + name.mid(used) + QLatin1Char(':') + (slot == 2 ? kPasswordMask : value),
+                + name.mid(used) + QLatin1Char(':')
+                + (slot == SlotPassword ? kPasswordMask : value),
             LogColour::Black, 0);
     }
 
     // 4. and 5.
     if (m_WorkerIndex == 0)
-        RaiseWorkerEvent(43, m_Param[43]);
-    ApplyResumeMode(m_Param[15]);
+        RaiseWorkerEvent(43, m_Param[SlotMaxWorkers]);
+    ApplyResumeMode(m_Param[SlotResumeMode]);
 }
 
 // ---- events -------------------------------------------------------------
@@ -249,8 +260,8 @@ void CWorker::RaiseTransferProgress(
     const QString& sStats, const QString& sProgress, const QString& sIncrement)
 {
     if (m_WorkerEvent && !m_Silent)
-        m_WorkerEvent->RaiseTransferProgress(
-            m_WorkerIndex, m_Param[58], m_Param[51], sStats, sProgress, sIncrement);
+        m_WorkerEvent->RaiseTransferProgress(m_WorkerIndex, m_Param[SlotTransferType],
+            m_Param[SlotFileName], sStats, sProgress, sIncrement);
 }
 
 void CWorker::RaiseTransferComplete(const QString& sMsg)

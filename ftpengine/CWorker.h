@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "ftpengine/CTransfer.h"
+#include "ftpengine/SkelvoTypes.h"
 #include "ftpengine/TransferGauge.h"
 
 class CIntervalTimer;
@@ -65,6 +66,7 @@ public:
     // Parameter table; numbers outside 0..99 read empty and write nothing.
     QString Param(int slot) const;
     void setParamSlot(int slot, const QString& value);
+    TransferKind transferKind() const { return m_TransferKind; }
     qint32 ResumeMode() const { return m_ResumeMode; }
 
     // Timer handlers, reachable for tests that drive the clock themselves.
@@ -118,6 +120,8 @@ private:
 
     // Parameters and site settings.
     void ReadSiteSettings();
+    // Every write of SlotTransferType goes here, to keep m_TransferKind in step.
+    void setTransferType(const QString& type);
     double ParamNumber(int slot) const;
 
     // Command queue and dispatch.
@@ -238,6 +242,7 @@ private:
     QPointer<CWorkerEvent> m_WorkerEvent;
     QPointer<CTransfers> m_Transfers;
     std::array<QString, kSlots> m_Param;
+    TransferKind m_TransferKind = TransferKind::None; // SlotTransferType, parsed
     qint32 m_ResumeMode = 0;
     QString m_SiteKey;
     QString m_SitePrefix;

@@ -33,6 +33,9 @@ enum class Act {
 };
 
 constexpr qint32 kAny = -1;
+// Replies to no command (the greeting) and to the connect procedure share
+// the number 0 with ACCT.
+constexpr qint32 kNoCommand = 0;
 
 struct AutomatonRow {
     qint32 command;
@@ -42,29 +45,29 @@ struct AutomatonRow {
 
 // clang-format off
 constexpr AutomatonRow kAutomaton[] = {
-    {  0, { 220 },                     Act::Greeting },
-    {  0, { 120 },                     Act::Quit },
-    {  1, { 230 },                     Act::Login },
-    {  1, { 331 },                     Act::SendPass },
-    {  1, { 332 },                     Act::SendAcct },
-    {  2, { 332 },                     Act::SendAcct },
-    {  1, { 530 },                     Act::Quit },
-    {  2, { 530 },                     Act::Quit },
-    {  2, { 230 },                     Act::Login },
-    {  4, { 550 },                     Act::CwdGone },
-    {  9, { 200, 421, 500, 501, 530 }, Act::DataStep },
-    { 10, { 227, 421, 500, 501, 502, 530 }, Act::DataStep },
-    { 15, { 350 },                     Act::ResumeYes },
-    { 15, { 421, 500, 501, 502, 530 }, Act::ResumeNo },
-    { 16, { 110 },                     Act::Nothing },
-    { 16, { kAny },                    Act::StorSteps },
-    { 18, { kAny },                    Act::RetrSteps },
-    { 23, { 250 },                     Act::RntoMoved },
-    { 23, { 532, 553 },                Act::RntoRefused },
-    { 24, { 250 },                     Act::DeleDone },
-    { 25, { 250 },                     Act::RmdDone },
-    { 27, { 257 },                     Act::PwdList },
-    { 34, { 213, 313 },                Act::SizeStep },
+    { kNoCommand,    { 220 },                     Act::Greeting },
+    { kNoCommand,    { 120 },                     Act::Quit },
+    { CmdUser,       { 230 },                     Act::Login },
+    { CmdUser,       { 331 },                     Act::SendPass },
+    { CmdUser,       { 332 },                     Act::SendAcct },
+    { CmdPass,       { 332 },                     Act::SendAcct },
+    { CmdUser,       { 530 },                     Act::Quit },
+    { CmdPass,       { 530 },                     Act::Quit },
+    { CmdPass,       { 230 },                     Act::Login },
+    { CmdCwd,        { 550 },                     Act::CwdGone },
+    { CmdPort,       { 200, 421, 500, 501, 530 }, Act::DataStep },
+    { CmdPasv,       { 227, 421, 500, 501, 502, 530 }, Act::DataStep },
+    { CmdRest,       { 350 },                     Act::ResumeYes },
+    { CmdRest,       { 421, 500, 501, 502, 530 }, Act::ResumeNo },
+    { CmdStor,       { 110 },                     Act::Nothing },
+    { CmdStor,       { kAny },                    Act::StorSteps },
+    { CmdRetr,       { kAny },                    Act::RetrSteps },
+    { CmdRnto,       { 250 },                     Act::RntoMoved },
+    { CmdRnto,       { 532, 553 },                Act::RntoRefused },
+    { CmdDele,       { 250 },                     Act::DeleDone },
+    { CmdRmd,        { 250 },                     Act::RmdDone },
+    { CmdPwd,        { 257 },                     Act::PwdList },
+    { CmdSize,       { 213, 313 },                Act::SizeStep },
 };
 // clang-format on
 
@@ -85,7 +88,8 @@ Act actionFor(qint32 command, qint32 code)
 
 bool notApplicable(qint32 command)
 {
-    return command == 3 || (command >= 35 && command <= 97) || command >= 100;
+    return command == CmdUnused3 || (command > CmdSize && command <= CmdMark)
+        || command > CmdConnect;
 }
 
 } // namespace
@@ -95,8 +99,8 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
     Q_UNUSED(openCode);
     const QPointer<CWorker> self(this);
     qint32 c = PendingCommand();
-    if (c == 98 || c == 99)
-        c = 0;
+    if (c == CmdUserAgain || c == CmdConnect)
+        c = kNoCommand;
     // A reply nobody asked for (the greeting): give the closing step an entry
     // of its own to drop. Only when nothing is awaited, or the entry would be
     // left behind for good and the worker never be idle again.
@@ -110,19 +114,19 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
     } else {
         switch (actionFor(c, code)) {
         case Act::Greeting:
-            ftpCmd(1, QString());
+            ftpCmd(CmdUser, QString());
             break;
         case Act::Quit:
-            ftpCmd(8);
+            ftpCmd(CmdQuit);
             break;
         case Act::Login:
             loginDone();
             break;
         case Act::SendPass:
-            ftpCmd(2, m_Param[2]);
+            ftpCmd(CmdPass, m_Param[SlotPassword]);
             break;
         case Act::SendAcct:
-            ftpCmd(0, m_Param[0]);
+            ftpCmd(CmdAcct, m_Param[SlotAccount]);
             break;
         case Act::CwdGone:
             if (m_ReplyLine.contains(QLatin1String("No such "), Qt::CaseInsensitive)
@@ -139,17 +143,17 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
             resumeProbeNo();
             break;
         case Act::StorSteps:
-            if (m_Param[58] == QLatin1String("upload"))
+            if (m_TransferKind == TransferKind::Upload)
                 storReply(code);
-            else if (m_Param[58] == QLatin1String("fxpstor"))
+            else if (m_TransferKind == TransferKind::FxpStor)
                 fxpStorReply(code);
-            else if (m_Param[58] != QLatin1String("fxpstor") && code != 110 && code != 125
+            else if (m_TransferKind != TransferKind::FxpStor && code != 110 && code != 125
                 && code != 150 && code != 226 && code != 250)
                 EndTransfer();
             break;
         case Act::RetrSteps:
             // A plain download ends when its data connection closes.
-            if (m_Param[58] == QLatin1String("fxpretr"))
+            if (m_TransferKind == TransferKind::FxpRetr)
                 fxpRetrReply(code);
             break;
         case Act::RntoMoved:
@@ -168,7 +172,7 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
             RaiseFtpEvent(FtpEventFolderGone, PendingArgument());
             break;
         case Act::PwdList:
-            ftpCmd(19, QString());
+            ftpCmd(CmdList, QString());
             break;
         case Act::SizeStep:
             sizeReply(code, text);
@@ -179,7 +183,7 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
     }
     if (!self || m_ShutDown)
         return;
-    if ((c == 16 || c == 18 || c == 19) && code >= 400 && !m_PendingReplies.isEmpty()
+    if ((c == CmdStor || c == CmdRetr || c == CmdList) && code >= 400 && !m_PendingReplies.isEmpty()
         && !m_PendingReplies.first().second) {
         dataCommandRefused(c);
         if (!self || m_ShutDown)
@@ -194,29 +198,30 @@ void CWorker::loginDone()
 {
     if (m_ResumeMode == 2) {
         // Probe in binary mode: some servers refuse REST in ASCII mode only.
-        if (m_Param[66] != QLatin1String("I")) {
-            m_Param[66] = QStringLiteral("I");
-            queueLine(
-                12, ParamNumber(45) != 0 ? -12 : 12, QStringLiteral("TYPE"), QStringLiteral("I"));
+        if (m_Param[SlotLastType] != QLatin1String("I")) {
+            m_Param[SlotLastType] = QStringLiteral("I");
+            queueLine(CmdType, ParamNumber(SlotRapidFire) != 0 ? -CmdType : CmdType,
+                QStringLiteral("TYPE"), QStringLiteral("I"));
         }
-        ftpCmd(15, QStringLiteral("1"));
-        ftpCmd(15, QStringLiteral("0"));
+        ftpCmd(CmdRest, QStringLiteral("1"));
+        ftpCmd(CmdRest, QStringLiteral("0"));
     }
     if (m_WorkerIndex != 0) {
         SetReady(true);
         return;
     }
-    ftpCmd(29, QString());
-    m_Param[41].clear(); // logged in: later losses count as reconnections
-    if (!m_Param[4].isEmpty())
-        ftpCmd(4, QString());
+    ftpCmd(CmdSyst, QString());
+    m_Param[SlotConnectRetries].clear(); // logged in: later losses count as reconnections
+    if (!m_Param[SlotInitialDir].isEmpty())
+        ftpCmd(CmdCwd, QString());
     else
-        ftpCmd(27, QString());
+        ftpCmd(CmdPwd, QString());
 }
 
 void CWorker::writeSiteResumeMode(const QString& mode)
 {
-    RegWriteValue(HKEY_CURRENT_USER, kSkelvoKey + QStringLiteral("\\Ftp Settings\\") + m_Param[57],
+    RegWriteValue(HKEY_CURRENT_USER,
+        kSkelvoKey + QStringLiteral("\\Ftp Settings\\") + m_Param[SlotSiteKey],
         QStringLiteral("15Resume Mode"), mode, false);
 }
 
@@ -245,6 +250,6 @@ void CWorker::resumeProbeNo()
         }
         return;
     }
-    if (m_Param[58].isEmpty())
+    if (m_TransferKind == TransferKind::None)
         SetReady(true);
 }

@@ -21,14 +21,14 @@ constexpr int kCloseWaitPasses = 1000;
 void CWorker::FTPConnect()
 {
     if (ws21->State() == SckConnected) {
-        ftpCmd(1, QString());
+        ftpCmd(CmdUser, QString());
         return;
     }
     // Not idle while (re)connecting: nothing may be taken up before the login.
     SetReady(false);
-    RaiseAddToLog(m_Param[80] + QLatin1Char(':') + m_Param[81], LogColour::White, 0);
-    ws21->setRemotePort(LeadingInt(m_Param[81]));
-    ws21->setRemoteHost(m_Param[80]);
+    RaiseAddToLog(m_Param[SlotHost] + QLatin1Char(':') + m_Param[SlotPort], LogColour::White, 0);
+    ws21->setRemotePort(LeadingInt(m_Param[SlotPort]));
+    ws21->setRemoteHost(m_Param[SlotHost]);
     ws21->setLocalPort(0);
     RaiseAddToLog(ws21->LocalHostName() + QStringLiteral("(port ")
             + QString::number(ws21->LocalPort()) + QStringLiteral(") connecting to ")
@@ -105,8 +105,8 @@ qint32 CWorker::getPort(const QString& reply)
 void CWorker::listenOn(IWinsock* socket, bool listing)
 {
     SetReady(false);
-    if (ParamNumber(44) != 0) {
-        ftpCmd(10, QString());
+    if (ParamNumber(SlotPasvMode) != 0) {
+        ftpCmd(CmdPasv, QString());
         return;
     }
     if (socket->State() == SckConnected || socket->State() == SckListening) {
@@ -132,7 +132,7 @@ void CWorker::listenOn(IWinsock* socket, bool listing)
         QThread::msleep(1);
     }
     socket->setLocalPort(0);
-    socket->setRemoteHost(m_Param[80]);
+    socket->setRemoteHost(m_Param[SlotHost]);
     // Only the address the control connection uses is offered to the server.
     socket->Bind(0, ws21->LocalIP());
     if (!socket->Listen()) {
@@ -143,16 +143,16 @@ void CWorker::listenOn(IWinsock* socket, bool listing)
             LogColour::Red);
         return;
     }
-    m_Param[83] = ws21->LocalIP();
-    m_Param[82] = QString::number(socket->LocalPort());
+    m_Param[SlotDataAddress] = ws21->LocalIP();
+    m_Param[SlotDataPort] = QString::number(socket->LocalPort());
     RaiseStatus(listing ? QStringLiteral("Port Open (List)")
-                        : QStringLiteral("Port Open (") + m_Param[51] + QLatin1Char(')'));
+                        : QStringLiteral("Port Open (") + m_Param[SlotFileName] + QLatin1Char(')'));
     RaiseAddToLog(socket->LocalHostName() + QLatin1Char(' ') + SocketStateText(socket->State())
             + QStringLiteral(" on port ") + QString::number(socket->LocalPort()),
         LogColour::White);
     if (listing)
-        ftpCmd(12, QString());
-    ftpCmd(9, QString());
+        ftpCmd(CmdType, QString());
+    ftpCmd(CmdPort, QString());
 }
 
 void CWorker::ftpws20ListListen()
@@ -167,22 +167,23 @@ void CWorker::ftpws20Listen()
 
 void CWorker::dataConnectionStep(qint32 command, qint32 code)
 {
-    const bool transfer = !m_Param[58].isEmpty() && m_Param[62].isEmpty();
+    const bool transfer
+        = m_TransferKind != TransferKind::None && m_Param[SlotFolderTransfer].isEmpty();
     const bool plainTransfer
-        = m_Param[58] == QLatin1String("download") || m_Param[58] == QLatin1String("upload");
+        = m_TransferKind == TransferKind::Download || m_TransferKind == TransferKind::Upload;
     if (transfer && isFxpType()) {
-        if (command == 10)
+        if (command == CmdPasv)
             fxpPasvReply(code);
         else
             fxpPortReply(code);
         return;
     }
-    if (command == 10) {
+    if (command == CmdPasv) {
         if (code == 227) {
-            const qint32 port = LeadingInt(m_Param[82]);
+            const qint32 port = LeadingInt(m_Param[SlotDataPort]);
             if (transfer) {
                 if (port != 0 && plainTransfer) {
-                    ws20->setRemoteHost(m_Param[80]);
+                    ws20->setRemoteHost(m_Param[SlotHost]);
                     ws20->setRemotePort(port);
                     ws20->Connect();
                 }
@@ -190,14 +191,15 @@ void CWorker::dataConnectionStep(qint32 command, qint32 code)
                 RaiseAddToLog(QStringLiteral("No Valid Port"), LogColour::Orange);
                 EndTransfer();
             } else {
-                ws20List->setRemoteHost(m_Param[80]);
+                ws20List->setRemoteHost(m_Param[SlotHost]);
                 ws20List->setRemotePort(port);
                 ws20List->Connect();
             }
             return;
         }
         // Refused: the download, upload or listing ends.
-        if (m_Param[58].isEmpty() || plainTransfer || !m_Param[62].isEmpty())
+        if (m_TransferKind == TransferKind::None || plainTransfer
+            || !m_Param[SlotFolderTransfer].isEmpty())
             EndTransfer();
         return;
     }
@@ -205,9 +207,9 @@ void CWorker::dataConnectionStep(qint32 command, qint32 code)
     if (!transfer)
         return; // a listing: its LIST follows in the queue
     if (code == 200) {
-        if (m_Param[58] == QLatin1String("upload"))
-            ftpCmd(16, QString());
-        else if (m_Param[58] == QLatin1String("download"))
+        if (m_TransferKind == TransferKind::Upload)
+            ftpCmd(CmdStor, QString());
+        else if (m_TransferKind == TransferKind::Download)
             CheckSkipOrOverwrite();
         return;
     }
@@ -245,24 +247,24 @@ void CWorker::dataCommandRefused(qint32 command)
     // second awaited reply goes, or the worker would wait for it for good.
     if (m_PendingReplies.size() > 1 && m_PendingReplies.at(1).second)
         m_PendingReplies.removeAt(1);
-    if (command == 19) {
+    if (command == CmdList) {
         if (ws20List->State() != SckClosed)
             ws20List->Close();
         m_ListLines->clear();
         m_ListBytes = 0;
         closeListFile();
-        m_Param[19].clear();
-        if (!m_Param[62].isEmpty()) {
+        m_Param[SlotListArgument].clear();
+        if (!m_Param[SlotFolderTransfer].isEmpty()) {
             RaiseAddToLog(QStringLiteral("List failed."), LogColour::Orange);
             EndTransfer();
         }
         return;
     }
-    if (command == 18 && m_Param[58] == QLatin1String("download")) {
+    if (command == CmdRetr && m_TransferKind == TransferKind::Download) {
         RaiseAddToLog(QStringLiteral("Retrieve failed."), LogColour::Orange);
         // The empty file made for this download goes; one being resumed stays.
         const QString path = localPath();
-        const bool made = m_Param[53].isEmpty();
+        const bool made = m_Param[SlotResumeStart].isEmpty();
         EndTransfer();
         if (made && QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
             QFile::remove(path);

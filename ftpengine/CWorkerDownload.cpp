@@ -37,7 +37,7 @@ QDateTime listDate(const QString& text)
 
 QString CWorker::localPath() const
 {
-    return m_Param[50] + QLatin1Char('/') + CleanFileName(m_Param[51]);
+    return m_Param[SlotFilePath] + QLatin1Char('/') + CleanFileName(m_Param[SlotFileName]);
 }
 
 QString CWorker::localPathShown() const
@@ -105,26 +105,28 @@ void CWorker::ftpTransfer()
     const QString viewFolder = RegReadValue(HKEY_CURRENT_USER, kSkelvoKey,
         QStringLiteral("TmpDownloadPath"), m_AppPath + QStringLiteral("/Tmp"), false)
                                    .toString();
-    m_InViewFolder
-        = QDir::cleanPath(m_Param[50]).compare(QDir::cleanPath(viewFolder), Qt::CaseInsensitive)
+    m_InViewFolder = QDir::cleanPath(m_Param[SlotFilePath])
+                         .compare(QDir::cleanPath(viewFolder), Qt::CaseInsensitive)
         == 0;
-    if (m_Param[58] == QLatin1String("download") || m_Param[58] == QLatin1String("upload")) {
-        ftpCmd(12, m_Param[51]);
-        ftpCmd(34, ToFtpPath(m_Param[61]) + QLatin1Char('/') + m_Param[51]);
+    if (m_TransferKind == TransferKind::Download || m_TransferKind == TransferKind::Upload) {
+        ftpCmd(CmdType, m_Param[SlotFileName]);
+        ftpCmd(
+            CmdSize, ToFtpPath(m_Param[SlotRemotePath]) + QLatin1Char('/') + m_Param[SlotFileName]);
         ftpws20Listen();
         return;
     }
     const bool fxp
-        = m_Param[58] == QLatin1String("fxpretr") || m_Param[58] == QLatin1String("fxpstor");
+        = m_TransferKind == TransferKind::FxpRetr || m_TransferKind == TransferKind::FxpStor;
     // A partner busy with a transfer of its own would have it overwritten.
-    if (fxp && m_Partner && !m_Partner->m_ShutDown && m_Partner->m_Param[58].isEmpty()) {
+    if (fxp && m_Partner && !m_Partner->m_ShutDown
+        && m_Partner->m_TransferKind == TransferKind::None) {
         fxpStart();
         return;
     }
     // Without a free partner the record is dropped and its queue file stays
     // in FtpTmpC.
-    RaiseAddToLog(
-        QStringLiteral("Transfer not available: ") + m_Param[58] + QLatin1Char(' ') + m_Param[51],
+    RaiseAddToLog(QStringLiteral("Transfer not available: ") + m_Param[SlotTransferType]
+            + QLatin1Char(' ') + m_Param[SlotFileName],
         LogColour::Orange);
     EndTransfer();
 }
@@ -132,7 +134,7 @@ void CWorker::ftpTransfer()
 void CWorker::sizeReply(qint32 code, const QString& text)
 {
     if ((code != 213 && code != 313)
-        || (m_Param[58] != QLatin1String("download") && m_Param[58] != QLatin1String("fxpretr")))
+        || (m_TransferKind != TransferKind::Download && m_TransferKind != TransferKind::FxpRetr))
         return;
     const double size = LeadingNumber(text.trimmed());
     m_TransferSize = size > 0 ? qint64(size) : 0;
@@ -142,16 +144,16 @@ void CWorker::sizeReply(qint32 code, const QString& text)
 void CWorker::ws20_Connect()
 {
     resetWatch();
-    RaiseStatus(QStringLiteral("Port Open (") + m_Param[51] + QLatin1Char(')'));
+    RaiseStatus(QStringLiteral("Port Open (") + m_Param[SlotFileName] + QLatin1Char(')'));
     RaiseAddToLog(QStringLiteral("PASV Connection ") + ws20->LocalHostName() + QLatin1Char('(')
             + ws20->LocalIP() + QStringLiteral(") (port ") + QString::number(ws20->LocalPort())
             + QStringLiteral(") to ") + ws20->RemoteHost() + QLatin1Char('(') + ws20->RemoteHostIP()
             + QStringLiteral(") (port ") + QString::number(ws20->RemotePort())
             + QStringLiteral(")."),
         LogColour::White);
-    if (m_Param[58] == QLatin1String("upload"))
-        ftpCmd(16, QString());
-    else if (m_Param[58] == QLatin1String("download"))
+    if (m_TransferKind == TransferKind::Upload)
+        ftpCmd(CmdStor, QString());
+    else if (m_TransferKind == TransferKind::Download)
         CheckSkipOrOverwrite();
 }
 
@@ -166,7 +168,7 @@ void CWorker::ws20_ConnectionRequest(qint32 requestId)
             LogColour::White);
     }
     if (acceptDataConnection(ws20, requestId, QStringLiteral("ws20_ConnectionRequest: "))
-        && m_Param[58] == QLatin1String("upload") && m_StorAnswered && !m_UploadFile)
+        && m_TransferKind == TransferKind::Upload && m_StorAnswered && !m_UploadFile)
         FTPSendFile(uploadPath()); // active mode: the first block goes out at once
 }
 
@@ -177,11 +179,11 @@ void CWorker::ws20_Error(int number, const QString& description)
 
 void CWorker::completeQueueFile()
 {
-    const QString queueFile = m_Param[59];
+    const QString queueFile = m_Param[SlotBatch];
     if (!queueFile.isEmpty() && QFile::exists(queueFile)) {
         QFile::remove(queueFile);
         RaiseTransferComplete(queueFile);
-        m_Param[59].clear();
+        m_Param[SlotBatch].clear();
         m_Transfer.reset();
     }
 }
@@ -190,9 +192,10 @@ void CWorker::CheckSkipOrOverwrite()
 {
     // Records come from files and the clipboard: without an absolute local
     // folder the file would land wherever the name points.
-    if (!QDir::isAbsolutePath(m_Param[50]) || CleanFileName(m_Param[51]).isEmpty()) {
-        RaiseAddToLog(
-            QStringLiteral("Creating : no local folder for ") + m_Param[51], LogColour::Red);
+    if (!QDir::isAbsolutePath(m_Param[SlotFilePath])
+        || CleanFileName(m_Param[SlotFileName]).isEmpty()) {
+        RaiseAddToLog(QStringLiteral("Creating : no local folder for ") + m_Param[SlotFileName],
+            LogColour::Red);
         EndTransfer();
         return;
     }
@@ -200,12 +203,12 @@ void CWorker::CheckSkipOrOverwrite()
     const QFileInfo local(path);
     if (local.exists() && local.isFile() && !local.isHidden()) {
         const qint64 length = local.size();
-        m_Param[53] = QString::number(length);
+        m_Param[SlotResumeStart] = QString::number(length);
         if (m_TransferSize == length) {
             RaiseAddToLog(
                 QStringLiteral("Skipping ") + path + QStringLiteral(" (File sizes equal)"),
                 LogColour::Blue);
-            const QDateTime remote = listDate(m_Param[54]);
+            const QDateTime remote = listDate(m_Param[SlotFileDate]);
             if (remote.isValid()) {
                 const QString localText
                     = local.lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
@@ -239,23 +242,23 @@ void CWorker::CheckSkipOrOverwrite()
         }
         RaiseAddToLog(QStringLiteral("_") + QString::number(m_ResumeMode), LogColour::Black);
         if (m_ResumeMode == 1)
-            ftpCmd(15, m_Param[53]);
+            ftpCmd(CmdRest, m_Param[SlotResumeStart]);
         else
             RaiseAddToLog(QStringLiteral("_") + QString::number(m_ResumeMode), LogColour::Black);
-        ftpCmd(18, QString());
+        ftpCmd(CmdRetr, QString());
         return;
     }
     RaiseAddToLog(QStringLiteral("Creating ") + path, LogColour::Black);
-    CreateLocalFolders(m_Param[50]);
+    CreateLocalFolders(m_Param[SlotFilePath]);
     QFile created(path);
     created.open(QIODevice::WriteOnly);
     created.close();
-    ftpCmd(18, QString());
+    ftpCmd(CmdRetr, QString());
 }
 
 void CWorker::putQueueFileBack()
 {
-    const QString queueFile = m_Param[59];
+    const QString queueFile = m_Param[SlotBatch];
     const QString marker = QStringLiteral("/FtpTmpC/");
     const qsizetype at = queueFile.indexOf(marker);
     if (at < 0)
@@ -287,7 +290,8 @@ bool CWorker::writeDownloadPiece(const char* data, qint64 size)
                 QFile::remove(path);
                 RaiseAddToLog(
                     QStringLiteral("File Check Failed - Resume Cancelled"), LogColour::Yellow);
-                RaiseAddToLog(QStringLiteral("Aborting.. ") + m_Param[51], LogColour::Yellow);
+                RaiseAddToLog(
+                    QStringLiteral("Aborting.. ") + m_Param[SlotFileName], LogColour::Yellow);
                 putQueueFileBack();
                 EndTransfer();
                 m_TransferPos = 0;
@@ -348,8 +352,8 @@ void CWorker::ws20_DataArrival(qint64 bytesTotal)
             return; // dropped: the rest of this arrival goes nowhere
         if (echo) {
             if (m_TransferPos == piece)
-                RaiseAddToLog(
-                    QString(10, QLatin1Char('_')) + m_Param[51] + QString(10, QLatin1Char('_')),
+                RaiseAddToLog(QString(10, QLatin1Char('_')) + m_Param[SlotFileName]
+                        + QString(10, QLatin1Char('_')),
                     LogColour::Black);
             QByteArray shown(data, piece);
             shown.replace('\0', char(250));
@@ -360,7 +364,8 @@ void CWorker::ws20_DataArrival(qint64 bytesTotal)
                     LogColour::Black);
         }
         if (m_TransferPos == m_TransferSize)
-            RaiseAddToLog(CleanFileName(m_Param[51]) + QStringLiteral(" Done."), LogColour::Black);
+            RaiseAddToLog(
+                CleanFileName(m_Param[SlotFileName]) + QStringLiteral(" Done."), LogColour::Black);
         msgUpdateGauge(piece, delay);
         resetWatch();
         if (delay > 0) {
@@ -377,36 +382,38 @@ void CWorker::ws20_Close()
             + QString::number(ws20->RemotePort()) + QStringLiteral(") has closed."),
         LogColour::White);
     ws20->Close();
-    RaiseAddToLog(
-        QStringLiteral("Data port ") + m_Param[82] + QStringLiteral(" closed."), LogColour::White);
+    RaiseAddToLog(QStringLiteral("Data port ") + m_Param[SlotDataPort] + QStringLiteral(" closed."),
+        LogColour::White);
     if (m_DownloadFile) {
         m_DownloadFile->close();
         m_DownloadFile.reset();
     }
     QThread::msleep(200);
-    if (m_Param[58] == QLatin1String("download")) {
+    if (m_TransferKind == TransferKind::Download) {
         msgUpdateGauge(0);
         if (m_TransferPos < m_TransferSize) {
             RaiseAddToLog(QStringLiteral("ws20_Close: ") + localPath() + QStringLiteral(" Only ")
                     + QString::number(m_TransferPos) + QStringLiteral(" of ")
-                    + QString::number(m_TransferSize) + QLatin1Char(' ') + m_Param[58],
+                    + QString::number(m_TransferSize) + QLatin1Char(' ')
+                    + m_Param[SlotTransferType],
                 LogColour::Orange);
         } else {
-            RaiseAddToLog(CleanFileName(m_Param[51]) + QLatin1Char(' ')
+            RaiseAddToLog(CleanFileName(m_Param[SlotFileName]) + QLatin1Char(' ')
                     + QString::number(m_TransferPos) + QLatin1Char('/')
-                    + QString::number(m_TransferSize) + QStringLiteral(" Date: ") + m_Param[54],
+                    + QString::number(m_TransferSize) + QStringLiteral(" Date: ")
+                    + m_Param[SlotFileDate],
                 LogColour::Teal);
-            SetLocalFileTime(localPath(), m_Param[54]);
+            SetLocalFileTime(localPath(), m_Param[SlotFileDate]);
         }
         completeQueueFile();
     }
     m_TransferSize = 0;
     m_TransferPos = 0;
     RaiseStatus(QStringLiteral("Idle"));
-    m_Param[58].clear();
-    if (!m_Param[53].isEmpty()) {
-        m_Param[53].clear();
-        ftpCmd(15, QStringLiteral("0"));
+    setTransferType(QString());
+    if (!m_Param[SlotResumeStart].isEmpty()) {
+        m_Param[SlotResumeStart].clear();
+        ftpCmd(CmdRest, QStringLiteral("0"));
     }
     SetReady(true);
 }

@@ -21,12 +21,12 @@ bool refusal(qint32 code)
 
 bool CWorker::isFxpType() const
 {
-    return m_Param[58] == QLatin1String("fxpretr") || m_Param[58] == QLatin1String("fxpstor");
+    return IsFxpKind(m_TransferKind);
 }
 
 QString CWorker::fxpRemoteFile() const
 {
-    return ToFtpPath(m_Param[61]) + QLatin1Char('/') + m_Param[51];
+    return ToFtpPath(m_Param[SlotRemotePath]) + QLatin1Char('/') + m_Param[SlotFileName];
 }
 
 void CWorker::fxpStart()
@@ -34,30 +34,31 @@ void CWorker::fxpStart()
     const QPointer<CWorker> self(this);
     CWorker* partner = m_Partner;
     const QString host = ws21->RemoteHost();
-    if (m_Param[58] == QLatin1String("fxpretr")) {
-        RaiseAddToLog(
-            host + QStringLiteral(" FXP_PARAM Ready to Send.") + m_Param[56], LogColour::Black);
-        partner->m_Param[51] = m_Param[51];
-        partner->m_Param[58] = QStringLiteral("fxpstor");
+    if (m_TransferKind == TransferKind::FxpRetr) {
+        RaiseAddToLog(host + QStringLiteral(" FXP_PARAM Ready to Send.") + m_Param[SlotFxpStep],
+            LogColour::Black);
+        partner->m_Param[SlotFileName] = m_Param[SlotFileName];
+        partner->setTransferType(QStringLiteral("fxpstor"));
         partner->FxpStep(1);
         if (self)
-            RaiseAddToLog(host + QStringLiteral(" Waiting for other worker.") + m_Param[56],
+            RaiseAddToLog(
+                host + QStringLiteral(" Waiting for other worker.") + m_Param[SlotFxpStep],
                 LogColour::Black);
         return;
     }
-    RaiseAddToLog(
-        host + QStringLiteral(" FXP_PARAM Ready to Receive.") + m_Param[56], LogColour::Black);
+    RaiseAddToLog(host + QStringLiteral(" FXP_PARAM Ready to Receive.") + m_Param[SlotFxpStep],
+        LogColour::Black);
     // The partner needs the name and its part as much as when it starts.
-    partner->m_Param[51] = m_Param[51];
-    partner->m_Param[58] = QStringLiteral("fxpretr");
-    ftpCmd(12, m_Param[51]);
-    ftpCmd(34, fxpRemoteFile());
+    partner->m_Param[SlotFileName] = m_Param[SlotFileName];
+    partner->setTransferType(QStringLiteral("fxpretr"));
+    ftpCmd(CmdType, m_Param[SlotFileName]);
+    ftpCmd(CmdSize, fxpRemoteFile());
     partner->FxpStep(2);
 }
 
 void CWorker::FxpStep(qint32 step)
 {
-    m_Param[56] = QString::number(step);
+    m_Param[SlotFxpStep] = QString::number(step);
     RaiseAddToLog(QStringLiteral("FXP ") + QString::number(step), LogColour::Black);
     switch (step) {
     case 0:
@@ -69,16 +70,17 @@ void CWorker::FxpStep(qint32 step)
             m_Partner->FxpStep(2);
         break;
     case 2:
-        RaiseAddToLog(QStringLiteral("Trying Passive Mode on ") + m_Param[80], LogColour::Black);
-        ftpCmd(12, m_Param[51]);
-        ftpCmd(34, fxpRemoteFile());
-        ftpCmd(10, QString());
+        RaiseAddToLog(
+            QStringLiteral("Trying Passive Mode on ") + m_Param[SlotHost], LogColour::Black);
+        ftpCmd(CmdType, m_Param[SlotFileName]);
+        ftpCmd(CmdSize, fxpRemoteFile());
+        ftpCmd(CmdPasv, QString());
         break;
     case 3:
-        if (m_Param[58] == QLatin1String("fxpretr"))
-            ftpCmd(18, fxpRemoteFile());
-        else if (m_Param[58] == QLatin1String("fxpstor"))
-            ftpCmd(16, fxpRemoteFile());
+        if (m_TransferKind == TransferKind::FxpRetr)
+            ftpCmd(CmdRetr, fxpRemoteFile());
+        else if (m_TransferKind == TransferKind::FxpStor)
+            ftpCmd(CmdStor, fxpRemoteFile());
         break;
     default:
         break;
@@ -93,16 +95,18 @@ void CWorker::FxpSetPartnerAddress(const QString& port)
         // address would only make us send the refused PORT again, for ever.
         if (m_FxpPassive)
             return;
-        m_Param[82] = QString::number(number);
+        m_Param[SlotDataPort] = QString::number(number);
         if (isFxpType())
-            ftpCmd(9, QString());
+            ftpCmd(CmdPort, QString());
         return;
     }
-    if (m_Param[58] == QLatin1String("fxpretr")) {
-        RaiseAddToLog(QStringLiteral("Trying Passive Mode on ") + m_Param[80], LogColour::Black);
-        ftpCmd(10, QString());
-    } else if (m_Param[58] == QLatin1String("fxpstor")) {
-        RaiseAddToLog(QStringLiteral("FXP_PARAM NOT POSSIBLE") + m_Param[80], LogColour::Orange);
+    if (m_TransferKind == TransferKind::FxpRetr) {
+        RaiseAddToLog(
+            QStringLiteral("Trying Passive Mode on ") + m_Param[SlotHost], LogColour::Black);
+        ftpCmd(CmdPasv, QString());
+    } else if (m_TransferKind == TransferKind::FxpStor) {
+        RaiseAddToLog(
+            QStringLiteral("FXP_PARAM NOT POSSIBLE") + m_Param[SlotHost], LogColour::Orange);
         // Neither server can listen: end both instead of waiting for ever.
         const QPointer<CWorker> self(this);
         if (m_Partner)
@@ -115,12 +119,12 @@ void CWorker::FxpSetPartnerAddress(const QString& port)
 void CWorker::fxpPasvReply(qint32 code)
 {
     const QPointer<CWorker> self(this);
-    const bool storing = m_Param[58] == QLatin1String("fxpstor");
-    const qint32 port = LeadingInt(m_Param[82]);
+    const bool storing = m_TransferKind == TransferKind::FxpStor;
+    const qint32 port = LeadingInt(m_Param[SlotDataPort]);
     if (code == 227 && !(storing && port == 0)) {
         if (m_Partner) {
-            m_Partner->m_Param[83] = ws21->RemoteHostIP();
-            m_Partner->FxpSetPartnerAddress(m_Param[82]);
+            m_Partner->m_Param[SlotDataAddress] = ws21->RemoteHostIP();
+            m_Partner->FxpSetPartnerAddress(m_Param[SlotDataPort]);
         }
         return;
     }
@@ -136,10 +140,10 @@ void CWorker::fxpPasvReply(qint32 code)
 void CWorker::fxpPortReply(qint32 code)
 {
     const QPointer<CWorker> self(this);
-    const bool storing = m_Param[58] == QLatin1String("fxpstor");
+    const bool storing = m_TransferKind == TransferKind::FxpStor;
     if (code == 200) {
         if (storing)
-            ftpCmd(16, fxpRemoteFile());
+            ftpCmd(CmdStor, fxpRemoteFile());
         else if (m_Partner)
             m_Partner->FxpStep(3);
         return;
@@ -150,7 +154,7 @@ void CWorker::fxpPortReply(qint32 code)
         RaiseAddToLog(
             QStringLiteral("FXP_PARAM port not possible. Trying PASV"), LogColour::Yellow);
         m_FxpPassive = true;
-        ftpCmd(10, QString());
+        ftpCmd(CmdPasv, QString());
         if (m_Partner)
             m_Partner->FxpStep(2);
         return;
@@ -182,17 +186,17 @@ void CWorker::fxpStorReply(qint32 code)
         tmrFxp->setInterval(0);
         if (m_TransferPos != 0)
             m_TransferPos = m_TransferSize;
-        const QString queueFile = m_Param[59];
+        const QString queueFile = m_Param[SlotBatch];
         // A partner started by the other worker holds no record of its own.
         if (!queueFile.isEmpty())
             RaiseTransferComplete(queueFile);
         if (!self)
             return;
-        m_Param[59].clear();
+        m_Param[SlotBatch].clear();
         m_Transfer.reset();
-        ftpCmd(19, QString());
+        ftpCmd(CmdList, QString());
         msgUpdateGauge(0);
-        m_Param[58].clear();
+        setTransferType(QString());
         m_TransferPos = 0;
         m_TransferSize = 0;
         m_FxpPassive = false;
@@ -229,7 +233,7 @@ void CWorker::fxpRetrReply(qint32 code)
         msgUpdateGauge(0);
         m_TransferPos = 0;
         m_TransferSize = 0;
-        m_Param[58].clear();
+        setTransferType(QString());
         completeQueueFile();
         if (self)
             EndTransfer();
@@ -247,7 +251,7 @@ void CWorker::fxpRetrReply(qint32 code)
 void CWorker::tmrFxp_Timer()
 {
     tmrFxp->setInterval(0);
-    ftpCmd(30);
+    ftpCmd(CmdStat);
 }
 
 qint64 CWorker::FxpStatNumber(const QString& reply, const QString& fileName)
@@ -273,11 +277,11 @@ qint64 CWorker::FxpStatNumber(const QString& reply, const QString& fileName)
 
 void CWorker::msgUpdateFxpGauge(const QString& text)
 {
-    if (!m_Param[58].startsWith(QLatin1String("fxp"))) {
+    if (!isFxpType()) {
         tmrFxp->setInterval(0);
         return;
     }
-    const qint64 n = FxpStatNumber(text, m_Param[51]);
+    const qint64 n = FxpStatNumber(text, m_Param[SlotFileName]);
     if (n < 0)
         return; // polling ends; the copy goes on to its final replies
     tmrFxp->setInterval(kFxpPollMs);

@@ -78,18 +78,18 @@ void CWorker::ws20List_ConnectionRequest(qint32 requestId)
 void CWorker::handleListLine(const QByteArray& bytes)
 {
     const QString entry = getListFileInfo(DecodeServerText(bytes));
-    if (!m_Param[19].isEmpty()) {
-        if (!m_Param[59].isEmpty()) {
+    if (!m_Param[SlotListArgument].isEmpty()) {
+        if (!m_Param[SlotBatch].isEmpty()) {
             createBatchFile(entry);
             return;
         }
         RaiseFtpEvent(FtpEventListEntry,
-            (m_Param[61].isEmpty() ? QStringLiteral("/") : m_Param[61]) + QLatin1Char('\t')
-                + entry);
+            (m_Param[SlotRemotePath].isEmpty() ? QStringLiteral("/") : m_Param[SlotRemotePath])
+                + QLatin1Char('\t') + entry);
         return;
     }
     if (!m_ListFile) {
-        m_CacheName = m_SitePrefix + CleanFileName(m_Param[92]);
+        m_CacheName = m_SitePrefix + CleanFileName(m_Param[SlotCurrentDir]);
         if (m_AppPath.isEmpty())
             return;
         const QString path = m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName;
@@ -139,29 +139,31 @@ void CWorker::createBatchFile(const QString& entry)
         return; // links are not followed
     // The listing comes from the server: its names may not lead out of the target.
     const QString localName = CleanFileName(name);
-    if (localName.isEmpty() || localName == QLatin1String(".")
-        || localName == QLatin1String(".."))
+    if (localName.isEmpty() || localName == QLatin1String(".") || localName == QLatin1String(".."))
         return;
-    const QString parentName = m_Param[59].mid(m_Param[59].lastIndexOf(QLatin1Char('/')) + 1);
+    const QString parentName
+        = m_Param[SlotBatch].mid(m_Param[SlotBatch].lastIndexOf(QLatin1Char('/')) + 1);
     QString stem = parentName.left(parentName.size() - platform::kQueueNameTail);
-    const QString type = m_Param[58];
-    const bool toServer = type.compare(QLatin1String("fxpstor"), Qt::CaseInsensitive) == 0;
-    const bool fromServer = type.compare(QLatin1String("fxpretr"), Qt::CaseInsensitive) == 0;
+    const QString type = m_Param[SlotTransferType];
+    // A folder record's type is not checked at set-up: read it here ignoring case.
+    const TransferKind kind = ParseTransferType(type, Qt::CaseInsensitive);
+    const bool toServer = kind == TransferKind::FxpStor;
+    const bool fromServer = kind == TransferKind::FxpRetr;
     CTransfer child;
     child.setTransferType(type);
-    child.setSiteKey(m_Param[57]);
+    child.setSiteKey(m_Param[SlotSiteKey]);
     if (attributes.startsWith(QLatin1Char('d'))) {
         child.setFileName(QStringLiteral("*"));
-        child.setRemotePath(m_Param[61] + QLatin1Char('/') + name);
-        child.setFilePath(toServer ? m_Param[55] + QLatin1Char('/') + name
-                                   : m_Param[50] + QLatin1Char('/') + localName);
+        child.setRemotePath(m_Param[SlotRemotePath] + QLatin1Char('/') + name);
+        child.setFilePath(toServer ? m_Param[SlotFxpPairing] + QLatin1Char('/') + name
+                                   : m_Param[SlotFilePath] + QLatin1Char('/') + localName);
         if (!toServer)
             CreateLocalFolders(child.FilePath());
         stem += QLatin1Char('1');
     } else {
         child.setFileName(name);
-        child.setRemotePath(m_Param[61]);
-        child.setFilePath(fromServer ? m_Param[55] : m_Param[50]);
+        child.setRemotePath(m_Param[SlotRemotePath]);
+        child.setFilePath(fromServer ? m_Param[SlotFxpPairing] : m_Param[SlotFilePath]);
         child.setFileDate(fields[3]);
         stem += QLatin1Char('0');
     }
@@ -189,13 +191,15 @@ void CWorker::ws20List_Close()
         handleListLine(rest);
     if (ws20List->State() != SckClosed) {
         ws20List->Close();
-        RaiseAddToLog(QStringLiteral("List port ") + m_Param[82] + QStringLiteral(" closed."),
+        RaiseAddToLog(
+            QStringLiteral("List port ") + m_Param[SlotDataPort] + QStringLiteral(" closed."),
             LogColour::White);
     }
-    if (!m_ListFile && m_Param[19].isEmpty() && m_Param[62].isEmpty() && !m_AppPath.isEmpty()) {
+    if (!m_ListFile && m_Param[SlotListArgument].isEmpty() && m_Param[SlotFolderTransfer].isEmpty()
+        && !m_AppPath.isEmpty()) {
         // An empty folder is a listing too: without its (empty) cache file the
         // client would go on showing the folder it listed before.
-        m_CacheName = m_SitePrefix + CleanFileName(m_Param[92]);
+        m_CacheName = m_SitePrefix + CleanFileName(m_Param[SlotCurrentDir]);
         m_ListFile
             = std::make_unique<QFile>(m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName);
         if (!m_ListFile->open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -203,15 +207,16 @@ void CWorker::ws20List_Close()
     }
     if (m_ListFile) {
         closeListFile();
-        RaiseFtpEvent(FtpEventListDone, m_Param[92] + QLatin1Char('\t') + m_CacheName);
-    } else if (!m_Param[61].isEmpty() && !m_Param[59].isEmpty() && !m_Param[62].isEmpty()) {
+        RaiseFtpEvent(FtpEventListDone, m_Param[SlotCurrentDir] + QLatin1Char('\t') + m_CacheName);
+    } else if (!m_Param[SlotRemotePath].isEmpty() && !m_Param[SlotBatch].isEmpty()
+        && !m_Param[SlotFolderTransfer].isEmpty()) {
         // The listing of a folder transfer has ended.
-        QFile::remove(m_Param[59]);
-        RaiseTransferComplete(m_Param[59]);
-        m_Param[59].clear();
+        QFile::remove(m_Param[SlotBatch]);
+        RaiseTransferComplete(m_Param[SlotBatch]);
+        m_Param[SlotBatch].clear();
         m_Transfer.reset();
     }
-    m_Param[19].clear();
+    m_Param[SlotListArgument].clear();
     m_ListBytes = 0;
     RaiseStatus(QStringLiteral("Idle"));
     resetWatch();

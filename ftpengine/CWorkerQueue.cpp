@@ -30,44 +30,44 @@ struct CommandRow {
 
 // clang-format off
 constexpr CommandRow kCommands[] = {
-    {  0, "ACCT",  Kind::Queued,  false, 1 },
-    {  1, "USER",  Kind::Queued,  false, 1 },
-    {  2, "PASS",  Kind::Queued,  false, 1 },
-    {  3, "",      Kind::Nothing, false, 1 },
-    {  4, "CWD",   Kind::Queued,  false, 1 }, // then PWD; worker 0 raises 91
-    {  5, "CDUP",  Kind::Queued,  false, 1 }, // as 4
-    {  6, "SMNT",  Kind::Queued,  false, 1 },
-    {  7, "REIN",  Kind::Queued,  false, 1 },
-    {  8, "QUIT",  Kind::Special, false, 1 }, // sent at once
-    {  9, "PORT",  Kind::Special, false, 1 }, // argument from slots 82, 83
-    { 10, "PASV",  Kind::Queued,  false, 1 },
-    { 11, "MODE",  Kind::Queued,  false, 1 },
-    { 12, "TYPE",  Kind::Special, false, 1 }, // A or I from the file name
-    { 13, "STRU",  Kind::Queued,  false, 1 },
-    { 14, "ALLO",  Kind::Queued,  false, 1 },
-    { 15, "REST",  Kind::Special, false, 1 }, // not while resume is off
-    { 16, "STOR",  Kind::Queued,  true,  2 },
-    { 17, "STOU",  Kind::Queued,  false, 2 },
-    { 18, "RETR",  Kind::Queued,  true,  2 },
-    { 19, "LIST",  Kind::Special, true,  2 }, // may answer from the cache
-    { 20, "NLST ", Kind::Queued,  false, 2 },
-    { 21, "APPE",  Kind::Queued,  false, 2 },
-    { 22, "RNFR",  Kind::Queued,  false, 1 },
-    { 23, "RNTO",  Kind::Queued,  false, 1 },
-    { 24, "DELE",  Kind::Queued,  false, 1 },
-    { 25, "RMD",   Kind::Queued,  false, 1 },
-    { 26, "MKD",   Kind::Special, false, 1 }, // also kept in slot 26
-    { 27, "PWD",   Kind::Queued,  true,  1 },
-    { 28, "ABOR",  Kind::Queued,  false, 1 }, // overtakes a waiting queue
-    { 29, "SYST",  Kind::Queued,  false, 1 },
-    { 30, "STAT",  Kind::Special, false, 2 }, // sent at once, nothing awaited
-    { 31, "HELP",  Kind::Queued,  false, 2 },
-    { 32, "SITE",  Kind::Queued,  false, 1 },
-    { 33, "",      Kind::Special, false, 1 }, // keep-alive: the text of slot 47
-    { 34, "SIZE",  Kind::Special, false, 1 }, // may make folders first
-    { 97, "",      Kind::Special, false, 1 }, // slot 97 = "1"
-    { 98, "USER",  Kind::Queued,  false, 1 },
-    { 99, "",      Kind::Special, false, 1 }, // connect procedure
+    { CmdAcct,       "ACCT",  Kind::Queued,  false, 1 },
+    { CmdUser,       "USER",  Kind::Queued,  false, 1 },
+    { CmdPass,       "PASS",  Kind::Queued,  false, 1 },
+    { CmdUnused3,    "",      Kind::Nothing, false, 1 },
+    { CmdCwd,        "CWD",   Kind::Queued,  false, 1 }, // then PWD; worker 0 raises 91
+    { CmdCdup,       "CDUP",  Kind::Queued,  false, 1 }, // as 4
+    { CmdSmnt,       "SMNT",  Kind::Queued,  false, 1 },
+    { CmdRein,       "REIN",  Kind::Queued,  false, 1 },
+    { CmdQuit,       "QUIT",  Kind::Special, false, 1 }, // sent at once
+    { CmdPort,       "PORT",  Kind::Special, false, 1 }, // argument from slots 82, 83
+    { CmdPasv,       "PASV",  Kind::Queued,  false, 1 },
+    { CmdMode,       "MODE",  Kind::Queued,  false, 1 },
+    { CmdType,       "TYPE",  Kind::Special, false, 1 }, // A or I from the file name
+    { CmdStru,       "STRU",  Kind::Queued,  false, 1 },
+    { CmdAllo,       "ALLO",  Kind::Queued,  false, 1 },
+    { CmdRest,       "REST",  Kind::Special, false, 1 }, // not while resume is off
+    { CmdStor,       "STOR",  Kind::Queued,  true,  2 },
+    { CmdStou,       "STOU",  Kind::Queued,  false, 2 },
+    { CmdRetr,       "RETR",  Kind::Queued,  true,  2 },
+    { CmdList,       "LIST",  Kind::Special, true,  2 }, // may answer from the cache
+    { CmdNlst,       "NLST ", Kind::Queued,  false, 2 },
+    { CmdAppe,       "APPE",  Kind::Queued,  false, 2 },
+    { CmdRnfr,       "RNFR",  Kind::Queued,  false, 1 },
+    { CmdRnto,       "RNTO",  Kind::Queued,  false, 1 },
+    { CmdDele,       "DELE",  Kind::Queued,  false, 1 },
+    { CmdRmd,        "RMD",   Kind::Queued,  false, 1 },
+    { CmdMkd,        "MKD",   Kind::Special, false, 1 }, // also kept in slot 26
+    { CmdPwd,        "PWD",   Kind::Queued,  true,  1 },
+    { CmdAbor,       "ABOR",  Kind::Queued,  false, 1 }, // overtakes a waiting queue
+    { CmdSyst,       "SYST",  Kind::Queued,  false, 1 },
+    { CmdStat,       "STAT",  Kind::Special, false, 2 }, // sent at once, nothing awaited
+    { CmdHelp,       "HELP",  Kind::Queued,  false, 2 },
+    { CmdSite,       "SITE",  Kind::Queued,  false, 1 },
+    { CmdKeepAlive,  "",      Kind::Special, false, 1 }, // keep-alive: the text of slot 47
+    { CmdSize,       "SIZE",  Kind::Special, false, 1 }, // may make folders first
+    { CmdMark,       "",      Kind::Special, false, 1 }, // slot 97 = "1"
+    { CmdUserAgain,  "USER",  Kind::Queued,  false, 1 },
+    { CmdConnect,    "",      Kind::Special, false, 1 }, // connect procedure
 };
 // clang-format on
 
@@ -115,7 +115,8 @@ QString CWorker::WildcardFileName(const QString& text)
 
 QString CWorker::TransferListArgument() const
 {
-    QString arg = ToFtpPath(m_Param[61]) + QLatin1Char('/') + WildcardFileName(m_Param[51]);
+    QString arg = ToFtpPath(m_Param[SlotRemotePath]) + QLatin1Char('/')
+        + WildcardFileName(m_Param[SlotFileName]);
     if (arg.endsWith(QLatin1Char('*')))
         arg.chop(1);
     return arg;
@@ -123,7 +124,7 @@ QString CWorker::TransferListArgument() const
 
 void CWorker::SetReady(bool flag)
 {
-    m_Ready = ParamNumber(8) == 0 ? flag : false;
+    m_Ready = ParamNumber(SlotQuitSent) == 0 ? flag : false;
 }
 
 bool CWorker::IsWorkerIdle() const
@@ -191,7 +192,7 @@ QString CWorker::typeForFileName(const QString& fileName) const
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return QStringLiteral("I");
-    const QString patterns = m_Param[65] + QLatin1Char(' ');
+    const QString patterns = m_Param[SlotAsciiFiles] + QLatin1Char(' ');
     return patterns.contains(fileName.mid(dot) + QLatin1Char(' '), Qt::CaseSensitive)
         ? QStringLiteral("A")
         : QStringLiteral("I");
@@ -199,13 +200,13 @@ QString CWorker::typeForFileName(const QString& fileName) const
 
 QString CWorker::portArgument() const
 {
-    const qint32 port = LeadingInt(m_Param[82]);
+    const qint32 port = LeadingInt(m_Param[SlotDataPort]);
     const QString hex = (QStringLiteral("000") + QString::number(port, 16).toUpper()).right(4);
     bool ok = false;
     const int high = hex.left(2).toInt(&ok, 16);
     const int low = hex.right(2).toInt(&ok, 16);
-    QString arg = m_Param[83] + QLatin1Char(',') + QString::number(high) + QLatin1Char(',')
-        + QString::number(low);
+    QString arg = m_Param[SlotDataAddress] + QLatin1Char(',') + QString::number(high)
+        + QLatin1Char(',') + QString::number(low);
     arg.replace(QLatin1Char('.'), QLatin1Char(','));
     return arg;
 }
@@ -213,7 +214,7 @@ QString CWorker::portArgument() const
 qint32 CWorker::ftpCmd(qint32 lCmd, const QString& sParamIn)
 {
     const qint32 a = lCmd < 0 ? -lCmd : lCmd;
-    if (a != 33)
+    if (a != CmdKeepAlive)
         SetReady(false);
     resetWatch();
     const bool callerGaveArgument = !sParamIn.isEmpty();
@@ -236,29 +237,29 @@ qint32 CWorker::ftpCmd(qint32 lCmd, const QString& sParamIn)
     const CommandRow* row = commandRow(a);
     if (!row)
         return lCmd; // any other number queues nothing
-    const bool rapid = ParamNumber(45) != 0;
+    const bool rapid = ParamNumber(SlotRapidFire) != 0;
     const qint32 signedNumber = rapid ? (row->waits ? a : -a) : a;
     const QString verb = QString::fromLatin1(row->verb);
 
     switch (a) {
-    case 8:
+    case CmdQuit:
         cmdQuit();
         return lCmd;
-    case 9:
+    case CmdPort:
         queueLine(a, signedNumber, verb, callerGaveArgument ? sParam : portArgument());
         break;
-    case 12: {
+    case CmdType: {
         const QString type = typeForFileName(sParam);
-        if (type == m_Param[66])
+        if (type == m_Param[SlotLastType])
             return lCmd;
-        m_Param[66] = type;
+        m_Param[SlotLastType] = type;
         queueLine(a, signedNumber, verb, type);
         break;
     }
-    case 15: {
+    case CmdRest: {
         if (m_ResumeMode == 0) {
             m_TransferPos = 0;
-            m_Param[53].clear();
+            m_Param[SlotResumeStart].clear();
             RaiseAddToLog(QStringLiteral("Set resume @ 0"), LogColour::Black);
             return lCmd;
         }
@@ -267,7 +268,7 @@ qint32 CWorker::ftpCmd(qint32 lCmd, const QString& sParamIn)
             const double local = LeadingNumber(sParam);
             m_TransferPos = RestOffset(local > 0 ? qint64(local) : 0, m_TransferSize, m_BlockSize);
             if (m_TransferPos == 0)
-                m_Param[53].clear();
+                m_Param[SlotResumeStart].clear();
             RaiseAddToLog(
                 QStringLiteral("Set resume @ ") + QString::number(m_TransferPos), LogColour::Black);
             arg = QString::number(m_TransferPos);
@@ -278,28 +279,28 @@ qint32 CWorker::ftpCmd(qint32 lCmd, const QString& sParamIn)
         queueLine(a, signedNumber, verb, arg);
         break;
     }
-    case 19:
+    case CmdList:
         cmdList(sParam);
         break;
-    case 26:
-        m_Param[26] = sParam;
+    case CmdMkd:
+        m_Param[SlotMadeFolder] = sParam;
         queueLine(a, signedNumber, verb, sParam);
         break;
-    case 30:
+    case CmdStat:
         RaiseAddToLog(QStringLiteral("30.STAT"), LogColour::Green);
         sendImmediate(QByteArrayLiteral("STAT") + kCrLf);
         return lCmd;
-    case 33:
-        if (IsWorkerIdle() && !m_Param[47].isEmpty())
-            queueLine(a, signedNumber, m_Param[47], QString());
+    case CmdKeepAlive:
+        if (IsWorkerIdle() && !m_Param[SlotStayConnected].isEmpty())
+            queueLine(a, signedNumber, m_Param[SlotStayConnected], QString());
         return lCmd;
-    case 34:
+    case CmdSize:
         cmdSize(sParam);
         break;
-    case 97:
-        m_Param[97] = QStringLiteral("1");
+    case CmdMark:
+        m_Param[SlotMark] = QStringLiteral("1");
         return lCmd;
-    case 99: {
+    case CmdConnect: {
         if (!sParam.isEmpty())
             ReadSiteSettings();
         FTPConnect();
@@ -311,9 +312,9 @@ qint32 CWorker::ftpCmd(qint32 lCmd, const QString& sParamIn)
         break;
     }
 
-    if (a == 4 || a == 5) {
+    if (a == CmdCwd || a == CmdCdup) {
         ReportBrowseDirChange(false);
-        ftpCmd(27, QString());
+        ftpCmd(CmdPwd, QString());
     }
     return rapid && row->waits ? -lCmd : lCmd;
 }
@@ -321,8 +322,8 @@ qint32 CWorker::ftpCmd(qint32 lCmd, const QString& sParamIn)
 void CWorker::cmdQuit()
 {
     ReportBrowseDirChange(true);
-    if (m_Param[8].isEmpty() && ws21 && ws21->State() == SckConnected) {
-        m_Param[8] = QStringLiteral("1");
+    if (m_Param[SlotQuitSent].isEmpty() && ws21 && ws21->State() == SckConnected) {
+        m_Param[SlotQuitSent] = QStringLiteral("1");
         sendImmediate(QByteArrayLiteral("QUIT") + kCrLf);
         SetReady(false);
         RaiseAddToLog(QStringLiteral("8.QUIT"), LogColour::Green);
@@ -337,8 +338,8 @@ void CWorker::cmdQuit()
 
 void CWorker::cmdList(const QString& sParam)
 {
-    m_Param[19] = sParam;
-    m_CacheName = m_SitePrefix + CleanFileName(m_Param[92]);
+    m_Param[SlotListArgument] = sParam;
+    m_CacheName = m_SitePrefix + CleanFileName(m_Param[SlotCurrentDir]);
     const QString cacheDir = m_AppPath + QStringLiteral("/FtpCache/");
     if (!sParam.isEmpty()) {
         if (!m_AppPath.isEmpty() && QFile::exists(cacheDir + m_CacheName))
@@ -350,15 +351,16 @@ void CWorker::cmdList(const QString& sParam)
         RaiseAddToLog(
             QStringLiteral("Using Cached List (F5 Refreshes) ") + sParam, LogColour::Black);
         RaiseAddToLog(m_CacheName, LogColour::Black);
-        RaiseFtpEvent(FtpEventListDone, m_Param[92] + QLatin1Char('\t') + m_CacheName);
+        RaiseFtpEvent(FtpEventListDone, m_Param[SlotCurrentDir] + QLatin1Char('\t') + m_CacheName);
         SetReady(true);
         return;
     }
     if (ws20List && ws20List->State() != SckClosed)
         return; // a listing is under way: this one is dropped
-    ftpCmd(12, QString());
+    ftpCmd(CmdType, QString());
     ftpws20ListListen();
-    queueLine(19, 19, QStringLiteral("LIST"), sParam); // a waiting command: positive in both modes
+    queueLine(CmdList, CmdList, QStringLiteral("LIST"),
+        sParam); // a waiting command: positive in both modes
 }
 
 void CWorker::cmdSize(QString sParam)
@@ -374,11 +376,11 @@ void CWorker::cmdSize(QString sParam)
          back = sParam.indexOf(QLatin1Char('\\'))) {
         sParam[back] = QLatin1Char('/');
         const qsizetype next = sParam.indexOf(QLatin1Char('\\'));
-        ftpCmd(26, next >= 0 ? sParam.left(next) : sParam);
+        ftpCmd(CmdMkd, next >= 0 ? sParam.left(next) : sParam);
     }
     if (!fileName.isEmpty())
         sParam += QLatin1Char('/') + fileName;
-    const bool rapid = ParamNumber(45) != 0;
+    const bool rapid = ParamNumber(SlotRapidFire) != 0;
     queueLine(34, rapid ? -34 : 34, QStringLiteral("SIZE"), sParam);
 }
 
@@ -421,11 +423,11 @@ void CWorker::tmrQueue_Timer()
             continue;
         }
         send(0);
-        m_PacingCountdown = LeadingInt(m_Param[45]);
+        m_PacingCountdown = LeadingInt(m_Param[SlotRapidFire]);
     }
     if (waitingForReply) {
         for (qsizetype k = 0; k < m_CmdNumbers.size();) {
-            if (m_CmdNumbers[k] == 28 || m_CmdNumbers[k] == -28)
+            if (m_CmdNumbers[k] == CmdAbor || m_CmdNumbers[k] == -CmdAbor)
                 send(k);
             else
                 ++k;
@@ -442,15 +444,15 @@ void CWorker::tmrQueue_Timer()
     // Transfer pick-up.
     if (m_ShutDown || !IsWorkerIdle())
         return;
-    const double maxWorkers = ParamNumber(43);
+    const double maxWorkers = ParamNumber(SlotMaxWorkers);
     if (m_WorkerIndex != 0 || maxWorkers == 0) {
         if (maxWorkers < m_WorkerIndex) {
-            ftpCmd(8);
+            ftpCmd(CmdQuit);
             return;
         }
         if (!m_Transfers)
             return;
-        std::unique_ptr<CTransfer> t = m_Transfers->NextTransfer(m_Param[57]);
+        std::unique_ptr<CTransfer> t = m_Transfers->NextTransfer(m_Param[SlotSiteKey]);
         if (t)
             setUpTransfer(std::move(t));
     }
@@ -463,50 +465,55 @@ void CWorker::setUpTransfer(std::unique_ptr<CTransfer> t)
     m_Transfer = std::make_unique<CTransfer>();
     m_Transfer->copyFrom(*t);
     RaiseFtpEvent(FtpEventQueueChanged, t->Batch());
-    m_Param[59] = t->Batch();
-    m_Param[58] = t->TransferType();
-    m_Param[51] = t->FileName();
-    m_Param[92] = t->RemotePath();
-    m_Param[61] = t->RemotePath();
-    m_Param[54] = t->FileDate();
-    const QString type = t->TransferType();
+    m_Param[SlotBatch] = t->Batch();
+    setTransferType(t->TransferType());
+    m_Param[SlotFileName] = t->FileName();
+    m_Param[SlotCurrentDir] = t->RemotePath();
+    m_Param[SlotRemotePath] = t->RemotePath();
+    m_Param[SlotFileDate] = t->FileDate();
     const QString remoteFile = ToFtpPath(t->RemotePath()) + QLatin1Char('/') + t->FileName();
     if (t->FileName() != QLatin1String("*")) {
-        m_Param[62].clear();
-        if (type == QLatin1String("download")) {
-            m_Param[18] = remoteFile;
-            m_Param[16].clear();
-            m_Param[50] = t->FilePath();
-            m_Param[55].clear();
-            m_Param[19].clear();
-        } else if (type == QLatin1String("upload")) {
-            m_Param[18].clear();
-            m_Param[16] = remoteFile;
-            m_Param[50] = t->FilePath();
-            m_Param[55].clear();
-            m_Param[19] = TransferListArgument();
-        } else if (type == QLatin1String("fxpretr")) {
-            m_Param[18] = remoteFile;
-            m_Param[16].clear();
-            m_Param[55] = t->FXP();
-            m_Param[19].clear();
-        } else if (type == QLatin1String("fxpstor")) {
-            m_Param[18].clear();
-            m_Param[16] = remoteFile;
-            m_Param[50].clear();
-            m_Param[19] = TransferListArgument();
-        } else {
+        m_Param[SlotFolderTransfer].clear();
+        switch (m_TransferKind) {
+        case TransferKind::Download:
+            m_Param[SlotRetrPath] = remoteFile;
+            m_Param[SlotStorPath].clear();
+            m_Param[SlotFilePath] = t->FilePath();
+            m_Param[SlotFxpPairing].clear();
+            m_Param[SlotListArgument].clear();
+            break;
+        case TransferKind::Upload:
+            m_Param[SlotRetrPath].clear();
+            m_Param[SlotStorPath] = remoteFile;
+            m_Param[SlotFilePath] = t->FilePath();
+            m_Param[SlotFxpPairing].clear();
+            m_Param[SlotListArgument] = TransferListArgument();
+            break;
+        case TransferKind::FxpRetr:
+            m_Param[SlotRetrPath] = remoteFile;
+            m_Param[SlotStorPath].clear();
+            m_Param[SlotFxpPairing] = t->FXP();
+            m_Param[SlotListArgument].clear();
+            break;
+        case TransferKind::FxpStor:
+            m_Param[SlotRetrPath].clear();
+            m_Param[SlotStorPath] = remoteFile;
+            m_Param[SlotFilePath].clear();
+            m_Param[SlotListArgument] = TransferListArgument();
+            break;
+        case TransferKind::None:
+        case TransferKind::Other:
             return; // unknown type: dropped
         }
         ftpTransfer();
         return;
     }
     // A whole folder: its listing becomes child queue files.
-    m_Param[50] = t->FilePath();
-    m_Param[62] = QStringLiteral("1");
-    m_Param[18].clear();
-    m_Param[16].clear();
-    m_Param[55] = type == QLatin1String("fxpretr") ? t->FilePath() : QString();
-    m_Param[19] = TransferListArgument();
-    ftpCmd(19, QString());
+    m_Param[SlotFilePath] = t->FilePath();
+    m_Param[SlotFolderTransfer] = QStringLiteral("1");
+    m_Param[SlotRetrPath].clear();
+    m_Param[SlotStorPath].clear();
+    m_Param[SlotFxpPairing] = m_TransferKind == TransferKind::FxpRetr ? t->FilePath() : QString();
+    m_Param[SlotListArgument] = TransferListArgument();
+    ftpCmd(CmdList, QString());
 }

@@ -89,15 +89,15 @@ void CWorker::handleReplyLine(qint32& code, QString& line)
     }
     if (code == 257) {
         RaiseAddToLog(logged, LogColour::DarkGreen);
-        if (PendingCommand() == 26)
+        if (PendingCommand() == CmdMkd)
             reportNewFolder();
         else
             getFTPPathFromStr(line);
         return;
     }
     if (code == 227) {
-        RaiseAddToLog(logged + m_Param[82], LogColour::DarkGreen);
-        m_Param[82] = QString::number(getPort(line));
+        RaiseAddToLog(logged + m_Param[SlotDataPort], LogColour::DarkGreen);
+        m_Param[SlotDataPort] = QString::number(getPort(line));
         return;
     }
     RaiseAddToLog(logged, LogColour::DarkGreen);
@@ -107,18 +107,18 @@ void CWorker::reportNewFolder()
 {
     QString listed;
     QString name;
-    const QString made = m_Param[26];
+    const QString made = m_Param[SlotMadeFolder];
     const QString cacheDir = m_AppPath + QStringLiteral("/FtpCache/");
     const qsizetype slash = made.lastIndexOf(QLatin1Char('/'));
     if (slash < 0) {
-        listed = m_Param[92];
+        listed = m_Param[SlotCurrentDir];
         name = made;
         if (!m_AppPath.isEmpty() && !m_CacheName.isEmpty() && QFile::exists(cacheDir + m_CacheName))
             QFile::remove(cacheDir + m_CacheName);
         m_CacheName.clear();
     } else {
-        m_Param[19] = made.left(slash);
-        listed = m_Param[19];
+        m_Param[SlotListArgument] = made.left(slash);
+        listed = m_Param[SlotListArgument];
         name = made.mid(slash + 1);
         // The listing of the folder it was made in is stale now.
         const QString parentCache
@@ -128,8 +128,8 @@ void CWorker::reportNewFolder()
     }
     RaiseFtpEvent(
         FtpEventListEntry, listed + QLatin1Char('\t') + name + QStringLiteral("\td\t0\t"));
-    m_Param[26].clear();
-    m_Param[19].clear();
+    m_Param[SlotMadeFolder].clear();
+    m_Param[SlotListArgument].clear();
 }
 
 void CWorker::getFTPPathFromStr(QString& line)
@@ -143,7 +143,7 @@ void CWorker::getFTPPathFromStr(QString& line)
             path = line.mid(open + 1, close - open - 1);
     }
     line = path;
-    m_Param[92] = path;
+    m_Param[SlotCurrentDir] = path;
     if (m_WorkerIndex == 0)
         RaiseFtpEvent(FtpEventCurrentDir, path);
 }
@@ -160,9 +160,10 @@ void CWorker::ws21_Close()
         RaiseAddToLog(ws21->RemoteHost() + QStringLiteral("(port ")
                 + QString::number(ws21->RemotePort()) + QStringLiteral(") closed."),
             LogColour::White);
-        RaiseAddToLog(QStringLiteral("Control port ") + m_Param[81] + QStringLiteral(" closed."),
+        RaiseAddToLog(
+            QStringLiteral("Control port ") + m_Param[SlotPort] + QStringLiteral(" closed."),
             LogColour::White);
-        RaiseAddToLog(QStringLiteral("Disconnected from ") + m_Param[80], LogColour::Black);
+        RaiseAddToLog(QStringLiteral("Disconnected from ") + m_Param[SlotHost], LogColour::Black);
     }
     if (!m_ReplyLine.contains(QLatin1String("out"), Qt::CaseInsensitive)
         && !m_ReplyLine.contains(QLatin1String("time"), Qt::CaseInsensitive)) {

@@ -28,9 +28,9 @@ void CWorker::tmrwsTimeout_Timer()
         m_TimeoutTicks = 0;
 
     if (m_TimeoutArmed) {
-        if (ParamNumber(8) == 0 && !m_PendingReplies.isEmpty()) {
+        if (ParamNumber(SlotQuitSent) == 0 && !m_PendingReplies.isEmpty()) {
             // Command time-out: drop the overdue reply (one per tick while quiet).
-            if (m_TimeoutTicks >= ParamNumber(39)) {
+            if (m_TimeoutTicks >= ParamNumber(SlotCommandTimeout)) {
                 const PendingReply& oldest = m_PendingReplies.first();
                 RaiseAddToLog(QStringLiteral("Timeout:Cmd") + QString::number(oldest.number)
                         + QLatin1Char(',') + maskPassword(oldest.number, oldest.argument),
@@ -38,39 +38,41 @@ void CWorker::tmrwsTimeout_Timer()
                 PopPendingReply();
             }
         } else if (m_WorkerIndex != 0) {
-            if (ParamNumber(8) == 0 && tmrFxp->Interval() != 0) {
+            if (ParamNumber(SlotQuitSent) == 0 && tmrFxp->Interval() != 0) {
                 // a server-to-server copy is being followed
-            } else if (ParamNumber(8) == 1) {
+            } else if (ParamNumber(SlotQuitSent) == 1) {
                 ShutdownWorker();
             } else {
-                const double t = ParamNumber(46);
-                if ((t == 0 || m_TimeoutTicks < t) && m_Param[57] == m_SiteKey) {
+                const double t = ParamNumber(SlotWorkerTimeout);
+                if ((t == 0 || m_TimeoutTicks < t) && m_Param[SlotSiteKey] == m_SiteKey) {
                     RaiseStatus(t == 0 ? QStringLiteral("Idle")
                                        : QStringLiteral("Idle ") + decimal(t - m_TimeoutTicks));
                 } else {
                     RaiseAddToLog(QStringLiteral("Worker Timeout"), LogColour::Blue);
-                    ftpCmd(8);
+                    ftpCmd(CmdQuit);
                 }
             }
-        } else if (ParamNumber(8) != 0) {
+        } else if (ParamNumber(SlotQuitSent) != 0) {
             ShutdownWorker();
         }
         return;
     }
 
     m_TimeoutArmed = true;
-    if (m_WorkerIndex == 0 && ParamNumber(93) != 0) {
-        if (ParamNumber(93) != 1) {
-            m_Param[93] = decimal(ParamNumber(93) - 1);
+    if (m_WorkerIndex == 0 && ParamNumber(SlotRetryCountdown) != 0) {
+        if (ParamNumber(SlotRetryCountdown) != 1) {
+            m_Param[SlotRetryCountdown] = decimal(ParamNumber(SlotRetryCountdown) - 1);
             m_TimeoutArmed = false;
         } else {
-            if (ParamNumber(41) != 0) {
-                m_Param[41] = decimal(ParamNumber(41) - 1); // a login retry
+            if (ParamNumber(SlotConnectRetries) != 0) {
+                m_Param[SlotConnectRetries]
+                    = decimal(ParamNumber(SlotConnectRetries) - 1); // a login retry
             } else {
-                m_Param[95] = decimal(ParamNumber(95) - 1); // a reconnection
-                m_Param[4] = m_Param[92];
+                m_Param[SlotReconnectAttempts]
+                    = decimal(ParamNumber(SlotReconnectAttempts) - 1); // a reconnection
+                m_Param[SlotInitialDir] = m_Param[SlotCurrentDir];
             }
-            m_Param[93].clear();
+            m_Param[SlotRetryCountdown].clear();
             m_TimeoutTicks = 0;
             FTPConnect();
             return;
@@ -119,35 +121,39 @@ void CWorker::HandleSocketError(int number)
         ShutdownWorker();
         return;
     }
-    if (m_WorkerIndex != 0 || ParamNumber(94) == 0 || ParamNumber(8) != 0) {
+    if (m_WorkerIndex != 0 || ParamNumber(SlotAutoReconnect) == 0
+        || ParamNumber(SlotQuitSent) != 0) {
         ShutdownWorker();
         return;
     }
-    if (ParamNumber(41) != 0) {
+    if (ParamNumber(SlotConnectRetries) != 0) {
         // Not logged in yet: another login attempt after the delay.
         closeControlForRetry();
-        RaiseAddToLog(QStringLiteral("Login attempts remaining:") + m_Param[41]
-                + QStringLiteral(":Connecting in ") + m_Param[42] + QStringLiteral(" seconds"),
+        RaiseAddToLog(QStringLiteral("Login attempts remaining:") + m_Param[SlotConnectRetries]
+                + QStringLiteral(":Connecting in ") + m_Param[SlotRetryDelay]
+                + QStringLiteral(" seconds"),
             LogColour::Blue);
-        m_Param[93] = m_Param[42];
+        m_Param[SlotRetryCountdown] = m_Param[SlotRetryDelay];
         tmrwsTimeout->setInterval(1000);
         // The countdown runs on ticks that find the watch quiet: start it now.
         resetWatch();
-        if (ParamNumber(93) == 0) {
-            m_Param[93] = QStringLiteral("1");
+        if (ParamNumber(SlotRetryCountdown) == 0) {
+            m_Param[SlotRetryCountdown] = QStringLiteral("1");
             tmrwsTimeout_Timer();
         }
         return;
     }
-    if (m_Param[41].isEmpty() && std::nearbyint(ParamNumber(95)) != 0) {
+    if (m_Param[SlotConnectRetries].isEmpty()
+        && std::nearbyint(ParamNumber(SlotReconnectAttempts)) != 0) {
         closeControlForRetry();
-        RaiseAddToLog(QStringLiteral("Reconnection attempts remaining:") + m_Param[95]
-                + QStringLiteral(":Connecting in ") + m_Param[42] + QStringLiteral(" seconds"),
+        RaiseAddToLog(QStringLiteral("Reconnection attempts remaining:")
+                + m_Param[SlotReconnectAttempts] + QStringLiteral(":Connecting in ")
+                + m_Param[SlotRetryDelay] + QStringLiteral(" seconds"),
             LogColour::Blue);
-        m_Param[93] = m_Param[42];
-        const bool immediate = ParamNumber(93) == 0;
+        m_Param[SlotRetryCountdown] = m_Param[SlotRetryDelay];
+        const bool immediate = ParamNumber(SlotRetryCountdown) == 0;
         if (immediate)
-            m_Param[93] = QStringLiteral("1");
+            m_Param[SlotRetryCountdown] = QStringLiteral("1");
         EndTransfer();
         if (immediate && !m_ShutDown)
             tmrwsTimeout_Timer();
@@ -164,7 +170,7 @@ void CWorker::ShutdownWorker()
     m_ShutDown = true;
     if (ws21)
         RaiseAddToLog(SocketStateText(ws21->State()), LogColour::Yellow);
-    m_Param[95].clear();
+    m_Param[SlotReconnectAttempts].clear();
     for (CIntervalTimer* t : { tmrQueue, tmrwsTimeout, tmrFxp }) {
         if (t)
             t->setInterval(0);

@@ -17,7 +17,7 @@ constexpr int kCloseWaitPasses = 1000;
 
 QString CWorker::uploadPath() const
 {
-    return m_Param[50] + QLatin1Char('/') + m_Param[51];
+    return m_Param[SlotFilePath] + QLatin1Char('/') + m_Param[SlotFileName];
 }
 
 void CWorker::storReply(qint32 code)
@@ -56,7 +56,7 @@ void CWorker::FTPSendFile(const QString& path)
     if (!m_UploadFile->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         RaiseAddToLog(QStringLiteral("FTPSendFile: ") + path + QLatin1Char(' ')
                 + QString::number(m_TransferPos) + QStringLiteral(" of ")
-                + QString::number(m_TransferSize) + QLatin1Char(' ') + m_Param[58]
+                + QString::number(m_TransferSize) + QLatin1Char(' ') + m_Param[SlotTransferType]
                 + QLatin1Char(' ') + m_UploadFile->errorString(),
             LogColour::Red);
         m_UploadFile.reset();
@@ -83,7 +83,7 @@ bool CWorker::readBlock(qint64 length)
 
 void CWorker::ws20_SendComplete()
 {
-    if (m_Param[58] != QLatin1String("upload") || !m_UploadFile)
+    if (m_TransferKind != TransferKind::Upload || !m_UploadFile)
         return;
     const QPointer<CWorker> self(this);
     const qint64 delay = m_FtpDelay; // read when the transfer started
@@ -103,10 +103,12 @@ void CWorker::ws20_SendComplete()
     ++m_UploadBlock;
     const auto sendAt = [this](qint64 from, qint64 length) {
         if ((m_UploadFile->pos() != from && !m_UploadFile->seek(from)) || !readBlock(length)) {
-            RaiseAddToLog(m_Param[58] + QStringLiteral(" failed: ") + m_Param[51], LogColour::Red);
+            RaiseAddToLog(
+                m_Param[SlotTransferType] + QStringLiteral(" failed: ") + m_Param[SlotFileName],
+                LogColour::Red);
             RaiseAddToLog(QStringLiteral("ws20_Send: ") + uploadPath() + QLatin1Char(' ')
                     + QString::number(m_TransferPos) + QStringLiteral(" of ")
-                    + QString::number(m_TransferSize) + QLatin1Char(' ') + m_Param[58]
+                    + QString::number(m_TransferSize) + QLatin1Char(' ') + m_Param[SlotTransferType]
                     + QLatin1Char(' ') + m_UploadFile->errorString(),
                 LogColour::Red);
             return false;
@@ -140,7 +142,8 @@ void CWorker::ws20_SendComplete()
     if (!self || m_ShutDown)
         return;
     if (!failed)
-        RaiseAddToLog(QStringLiteral("Transfer Complete. ") + m_Param[51], LogColour::Black);
+        RaiseAddToLog(
+            QStringLiteral("Transfer Complete. ") + m_Param[SlotFileName], LogColour::Black);
     if (ws20->State() == SckConnected) {
         const qint32 port = ws20->LocalPort();
         ws20->Close();
@@ -155,16 +158,17 @@ void CWorker::ws20_SendComplete()
         QThread::msleep(1);
     }
     if (!failed)
-        RaiseAddToLog(m_Param[58] + QStringLiteral("ed ") + m_Param[51], LogColour::Black);
+        RaiseAddToLog(m_Param[SlotTransferType] + QStringLiteral("ed ") + m_Param[SlotFileName],
+            LogColour::Black);
     m_TransferSize = 0;
     m_TransferPos = 0;
     msgUpdateGauge(0, delay);
     if (failed)
         RaiseStatus(QStringLiteral("Idle"));
     completeQueueFile();
-    m_Param[58].clear();
+    setTransferType(QString());
     // The panel gets the new file's entry from a listing of its path.
-    if (!m_Param[61].contains(QLatin1Char('\\')))
-        ftpCmd(19, QString());
+    if (!m_Param[SlotRemotePath].contains(QLatin1Char('\\')))
+        ftpCmd(CmdList, QString());
     SetReady(true);
 }

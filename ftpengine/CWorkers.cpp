@@ -79,7 +79,7 @@ int CWorkers::AddWorker()
     worker->setSiteKey(m_SiteKey);
     worker->StartQueueTimer();
     const QPointer<CWorker> guard(worker);
-    worker->ftpCmd(99, m_SiteKey);
+    worker->ftpCmd(CmdConnect, m_SiteKey);
     // The connect procedure may already have ended the worker (refused at once).
     return guard ? slot : kWorkerSlots;
 }
@@ -99,7 +99,7 @@ void CWorkers::setMaxWorkers(qint32 value)
     m_MaxWorkers = qint32(qint16(value));
     for (const QPointer<CWorker>& w : m_AWorker) {
         if (w)
-            w->SetParam(43, QString::number(m_MaxWorkers));
+            w->SetParam(SlotMaxWorkers, QString::number(m_MaxWorkers));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Numbers the engine and its client share: log colours, FtpEvent codes, the
-// library's version and its COM identities.
+// parameter slots, the command numbers, the transfer types, the library's
+// version and its COM identities.
 
 #include <QString>
 
@@ -32,6 +33,127 @@ enum FtpEventCode : qint32 {
     FtpEventQuitting = -91,
     FtpEventCurrentDir = 92,
 };
+
+// A worker's parameter table. Site settings take the slot of the number that
+// leads their registry value name ("43Maximum Workers" fills SlotMaxWorkers);
+// a command queued without an argument takes the slot of its own number.
+enum ParamSlot : int {
+    SlotAccount = 0, // ACCT; no registry value can fill it
+    SlotUser = 1, // "1USER"
+    SlotPassword = 2, // "2PASS", stored protected
+    SlotInitialDir = 4, // "4Initial Dir"; the current folder before a reconnection
+    SlotQuitSent = 8, // "1" once QUIT went out: the worker is never ready again
+    SlotPortArgument = 9,
+    SlotResumeMode = 15, // "15Resume Mode"; also the REST argument
+    SlotStorPath = 16, // remote path of the current upload
+    SlotRetrPath = 18, // remote path of the current download
+    SlotListArgument = 19, // empty: a plain listing that uses the cache
+    SlotMadeFolder = 26, // the last MKD
+    SlotSizePath = 34, // the last SIZE
+    SlotCommandTimeout = 39, // "39Command Timeout"
+    SlotConnectRetries = 41, // "41Connect Retries"; counted down, emptied at login
+    SlotRetryDelay = 42, // "42Retry Delay"
+    SlotMaxWorkers = 43, // "43Maximum Workers"
+    SlotPasvMode = 44, // "44PASV Mode"
+    SlotRapidFire = 45, // "45Rapid Fire Mode"
+    SlotWorkerTimeout = 46, // "46Worker Timeout"
+    SlotStayConnected = 47, // "47Stay Connected": the keep-alive text
+    SlotFilePath = 50, // local folder of the current transfer
+    SlotFileName = 51,
+    SlotResumeStart = 53, // local length a resume starts from
+    SlotFileDate = 54,
+    SlotFxpPairing = 55, // server-to-server pairing data
+    SlotFxpStep = 56,
+    SlotSiteKey = 57,
+    SlotTransferType = 58, // "download", "upload", "fxpretr", "fxpstor" or empty
+    SlotBatch = 59, // queue file of the current transfer
+    SlotRemotePath = 61,
+    SlotFolderTransfer = 62, // "1" while the current record is a folder
+    SlotAsciiFiles = 65, // "65ASCII Files"
+    SlotLastType = 66, // the type last sent with TYPE
+    SlotHost = 80, // the site key's unnamed value
+    SlotPort = 81, // "81PORT"
+    SlotDataPort = 82,
+    SlotDataAddress = 83, // local address for PORT, or the partner's
+    SlotCurrentDir = 92,
+    SlotRetryCountdown = 93, // seconds to the next retry; empty when none is due
+    SlotAutoReconnect = 94, // "94Auto-Reconnect"
+    SlotReconnectAttempts = 95, // "95Reconnect Attempts"
+    SlotMark = 97, // "1" after CmdMark
+};
+
+// Command numbers of ftpCmd and of the pool's AddCommand.
+enum FtpCommand : qint32 {
+    CmdAcct = 0,
+    CmdUser = 1,
+    CmdPass = 2,
+    CmdUnused3 = 3,
+    CmdCwd = 4,
+    CmdCdup = 5,
+    CmdSmnt = 6,
+    CmdRein = 7,
+    CmdQuit = 8,
+    CmdPort = 9,
+    CmdPasv = 10,
+    CmdMode = 11,
+    CmdType = 12,
+    CmdStru = 13,
+    CmdAllo = 14,
+    CmdRest = 15,
+    CmdStor = 16,
+    CmdStou = 17,
+    CmdRetr = 18,
+    CmdList = 19,
+    CmdNlst = 20,
+    CmdAppe = 21,
+    CmdRnfr = 22,
+    CmdRnto = 23,
+    CmdDele = 24,
+    CmdRmd = 25,
+    CmdMkd = 26,
+    CmdPwd = 27,
+    CmdAbor = 28,
+    CmdSyst = 29,
+    CmdStat = 30,
+    CmdHelp = 31,
+    CmdSite = 32,
+    CmdKeepAlive = 33, // the text of SlotStayConnected, only while idle
+    CmdSize = 34,
+    CmdMark = 97, // sets SlotMark
+    CmdUserAgain = 98, // USER, queued under its own number
+    CmdConnect = 99, // read the site's settings (when given a key) and connect
+};
+
+// The transfer type of a record and of SlotTransferType, read once.
+enum class TransferKind {
+    None, // empty: no transfer
+    Download,
+    Upload,
+    FxpRetr, // server-to-server copy, source side
+    FxpStor, // server-to-server copy, target side
+    Other, // any other text
+};
+
+inline TransferKind ParseTransferType(
+    const QString& text, Qt::CaseSensitivity cs = Qt::CaseSensitive)
+{
+    if (text.isEmpty())
+        return TransferKind::None;
+    if (text.compare(QLatin1String("download"), cs) == 0)
+        return TransferKind::Download;
+    if (text.compare(QLatin1String("upload"), cs) == 0)
+        return TransferKind::Upload;
+    if (text.compare(QLatin1String("fxpretr"), cs) == 0)
+        return TransferKind::FxpRetr;
+    if (text.compare(QLatin1String("fxpstor"), cs) == 0)
+        return TransferKind::FxpStor;
+    return TransferKind::Other;
+}
+
+inline bool IsFxpKind(TransferKind kind)
+{
+    return kind == TransferKind::FxpRetr || kind == TransferKind::FxpStor;
+}
 
 inline constexpr int kSkelvoVersionMajor = 1;
 inline constexpr int kSkelvoVersionMinor = 0;

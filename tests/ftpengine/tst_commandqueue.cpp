@@ -97,30 +97,30 @@ void tst_CommandQueue::queuedLines()
     QCOMPARE(
         w.rec.eventsWithCode(FtpEventDirChanging).size(), command == 4 || command == 5 ? 1 : 0);
     if (command == 97)
-        QCOMPARE(w->Param(97), QStringLiteral("1"));
+        QCOMPARE(w->Param(SlotMark), QStringLiteral("1"));
     if (command == 34)
-        QVERIFY(
-            w->Param(26).startsWith(QStringLiteral("/pub/docs")) || w->Param(26) == "docs/a.png");
+        QVERIFY(w->Param(SlotMadeFolder).startsWith(QStringLiteral("/pub/docs"))
+            || w->Param(SlotMadeFolder) == "docs/a.png");
 }
 
 void tst_CommandQueue::typeIsQueuedOnce()
 {
     WorkerRig w(0);
-    w->ftpCmd(12, QStringLiteral("a.bin"));
-    w->ftpCmd(12, QStringLiteral("b.bin"));
-    w->ftpCmd(12, QString());
+    w->ftpCmd(CmdType, QStringLiteral("a.bin"));
+    w->ftpCmd(CmdType, QStringLiteral("b.bin"));
+    w->ftpCmd(CmdType, QString());
     QCOMPARE(w->CmdLines(), QStringList({ "TYPE I", "TYPE A" }));
-    QCOMPARE(w->Param(66), QStringLiteral("A"));
+    QCOMPARE(w->Param(SlotLastType), QStringLiteral("A"));
 }
 
 void tst_CommandQueue::lineBreaksAreRefused()
 {
     WorkerRig w(0);
-    w->setParamSlot(2, QStringLiteral("pw\r\nDELE x"));
-    w->ftpCmd(24, QStringLiteral("a.txt\r\nRMD /"));
-    w->ftpCmd(2, QString());
-    w->ftpCmd(26, QStringLiteral("x\ny"));
-    w->ftpCmd(22, QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b"));
+    w->setParamSlot(SlotPassword, QStringLiteral("pw\r\nDELE x"));
+    w->ftpCmd(CmdDele, QStringLiteral("a.txt\r\nRMD /"));
+    w->ftpCmd(CmdPass, QString());
+    w->ftpCmd(CmdMkd, QStringLiteral("x\ny"));
+    w->ftpCmd(CmdRnfr, QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b"));
     QVERIFY(w->CmdLines().isEmpty());
     QCOMPARE(w.rec.countLogsStarting(QStringLiteral("FTPCmd : "), LogColour::Red), 4);
     QVERIFY(!w.rec.allLogText().contains(QStringLiteral("pw")));
@@ -143,9 +143,9 @@ void tst_CommandQueue::sendsOneAtATimeUnlessRapidFire()
     QFETCH(qint32, colour);
     WorkerRig w(0);
     QVERIFY(w.connectControl());
-    w->setParamSlot(45, rapid);
+    w->setParamSlot(SlotRapidFire, rapid);
     for (const char* name : { "a", "b", "c" })
-        w->ftpCmd(24, QString::fromLatin1(name));
+        w->ftpCmd(CmdDele, QString::fromLatin1(name));
     w->tmrQueue_Timer();
     QCOMPARE(w.ws21->sentLines().size(), firstTick);
     QCOMPARE(w->Pending().size(), firstTick);
@@ -162,11 +162,11 @@ void tst_CommandQueue::aborOvertakesAWaitingQueue()
 {
     WorkerRig w(0);
     QVERIFY(w.connectControl());
-    w->ftpCmd(18, QStringLiteral("/pub/big.iso"));
+    w->ftpCmd(CmdRetr, QStringLiteral("/pub/big.iso"));
     w->tmrQueue_Timer();
-    w->ftpCmd(24, QStringLiteral("x"));
-    w->ftpCmd(28, QString());
-    w->ftpCmd(25, QStringLiteral("y"));
+    w->ftpCmd(CmdDele, QStringLiteral("x"));
+    w->ftpCmd(CmdAbor, QString());
+    w->ftpCmd(CmdRmd, QStringLiteral("y"));
     w->tmrQueue_Timer();
     QCOMPARE(w.ws21->sentLines(), QList<QByteArray>({ "RETR /pub/big.iso", "ABOR" }));
     QCOMPARE(w->CmdLines(), QStringList({ "DELE x", "RMD y" }));
@@ -177,13 +177,13 @@ void tst_CommandQueue::passwordIsMasked()
 {
     WorkerRig w(0);
     QVERIFY(w.connectControl());
-    w->ftpCmd(2, QStringLiteral("hunter2"));
+    w->ftpCmd(CmdPass, QStringLiteral("hunter2"));
     w->tmrQueue_Timer();
     QCOMPARE(w.ws21->sentLines(), QList<QByteArray>({ "PASS hunter2" }));
     QCOMPARE(w.rec.countLogs(QStringLiteral("2.PASS ") + kPasswordMask, LogColour::Magenta), 1);
     QCOMPARE(w.rec.statuses.last().second,
         QStringLiteral("PASS ") + kPasswordMask + QStringLiteral("\r\n"));
-    w->setParamSlot(39, QStringLiteral("0"));
+    w->setParamSlot(SlotCommandTimeout, QStringLiteral("0"));
     w->tmrwsTimeout_Timer();
     w->tmrwsTimeout_Timer(); // no reply: dropped, and the line shows no password
     QCOMPARE(
@@ -200,25 +200,25 @@ void tst_CommandQueue::cachedListing()
     QVERIFY(cache.open(QIODevice::WriteOnly));
     cache.close();
     WorkerRig w(0, app);
-    w->setParamSlot(92, QStringLiteral("/pub"));
-    w->setParamSlot(44, QStringLiteral("1"));
-    w->ftpCmd(19, QString());
+    w->setParamSlot(SlotCurrentDir, QStringLiteral("/pub"));
+    w->setParamSlot(SlotPasvMode, QStringLiteral("1"));
+    w->ftpCmd(CmdList, QString());
     QVERIFY(w->CmdLines().isEmpty());
     QCOMPARE(w.rec.eventsWithCode(FtpEventListDone).size(), 1);
     QCOMPARE(
         w.rec.eventsWithCode(FtpEventListDone).first().param, QStringLiteral("/pub\tHome_pub"));
     QVERIFY(w->Ready());
 
-    w->ftpCmd(19, QStringLiteral("-a")); // bypasses and drops the cache
+    w->ftpCmd(CmdList, QStringLiteral("-a")); // bypasses and drops the cache
     QVERIFY(!cache.exists());
     QCOMPARE(w->CmdLines(), QStringList({ "TYPE A", "PASV", "LIST -a" }));
 
     WorkerRig transferWorker(1, app); // only worker 0 answers from the cache
     QVERIFY(cache.open(QIODevice::WriteOnly));
     cache.close();
-    transferWorker->setParamSlot(92, QStringLiteral("/pub"));
-    transferWorker->setParamSlot(44, QStringLiteral("1"));
-    transferWorker->ftpCmd(19, QString());
+    transferWorker->setParamSlot(SlotCurrentDir, QStringLiteral("/pub"));
+    transferWorker->setParamSlot(SlotPasvMode, QStringLiteral("1"));
+    transferWorker->ftpCmd(CmdList, QString());
     QCOMPARE(transferWorker->CmdLines(), QStringList({ "TYPE A", "PASV", "LIST" }));
 }
 
@@ -227,9 +227,9 @@ void tst_CommandQueue::workerAboveTheMaximumQuits()
     // Transfer worker 3 logs in while the site allows 2: it quits when idle.
     WorkerRig w(3);
     QVERIFY(w.connectControl());
-    w->setParamSlot(43, QStringLiteral("2"));
-    w->setParamSlot(1, QStringLiteral("anna"));
-    w->setParamSlot(2, QStringLiteral("pw"));
+    w->setParamSlot(SlotMaxWorkers, QStringLiteral("2"));
+    w->setParamSlot(SlotUser, QStringLiteral("anna"));
+    w->setParamSlot(SlotPassword, QStringLiteral("pw"));
     w.ws21->reply("220 hi\r\n")
         .expect("USER anna")
         .reply("331 pw\r\n")
@@ -237,7 +237,7 @@ void tst_CommandQueue::workerAboveTheMaximumQuits()
         .reply("230 ok\r\n");
     w->StartQueueTimer();
     QTRY_VERIFY_WITH_TIMEOUT(w.ws21->sentLines().contains("QUIT"), 5000);
-    QCOMPARE(w->Param(8), QStringLiteral("1"));
+    QCOMPARE(w->Param(SlotQuitSent), QStringLiteral("1"));
     QVERIFY(w.ws21->mismatches().isEmpty());
 }
 

@@ -59,12 +59,12 @@ void tst_DataSide::listingSplitAnywhere()
     const QString app = m_env->folder(QStringLiteral("home"));
     QDir().mkpath(app + QStringLiteral("/FtpCache"));
     WorkerRig w(0, app);
-    w->setParamSlot(44, QStringLiteral("1"));
-    w->setParamSlot(80, QStringLiteral("ftp.example"));
-    w->setParamSlot(92, QStringLiteral("/pub"));
+    w->setParamSlot(SlotPasvMode, QStringLiteral("1"));
+    w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
+    w->setParamSlot(SlotCurrentDir, QStringLiteral("/pub"));
     QVERIFY(w.connectControl());
     w->StartQueueTimer();
-    w->ftpCmd(19, QString());
+    w->ftpCmd(CmdList, QString());
     QList<QByteArray> pieces;
     for (qsizetype at = 0; at < kListing.size(); at += pieceSize ? pieceSize : kListing.size())
         pieces.append(kListing.mid(at, pieceSize ? pieceSize : -1));
@@ -87,9 +87,9 @@ void tst_DataSide::listingSplitAnywhere()
 void tst_DataSide::activeConnectionFromAStranger()
 {
     WorkerRig w(0);
-    w->setParamSlot(44, QStringLiteral("0"));
+    w->setParamSlot(SlotPasvMode, QStringLiteral("0"));
     QVERIFY(w.connectControl());
-    w->ftpCmd(19, QStringLiteral("-a"));
+    w->ftpCmd(CmdList, QStringLiteral("-a"));
     QCOMPARE(w->CmdLines(),
         QStringList({ "TYPE A",
             QStringLiteral("PORT 127,0,0,1,") + QString::number(w.ws20List->LocalPort() / 256) + ","
@@ -136,9 +136,9 @@ void tst_DataSide::resumeAbove4GiB()
     WorkerRig w(1);
     w->setTransfers(&list);
     w->ApplyResumeMode(QStringLiteral("1"));
-    w->setParamSlot(43, QStringLiteral("6"));
-    w->setParamSlot(44, QStringLiteral("1"));
-    w->setParamSlot(80, QStringLiteral("ftp.example"));
+    w->setParamSlot(SlotMaxWorkers, QStringLiteral("6"));
+    w->setParamSlot(SlotPasvMode, QStringLiteral("1"));
+    w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
     QVERIFY(w.connectControl());
     w->StartQueueTimer();
     w.ws20->acceptConnect();
@@ -183,9 +183,9 @@ void tst_DataSide::throttleSplitsPieces()
     list.Add(&t);
     WorkerRig w(1);
     w->setTransfers(&list);
-    w->setParamSlot(43, QStringLiteral("6"));
-    w->setParamSlot(44, QStringLiteral("1"));
-    w->setParamSlot(80, QStringLiteral("ftp.example"));
+    w->setParamSlot(SlotMaxWorkers, QStringLiteral("6"));
+    w->setParamSlot(SlotPasvMode, QStringLiteral("1"));
+    w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
     QVERIFY(w.connectControl());
     w->StartQueueTimer();
     QByteArray data(4000, Qt::Uninitialized);
@@ -222,9 +222,9 @@ void tst_DataSide::downloadWithoutLocalFolderIsDropped()
     list.Add(&t);
     WorkerRig w(1);
     w->setTransfers(&list);
-    w->setParamSlot(43, QStringLiteral("6"));
-    w->setParamSlot(44, QStringLiteral("1"));
-    w->setParamSlot(80, QStringLiteral("ftp.example"));
+    w->setParamSlot(SlotMaxWorkers, QStringLiteral("6"));
+    w->setParamSlot(SlotPasvMode, QStringLiteral("1"));
+    w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
     QVERIFY(w.connectControl());
     w->StartQueueTimer();
     w.ws20->acceptConnect();
@@ -259,10 +259,10 @@ void tst_DataSide::smallDownloadForViewingIsEchoed()
     list.Add(&t);
     WorkerRig w(1);
     w->setTransfers(&list);
-    w->setParamSlot(43, QStringLiteral("6"));
-    w->setParamSlot(44, QStringLiteral("1"));
-    w->setParamSlot(65, QStringLiteral("*.txt"));
-    w->setParamSlot(80, QStringLiteral("ftp.example"));
+    w->setParamSlot(SlotMaxWorkers, QStringLiteral("6"));
+    w->setParamSlot(SlotPasvMode, QStringLiteral("1"));
+    w->setParamSlot(SlotAsciiFiles, QStringLiteral("*.txt"));
+    w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
     QVERIFY(w.connectControl());
     w->StartQueueTimer();
     const QByteArray text("hi", 2);
@@ -323,9 +323,9 @@ void tst_DataSide::uploadBlocks()
     list.Add(&t);
     WorkerRig w(1);
     w->setTransfers(&list);
-    w->setParamSlot(43, QStringLiteral("6"));
-    w->setParamSlot(44, QStringLiteral("1"));
-    w->setParamSlot(80, QStringLiteral("ftp.example"));
+    w->setParamSlot(SlotMaxWorkers, QStringLiteral("6"));
+    w->setParamSlot(SlotPasvMode, QStringLiteral("1"));
+    w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
     QVERIFY(w.connectControl());
     w->StartQueueTimer();
     w.ws20->acceptConnect();

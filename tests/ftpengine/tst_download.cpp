@@ -124,7 +124,7 @@ void tst_Download::freshDownload()
     CWorkers pool;
     EngineRecorder rec(&pool);
     QVERIFY(startDownload(pool, rec, QStringLiteral("2004/03/15 10:30:00")));
-    pool.Worker(0)->setParamSlot(44, passive);
+    pool.Worker(0)->setParamSlot(SlotPasvMode, passive);
     QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
     const QString path = m_local + QStringLiteral("/data.bin");
     // Local time 10:30 one hour ahead of UTC (looked at before reading moves the access time).

@@ -6,8 +6,8 @@
 #include <QtTest>
 
 #include "ftpengine/CTransfer.h"
-#include "ftpengine/CleanFileName.h"
 #include "ftpengine/CWorkers.h"
+#include "ftpengine/CleanFileName.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/propertybag/QueueFile.h"
 #include "shell/SettingsStore.h"
@@ -63,8 +63,8 @@ void tst_FolderTransfer::poolMirrorsTree()
     QVERIFY(QFile::link(QStringLiteral("one.bin"), tree + QStringLiteral("/link.bin")));
     QVERIFY2(server.start(), qPrintable(server.errorText()));
 
-    SeedEngineSite(QStringLiteral("Local"), server.port(), QStringLiteral("anna"),
-        QStringLiteral("s3cret"));
+    SeedEngineSite(
+        QStringLiteral("Local"), server.port(), QStringLiteral("anna"), QStringLiteral("s3cret"));
     RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
         QStringLiteral("43Maximum Workers"), QStringLiteral("3"), false);
     CTransfer t;
@@ -120,19 +120,19 @@ void tst_FolderTransfer::hostileNamesStayInside()
     QVERIFY(!parentFile.isEmpty());
 
     WorkerRig w(1, app);
-    w->setParamSlot(44, QStringLiteral("1"));
-    w->setParamSlot(80, QStringLiteral("ftp.example"));
+    w->setParamSlot(SlotPasvMode, QStringLiteral("1"));
+    w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
     QVERIFY(w.connectControl());
     w->StartQueueTimer();
-    w->ftpCmd(19, QStringLiteral("/pub/"));
+    w->ftpCmd(CmdList, QStringLiteral("/pub/"));
     // What a folder transfer sets up before its listing.
-    w->setParamSlot(19, QStringLiteral("/pub/"));
-    w->setParamSlot(50, target);
-    w->setParamSlot(57, QStringLiteral("Home"));
-    w->setParamSlot(58, QStringLiteral("download"));
-    w->setParamSlot(59, parentFile);
-    w->setParamSlot(61, QStringLiteral("/pub"));
-    w->setParamSlot(62, QStringLiteral("1"));
+    w->setParamSlot(SlotListArgument, QStringLiteral("/pub/"));
+    w->setParamSlot(SlotFilePath, target);
+    w->setParamSlot(SlotSiteKey, QStringLiteral("Home"));
+    w->setParamSlot(SlotTransferType, QStringLiteral("download"));
+    w->setParamSlot(SlotBatch, parentFile);
+    w->setParamSlot(SlotRemotePath, QStringLiteral("/pub"));
+    w->setParamSlot(SlotFolderTransfer, QStringLiteral("1"));
     w.ws20List->acceptConnect()
         .reply("drwxr-xr-x 2 u g 4096 Mar 15 2004 .\r\n"
                "drwxr-xr-x 2 u g 4096 Mar 15 2004 ..\r\n"
@@ -159,8 +159,8 @@ void tst_FolderTransfer::hostileNamesStayInside()
         CTransfer child;
         QString error;
         QVERIFY2(platform::ReadQueueFile(queued.next(), child, &error), qPrintable(error));
-        const QString where = QDir::cleanPath(
-            child.FilePath() + (child.FileName() == QLatin1String("*")
+        const QString where = QDir::cleanPath(child.FilePath()
+            + (child.FileName() == QLatin1String("*")
                     ? QString()
                     : QLatin1Char('/') + CleanFileName(child.FileName())));
         QVERIFY2(where.startsWith(target + QLatin1Char('/')), qPrintable(where));

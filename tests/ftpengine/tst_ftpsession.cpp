@@ -189,8 +189,8 @@ void tst_FtpSession::idleTimeoutReconnectsToLastFolder()
         kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(rec.eventsWithCode(FtpEventConnected).size(), 2, kWaitMs);
     QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
-    QCOMPARE(pool.Worker(0)->Param(92), QStringLiteral("/sub"));
-    QCOMPARE(pool.Worker(0)->Param(95), QStringLiteral("1"));
+    QCOMPARE(pool.Worker(0)->Param(SlotCurrentDir), QStringLiteral("/sub"));
+    QCOMPARE(pool.Worker(0)->Param(SlotReconnectAttempts), QStringLiteral("1"));
     const QStringList t = m_server->transcript();
     QCOMPARE(t.count(QStringLiteral("USER anna")), 2);
     QCOMPARE(t.count(QStringLiteral("CWD /sub")), 2);

@@ -121,7 +121,7 @@ bool tst_Fxp::growPool(CWorkers& pool, int workers, bool moveSecond)
         if (!w2)
             return false;
         w2->setSiteKey(QStringLiteral("B"));
-        w2->ftpCmd(99, QStringLiteral("B"));
+        w2->ftpCmd(CmdConnect, QStringLiteral("B"));
     }
     QDeadlineTimer deadline(kWaitMs);
     for (;;) {
@@ -181,7 +181,7 @@ void tst_Fxp::copy()
     QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
     QVERIFY(!QFile::exists(rec.completed.first()));
     QVERIFY(storing);
-    QTRY_VERIFY_WITH_TIMEOUT(storing->Param(58).isEmpty(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(storing->Param(SlotTransferType).isEmpty(), kWaitMs);
     QCOMPARE(readAll(m_target->root() + QStringLiteral("/in/big.bin")), m_data);
 
     QVERIFY(m_source->transcript().contains(QStringLiteral("RETR /pub/big.bin")));

@@ -14,10 +14,10 @@ constexpr int kWait = 5000;
 // Worker 0, logged in as anna through the scripted greeting and login.
 void login(WorkerRig& w)
 {
-    w->setParamSlot(1, QStringLiteral("anna"));
-    w->setParamSlot(2, QStringLiteral("pw"));
-    w->setParamSlot(44, QStringLiteral("1"));
-    w->setParamSlot(80, QStringLiteral("ftp.example"));
+    w->setParamSlot(SlotUser, QStringLiteral("anna"));
+    w->setParamSlot(SlotPassword, QStringLiteral("pw"));
+    w->setParamSlot(SlotPasvMode, QStringLiteral("1"));
+    w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
 }
 } // namespace
 
@@ -64,15 +64,15 @@ void tst_ReplyAutomaton::greetingAndLogin()
     QCOMPARE(w.rec.countLogs(QStringLiteral("0.  to the test"), LogColour::DarkGreen), 1);
     QCOMPARE(w.rec.countLogs(QStringLiteral("0.please behave"), LogColour::DarkGreen), 1);
     QCOMPARE(w.ws21->sentLines().count("USER anna"), 1);
-    QCOMPARE(w->Param(92), QStringLiteral("/pub/incoming"));
+    QCOMPARE(w->Param(SlotCurrentDir), QStringLiteral("/pub/incoming"));
     QCOMPARE(
         w.rec.eventsWithCode(FtpEventCurrentDir).first().param, QStringLiteral("/pub/incoming"));
-    QVERIFY(w->Param(41).isEmpty());
+    QVERIFY(w->Param(SlotConnectRetries).isEmpty());
     // The data connection goes to the site's host, not to the address of the reply.
     QCOMPARE(w.rec.countLogs(QStringLiteral("getPort: &H1389 = 5001"), LogColour::White), 1);
     QCOMPARE(w.ws20List->RemoteHost(), QStringLiteral("ftp.example"));
     QCOMPARE(w.ws20List->RemotePort(), 5001);
-    QCOMPARE(w->Param(82), QStringLiteral("5001"));
+    QCOMPARE(w->Param(SlotDataPort), QStringLiteral("5001"));
 }
 
 void tst_ReplyAutomaton::replyCodes()
@@ -81,14 +81,14 @@ void tst_ReplyAutomaton::replyCodes()
     QVERIFY(w.connectControl());
     // Two replies in one arrival, a 211 that never reaches the automaton (a 220
     // with nothing awaited would queue USER), a 257 without quotes.
-    w->ftpCmd(29, QString());
-    w->ftpCmd(27, QString());
+    w->ftpCmd(CmdSyst, QString());
+    w->ftpCmd(CmdPwd, QString());
     w->tmrQueue_Timer();
     w.ws21->reply("211-Status\r\n211 End\r\n215 UNIX\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(w->Pending(), QList<qint32>({}), kWait);
     w->tmrQueue_Timer();
     w.ws21->reply("257 somewhere\r\n");
-    QTRY_COMPARE_WITH_TIMEOUT(w->Param(92), QStringLiteral("/"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w->Param(SlotCurrentDir), QStringLiteral("/"), kWait);
     QCOMPARE(w->CmdLines().first(), QStringLiteral("TYPE A")); // 257 to PWD lists
     QCOMPARE(w.rec.countLogs(QStringLiteral("29.211-Status")), 1);
 
@@ -158,14 +158,14 @@ void tst_ReplyAutomaton::renameAndDeleteEvents()
     WorkerRig w(0);
     QVERIFY(w.connectControl());
     w->StartQueueTimer();
-    w->ftpCmd(22, QStringLiteral("/pub/a.txt"));
-    w->ftpCmd(23, QStringLiteral("b.txt"));
-    w->ftpCmd(22, QStringLiteral("/pub/c.txt"));
-    w->ftpCmd(23, QStringLiteral("d.txt"));
-    w->ftpCmd(22, QStringLiteral("/pub/e.txt"));
-    w->ftpCmd(23, QStringLiteral("sub/e.txt"));
-    w->ftpCmd(24, QStringLiteral("/pub/f.txt"));
-    w->ftpCmd(25, QStringLiteral("/pub/old"));
+    w->ftpCmd(CmdRnfr, QStringLiteral("/pub/a.txt"));
+    w->ftpCmd(CmdRnto, QStringLiteral("b.txt"));
+    w->ftpCmd(CmdRnfr, QStringLiteral("/pub/c.txt"));
+    w->ftpCmd(CmdRnto, QStringLiteral("d.txt"));
+    w->ftpCmd(CmdRnfr, QStringLiteral("/pub/e.txt"));
+    w->ftpCmd(CmdRnto, QStringLiteral("sub/e.txt"));
+    w->ftpCmd(CmdDele, QStringLiteral("/pub/f.txt"));
+    w->ftpCmd(CmdRmd, QStringLiteral("/pub/old"));
     w.ws21->expect("RNFR /pub/a.txt")
         .reply("350 ok\r\n")
         .expect("RNTO b.txt")
@@ -211,7 +211,7 @@ void tst_ReplyAutomaton::refusedCwd()
     WorkerRig w(0);
     QVERIFY(w.connectControl());
     w->StartQueueTimer();
-    w->ftpCmd(4, QStringLiteral("/gone"));
+    w->ftpCmd(CmdCwd, QStringLiteral("/gone"));
     w.ws21->expect("CWD /gone").reply(answer).expect("PWD");
     QTRY_VERIFY_WITH_TIMEOUT(w.ws21->scriptDone(), kWait);
     QCOMPARE(w.rec.eventsWithCode(FtpEventFolderGone).size(), events);

@@ -82,15 +82,15 @@ void tst_SiteSettings::siteValuesOverDefaults()
     pool.Connect(QStringLiteral("Servers\\Home"));
     CWorker* w = pool.Worker(0);
     QVERIFY(w);
-    QCOMPARE(w->Param(1), QStringLiteral("anna"));
-    QCOMPARE(w->Param(2), QStringLiteral("h0me-pass"));
-    QCOMPARE(w->Param(42), QStringLiteral("5"));
-    QCOMPARE(w->Param(46), QStringLiteral("60"));
-    QCOMPARE(w->Param(80), QStringLiteral("127.0.0.1"));
-    QCOMPARE(w->Param(81), QStringLiteral("21"));
-    QCOMPARE(w->Param(57), QStringLiteral("Servers\\Home"));
+    QCOMPARE(w->Param(SlotUser), QStringLiteral("anna"));
+    QCOMPARE(w->Param(SlotPassword), QStringLiteral("h0me-pass"));
+    QCOMPARE(w->Param(SlotRetryDelay), QStringLiteral("5"));
+    QCOMPARE(w->Param(SlotWorkerTimeout), QStringLiteral("60"));
+    QCOMPARE(w->Param(SlotHost), QStringLiteral("127.0.0.1"));
+    QCOMPARE(w->Param(SlotPort), QStringLiteral("21"));
+    QCOMPARE(w->Param(SlotSiteKey), QStringLiteral("Servers\\Home"));
     QCOMPARE(w->ResumeMode(), 1);
-    QVERIFY(w->Param(15).isEmpty());
+    QVERIFY(w->Param(SlotResumeMode).isEmpty());
     QCOMPARE(pool.MaxWorkers(), 4);
 
     const QStringList logs = rec.logTexts();

@@ -41,8 +41,8 @@ void tst_Timeouts::commandTimeout()
     QFETCH(int, firstDropTick);
     WorkerRig w(0);
     QVERIFY(w.connectControl());
-    w->setParamSlot(39, timeout);
-    w->ftpCmd(31, QStringLiteral("x")); // HELP: two replies awaited
+    w->setParamSlot(SlotCommandTimeout, timeout);
+    w->ftpCmd(CmdHelp, QStringLiteral("x")); // HELP: two replies awaited
     w->tmrQueue_Timer();
     QCOMPARE(w->Pending(), QList<qint32>({ 31, 31 }));
     int tick = 0;
@@ -78,7 +78,7 @@ void tst_Timeouts::transferWorkerIdleCountdown()
     QFETCH(QStringList, statuses);
     QFETCH(bool, quits);
     WorkerRig w(1);
-    w->setParamSlot(46, workerTimeout);
+    w->setParamSlot(SlotWorkerTimeout, workerTimeout);
     if (!siteKeyKept)
         w->setOwnSiteKey(QString());
     w->tmrwsTimeout_Timer(); // arms the watch
@@ -98,9 +98,9 @@ void tst_Timeouts::quitWithoutCloseEndsWorker()
 {
     WorkerRig w(0);
     QVERIFY(w.connectControl());
-    w->ftpCmd(8);
+    w->ftpCmd(CmdQuit);
     QCOMPARE(w.ws21->sentLines(), QList<QByteArray>({ "QUIT" }));
-    QCOMPARE(w->Param(8), QStringLiteral("1"));
+    QCOMPARE(w->Param(SlotQuitSent), QStringLiteral("1"));
     QCOMPARE(w.rec.countLogs(QStringLiteral("8.QUIT"), LogColour::Green), 1);
     QCOMPARE(
         w.rec.countLogs(QStringLiteral("Allowing Server to Close Socket."), LogColour::Blue), 1);
@@ -138,20 +138,20 @@ void tst_Timeouts::socketErrors()
     QFETCH(int, beeps);
     HostPromptsRecorder prompts;
     WorkerRig w(0);
-    w->setParamSlot(41, QStringLiteral("2"));
-    w->setParamSlot(42, QStringLiteral("5"));
-    w->setParamSlot(80, QStringLiteral("ftp.example"));
-    w->setParamSlot(81, QStringLiteral("21"));
-    w->setParamSlot(94, autoReconnect);
+    w->setParamSlot(SlotConnectRetries, QStringLiteral("2"));
+    w->setParamSlot(SlotRetryDelay, QStringLiteral("5"));
+    w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
+    w->setParamSlot(SlotPort, QStringLiteral("21"));
+    w->setParamSlot(SlotAutoReconnect, autoReconnect);
     w.ws21->refuseConnect(number);
-    w->ftpCmd(99, QString());
+    w->ftpCmd(CmdConnect, QString());
     QTRY_VERIFY_WITH_TIMEOUT(w.ws21->scriptDone(), kWait);
     QTest::qWait(20);
     QCOMPARE(w.terminated.size(), ends ? 1 : 0);
     QCOMPARE(w.rec.countLogs(QStringLiteral("Login attempts remaining:2:Connecting in 5 seconds"),
                  LogColour::Blue),
         retries ? 1 : 0);
-    QCOMPARE(w->Param(93), retries ? QStringLiteral("5") : QString());
+    QCOMPARE(w->Param(SlotRetryCountdown), retries ? QStringLiteral("5") : QString());
     QCOMPARE(prompts.beeps, beeps);
     QCOMPARE(w.rec.countLogs(QString::number(number) + QLatin1Char(':') + WinsockErrorText(number),
                  LogColour::Orange),
@@ -161,27 +161,27 @@ void tst_Timeouts::socketErrors()
 void tst_Timeouts::loginRetriesCountDown()
 {
     WorkerRig w(0);
-    w->setParamSlot(41, QStringLiteral("2"));
-    w->setParamSlot(42, QStringLiteral("3"));
-    w->setParamSlot(80, QStringLiteral("nowhere.example"));
-    w->setParamSlot(81, QStringLiteral("21"));
-    w->setParamSlot(94, QStringLiteral("1"));
+    w->setParamSlot(SlotConnectRetries, QStringLiteral("2"));
+    w->setParamSlot(SlotRetryDelay, QStringLiteral("3"));
+    w->setParamSlot(SlotHost, QStringLiteral("nowhere.example"));
+    w->setParamSlot(SlotPort, QStringLiteral("21"));
+    w->setParamSlot(SlotAutoReconnect, QStringLiteral("1"));
     w.ws21->refuseConnect(11001).refuseConnect(11001).refuseConnect(11001);
-    w->ftpCmd(99, QString());
+    w->ftpCmd(CmdConnect, QString());
     QTRY_COMPARE_WITH_TIMEOUT(w.ws21->stepsLeft(), qsizetype(2), kWait);
     w->timeoutTimer()->setInterval(0); // only the test ticks from here
     // Three quiet ticks count the delay down, the third connects again.
     for (int tick = 0; tick < 3; ++tick)
         w->tmrwsTimeout_Timer();
     QCOMPARE(w.ws21->connectCalls(), 2);
-    QCOMPARE(w->Param(41), QStringLiteral("1"));
+    QCOMPARE(w->Param(SlotConnectRetries), QStringLiteral("1"));
     QTRY_COMPARE_WITH_TIMEOUT(w.ws21->stepsLeft(), qsizetype(1), kWait);
     QCOMPARE(
         w.rec.countLogs(QStringLiteral("Login attempts remaining:1:Connecting in 3 seconds")), 1);
     w->timeoutTimer()->setInterval(0);
     for (int tick = 0; tick < 3; ++tick)
         w->tmrwsTimeout_Timer();
-    QCOMPARE(w->Param(41), QStringLiteral("0"));
+    QCOMPARE(w->Param(SlotConnectRetries), QStringLiteral("0"));
     QTRY_VERIFY_WITH_TIMEOUT(w.ws21->scriptDone(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(
         w.terminated, QList<qint16>({ 0 }), kWait); // the third failure ends it
@@ -191,12 +191,12 @@ void tst_Timeouts::loginRetriesCountDown()
 void tst_Timeouts::reconnectionAfterLogin()
 {
     WorkerRig w(0);
-    w->setParamSlot(42, QStringLiteral("0"));
-    w->setParamSlot(80, QStringLiteral("ftp.example"));
-    w->setParamSlot(81, QStringLiteral("21"));
-    w->setParamSlot(94, QStringLiteral("1"));
-    w->setParamSlot(95, QStringLiteral("2"));
-    w->setParamSlot(92, QStringLiteral("/pub/deep"));
+    w->setParamSlot(SlotRetryDelay, QStringLiteral("0"));
+    w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
+    w->setParamSlot(SlotPort, QStringLiteral("21"));
+    w->setParamSlot(SlotAutoReconnect, QStringLiteral("1"));
+    w->setParamSlot(SlotReconnectAttempts, QStringLiteral("2"));
+    w->setParamSlot(SlotCurrentDir, QStringLiteral("/pub/deep"));
     QVERIFY(w.connectControl());
     w.ws21->error(10054).acceptConnect();
     QTRY_COMPARE_WITH_TIMEOUT(w.ws21->connectCalls(), 2, kWait);
@@ -204,8 +204,8 @@ void tst_Timeouts::reconnectionAfterLogin()
         w.rec.countLogs(QStringLiteral("Reconnection attempts remaining:2:Connecting in 0 seconds"),
             LogColour::Blue),
         1);
-    QCOMPARE(w->Param(95), QStringLiteral("1"));
-    QCOMPARE(w->Param(4), QStringLiteral("/pub/deep")); // back to where it was
+    QCOMPARE(w->Param(SlotReconnectAttempts), QStringLiteral("1"));
+    QCOMPARE(w->Param(SlotInitialDir), QStringLiteral("/pub/deep")); // back to where it was
     QVERIFY(w.terminated.isEmpty());
 }
 
@@ -213,14 +213,14 @@ void tst_Timeouts::shutdownAbortsAndCloses()
 {
     WorkerRig w(2);
     QVERIFY(w.connectControl());
-    w->setParamSlot(95, QStringLiteral("3"));
-    w->ftpCmd(18, QStringLiteral("/big"));
+    w->setParamSlot(SlotReconnectAttempts, QStringLiteral("3"));
+    w->ftpCmd(CmdRetr, QStringLiteral("/big"));
     w->tmrQueue_Timer();
     w->ShutdownWorker();
     QCOMPARE(w.ws21->sentLines(), QList<QByteArray>({ "RETR /big", "ABOR" }));
     QCOMPARE(w.rec.countLogs(QStringLiteral("28.ABOR"), LogColour::Green), 1);
     QCOMPARE(w.ws21->State(), SckClosed);
-    QVERIFY(w->Param(95).isEmpty());
+    QVERIFY(w->Param(SlotReconnectAttempts).isEmpty());
     QCOMPARE(w->queueTimer()->Interval(), 0);
     QCOMPARE(w->timeoutTimer()->Interval(), 0);
     QCOMPARE(w.rec.eventsWithCode(FtpEventWorkerClosing).size(), 1);

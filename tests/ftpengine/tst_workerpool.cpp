@@ -211,8 +211,8 @@ void tst_WorkerPool::maxWorkersReachesEveryWorker()
     pool.tmrPoll_Timer();
     QCOMPARE(pool.Count(), 2);
     pool.setMaxWorkers(1);
-    QCOMPARE(pool.Worker(0)->Param(43), QStringLiteral("1"));
-    QCOMPARE(pool.Worker(1)->Param(43), QStringLiteral("1"));
+    QCOMPARE(pool.Worker(0)->Param(SlotMaxWorkers), QStringLiteral("1"));
+    QCOMPARE(pool.Worker(1)->Param(SlotMaxWorkers), QStringLiteral("1"));
     for (int tick = 0; tick < 30; ++tick)
         pool.tmrPoll_Timer();
     QCOMPARE(pool.Count(), 2); // Count 2 is above 1: no growth
@@ -276,7 +276,7 @@ void tst_WorkerPool::worker0EndStopsThePool()
     pool.CloseWorker(0);
     QCOMPARE(pool.pollTimer()->Interval(), 0);
     QVERIFY(pool.Worker(1)->ownSiteKey().isEmpty());
-    QCOMPARE(pool.Worker(1)->Param(57), QStringLiteral("Home"));
+    QCOMPARE(pool.Worker(1)->Param(SlotSiteKey), QStringLiteral("Home"));
     // A new Connect starts again with its own site.
     pool.Connect(QStringLiteral("Work"));
     QCOMPARE(pool.SiteKey(), QStringLiteral("Work"));
