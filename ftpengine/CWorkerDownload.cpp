@@ -110,8 +110,11 @@ void CWorker::ftpTransfer()
         == 0;
     if (m_TransferKind == TransferKind::Download || m_TransferKind == TransferKind::Upload) {
         ftpCmd(CmdType, m_Param[SlotFileName]);
-        ftpCmd(
-            CmdSize, ToFtpPath(m_Param[SlotRemotePath]) + QLatin1Char('/') + m_Param[SlotFileName]);
+        // An upload's folder keeps its "\" levels here: SIZE makes each of them.
+        const QString folder = m_TransferKind == TransferKind::Upload
+            ? m_Param[SlotRemotePath]
+            : ToFtpPath(m_Param[SlotRemotePath]);
+        ftpCmd(CmdSize, folder + QLatin1Char('/') + m_Param[SlotFileName]);
         ftpws20Listen();
         return;
     }

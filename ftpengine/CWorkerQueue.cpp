@@ -381,7 +381,7 @@ void CWorker::cmdSize(QString sParam)
     if (!fileName.isEmpty())
         sParam += QLatin1Char('/') + fileName;
     const bool rapid = ParamNumber(SlotRapidFire) != 0;
-    queueLine(34, rapid ? -34 : 34, QStringLiteral("SIZE"), sParam);
+    queueLine(CmdSize, rapid ? -CmdSize : CmdSize, QStringLiteral("SIZE"), sParam);
 }
 
 void CWorker::SendQueuedCommand(QByteArray& toSend, qsizetype k)

@@ -24,6 +24,7 @@ private slots:
     void cleanup();
     void upload_data();
     void upload();
+    void uploadMakesEachFolderLevel();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -103,6 +104,58 @@ void tst_Upload::upload()
     QVERIFY(transcript.contains(QStringLiteral("STOR /pub/up.bin")));
     QVERIFY(transcript.contains(QStringLiteral("LIST /pub/up.bin")));
     QVERIFY(QFile::exists(local + QStringLiteral("/up.bin"))); // the local file stays
+}
+
+// A folder upload's record keeps "\\" between the levels below its base: each
+// level is made before the file goes up.
+void tst_Upload::uploadMakesEachFolderLevel()
+{
+    const QString app = m_env->folder(QStringLiteral("home"));
+    const QString local = m_env->folder(QStringLiteral("outgoing"));
+    const QByteArray data = QByteArrayLiteral("deep file\n");
+    QFile f(local + QStringLiteral("/a.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    f.close();
+    QVERIFY(QDir(m_server->root()).mkpath(QStringLiteral("up")));
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
+        QStringLiteral("s3cret"));
+    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
+        QStringLiteral("43Maximum Workers"), QStringLiteral("0"), false);
+    CTransfer t;
+    t.setSiteKey(QStringLiteral("Local"));
+    t.setTransferType(QStringLiteral("upload"));
+    t.setRemotePath(QStringLiteral("/up\\sub\\deep"));
+    t.setFileName(QStringLiteral("a.txt"));
+    t.setFilePath(local);
+    QVERIFY(!platform::WriteQueueFile(app, t, 1).isEmpty());
+
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(app);
+    pool.Connect(QStringLiteral("Local"));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
+    QVERIFY(!QFile::exists(rec.completed.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFile::exists(m_server->root() + QStringLiteral("/up/sub/deep/a.txt")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_server->transcript().contains(QStringLiteral("STOR /up/sub/deep/a.txt")), kWaitMs);
+    QStringList sent;
+    for (const QString& line : m_server->transcript()) {
+        if (line.startsWith(QLatin1String("MKD")) || line.startsWith(QLatin1String("SIZE"))
+            || line.startsWith(QLatin1String("STOR")))
+            sent.append(line);
+    }
+    QCOMPARE(sent,
+        QStringList({ QStringLiteral("MKD /up/sub"), QStringLiteral("MKD /up/sub/deep"),
+            QStringLiteral("SIZE /up/sub/deep/a.txt"),
+            QStringLiteral("STOR /up/sub/deep/a.txt") }));
+    QVERIFY(!rec.logTexts().contains(QStringLiteral("Store failed.")));
+    QFile arrived(m_server->root() + QStringLiteral("/up/sub/deep/a.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), qint64(data.size()), kWaitMs);
+    QVERIFY(arrived.open(QIODevice::ReadOnly));
+    QCOMPARE(arrived.readAll(), data);
 }
 
 QTEST_GUILESS_MAIN(tst_Upload)
