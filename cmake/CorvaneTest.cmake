@@ -1,9 +1,10 @@
 # corvane_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <l...>])
-# One QtTest executable registered with CTest, run offscreen.
+# One QtTest executable registered with CTest, run offscreen; each links the
+# shared test support (tests/support).
 function(corvane_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  target_link_libraries(${name} PRIVATE Qt6::Test testsupport ${T_LIBS})
   target_compile_definitions(${name} PRIVATE
     CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     CORVANE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")

@@ -1,6 +1,6 @@
 #include "commands/NewFileRule.h"
 
-#include "shell/mFunctionsEx.h"
+#include "platform/helpers/mFunctionsEx.h"
 
 #include <QFile>
 

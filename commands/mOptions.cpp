@@ -3,7 +3,7 @@
 #include <QAction>
 
 #include "commands/mMenuItem.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 
 void StoreCheckOption(const QAction* item)
 {

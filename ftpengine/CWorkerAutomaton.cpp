@@ -7,7 +7,7 @@
 
 #include "ftpengine/LeadingNumber.h"
 #include "ftpengine/SkelvoTypes.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 
 namespace {
 

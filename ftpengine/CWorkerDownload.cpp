@@ -11,13 +11,13 @@
 #include <QTime>
 #include <algorithm>
 
-#include "ftpengine/CleanFileName.h"
+#include "platform/propertybag/CleanFileName.h"
 #include "ftpengine/LeadingNumber.h"
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/net/IWinsock.h"
 #include "platform/timer/CIntervalTimer.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 
 namespace {
 

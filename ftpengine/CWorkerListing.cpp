@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QThread>
 
-#include "ftpengine/CleanFileName.h"
+#include "platform/propertybag/CleanFileName.h"
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "ftpengine/TextDecoding.h"

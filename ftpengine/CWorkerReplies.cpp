@@ -5,7 +5,7 @@
 
 #include <QFile>
 
-#include "ftpengine/CleanFileName.h"
+#include "platform/propertybag/CleanFileName.h"
 #include "ftpengine/LeadingNumber.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "ftpengine/TextDecoding.h"

@@ -9,7 +9,7 @@
 #include "ftpengine/LeadingNumber.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/net/IWinsock.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 
 namespace {
 constexpr int kCloseWaitPasses = 1000;

@@ -6,7 +6,7 @@
 
 #include "ftpengine/CWorker.h"
 #include "ftpengine/CWorkerEvent.h"
-#include "ftpengine/CleanFileName.h"
+#include "platform/propertybag/CleanFileName.h"
 #include "ftpengine/LeadingNumber.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/com/ComHost.h"

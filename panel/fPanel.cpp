@@ -23,9 +23,9 @@
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShTree.h"
 #include "platform/timer/CIntervalTimer.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 #include "shell/TabStrip.h"
-#include "shell/mAppPaths.h"
+#include "platform/helpers/mAppPaths.h"
 #include "shell/fCorvane.h"
 #include "shell/mCorvane.h"
 

@@ -8,7 +8,7 @@
 #include "panel/Twips.h"
 #include "panel/fPanel.h"
 #include "platform/shell/PTxShList.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 #include "shell/fCorvane.h"
 #include "shell/mCorvane.h"
 

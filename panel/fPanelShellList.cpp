@@ -18,7 +18,7 @@
 #include "panel/fPanel.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/timer/CIntervalTimer.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvane.h"
 #include "shell/mAPI.h"

@@ -10,7 +10,7 @@
 #include <QUrl>
 
 #include "platform/prompts/Prompts.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 
 namespace {
 

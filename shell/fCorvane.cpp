@@ -34,10 +34,10 @@
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShTree.h"
 #include "shell/ImageList.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvaneLayout.h"
-#include "shell/mAppPaths.h"
+#include "platform/helpers/mAppPaths.h"
 #include "shell/mCorvane.h"
 
 namespace {

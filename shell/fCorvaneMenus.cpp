@@ -10,7 +10,7 @@
 #include "commands/mOptions.h"
 #include "panel/fPanel.h"
 #include "shell/ImageList.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 #include "shell/fCorvane.h"
 #include "shell/mCorvane.h"
 

@@ -19,7 +19,7 @@
 #include <system_error>
 
 #include "platform/prompts/Prompts.h"
-#include "shell/mAppPaths.h"
+#include "platform/helpers/mAppPaths.h"
 
 // ----------------------------------------------------------------- tab strip
 

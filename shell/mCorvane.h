@@ -6,7 +6,7 @@
 #include <QString>
 #include <array>
 
-#include "shell/mFunctionsEx.h"
+#include "platform/helpers/mFunctionsEx.h"
 
 class fCorvane;
 class fPanel;

@@ -12,7 +12,7 @@
 #include "panel/fPanel.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShList.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvane.h"
 #include "shell/fCorvaneLayout.h"

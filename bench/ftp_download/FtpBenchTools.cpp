@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/dataprotect/DataProtect.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 #include "tests/support/FtpServerFixture.h"
 
 namespace ftpbench {

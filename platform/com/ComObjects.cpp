@@ -7,7 +7,7 @@
 #include <QMetaProperty>
 #include <array>
 
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 
 namespace platform::com {
 

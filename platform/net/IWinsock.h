@@ -1,7 +1,7 @@
 #pragma once
 // The TCP socket the FTP engine talks through: the states, members and events
 // of the old socket control, over Qt. Two implementations: CWinsock (real
-// sockets) and ScriptedWinsock (an in-process twin for unit tests). The engine
+// sockets) and the tests' ScriptedWinsock (an in-process twin). The engine
 // creates every socket through CreateWinsock so tests can swap the twin in.
 //
 // Event order guarantees (both implementations):

@@ -32,30 +32,3 @@ public:
         const QString& filter) = 0;
     virtual QString folderName(QWidget* parent, const QString& title, const QString& dir) = 0;
 };
-
-// A scripted stand-in for tests: answers from queues, records what was asked.
-class RecordingPrompts : public Prompts {
-public:
-    struct Asked {
-        QString kind; // "message", "input", "beep", "open", "save", "folder"
-        QString title;
-        QString text;
-    };
-    QList<Asked> asked;
-    QList<QMessageBox::StandardButton> buttonAnswers; // default: defaultButton, else Ok
-    QStringList textAnswers; // input boxes and pickers; a missing answer cancels
-
-    QMessageBox::StandardButton messageBox(QWidget*, QMessageBox::Icon, const QString& title,
-        const QString& text, QMessageBox::StandardButtons buttons,
-        QMessageBox::StandardButton defaultButton) override;
-    bool inputBox(QWidget*, const QString& title, const QString& label, QString* text) override;
-    void beep() override;
-    QString openFileName(QWidget*, const QString& title, const QString&, const QString&) override;
-    QString saveFileName(QWidget*, const QString& title, const QString&, const QString&) override;
-    QString folderName(QWidget*, const QString& title, const QString&) override;
-
-    int count(const QString& kind) const;
-
-private:
-    QString nextText(bool* ok);
-};

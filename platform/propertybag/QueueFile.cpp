@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 
-#include "ftpengine/CleanFileName.h"
+#include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/TransferRecord.h"
 
 namespace platform {

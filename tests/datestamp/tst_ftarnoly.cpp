@@ -4,7 +4,7 @@
 #include "datestamp/fTarnoly.h"
 #include "datestamp/mDateStamp.h"
 #include "datestamp/mFileTimes.h"
-#include "platform/prompts/Prompts.h"
+#include "tests/support/RecordingPrompts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "platform/dataprotect/DataProtect.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 
 inline const QString kEngineDefaultKey = QStringLiteral("Software\\Bellwick\\Skelvo\\Default");
 

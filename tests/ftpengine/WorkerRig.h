@@ -8,7 +8,7 @@
 
 #include "ftpengine/CWorker.h"
 #include "ftpengine/CWorkerEvent.h"
-#include "platform/net/ScriptedWinsock.h"
+#include "tests/support/ScriptedWinsock.h"
 #include "tests/ftpengine/EngineRecorder.h"
 
 struct WorkerRig {

@@ -10,7 +10,7 @@
 #include "ftpengine/CWorkers.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/propertybag/QueueFile.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 #include "tests/ftpengine/EngineRecorder.h"
 #include "tests/ftpengine/EngineSite.h"
 #include "tests/support/FtpServerFixture.h"

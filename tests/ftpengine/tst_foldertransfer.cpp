@@ -7,10 +7,10 @@
 
 #include "ftpengine/CTransfer.h"
 #include "ftpengine/CWorkers.h"
-#include "ftpengine/CleanFileName.h"
+#include "platform/propertybag/CleanFileName.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/propertybag/QueueFile.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 #include "tests/ftpengine/EngineRecorder.h"
 #include "tests/ftpengine/EngineSite.h"
 #include "tests/ftpengine/WorkerRig.h"

@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "ftpengine/SkelvoTypes.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 #include "tests/ftpengine/WorkerRig.h"
 #include "tests/support/TestEnvironment.h"
 

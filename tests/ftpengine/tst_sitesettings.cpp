@@ -6,8 +6,8 @@
 #include "ftpengine/CWorkers.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/dataprotect/DataProtect.h"
-#include "platform/net/ScriptedWinsock.h"
-#include "shell/SettingsStore.h"
+#include "tests/support/ScriptedWinsock.h"
+#include "platform/registry/SettingsStore.h"
 #include "tests/ftpengine/EngineRecorder.h"
 #include "tests/support/TestEnvironment.h"
 

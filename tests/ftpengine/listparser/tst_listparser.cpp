@@ -1,5 +1,5 @@
 #include "ftpengine/ListParser.h"
-#include "shell/mFunctionsEx.h"
+#include "platform/helpers/mFunctionsEx.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>

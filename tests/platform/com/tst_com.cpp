@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "platform/com/ComObjects.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace platform::com;

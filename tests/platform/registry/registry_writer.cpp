@@ -1,6 +1,6 @@
 // Writes many values under one key of the registry named by CORVANE_REGISTRY,
 // so that a test can run two of these at once.
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 
 #include <QCoreApplication>
 

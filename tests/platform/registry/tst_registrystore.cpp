@@ -1,5 +1,5 @@
 #include "platform/registry/RegistryStore.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // Every shell test runs in its own temp home: registry, config, data (trash)
 // and desktop all live there.
 
-#include "platform/prompts/Prompts.h"
+#include "tests/support/RecordingPrompts.h"
 
 #include <QDir>
 #include <QFile>

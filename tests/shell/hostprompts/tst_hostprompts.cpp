@@ -1,5 +1,5 @@
 #include "platform/com/ComHost.h"
-#include "platform/prompts/Prompts.h"
+#include "tests/support/RecordingPrompts.h"
 #include "shell/HostPrompts.h"
 
 #include <QApplication>

@@ -14,10 +14,10 @@
 #include <QUrl>
 
 #include "panel/fPanel.h"
-#include "platform/prompts/Prompts.h"
+#include "tests/support/RecordingPrompts.h"
 #include "platform/shell/PTxShList.h"
 #include "shell/MainFormFactory.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvane.h"
 #include "shell/fCorvaneLayout.h"

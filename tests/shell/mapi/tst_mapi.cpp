@@ -13,7 +13,7 @@
 #include <climits>
 #include <unistd.h>
 
-#include "platform/prompts/Prompts.h"
+#include "tests/support/RecordingPrompts.h"
 #include "shell/mAPI.h"
 
 namespace {

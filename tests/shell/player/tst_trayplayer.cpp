@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "platform/prompts/Prompts.h"
+#include "tests/support/RecordingPrompts.h"
 #include "shell/CTrayPlayer.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 
 namespace {
 

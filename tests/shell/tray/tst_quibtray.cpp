@@ -6,9 +6,9 @@
 #include <QtTest>
 #include <functional>
 
-#include "platform/prompts/Prompts.h"
+#include "tests/support/RecordingPrompts.h"
 #include "shell/MainFormFactory.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 #include "shell/ShutdownService.h"
 #include "shell/fQuibTray.h"
 #include "shell/mCorvane.h"

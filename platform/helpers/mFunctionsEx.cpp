@@ -1,4 +1,4 @@
-#include "shell/mFunctionsEx.h"
+#include "platform/helpers/mFunctionsEx.h"
 
 #include <QStringDecoder>
 #include <QTimeZone>

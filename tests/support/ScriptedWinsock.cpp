@@ -1,4 +1,4 @@
-#include "platform/net/ScriptedWinsock.h"
+#include "tests/support/ScriptedWinsock.h"
 
 #include <QPointer>
 

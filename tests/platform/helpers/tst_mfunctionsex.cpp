@@ -8,7 +8,7 @@
 #include <ctime>
 #include <memory>
 
-#include "shell/mFunctionsEx.h"
+#include "platform/helpers/mFunctionsEx.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/mAppPaths.h"
+#include "platform/helpers/mAppPaths.h"
 
 #include <QDir>
 #include <QStandardPaths>

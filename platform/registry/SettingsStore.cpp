@@ -1,4 +1,4 @@
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 
 #include <QtEndian>
 #include <cfenv>

@@ -1,5 +1,5 @@
 #include "platform/net/CWinsock.h"
-#include "platform/net/ScriptedWinsock.h"
+#include "tests/support/ScriptedWinsock.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QPointer>

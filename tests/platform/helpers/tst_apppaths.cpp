@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "shell/mAppPaths.h"
+#include "platform/helpers/mAppPaths.h"
 
 class tst_AppPaths : public QObject {
     Q_OBJECT
