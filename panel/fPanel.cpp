@@ -3,12 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QResizeEvent>
@@ -18,16 +16,13 @@
 
 #include "panel/FtpPanelHooks.h"
 #include "panel/PanelColours.h"
+#include "panel/PanelHost.h"
 #include "panel/PanelTexts.h"
 #include "panel/Twips.h"
 #include "platform/shell/PTxShList.h"
-#include "platform/shell/PTxShTree.h"
 #include "platform/timer/CIntervalTimer.h"
 #include "platform/registry/SettingsStore.h"
-#include "shell/TabStrip.h"
 #include "platform/helpers/mAppPaths.h"
-#include "shell/fCorvane.h"
-#include "shell/mCorvane.h"
 
 namespace {
 
@@ -39,15 +34,6 @@ std::unique_ptr<FtpPanelHooks>& hooksSlot()
 
 // Design widths of the header labels 1 to 4 (count, close, two thin bars).
 constexpr int kHdrWidths[6] = { 0, 855, 195, 30, 30, 30 };
-
-// The leading number of a tab key or tag ("3t" -> 3), 0 when none.
-int leadingNumber(const QString& text)
-{
-    int i = 0;
-    while (i < text.size() && text.at(i).isDigit())
-        ++i;
-    return text.left(i).toInt();
-}
 
 } // namespace
 
@@ -63,8 +49,9 @@ FtpPanelHooks* fPanel::ftpHooks()
 
 // ---------------------------------------------------------------- creation
 
-fPanel::fPanel(QWidget* parent)
+fPanel::fPanel(PanelHost* host, QWidget* parent)
     : QWidget(parent)
+    , m_host(host)
 {
     // The grips lie under the windowed controls: created first, they stay
     // below them, so only the gaps between list, viewer and frames take the mouse.
@@ -167,15 +154,15 @@ fPanel::fPanel(QWidget* parent)
               .toFloat(&ok);
     layout.nFtpBarPos = ok ? barPos : 3000.0f;
     ViewerClearAll();
-    SetWidgetBackground(picViewer, gViewerBackColor);
+    if (m_host)
+        SetWidgetBackground(picViewer, m_host->ViewerBackColor());
 }
 
 fPanel::~fPanel() = default;
 
 void fPanel::updateViewerGripCursor()
 {
-    const bool tiled = gMainForm && gMainForm->mnuViewTileViewerVertically
-        && gMainForm->mnuViewTileViewerVertically->isChecked();
+    const bool tiled = m_host && m_host->TileViewerVertically();
     imgViewerSpl->setCursor(tiled ? Qt::SizeHorCursor : Qt::SizeVerCursor);
 }
 
@@ -225,24 +212,25 @@ void fPanel::setbFtp(bool isFtp)
     } else {
         localSetUp();
     }
-    if (gMainForm)
-        gMainForm->setWindowTitle(QStringLiteral("Dir Loaded"));
+    if (m_host)
+        m_host->SetCaption(QStringLiteral("Dir Loaded"));
 }
 
 void fPanel::localSetUp()
 {
+    const int panelCount = m_host ? m_host->PanelCount() : 0;
     const QString remembered
         = RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey,
-                       QStringLiteral("mnuConfigureRememberFolders") + QString::number(gPanelCount),
+                       QStringLiteral("mnuConfigureRememberFolders") + QString::number(panelCount),
                        QStringLiteral("Desktop"), false)
               .toString();
     QString clip;
     if (QClipboard* cb = QGuiApplication::clipboard())
         clip = cb->text();
     const QString start
-        = ChooseStartFolder(gPanelCount, clip, remembered, DefaultStartFolderRules());
-    if (gMainForm)
-        gMainForm->setWindowTitle(QStringLiteral("Loading:") + start);
+        = ChooseStartFolder(panelCount, clip, remembered, DefaultStartFolderRules());
+    if (m_host)
+        m_host->SetCaption(QStringLiteral("Loading:") + start);
 
     if (start != QLatin1String("Desktop")) {
         if (!PTxShList1->Folder()->setPathName(start))
@@ -252,23 +240,18 @@ void fPanel::localSetUp()
         PTxShList1->Folder()->setCSIDL(PTxShFolder::kCsidlDesktop);
     }
 
-    if (fCorvane* m = gMainForm) {
-        if (m->mnuConfigureShowGridLines)
-            PTxShList1->setGridLines(m->mnuConfigureShowGridLines->isChecked());
-        if (m->mnuViewInitialView) {
-            bool ok = false;
-            const int view = MenuTag(m->mnuViewInitialView->menuAction()).toInt(&ok);
-            if (ok)
-                PTxShList1->setViewStyle(view);
-        }
+    if (PanelHost* m = m_host) {
+        PTxShList1->setGridLines(m->ShowGridLines());
+        if (const std::optional<int> view = m->InitialView())
+            PTxShList1->setViewStyle(*view);
+        PTxShList1->setForeColor(OleColorToQColor(m->ListForeColor(), palette()));
+        PTxShList1->setBackColor(OleColorToQColor(m->ListBackColor(), palette()));
+        QFont font(m->FileFontName());
+        if (m->FileFontSize() > 0)
+            font.setPointSizeF(m->FileFontSize());
+        font.setBold(m->FileFontBold());
+        PTxShList1->setFont(font);
     }
-    PTxShList1->setForeColor(OleColorToQColor(gListForeColor, palette()));
-    PTxShList1->setBackColor(OleColorToQColor(gListBackColor, palette()));
-    QFont font(g_ConfigureFontsFile_Name);
-    if (g_ConfigureFontsFile_Size > 0)
-        font.setPointSizeF(g_ConfigureFontsFile_Size);
-    font.setBold(g_ConfigureFontsFile_Bold);
-    PTxShList1->setFont(font);
     PTxShList1->setAutoRefresh(true);
     PTxShList1->setOleDropEnabled(true);
     PTxShList1->Refresh();
@@ -277,26 +260,11 @@ void fPanel::localSetUp()
 
 // --------------------------------------------------------- form lifecycle
 
-QAction* fPanel::toolbarButton(int bar, const QString& key) const
-{
-    fCorvane* m = gMainForm;
-    if (!m || !m->tbToolbar[bar])
-        return nullptr;
-    for (QAction* a : m->tbToolbar[bar]->actions()) {
-        if (a->objectName() == key || a->property("Key").toString() == key)
-            return a;
-    }
-    return nullptr;
-}
-
 void fPanel::setHistoryButtons()
 {
-    if (!m_bActive || bIsFtp)
+    if (!m_bActive || bIsFtp || !m_host)
         return;
-    if (QAction* back = toolbarButton(0, QStringLiteral("GOBACK")))
-        back->setEnabled(vHistory.canGoBack());
-    if (QAction* fwd = toolbarButton(0, QStringLiteral("GOFORWARD")))
-        fwd->setEnabled(vHistory.canGoForward());
+    m_host->SetHistoryButtons(vHistory.canGoBack(), vHistory.canGoForward());
 }
 
 void fPanel::Form_Activate()
@@ -313,94 +281,46 @@ void fPanel::Form_Activate()
     SetLabelColours(lblHdr[0], 0x80000002, 0x80000009);
     SetLabelBackground(lblHdr[1], 0x80000002);
 
-    fCorvane* m = gMainForm;
+    PanelHost* m = m_host;
     if (!m)
         return;
-    if (m->lblts[FMts()])
-        m->lblts[FMts()]->show();
-    if (m->lblts[1 - FMts()])
-        m->lblts[1 - FMts()]->hide();
+    m->ShowActiveSide(FMts());
 
     if (bIsFtp) {
-        m->setWindowTitle(lblHdr[0]->text());
+        m->SetCaption(lblHdr[0]->text());
     } else {
         raise();
         if (tmrMRU)
-            tmrMRU->setInterval(gMruAddDelay);
-        if (m->tmrMS)
-            m->tmrMS->setInterval(2000);
-        if (m->mnuViewerHtmlasAscii)
-            m->mnuViewerHtmlasAscii->setChecked(bHtmlAsText);
-        m->setWindowTitle(sPanelTitle);
-        if (!(m->mnuConfigureTree && m->mnuConfigureTree->isChecked()) && m->PTxShTree1) {
-            PTxShTree* tree = m->PTxShTree1;
-            tree->setLinkedList(nullptr);
-            PTxShFolder* listFolder = PTxShList1->Folder();
-            if (!tree->Folder()->IsSameFolder(*listFolder)) {
-                if (listFolder->CSIDL() != PTxShFolder::kCsidlNone)
-                    tree->Folder()->setCSIDL(listFolder->CSIDL());
-                else
-                    tree->Folder()->setPathName(listFolder->PathName());
-            }
-            tree->setLinkedList(PTxShList1);
-        }
-        if (m->cboPath)
-            m->cboPath->setEditText(sFolderPath);
+            tmrMRU->setInterval(m->MruAddDelay());
+        if (CIntervalTimer* ms = m->MemoryTimer())
+            ms->setInterval(2000);
+        m->SetHtmlAsTextOption(bHtmlAsText);
+        m->SetCaption(sPanelTitle);
+        m->FollowInTree(PTxShList1);
+        m->SetPathBoxText(sFolderPath, false);
     }
 
-    if (m->mnuFile && m->mnuFile->isEnabled() == bIsFtp) {
-        const bool on = !bIsFtp;
-        for (QMenu* menu : { m->mnuFile, m->mnuEdit, m->mnuView, m->mnuConfigure, m->mnuCompare,
-                             m->mnuPie, m->mnuViewer, m->mnuTools }) {
-            if (menu) {
-                menu->setEnabled(on);
-                menu->menuAction()->setEnabled(on);
-            }
-        }
-        for (const char* key : { "PIE", "PROPRTIES", "VIEWTV", "VIEW", "FIND" }) {
-            if (QAction* a = toolbarButton(0, QString::fromLatin1(key)))
-                a->setEnabled(on);
-        }
-        if (m->tbToolbar[1]) {
-            for (QAction* a : m->tbToolbar[1]->actions()) {
-                if (!a->isSeparator())
-                    a->setEnabled(on);
-            }
-        }
-        if (m->cboPath)
-            m->cboPath->setEnabled(on);
-    }
-
-    if (QAction* back = toolbarButton(0, QStringLiteral("GOBACK")))
-        back->setEnabled(vHistory.canGoBack());
-    if (QAction* fwd = toolbarButton(0, QStringLiteral("GOFORWARD")))
-        fwd->setEnabled(vHistory.canGoForward());
-
-    if (TabStrip* ts = m->ts[FMts()]) {
-        const int pos = ts->PositionOfKey(Tag() + u't');
-        if (pos > 0 && ts->SelectedPosition() != pos)
-            ts->Select(pos);
-    }
+    m->SetLocalCommandsEnabled(!bIsFtp);
+    m->SetHistoryButtons(vHistory.canGoBack(), vHistory.canGoForward());
+    m->SelectTab(this);
     m->ArrangeChildren();
 }
 
 void fPanel::Form_Deactivate()
 {
     m_bActive = false;
-    fCorvane* m = gMainForm;
-    if (!bIsFtp && m && m->mnuFileLastFolderVisited) {
-        SetMenuTag(m->mnuFileLastFolderVisited, sFolderPath);
+    PanelHost* m = m_host;
+    if (!bIsFtp && m) {
+        std::optional<QString> caption;
         if (sFolderPath.isEmpty())
-            m->mnuFileLastFolderVisited->setText(QStringLiteral("My Computer"));
-        else if (!gLoadingMain)
-            m->mnuFileLastFolderVisited->setText(LastFolderCaption(sFolderPath));
-        if (m->mnuPRMLastFolderVisited)
-            m->mnuPRMLastFolderVisited->setText(m->mnuFileLastFolderVisited->text());
+            caption = QStringLiteral("My Computer");
+        else if (!m->Loading())
+            caption = LastFolderCaption(sFolderPath);
+        m->SetLastFolderVisited(sFolderPath, caption);
     }
-    if (m && m->ts[FMts()]
-        && leadingNumber(Tag()) != leadingNumber(m->ts[FMts()]->SelectedKey()))
+    if (m && !m->TabSelected(this))
         MoveLeftTwips(this, kOffScreenLeft);
-    if (gPanelState == 2)
+    if (m && m->PanelState() == 2)
         MoveLeftTwips(this, kOffScreenLeft);
     SetLabelColours(lblHdr[0], 0x80000003, 0x80000013);
     SetLabelBackground(lblHdr[1], 0x80000003);
@@ -435,18 +355,13 @@ void fPanel::Form_Unload()
         if (FtpPanelHooks* hooks = ftpHooks())
             hooks->unload(*this);
     }
-    --gPanelCount;
+    if (m_host)
+        m_host->PanelUnloaded(this);
 }
 
 fPanel* fPanel::otherPanel() const
 {
-    fCorvane* m = gMainForm;
-    if (!m || !m->ts[1 - FMts()])
-        return nullptr;
-    const int n = leadingNumber(m->ts[1 - FMts()]->SelectedKey());
-    if (n < 1 || n > kPanelSlots)
-        return nullptr;
-    fPanel* other = gPanels[n].data();
+    fPanel* other = m_host ? m_host->VisiblePanel(1 - FMts()) : nullptr;
     return other == this ? nullptr : other;
 }
 

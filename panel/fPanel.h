@@ -2,7 +2,8 @@
 // One panel of the main window: a local folder through the shell list
 // PTxShList1, or (once bFtp is set true) an FTP site. The main window drives
 // it through the public members below, many of them also by name through
-// Qt's meta-object system.
+// Qt's meta-object system; the panel reaches the window only through its
+// PanelHost.
 
 #include <QImage>
 #include <QPointer>
@@ -17,6 +18,7 @@
 class CIntervalTimer;
 class QAction;
 class FtpPanelHooks;
+class PanelHost;
 class PTxShList;
 class PTxShListItem;
 class QLabel;
@@ -37,7 +39,8 @@ class fPanel : public QWidget {
     Q_PROPERTY(QString Tag READ Tag WRITE setTag)
 
 public:
-    explicit fPanel(QWidget* parent = nullptr);
+    // The host is the window that holds the panel; it outlives the panel.
+    explicit fPanel(PanelHost* host, QWidget* parent = nullptr);
     ~fPanel() override;
 
     // Set by the main window just before it creates a folder or file in the
@@ -113,6 +116,8 @@ public:
     // The FTP form's behaviour, installed once by the FTP panel library.
     static void setFtpHooks(std::unique_ptr<FtpPanelHooks> hooks);
     static FtpPanelHooks* ftpHooks();
+
+    PanelHost* host() const { return m_host; }
 
     // ---- Controls reached by name from other forms ----
     PTxShList* PTxShList1 = nullptr;
@@ -190,7 +195,6 @@ private:
     void navigateTo(const QString& path);
     void setHistoryButtons();
     void updateViewerGripCursor();
-    QAction* toolbarButton(int bar, const QString& key) const;
     fPanel* otherPanel() const;
     // Label-as-button: highlight while the pointer is over lblHdr(1)/(2).
     void lblHdr_Highlight(int Index, bool on);
@@ -201,6 +205,7 @@ private:
     void takeSnapshot();
     void paintBar();
 
+    PanelHost* m_host = nullptr;
     qint32 m_FMts = 0;
     bool m_bActive = false;
     QString m_tag;

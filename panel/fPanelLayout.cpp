@@ -4,26 +4,25 @@
 #include <QPainter>
 #include <QTreeWidget>
 
+#include "panel/PanelHost.h"
 #include "panel/PanelLayout.h"
 #include "panel/Twips.h"
 #include "panel/fPanel.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/registry/SettingsStore.h"
-#include "shell/fCorvane.h"
-#include "shell/mCorvane.h"
 
 void fPanel::Form_Resize()
 {
-    if (gPanelResizeLock || m_unloaded)
+    PanelHost* m = m_host;
+    if ((m && m->PanelResizeLocked()) || m_unloaded)
         return;
-    fCorvane* m = gMainForm;
-    if (m && m->isMinimized())
+    if (m && m->Minimized())
         return;
     const int W = WidthTwips(this);
     const int H = HeightTwips(this);
-    gPanelResizeLock = true;
-    const bool tiled = m && m->mnuViewTileViewerVertically
-        && m->mnuViewTileViewerVertically->isChecked();
+    if (m)
+        m->SetPanelResizeLock(true);
+    const bool tiled = m && m->TileViewerVertically();
 
     const PanelLayoutResult r = ComputePanelLayout({ W, H, bIsFtp, viewerShown(), tiled }, layout);
 
@@ -70,10 +69,11 @@ void fPanel::Form_Resize()
         MoveTwips(lblHdr[i], hdr[i]);
     // The title of a maximised panel on the right side stands right-aligned.
     lblHdr[0]->setAlignment(Qt::AlignVCenter
-                            | (FMts() * gPanelState == 2 ? Qt::AlignRight : Qt::AlignLeft));
+                            | (FMts() * (m ? m->PanelState() : 0) == 2 ? Qt::AlignRight : Qt::AlignLeft));
     for (int i : { 1, 3, 2, 4 })
         lblHdr[i]->raise();
-    gPanelResizeLock = false;
+    if (m)
+        m->SetPanelResizeLock(false);
 }
 
 // --------------------------------------------------------------- splitters

@@ -2,10 +2,9 @@
 #include <QAction>
 #include <QSet>
 
+#include "panel/PanelHost.h"
 #include "panel/fPanel.h"
 #include "platform/shell/PTxShList.h"
-#include "shell/fCorvane.h"
-#include "shell/mCorvane.h"
 
 namespace {
 
@@ -83,8 +82,8 @@ void fPanel::UnSelectAllType()
 
 void fPanel::ResizeSCPColumns()
 {
-    fCorvane* m = gMainForm;
-    if (!m || !m->mnuViewShrinkTypeColumn || !m->mnuViewShrinkTypeColumn->isChecked())
+    PanelHost* m = m_host;
+    if (!m || !m->ShrinkTypeColumn())
         return;
     PTxShColumns& columns = PTxShList1->Columns();
     int type = -1;
@@ -96,7 +95,7 @@ void fPanel::ResizeSCPColumns()
     }
     if (type < 0)
         return;
-    if (gPanelState == 0 && gArrangeMode == 2)
+    if (m->PanelState() == 0 && m->ArrangeMode() == 2)
         columns.setWidth(type, kNarrowType);
     else if (columns.Width(type) < kNarrowBelow)
         columns.setWidth(type, kWideType);

@@ -3,26 +3,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
-#include <QCursor>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 
 #include "panel/FtpPanelHooks.h"
 #include "panel/PanelColours.h"
+#include "panel/PanelHost.h"
 #include "panel/PanelTexts.h"
 #include "panel/Twips.h"
 #include "panel/fPanel.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/timer/CIntervalTimer.h"
 #include "platform/registry/SettingsStore.h"
-#include "shell/TabStrip.h"
-#include "shell/fCorvane.h"
-#include "shell/mAPI.h"
-#include "shell/mCorvane.h"
 
 namespace {
 
@@ -37,16 +31,20 @@ enum : int {
     vkOem6 = 221, // ]
 };
 
-void setLabelTag(QWidget* label, const QString& tag)
-{
-    if (label)
-        label->setProperty("Tag", tag);
-}
-
 // Counts a size fill in progress for as long as it lasts, on every way out.
 struct ScanDepthGuard {
-    ScanDepthGuard() { ++gFolderScanDepth; }
-    ~ScanDepthGuard() { --gFolderScanDepth; }
+    explicit ScanDepthGuard(PanelHost* host)
+        : m_host(host)
+    {
+        if (m_host)
+            m_host->FolderScanStarted();
+    }
+    ~ScanDepthGuard()
+    {
+        if (m_host)
+            m_host->FolderScanEnded();
+    }
+    PanelHost* m_host;
 };
 
 } // namespace
@@ -59,77 +57,66 @@ void fPanel::PTxShList1_OnFolderChanged()
         return;
     PTxShFolder* folder = PTxShList1->Folder();
     sFolderPath = folder->PathName();
-    fCorvane* m = gMainForm;
+    PanelHost* m = m_host;
 
     if (!bIsFtp) {
         if (tmrMRU)
             tmrMRU->setInterval(0);
 
-        const QString rememberName
-            = QStringLiteral("mnuConfigureRememberFolders") + QString::number(gPanelCount);
-        TabStrip* ts = m ? m->ts[FMts()] : nullptr;
-        const int tabPos = ts ? ts->PositionOfKey(Tag() + u't') : 0;
+        const bool loading = m && m->Loading();
+        const QString rememberName = QStringLiteral("mnuConfigureRememberFolders")
+            + QString::number(m ? m->PanelCount() : 0);
         const bool isDesktop = folder->IsDesktop() || folder->Pidl().isEmpty();
         const QString displayName = isDesktop ? QString() : folder->DisplayName();
         if (!displayName.isEmpty()) {
             sPanelTitle = displayName;
-            if (m && tabPos > 0) {
+            if (m) {
                 bool overlay = false;
                 qint32 openIcon = 0;
-                ts->SetImage(tabPos, m->GetPathIcon(0, sFolderPath, overlay, openIcon));
+                m->SetTabIcon(this, m->GetPathIcon(0, sFolderPath, overlay, openIcon));
             }
-            if (!gLoadingMain && sPanelTitle != sFolderDisplayName)
+            if (!loading && sPanelTitle != sFolderDisplayName)
                 RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, rememberName, sFolderPath,
                               false);
         } else if (isDesktop) {
             sPanelTitle = QStringLiteral("Desktop");
-            if (tabPos > 0)
-                ts->SetImage(tabPos, 2);
-            if (!gLoadingMain)
+            if (m)
+                m->SetTabIcon(this, 2);
+            if (!loading)
                 RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, rememberName,
                               QStringLiteral("Desktop"), false);
         }
         sFolderDisplayName = sPanelTitle;
 
         if (m) {
-            if (m->tmrInfo)
-                m->tmrInfo->setInterval(400);
-            if (m->tmrMS)
-                m->tmrMS->setInterval(m->tmrMS->Interval());
+            if (CIntervalTimer* info = m->InfoTimer())
+                info->setInterval(400);
+            if (CIntervalTimer* ms = m->MemoryTimer())
+                ms->setInterval(ms->Interval());
         }
-        const bool pathBoxEnabled = m && m->cboPath && m->cboPath->isEnabled();
+        const bool pathBoxEnabled = m && m->PathBoxEnabled();
         if (sFolderPath.isEmpty()) {
             if (pathBoxEnabled)
-                m->cboPath->setEditText(QString());
+                m->SetPathBoxText(QString(), false);
         } else {
             sPanelTitle = sFolderPath;
             if (sFolderDisplayName == QLatin1String("Desktop")) {
                 if (isDesktop)
                     sPanelTitle = QStringLiteral("Desktop");
-            } else if (tmrMRU) {
-                tmrMRU->setInterval(gMruAddDelay);
+            } else if (tmrMRU && m) {
+                tmrMRU->setInterval(m->MruAddDelay());
             }
-            if (pathBoxEnabled) {
-                m->cboPath->setEditText(sFolderPath);
-                if (QLineEdit* edit = m->cboPath->lineEdit())
-                    edit->setCursorPosition(int(sFolderPath.size()));
-            }
+            if (pathBoxEnabled)
+                m->SetPathBoxText(sFolderPath, true);
         }
 
         lblHdr[0]->setText(sPanelTitle);
         lblHdr[1]->setText(QString::number(PTxShList1->Items().Count()));
         if (m) {
-            const bool fullPath
-                = m->mnuConfigureFullPathTabBar && m->mnuConfigureFullPathTabBar->isChecked();
-            if (tabPos > 0)
-                ts->SetCaption(tabPos, fullPath ? sPanelTitle : sFolderDisplayName);
-            m->setWindowTitle(sPanelTitle);
-            if (!gLoadingMain && m->mnuFileLastFolderVisited) {
-                SetMenuTag(m->mnuFileLastFolderVisited, sFolderPath);
-                m->mnuFileLastFolderVisited->setText(LastFolderCaption(sFolderPath));
-                if (m->mnuPRMLastFolderVisited)
-                    m->mnuPRMLastFolderVisited->setText(LastFolderCaption(sFolderPath));
-            }
+            m->SetTabCaption(this, m->FullPathTabCaptions() ? sPanelTitle : sFolderDisplayName);
+            m->SetCaption(sPanelTitle);
+            if (!loading)
+                m->SetLastFolderVisited(sFolderPath, LastFolderCaption(sFolderPath));
         }
         PushHistory();
     }
@@ -142,13 +129,13 @@ void fPanel::PTxShList1_OnSelectionChanged(const PTxShListItem& item)
 {
     if (m_unloaded)
         return;
-    fCorvane* m = gMainForm;
-    if (m && m->tmrMS)
-        m->tmrMS->setInterval(m->tmrMS->Interval());
-    if (m && m->fraPanel[0] && m->fraPanel[0]->isVisible() && item && item.Selected()) {
-        setLabelTag(m->lblInfo[3], item.PathName());
-        if (m->tmrInfo)
-            m->tmrInfo->setInterval(400);
+    PanelHost* m = m_host;
+    if (CIntervalTimer* ms = m ? m->MemoryTimer() : nullptr)
+        ms->setInterval(ms->Interval());
+    if (m && m->SideBarShown() && item && item.Selected()) {
+        m->SetInfoFile(item.PathName());
+        if (CIntervalTimer* info = m->InfoTimer())
+            info->setInterval(400);
     }
     if (viewerShown() && item && !DirtyBit() && item.Selected()) {
         bool another = false;
@@ -226,19 +213,20 @@ void fPanel::PTxShList1_OnItemExecute(bool& handled)
     const QString p = selected.PathName();
     if (p.isEmpty())
         return;
-    if (fCorvane* m = gMainForm)
-        m->setWindowTitle(p);
-    if (ShellOpenFile(p, QString()).isEmpty())
-        handled = true;
+    if (PanelHost* m = m_host) {
+        m->SetCaption(p);
+        if (m->OpenDocument(p).isEmpty())
+            handled = true;
+    }
 }
 
 void fPanel::PTxShList1_OnMouseUp(int button, int)
 {
     if (m_unloaded || button != PTxShList::RightButton || PTxShList1->Selected())
         return;
-    if (fCorvane* m = gMainForm; m && m->mnuPRMPaste) {
+    if (PanelHost* m = m_host) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        m->mnuPRMPaste->setEnabled(data && data->hasUrls());
+        m->SetListMenuPasteEnabled(data && data->hasUrls());
     }
     lPendingListAction = 1;
     if (tmrPTxShList)
@@ -251,12 +239,12 @@ void fPanel::tmrPTxShList_Timer()
         tmrPTxShList->setInterval(0);
     const qint32 action = lPendingListAction;
     lPendingListAction = 0;
-    fCorvane* m = gMainForm;
+    PanelHost* m = m_host;
     if (!m || m_unloaded)
         return;
-    if (action == 1 && m->mnuPRM) {
-        // popup() does not wait: the menu's choice runs from the event loop.
-        m->mnuPRM->popup(QCursor::pos());
+    if (action == 1) {
+        // The popup does not wait: the menu's choice runs from the event loop.
+        m->PopupListMenu();
     } else if (action == 2) {
         // Close this panel, even when another one became active meanwhile.
         QPointer<fPanel> self(this);
@@ -290,9 +278,9 @@ void fPanel::PTxShList1_OnListingDone()
 {
     if (m_unloaded)
         return;
-    if (pieMode() || gDirSizeRead) {
+    if (pieMode() || (m_host && m_host->DirectorySizeRead())) {
         QPointer<fPanel> self(this);
-        ScanDepthGuard depth;
+        ScanDepthGuard depth(m_host);
         if (PTxShList1->Columns().Count() > 2) {
             QCoreApplication::processEvents();
             // The panel may have been closed while other events ran.
@@ -308,15 +296,15 @@ void fPanel::PTxShList1_OnListingDone()
 
 void fPanel::PTxShList1_OnEvent36()
 {
-    if (fCorvane* m = gMainForm)
-        setLabelTag(m->lblInfo[3], QString());
+    if (m_host)
+        m_host->SetInfoFile(QString());
 }
 
 void fPanel::PTxShList1_OnEvent38()
 {
     QClipboard* cb = QGuiApplication::clipboard();
     const QMimeData* data = cb ? cb->mimeData() : nullptr;
-    if (data && data->hasFormat(gTransferClipFormat))
+    if (data && m_host && data->hasFormat(m_host->TransferClipFormat()))
         cb->clear();
 }
 
@@ -327,7 +315,7 @@ void fPanel::PTxShList1_OnKeyDown(int& KeyCode, int Shift)
     bDeleteKeyDown = false;
     if (m_unloaded)
         return;
-    fCorvane* m = gMainForm;
+    PanelHost* m = m_host;
     QPointer<fPanel> self(this);
     switch (Shift) {
     case 0:
@@ -441,16 +429,16 @@ void fPanel::lblHdr_MouseUp(int Index, Qt::MouseButton button)
     if (path.isEmpty())
         return;
     QGuiApplication::clipboard()->setText(path);
-    if (fCorvane* m = gMainForm)
-        m->setWindowTitle(u'"' + path + u'"' + QStringLiteral(" Copied to Clipboard"));
+    if (PanelHost* m = m_host)
+        m->SetCaption(u'"' + path + u'"' + QStringLiteral(" Copied to Clipboard"));
 }
 
 void fPanel::lblHdr_DblClick(int Index)
 {
-    fCorvane* m = gMainForm;
+    PanelHost* m = m_host;
     if (Index != 0 || !m)
         return;
-    if (m->mnuWindowMaximize && m->mnuWindowMaximize->isChecked())
+    if (m->PanelsMaximized())
         m->mnuWindowRestore_Click();
     else
         m->mnuWindowMaximize_Click();

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "commands/mMenuItem.h"
+#include "panel/PanelHost.h"
 #include "platform/timer/CIntervalTimer.h"
 
 class QAction;
@@ -29,7 +30,7 @@ class fPanel;
 class PTxShTree;
 class PTxShCombo;
 
-class fCorvane : public QMainWindow {
+class fCorvane : public QMainWindow, public PanelHost {
     Q_OBJECT
 public:
     explicit fCorvane(QWidget* parent = nullptr);
@@ -37,17 +38,18 @@ public:
 
     // --- Called by panels, dialogs and the tray -------------------------
     // Re-applies the current arrangement (maximised, or tiled by gArrangeMode).
-    void ArrangeChildren();
+    void ArrangeChildren() override;
     // Icons by key (1-based picture numbers of imlImageList; 0 when none).
-    int GetImageIndexFromKey(int listNumber, const QString& sKey) const;
-    int GetExtensionIcon(const QString& sExt);
-    int GetPathIcon(int listNumber, const QString& sPath, bool& overlayLetter, qint32& OpenIcon);
+    int GetImageIndexFromKey(int listNumber, const QString& sKey) const override;
+    int GetExtensionIcon(const QString& sExt) override;
+    int GetPathIcon(int listNumber, const QString& sPath, bool& overlayLetter,
+                    qint32& OpenIcon) override;
 
-    void mnuFileFind_Click();
-    void mnuFileProperties_Click();
-    void mnuWindowCloseActivePanel_Click();
-    void mnuWindowMaximize_Click();
-    void mnuWindowRestore_Click();
+    void mnuFileFind_Click() override;
+    void mnuFileProperties_Click() override;
+    void mnuWindowCloseActivePanel_Click() override;
+    void mnuWindowMaximize_Click() override;
+    void mnuWindowRestore_Click() override;
     void mnuWindowTileHorizontal_Click();
     void mnuWindowTileVertical_Click();
     void mnuViewSidePanel_Click();
@@ -64,10 +66,10 @@ public:
     void MainForm_Resize();
 
     // The active panel (the one the last activatePanel made active).
-    fPanel* ActivePanel() const;
+    fPanel* ActivePanel() const override;
     // Brings a panel to the top of the client area and makes it the active
     // panel: deactivates the previous one, activates this one.
-    void activatePanel(fPanel* panel);
+    void activatePanel(fPanel* panel) override;
     // The panel a tab key ("3t") names, or nullptr.
     static fPanel* PanelOfKey(const QString& key);
     // The client area that holds the panels (their parent widget).
@@ -278,10 +280,60 @@ public:
 
     // The menu item (or submenu's action) with this design name, or nullptr.
     QAction* MenuItem(const QString& name) const;
+    // The toolbar button with this key (object name or "Key"), or nullptr.
+    QAction* ToolbarButton(int bar, const QString& key) const;
 
     // Creates a panel in the first free slot (refused with a beep at nine).
     // lastRestored: while loading, the number of panels being restored; else 0.
     void CreatePanel(bool isFtp, int lastRestored);
+
+    // --- The rest of what a panel asks of its window (PanelHost) ----------
+    CIntervalTimer* InfoTimer() const override { return tmrInfo; }
+    CIntervalTimer* MemoryTimer() const override { return tmrMS; }
+    fPanel* VisiblePanel(int side) const override;
+    int PanelCount() const override;
+    void PanelUnloaded(fPanel* panel) override;
+    bool Loading() const override;
+    int PanelState() const override;
+    int ArrangeMode() const override;
+    bool PanelResizeLocked() const override;
+    void SetPanelResizeLock(bool locked) override;
+    bool Minimized() const override { return isMinimized(); }
+    void SetCaption(const QString& text) override { setWindowTitle(text); }
+    bool PathBoxEnabled() const override;
+    void SetPathBoxText(const QString& text, bool cursorAtEnd) override;
+    void SetHistoryButtons(bool canGoBack, bool canGoForward) override;
+    void SetLocalCommandsEnabled(bool on) override;
+    void ShowActiveSide(int side) override;
+    void SetTabIcon(const fPanel* panel, int image) override;
+    void SetTabCaption(const fPanel* panel, const QString& caption) override;
+    void SelectTab(const fPanel* panel) override;
+    bool TabSelected(const fPanel* panel) const override;
+    void FollowInTree(PTxShList* list) override;
+    void SetLastFolderVisited(const QString& path, const std::optional<QString>& caption) override;
+    bool SideBarShown() const override;
+    void SetInfoFile(const QString& path) override;
+    void SetListMenuPasteEnabled(bool on) override;
+    void PopupListMenu() override;
+    QString OpenDocument(const QString& path) override;
+    bool ShowGridLines() const override;
+    std::optional<int> InitialView() const override;
+    bool TileViewerVertically() const override;
+    bool ShrinkTypeColumn() const override;
+    bool FullPathTabCaptions() const override;
+    bool PanelsMaximized() const override;
+    bool DirectorySizeRead() const override;
+    qint32 MruAddDelay() const override;
+    void SetHtmlAsTextOption(bool on) override;
+    qint64 ListForeColor() const override;
+    qint64 ListBackColor() const override;
+    qint64 ViewerBackColor() const override;
+    QString FileFontName() const override;
+    float FileFontSize() const override;
+    bool FileFontBold() const override;
+    QString TransferClipFormat() const override;
+    void FolderScanStarted() override;
+    void FolderScanEnded() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -110,7 +110,7 @@ void fCorvane::CreatePanel(bool isFtp, int lastRestored)
     gNewPanelSlot = n;
     fPanel* panel = nullptr;
     try {
-        panel = new fPanel(m_client);
+        panel = new fPanel(this, m_client);
     } catch (...) {
         panel = nullptr;
     }

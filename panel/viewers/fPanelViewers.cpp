@@ -3,10 +3,9 @@
 #include <QLabel>
 #include <QTextEdit>
 
+#include "panel/PanelHost.h"
 #include "panel/fPanel.h"
 #include "platform/timer/CIntervalTimer.h"
-#include "shell/fCorvane.h"
-#include "shell/mCorvane.h"
 
 namespace {
 
@@ -33,11 +32,11 @@ void fPanel::ViewFile(const QString& sFile)
     label->setGeometry(picViewer->rect());
     label->setText(sFile);
     label->show();
-    if (fCorvane* m = gMainForm) {
+    if (PanelHost* m = host()) {
         if (!sFile.isEmpty())
-            m->setWindowTitle(sFile);
-        if (m->tmrMS)
-            m->tmrMS->setInterval(2000);
+            m->SetCaption(sFile);
+        if (CIntervalTimer* ms = m->MemoryTimer())
+            ms->setInterval(2000);
     }
 }
 

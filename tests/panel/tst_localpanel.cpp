@@ -619,7 +619,7 @@ void tst_LocalPanel::viewerSplitterDrag()
 void tst_LocalPanel::ftpSplitterSaved()
 {
     // An FTP panel without the FTP form: the splitter is the panel's own.
-    fPanel p(m_main->ClientArea());
+    fPanel p(m_main, m_main->ClientArea());
     p.resize(400, 300);
     p.setbFtp(true);
     QVERIFY(p.bFtp());

@@ -1,0 +1,130 @@
+#pragma once
+// A stand-in for the main window: answers a panel's questions from its fields
+// and records what the panel shows on it, one line per call.
+
+#include <QStringList>
+
+#include "panel/PanelHost.h"
+
+class RecordingPanelHost : public PanelHost {
+public:
+    // What the panel reads.
+    int panelCount = 1;
+    bool loading = false;
+    int panelState = 0;
+    bool tabSelected = true;
+    bool pathBoxEnabled = true;
+    fPanel* visible[2] = { nullptr, nullptr };
+    fPanel* active = nullptr;
+    bool resizeLock = false;
+
+    // What the panel did, e.g. "caption /tmp/x", "history 1 0".
+    QStringList calls;
+    int unloaded = 0;
+    int scans = 0;
+
+    QStringList callsStarting(const QString& prefix) const
+    {
+        QStringList out;
+        for (const QString& c : calls) {
+            if (c.startsWith(prefix))
+                out << c;
+        }
+        return out;
+    }
+    QString last(const QString& prefix) const
+    {
+        const QStringList found = callsStarting(prefix);
+        return found.isEmpty() ? QString() : found.last();
+    }
+
+    void ArrangeChildren() override { calls << QStringLiteral("arrange"); }
+    int GetImageIndexFromKey(int, const QString&) const override { return 0; }
+    int GetExtensionIcon(const QString&) override { return 0; }
+    int GetPathIcon(int, const QString&, bool&, qint32&) override { return 7; }
+    void mnuFileFind_Click() override { calls << QStringLiteral("find"); }
+    void mnuFileProperties_Click() override { calls << QStringLiteral("properties"); }
+    void mnuWindowCloseActivePanel_Click() override { calls << QStringLiteral("close"); }
+    void mnuWindowMaximize_Click() override { calls << QStringLiteral("maximize"); }
+    void mnuWindowRestore_Click() override { calls << QStringLiteral("restore"); }
+    CIntervalTimer* InfoTimer() const override { return nullptr; }
+    CIntervalTimer* MemoryTimer() const override { return nullptr; }
+
+    fPanel* ActivePanel() const override { return active; }
+    void activatePanel(fPanel* panel) override { active = panel; }
+    fPanel* VisiblePanel(int side) const override { return visible[side & 1]; }
+    int PanelCount() const override { return panelCount; }
+    void PanelUnloaded(fPanel*) override { ++unloaded; }
+    bool Loading() const override { return loading; }
+    int PanelState() const override { return panelState; }
+    int ArrangeMode() const override { return 0; }
+    bool PanelResizeLocked() const override { return resizeLock; }
+    void SetPanelResizeLock(bool locked) override { resizeLock = locked; }
+    bool Minimized() const override { return false; }
+
+    void SetCaption(const QString& text) override { calls << QStringLiteral("caption ") + text; }
+    bool PathBoxEnabled() const override { return pathBoxEnabled; }
+    void SetPathBoxText(const QString& text, bool) override
+    {
+        calls << QStringLiteral("path ") + text;
+    }
+    void SetHistoryButtons(bool back, bool forward) override
+    {
+        calls << QStringLiteral("history %1 %2").arg(int(back)).arg(int(forward));
+    }
+    void SetLocalCommandsEnabled(bool on) override
+    {
+        calls << QStringLiteral("local %1").arg(int(on));
+    }
+    void ShowActiveSide(int side) override { calls << QStringLiteral("side %1").arg(side); }
+    void SetTabIcon(const fPanel*, int image) override
+    {
+        calls << QStringLiteral("tab icon %1").arg(image);
+    }
+    void SetTabCaption(const fPanel*, const QString& caption) override
+    {
+        calls << QStringLiteral("tab caption ") + caption;
+    }
+    void SelectTab(const fPanel*) override { calls << QStringLiteral("select tab"); }
+    bool TabSelected(const fPanel*) const override { return tabSelected; }
+    void FollowInTree(PTxShList*) override { calls << QStringLiteral("tree"); }
+    void SetLastFolderVisited(const QString& path, const std::optional<QString>& caption) override
+    {
+        calls << QStringLiteral("last ") + path + QStringLiteral(" | ")
+                + caption.value_or(QStringLiteral("(kept)"));
+    }
+    bool SideBarShown() const override { return false; }
+    void SetInfoFile(const QString& path) override { calls << QStringLiteral("info ") + path; }
+    void SetListMenuPasteEnabled(bool on) override
+    {
+        calls << QStringLiteral("paste %1").arg(int(on));
+    }
+    void PopupListMenu() override { calls << QStringLiteral("menu"); }
+    QString OpenDocument(const QString& path) override
+    {
+        calls << QStringLiteral("open ") + path;
+        return {};
+    }
+
+    bool ShowGridLines() const override { return false; }
+    std::optional<int> InitialView() const override { return std::nullopt; }
+    bool TileViewerVertically() const override { return false; }
+    bool ShrinkTypeColumn() const override { return false; }
+    bool FullPathTabCaptions() const override { return false; }
+    bool PanelsMaximized() const override { return false; }
+    bool DirectorySizeRead() const override { return false; }
+    qint32 MruAddDelay() const override { return 10000; }
+    void SetHtmlAsTextOption(bool on) override { calls << QStringLiteral("html %1").arg(int(on)); }
+    qint64 ListForeColor() const override { return 0; }
+    qint64 ListBackColor() const override { return 0xFFFFFF; }
+    qint64 ViewerBackColor() const override { return 0x8000000F; }
+    QString FileFontName() const override { return QStringLiteral("Sans"); }
+    float FileFontSize() const override { return 8; }
+    bool FileFontBold() const override { return false; }
+    QString TransferClipFormat() const override
+    {
+        return QStringLiteral("application/x-skelvofiles");
+    }
+    void FolderScanStarted() override { ++scans; }
+    void FolderScanEnded() override { --scans; }
+};
