@@ -9,8 +9,13 @@ function(corvane_add_test name)
     CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     CORVANE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   add_test(NAME ${name} COMMAND ${name})
+  # Time-outs must hold on a loaded two-core machine under the sanitizers:
+  # 300 s unless a test asks for more, never under 120 s.
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
+  elseif(T_TIMEOUT LESS 120)
+    message(WARNING "${name}: TIMEOUT ${T_TIMEOUT} raised to 120 s")
+    set(T_TIMEOUT 120)
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}

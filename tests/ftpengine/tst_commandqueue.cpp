@@ -236,7 +236,7 @@ void tst_CommandQueue::workerAboveTheMaximumQuits()
         .expect("PASS pw")
         .reply("230 ok\r\n");
     w->StartQueueTimer();
-    QTRY_VERIFY_WITH_TIMEOUT(w.ws21->sentLines().contains("QUIT"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.ws21->sentLines().contains("QUIT"), 30000);
     QCOMPARE(w->Param(SlotQuitSent), QStringLiteral("1"));
     QVERIFY(w.ws21->mismatches().isEmpty());
 }

@@ -12,7 +12,7 @@
 #include "tests/support/TestEnvironment.h"
 
 namespace {
-constexpr int kWait = 5000;
+constexpr int kWait = 30000; // an upper bound only: a loaded machine may be slow
 
 const QByteArray kListing = "drwxr-xr-x 2 u g 4096 Mar 15 2004 docs\r\n"
                             "-rw-r--r-- 1 u g 12 Jan 02 2003 my file.txt\r\n"

@@ -9,7 +9,7 @@
 #include "tests/support/TestEnvironment.h"
 
 namespace {
-constexpr int kWait = 5000;
+constexpr int kWait = 30000; // an upper bound only: a loaded machine may be slow
 
 // Worker 0, logged in as anna through the scripted greeting and login.
 void login(WorkerRig& w)

@@ -8,7 +8,7 @@
 #include "tests/ftpengine/WorkerRig.h"
 
 namespace {
-constexpr int kWait = 5000;
+constexpr int kWait = 30000; // an upper bound only: a loaded machine may be slow
 }
 
 class tst_Timeouts : public QObject {

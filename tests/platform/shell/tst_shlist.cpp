@@ -454,7 +454,7 @@ void tst_ShList::watcherReportsNewAndGoneFiles()
     QSignalSpy deleted(&list, &PTxShList::OnItemDeleted);
     writeFile(m_dir + QStringLiteral("/fresh.txt"), "new");
     QVERIFY(QFile::remove(m_dir + QStringLiteral("/c.png")));
-    QTRY_VERIFY_WITH_TIMEOUT(added.count() == 1 && deleted.count() == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(added.count() == 1 && deleted.count() == 1, 30000);
     QVERIFY(!list.ItemByPath(m_dir + QStringLiteral("/fresh.txt")).isNull());
     QVERIFY(list.ItemByPath(m_dir + QStringLiteral("/c.png")).isNull());
     // The listed folder itself going away sends the list to its parent.

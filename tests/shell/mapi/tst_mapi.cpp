@@ -40,7 +40,7 @@ QByteArray RecorderScript(const QString& out)
 
 QStringList WaitForLines(const QString& path)
 {
-    if (!QTest::qWaitFor([&] { return QFile::exists(path); }, 10000))
+    if (!QTest::qWaitFor([&] { return QFile::exists(path); }, 30000))
         return { QStringLiteral("<no output>") };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

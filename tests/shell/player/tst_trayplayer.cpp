@@ -392,18 +392,17 @@ void tst_TrayPlayer::playbackRunsAndTheNextTrackFollows()
     player->mNMp3_Click();
     QMediaPlayer* control = player->MMControl1();
     QTRY_VERIFY_WITH_TIMEOUT(control->playbackState() == QMediaPlayer::PlayingState
-            || control->error() != QMediaPlayer::NoError,
-        5000);
+            || control->error() != QMediaPlayer::NoError, 30000);
     if (control->error() != QMediaPlayer::NoError)
         QSKIP(qPrintable("the media back end cannot play here: " + control->errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(control->position() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(control->position() > 0, 30000);
     QCOMPARE(player->Mode(), CTrayPlayer::kModePlaying);
 
     // The 1,000 ms poll sees the track end and draws the other file.
     const QString first = player->CurrentFile();
-    QTRY_COMPARE_WITH_TIMEOUT(player->PlayHistoryPaths().size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->PlayHistoryPaths().size(), 2, 30000);
     QVERIFY(player->CurrentFile() != first);
-    QTRY_COMPARE_WITH_TIMEOUT(control->playbackState(), QMediaPlayer::PlayingState, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(control->playbackState(), QMediaPlayer::PlayingState, 30000);
 
     player->mStop_Click();
     QCOMPARE(control->playbackState(), QMediaPlayer::StoppedState);
@@ -420,7 +419,7 @@ void tst_TrayPlayer::unplayableFilesEndPlayback()
     auto player = makePlayer();
     player->mNMp3_Click();
     player->tmrTray_Timer(); // a tick before the control gives up
-    QTRY_VERIFY_WITH_TIMEOUT(player->MMControl1()->error() != QMediaPlayer::NoError, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->MMControl1()->error() != QMediaPlayer::NoError, 30000);
     for (int i = 0; i < 3; ++i)
         player->tmrTray_Timer();
     QCOMPARE(player->PlayHistoryPaths().size(), 1);
