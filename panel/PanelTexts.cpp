@@ -4,13 +4,14 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+QString FolderCaption(const QString& path)
+{
+    return path.size() <= 20 ? path : QStringLiteral("..") + path.right(20);
+}
+
 QString LastFolderCaption(const QString& path)
 {
-    if (path.isEmpty())
-        return QStringLiteral("My Computer");
-    if (path.size() <= 20)
-        return path;
-    return QStringLiteral("..") + path.right(20);
+    return path.isEmpty() ? QStringLiteral("My Computer") : FolderCaption(path);
 }
 
 int SelectionAfterDelete(int count, int removed)

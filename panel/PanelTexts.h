@@ -5,8 +5,10 @@
 #include <QString>
 #include <functional>
 
-// Caption of the last-visited menu items: "My Computer" for the empty path,
-// the path when it has at most 20 characters, else ".." and its last 20.
+// Caption of a folder in the menus: the path when it has at most 20
+// characters, else ".." and its last 20.
+QString FolderCaption(const QString& path);
+// The same for the last-visited items, with "My Computer" for the empty path.
 QString LastFolderCaption(const QString& path);
 
 // After the Delete key removed the only selected item at `removed` (from 0)

@@ -27,12 +27,14 @@
 
 #include "commands/mMenuItem.h"
 #include "commands/mOptions.h"
+#include "panel/PanelTexts.h"
 #include "panel/fPanel.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxGroup.h"
 #include "platform/shell/PTxShCombo.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShTree.h"
+#include "platform/shell/SystemColours.h"
 #include "shell/ImageList.h"
 #include "platform/registry/SettingsStore.h"
 #include "shell/TabStrip.h"
@@ -83,11 +85,6 @@ bool textToBool(const QString& text, bool def)
 QString twipsText(int twips)
 {
     return QString::number(double(float(twips)));
-}
-
-QString shortCaption(const QString& path)
-{
-    return path.size() <= 20 ? path : QStringLiteral("..") + path.right(20);
 }
 
 // A drawn picture where the icon theme has none, so nothing is blank.
@@ -487,7 +484,7 @@ void fCorvane::MainForm_Load()
     for (int i = 1; i <= 9; ++i) {
         const QString folder = readText(QStringLiteral("mnuFileMRU%1").arg(i), QString());
         SetMenuTag(mnuFileMRU[i], folder);
-        mnuFileMRU[i]->setText(shortCaption(folder));
+        mnuFileMRU[i]->setText(FolderCaption(folder));
         SetMenuTag(mnuPRMMRU[i], folder);
         mnuPRMMRU[i]->setText(mnuFileMRU[i]->text());
         mnuFileMRU[i]->setVisible(!folder.isEmpty());
@@ -568,8 +565,8 @@ void fCorvane::MainForm_Load()
         g_ConfigureFontsFile_Name, g_ConfigureFontsFile_Size, g_ConfigureFontsFile_Bold);
     // 23. Folder tree.
     if (!mnuConfigureTree->isChecked()) {
-        PTxShTree1->setForeColor(OleColor(gTreeForeColor));
-        PTxShTree1->setBackColor(OleColor(gTreeBackColor));
+        PTxShTree1->setForeColor(OleColorToQColor(gTreeForeColor, QApplication::palette()));
+        PTxShTree1->setBackColor(OleColorToQColor(gTreeBackColor, QApplication::palette()));
         PTxShTree1->setFont(fileFont);
         PTxShTree1->setShowRootLines(false);
         PTxShTree1->setAutoExpand(true);
@@ -577,8 +574,8 @@ void fCorvane::MainForm_Load()
         PTxShTree1->Refresh();
     }
     // 24. Shell combo.
-    PTxShCombo1->setForeColor(OleColor(gTreeForeColor));
-    PTxShCombo1->setBackColor(OleColor(gTreeBackColor));
+    PTxShCombo1->setForeColor(OleColorToQColor(gTreeForeColor, QApplication::palette()));
+    PTxShCombo1->setBackColor(OleColorToQColor(gTreeBackColor, QApplication::palette()));
     PTxShCombo1->setFont(fileFont);
     if (!mnuConfigureTree->isChecked())
         PTxShCombo1->setLinkedTree(PTxShTree1);
@@ -1290,32 +1287,6 @@ QFont fCorvane::ScreenFont(const QString& name, float size, bool bold)
         f.setPointSizeF(size);
     f.setBold(bold);
     return f;
-}
-
-QColor fCorvane::OleColor(qint64 value)
-{
-    if (value & 0x80000000LL) {
-        // System colours by their index.
-        const QPalette pal = QApplication::palette();
-        switch (int(value & 0xFF)) {
-        case 2:
-            return pal.color(QPalette::Active, QPalette::Highlight);
-        case 3:
-            return pal.color(QPalette::Inactive, QPalette::Highlight);
-        case 5:
-            return pal.color(QPalette::Base);
-        case 8:
-            return pal.color(QPalette::Text);
-        case 9:
-            return pal.color(QPalette::HighlightedText);
-        case 13:
-            return pal.color(QPalette::Highlight);
-        case 15:
-        default:
-            return pal.color(QPalette::Button);
-        }
-    }
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
 QDateTime fCorvane::ParseStoredDate(const QString& text)

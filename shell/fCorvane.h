@@ -94,8 +94,6 @@ public:
     static QDateTime now();
     // A font from the stored name, size in points and bold flag.
     static QFont ScreenFont(const QString& name, float size, bool bold);
-    // A stored colour number (0x00BBGGRR or a 0x800000nn system colour).
-    static QColor OleColor(qint64 value);
     // A stored date text, or an invalid date.
     static QDateTime ParseStoredDate(const QString& text);
     // What the close saves as a panel's folder: the path, or the display name

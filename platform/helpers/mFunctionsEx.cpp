@@ -1,5 +1,7 @@
 #include "platform/helpers/mFunctionsEx.h"
 
+#include "platform/propertybag/CleanFileName.h"
+
 #include <QStringDecoder>
 #include <QTimeZone>
 
@@ -10,32 +12,18 @@
 
 QString MakeValidFileName(const QString& text, bool keepDrive)
 {
+    const bool drivePrefix = keepDrive && text.size() >= 3 && text.at(1) == QLatin1Char(':')
+        && text.at(2) == QLatin1Char('\\');
+    if (!drivePrefix)
+        return CleanFileName(text);
+    // A drive path keeps its colon and its backslashes.
     QString result = text;
-    const bool drivePrefix = keepDrive && result.size() >= 3 && result.at(1) == QLatin1Char(':')
-        && result.at(2) == QLatin1Char('\\');
     for (qsizetype i = 0; i < result.size(); ++i) {
-        const char16_t c = result.at(i).unicode();
-        switch (c) {
-        case u'\\':
-            if (drivePrefix)
-                continue;
-            break;
-        case u':':
-            if (drivePrefix && i == 1)
-                continue;
-            break;
-        case u'"':
-        case u'*':
-        case u'/':
-        case u'<':
-        case u'>':
-        case u'?':
-        case u'|':
-            break;
-        default:
+        const QChar c = result.at(i);
+        if (c == QLatin1Char('\\') || (i == 1 && c == QLatin1Char(':')))
             continue;
-        }
-        result[i] = QLatin1Char('_');
+        if (IsReservedFileNameChar(c))
+            result[i] = QLatin1Char('_');
     }
     return result;
 }
