@@ -131,6 +131,11 @@ private:
     QString PendingArgument() const;
     void PopPendingReply();
     void dataCommandRefused(qint32 command);
+    // The red line with the file and the server's reply, then the transfer
+    // ends for the queue as a finished one does.
+    void endRefusedTransfer();
+    // A listing refused (its LIST or its PORT): its connection and file go.
+    void listRefused();
     void ClearCommandQueues();
     void ReportBrowseDirChange(bool quitting);
     void queueLine(qint32 number, qint32 signedNumber, const QString& verb, const QString& arg);
@@ -233,6 +238,8 @@ public:
     // Port from a 227 reply; 0 when it cannot be read. `hexText` gets "&H1389".
     static qint32 parsePort(const QString& reply, QString* hexText, bool* ok);
     static QString maskPassword(qint32 number, const QString& line);
+    // Any 4xx or 5xx reply: the server will not do what was asked.
+    static bool isRefusal(qint32 code) { return code >= 400 && code <= 599; }
 
 private:
     qint32 getPort(const QString& reply);

@@ -33,13 +33,14 @@ enum class Act {
 };
 
 constexpr qint32 kAny = -1;
+constexpr qint32 kRefused = -2; // any 4xx or 5xx
 // Replies to no command (the greeting) and to the connect procedure share
 // the number 0 with ACCT.
 constexpr qint32 kNoCommand = 0;
 
 struct AutomatonRow {
     qint32 command;
-    std::array<qint32, 6> codes; // kAny in the first place: any code; 0 ends the list
+    std::array<qint32, 6> codes; // kAny: any code, kRefused: any 4xx or 5xx; 0 ends the list
     Act act;
 };
 
@@ -55,8 +56,8 @@ constexpr AutomatonRow kAutomaton[] = {
     { CmdPass,       { 530 },                     Act::Quit },
     { CmdPass,       { 230 },                     Act::Login },
     { CmdCwd,        { 550 },                     Act::CwdGone },
-    { CmdPort,       { 200, 421, 500, 501, 530 }, Act::DataStep },
-    { CmdPasv,       { 227, 421, 500, 501, 502, 530 }, Act::DataStep },
+    { CmdPort,       { 200, kRefused },           Act::DataStep },
+    { CmdPasv,       { 227, kRefused },           Act::DataStep },
     { CmdRest,       { 350 },                     Act::ResumeYes },
     { CmdRest,       { 421, 500, 501, 502, 530 }, Act::ResumeNo },
     { CmdStor,       { 110 },                     Act::Nothing },
@@ -79,7 +80,7 @@ Act actionFor(qint32 command, qint32 code)
         for (const qint32 c : row.codes) {
             if (c == 0)
                 break;
-            if (c == kAny || c == code)
+            if (c == kAny || c == code || (c == kRefused && CWorker::isRefusal(code)))
                 return row.act;
         }
     }

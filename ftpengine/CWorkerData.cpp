@@ -198,14 +198,31 @@ void CWorker::dataConnectionStep(qint32 command, qint32 code)
             return;
         }
         // Refused: the download, upload or listing ends.
-        if (m_TransferKind == TransferKind::None || plainTransfer
-            || !m_Param[SlotFolderTransfer].isEmpty())
+        if (plainTransfer || !m_Param[SlotFolderTransfer].isEmpty()) {
+            endRefusedTransfer();
+        } else if (m_TransferKind == TransferKind::None) {
+            RaiseAddToLog(QStringLiteral("List failed: ") + m_ReplyLine, LogColour::Red);
             EndTransfer();
+        }
         return;
     }
     // PORT
-    if (!transfer)
-        return; // a listing: its LIST follows in the queue
+    if (!transfer) {
+        if (code == 200)
+            return; // a listing: its LIST follows in the queue
+        // Without a data connection the LIST would wait for one for good.
+        for (qsizetype k = 0; k < m_CmdNumbers.size(); ++k) {
+            if (m_CmdNumbers[k] == CmdList || m_CmdNumbers[k] == -CmdList) {
+                m_CmdLines.removeAt(k);
+                m_CmdNumbers.removeAt(k);
+                if (k < m_CmdArgs.size())
+                    m_CmdArgs.removeAt(k);
+                break;
+            }
+        }
+        listRefused();
+        return;
+    }
     if (code == 200) {
         if (m_TransferKind == TransferKind::Upload)
             ftpCmd(CmdStor, QString());
@@ -214,14 +231,16 @@ void CWorker::dataConnectionStep(qint32 command, qint32 code)
         return;
     }
     if (plainTransfer)
-        EndTransfer();
+        endRefusedTransfer();
 }
 
 void CWorker::EndTransfer()
 {
     ClearCommandQueues();
-    for (const int slot : { 15, 16, 18, 34, 52, 53, 54, 55, 56, 58, 59, 62 })
-        m_Param[size_t(slot)].clear();
+    for (const int slot : std::initializer_list<int> { SlotResumeMode, SlotStorPath, SlotRetrPath,
+             SlotSizePath, 52, SlotResumeStart, SlotFileDate, SlotFxpPairing, SlotFxpStep,
+             SlotTransferType, SlotBatch, SlotFolderTransfer })
+        setParamSlot(slot, QString());
     m_Transfer.reset();
     m_FxpPassive = false;
     // Closing ws20 raises no close event: the local file is closed here, or the
@@ -241,6 +260,31 @@ void CWorker::EndTransfer()
         SetReady(true);
 }
 
+void CWorker::endRefusedTransfer()
+{
+    RaiseAddToLog(QStringLiteral("Transfer failed: ") + m_Param[SlotFileName]
+            + QStringLiteral(" : ") + m_ReplyLine,
+        LogColour::Red);
+    completeQueueFile();
+    EndTransfer();
+}
+
+void CWorker::listRefused()
+{
+    if (ws20List->State() != SckClosed)
+        ws20List->Close();
+    m_ListLines->clear();
+    m_ListBytes = 0;
+    closeListFile();
+    m_Param[SlotListArgument].clear();
+    if (!m_Param[SlotFolderTransfer].isEmpty()) {
+        RaiseAddToLog(QStringLiteral("List failed."), LogColour::Orange);
+        endRefusedTransfer();
+    } else {
+        RaiseAddToLog(QStringLiteral("List failed: ") + m_ReplyLine, LogColour::Red);
+    }
+}
+
 void CWorker::dataCommandRefused(qint32 command)
 {
     // A refused LIST, RETR or STOR sends no closing reply and no data: its
@@ -248,16 +292,7 @@ void CWorker::dataCommandRefused(qint32 command)
     if (m_PendingReplies.size() > 1 && m_PendingReplies.at(1).second)
         m_PendingReplies.removeAt(1);
     if (command == CmdList) {
-        if (ws20List->State() != SckClosed)
-            ws20List->Close();
-        m_ListLines->clear();
-        m_ListBytes = 0;
-        closeListFile();
-        m_Param[SlotListArgument].clear();
-        if (!m_Param[SlotFolderTransfer].isEmpty()) {
-            RaiseAddToLog(QStringLiteral("List failed."), LogColour::Orange);
-            EndTransfer();
-        }
+        listRefused();
         return;
     }
     if (command == CmdRetr && m_TransferKind == TransferKind::Download) {
@@ -265,7 +300,7 @@ void CWorker::dataCommandRefused(qint32 command)
         // The empty file made for this download goes; one being resumed stays.
         const QString path = localPath();
         const bool made = m_Param[SlotResumeStart].isEmpty();
-        EndTransfer();
+        endRefusedTransfer();
         if (made && QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
             QFile::remove(path);
         return;

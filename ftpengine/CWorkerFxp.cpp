@@ -13,10 +13,6 @@
 namespace {
 constexpr int kFxpPollMs = 500;
 
-bool refusal(qint32 code)
-{
-    return code == 421 || (code >= 500 && code <= 502) || code == 530;
-}
 } // namespace
 
 bool CWorker::isFxpType() const
@@ -148,7 +144,7 @@ void CWorker::fxpPortReply(qint32 code)
             m_Partner->FxpStep(3);
         return;
     }
-    if (!refusal(code))
+    if (!isRefusal(code))
         return;
     if (storing) {
         RaiseAddToLog(

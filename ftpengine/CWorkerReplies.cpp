@@ -73,12 +73,10 @@ void CWorker::ws21_DataArrival(qint64)
 void CWorker::handleReplyLine(qint32& code, QString& line)
 {
     const QString logged = QString::number(PendingCommand()) + QLatin1Char('.') + line;
-    if (code == 211 || (code == 0 && m_OpenMultiLineCode == 211)) {
+    if (code == 211) {
         code = 0;
         if (m_TransferPos == 0)
             RaiseAddToLog(logged, LogColour::DarkGreen);
-        else
-            msgUpdateFxpGauge(line);
         return;
     }
     if (code != 0 && code == m_OpenMultiLineCode) {
@@ -101,6 +99,9 @@ void CWorker::handleReplyLine(qint32& code, QString& line)
         return;
     }
     RaiseAddToLog(logged, LogColour::DarkGreen);
+    // The lines inside a status reply during a copy carry its byte count.
+    if (m_OpenMultiLineCode == 211 && m_TransferPos != 0)
+        msgUpdateFxpGauge(line);
 }
 
 void CWorker::reportNewFolder()

@@ -38,7 +38,7 @@ void CWorker::storReply(qint32 code)
         return;
     default:
         RaiseAddToLog(QStringLiteral("Store failed."), LogColour::Orange);
-        EndTransfer();
+        endRefusedTransfer();
         return;
     }
 }

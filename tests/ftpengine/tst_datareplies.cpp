@@ -1,6 +1,7 @@
 // A LIST, RETR or STOR refused at once: its data connection is closed, its
-// closing reply is no longer awaited, and the worker takes the next transfer
-// long before the command time-out (30 s) would free it.
+// closing reply is no longer awaited, the transfer ends for the queue, and the
+// worker takes the next transfer long before the command time-out (30 s)
+// would free it. A refused PASV or PORT ends the transfer the same way.
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -37,6 +38,8 @@ private slots:
     void cleanup();
     void refusedThenNext_data();
     void refusedThenNext();
+    void refusedDataConnection_data();
+    void refusedDataConnection();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -71,17 +74,32 @@ void tst_DataReplies::refusedThenNext_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("refused");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("RETR of a missing file, passive")
-        << "1" << "download" << "missing.bin" << "RETR /pub/missing.bin" << "Retrieve failed.";
-    QTest::newRow("RETR of a missing file, active")
-        << "0" << "download" << "missing.bin" << "RETR /pub/missing.bin" << "Retrieve failed.";
+    QTest::newRow("RETR of a missing file, passive") << "1"
+                                                     << "download"
+                                                     << "missing.bin"
+                                                     << "RETR /pub/missing.bin"
+                                                     << "Retrieve failed.";
+    QTest::newRow("RETR of a missing file, active") << "0"
+                                                    << "download"
+                                                    << "missing.bin"
+                                                    << "RETR /pub/missing.bin"
+                                                    << "Retrieve failed.";
     // The listing after an upload names "-" as a wildcard the server does not know.
-    QTest::newRow("LIST after an upload, passive")
-        << "1" << "upload" << "up-load.bin" << "LIST /pub/up?load.bin" << "uploaded up-load.bin";
-    QTest::newRow("LIST after an upload, active")
-        << "0" << "upload" << "up-load.bin" << "LIST /pub/up?load.bin" << "uploaded up-load.bin";
-    QTest::newRow("STOR into a missing folder")
-        << "1" << "upload" << "gone/up.bin" << "STOR /pub/gone/up.bin" << "Store failed.";
+    QTest::newRow("LIST after an upload, passive") << "1"
+                                                   << "upload"
+                                                   << "up-load.bin"
+                                                   << "LIST /pub/up?load.bin"
+                                                   << "uploaded up-load.bin";
+    QTest::newRow("LIST after an upload, active") << "0"
+                                                  << "upload"
+                                                  << "up-load.bin"
+                                                  << "LIST /pub/up?load.bin"
+                                                  << "uploaded up-load.bin";
+    QTest::newRow("STOR into a missing folder") << "1"
+                                                << "upload"
+                                                << "gone/up.bin"
+                                                << "STOR /pub/gone/up.bin"
+                                                << "Store failed.";
 }
 
 void tst_DataReplies::refusedThenNext()
@@ -137,10 +155,89 @@ void tst_DataReplies::refusedThenNext()
     QVERIFY2(rec.logTexts().contains(logged), qPrintable(rec.logTexts().join('\n')));
     QVERIFY(rec.countLogsStarting(QStringLiteral("Timeout:Cmd")) == 0);
     QTRY_VERIFY_WITH_TIMEOUT(pool.Worker(0)->IsWorkerIdle(), kWaitMs);
+    // Both records ended for the queue: nothing is left behind in FtpTmpC.
+    QCOMPARE(rec.completed.size(), 2);
+    QVERIFY(QDir(m_app + QStringLiteral("/FtpTmpC")).entryList(QDir::Files).isEmpty());
+    if (!logged.startsWith(QLatin1String("uploaded"))) {
+        QCOMPARE(rec.countLogsStarting(
+                     QStringLiteral("Transfer failed: ") + name + QStringLiteral(" : 550 "),
+                     LogColour::Red),
+            1);
+    }
     if (type == QLatin1String("download")) // no empty file for one that is not there
         QVERIFY(!QFile::exists(m_local + QLatin1Char('/') + name));
     else if (refused.startsWith(QLatin1String("LIST")))
         QCOMPARE(readFile(m_server->root() + QStringLiteral("/pub/") + name), up);
+}
+
+void tst_DataReplies::refusedDataConnection_data()
+{
+    // A server with passive (or active) mode switched off answers 550.
+    QTest::addColumn<QString>("passive");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("download, PASV refused") << "1"
+                                            << "download"
+                                            << "a.bin";
+    QTest::newRow("download, PORT refused") << "0"
+                                            << "download"
+                                            << "a.bin";
+    QTest::newRow("upload, PASV refused") << "1"
+                                          << "upload"
+                                          << "a.bin";
+    QTest::newRow("upload, PORT refused") << "0"
+                                          << "upload"
+                                          << "a.bin";
+    QTest::newRow("folder download, PASV refused") << "1"
+                                                   << "download"
+                                                   << "*";
+}
+
+void tst_DataReplies::refusedDataConnection()
+{
+    QFETCH(QString, passive);
+    QFETCH(QString, type);
+    QFETCH(QString, name);
+    QVERIFY(writeFile(m_server->root() + QStringLiteral("/pub/a.bin"), content(1000)));
+    QVERIFY(writeFile(m_local + QStringLiteral("/a.bin"), content(1000)));
+    if (passive == QLatin1String("1"))
+        m_server->setRefusePasv(550);
+    else
+        m_server->setRefusePort(true, 550);
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
+        QStringLiteral("s3cret"));
+    const QString key = EngineSiteKeyPath(QStringLiteral("Local"));
+    RegWriteValue(
+        HKEY_CURRENT_USER, key, QStringLiteral("43Maximum Workers"), QStringLiteral("0"), false);
+    RegWriteValue(HKEY_CURRENT_USER, key, QStringLiteral("44PASV Mode"), passive, false);
+    CTransfer t;
+    t.setSiteKey(QStringLiteral("Local"));
+    t.setTransferType(type);
+    t.setRemotePath(name == QLatin1String("*") ? QStringLiteral("/pub/") : QStringLiteral("/pub"));
+    t.setFileName(name);
+    t.setFilePath(m_local + (name == QLatin1String("*") ? QStringLiteral("/pub") : QString()));
+    QVERIFY(!platform::WriteQueueFile(m_app, t, 1).isEmpty());
+
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Local"));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
+    QVERIFY(!QFile::exists(rec.completed.first()));
+    QVERIFY(QDir(m_app + QStringLiteral("/FtpTmpC")).entryList(QDir::Files).isEmpty());
+    QCOMPARE(rec.countLogs(QStringLiteral("Transfer failed: ") + name
+                     + QStringLiteral(" : 550 Permission denied."),
+                 LogColour::Red)
+            + rec.countLogs(
+                QStringLiteral("Transfer failed: ") + name + QStringLiteral(" : 550 PORT refused."),
+                LogColour::Red),
+        1);
+    QTRY_VERIFY_WITH_TIMEOUT(pool.Worker(0)->IsWorkerIdle(), kWaitMs);
+    QVERIFY(rec.countLogsStarting(QStringLiteral("Timeout:Cmd")) == 0);
+    const QStringList transcript = m_server->transcript();
+    QVERIFY(!transcript.contains(QStringLiteral("RETR /pub/a.bin")));
+    QVERIFY(!transcript.contains(QStringLiteral("STOR /pub/a.bin")));
 }
 
 QTEST_GUILESS_MAIN(tst_DataReplies)

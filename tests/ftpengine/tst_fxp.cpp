@@ -150,16 +150,20 @@ QString tst_Fxp::queueCopy(const QString& app)
 
 void tst_Fxp::copy_data()
 {
-    QTest::addColumn<bool>("refusePort");
-    QTest::newRow("destination connects to the source") << false;
-    QTest::newRow("destination refuses PORT") << true;
+    QTest::addColumn<int>("portRefusal"); // 0: PORT taken
+    QTest::newRow("destination connects to the source") << 0;
+    QTest::newRow("destination refuses PORT") << 500;
+    QTest::newRow("destination refuses PORT with 550") << 550;
 }
 
 void tst_Fxp::copy()
 {
-    QFETCH(bool, refusePort);
+    QFETCH(int, portRefusal);
+    const bool refusePort = portRefusal != 0;
     const QString app = m_env->folder(QStringLiteral("home"));
-    m_target->setRefusePort(refusePort);
+    m_target->setRefusePort(refusePort, portRefusal);
+    // Slow enough for the status polls of a running copy.
+    m_source->setThrottle(100000);
     QVERIFY2(m_source->start(), qPrintable(m_source->errorText()));
     QVERIFY2(m_target->start(), qPrintable(m_target->errorText()));
     SeedEngineSite(
@@ -193,6 +197,9 @@ void tst_Fxp::copy()
         !refusePort);
     QVERIFY(!rec.allLogText().contains(QStringLiteral("FXP_PARAM failed.")));
     QVERIFY(rec.logTexts().contains(QStringLiteral("FileSize:300001")));
+    // The lines inside the status replies of the running copy are logged.
+    QVERIFY2(
+        rec.allLogText().contains(QStringLiteral(" Total bytes ")), qPrintable(rec.allLogText()));
 }
 
 void tst_Fxp::withoutPartner_data()

@@ -73,10 +73,20 @@ void FtpServerFixture::setSplitReplies(bool on)
         m_args << QStringLiteral("--split-replies");
 }
 
-void FtpServerFixture::setRefusePort(bool on)
+void FtpServerFixture::setRefusePort(bool on, int code)
 {
     if (on)
-        m_args << QStringLiteral("--refuse-port");
+        m_args << QStringLiteral("--refuse-port") << QString::number(code);
+}
+
+void FtpServerFixture::setRefusePasv(int code)
+{
+    m_args << QStringLiteral("--refuse-pasv") << QString::number(code);
+}
+
+void FtpServerFixture::setResetOn(const QString& verb)
+{
+    m_args << QStringLiteral("--reset-on") << verb;
 }
 
 void FtpServerFixture::setRefuseRest(bool on)

@@ -32,7 +32,10 @@ public:
     void setIdleTimeout(int seconds); // control idle: "421 ... timeout", close
     void setDropDataAfter(qint64 bytes); // data connection cut after n bytes sent
     void setSplitReplies(bool on); // each reply in several TCP writes
-    void setRefusePort(bool on); // PORT and EPRT answered 500
+    void setRefusePort(bool on, int code = 500); // PORT and EPRT answered with code
+    void setRefusePasv(int code); // PASV and EPSV answered with code
+    // The first session that sends `verb` is cut with a TCP reset (once).
+    void setResetOn(const QString& verb);
     void setRefuseRest(bool on); // REST answered 502
     // (REST and SIZE are refused in ASCII mode anyway, with 501 and 550.)
     void addArguments(const QStringList& extra); // further ftpserver.py flags

@@ -9,7 +9,9 @@ Run with /usr/bin/python3 (the system's Python holds pyftpdlib).
 import argparse
 import logging
 import os
+import socket
 import stat
+import struct
 import sys
 import time
 
@@ -35,7 +37,12 @@ def parse_args():
                    help="close each data connection after N bytes sent")
     p.add_argument("--split-replies", action="store_true",
                    help="write every reply in several pieces, 20 ms apart")
-    p.add_argument("--refuse-port", action="store_true", help="answer PORT and EPRT with 500")
+    p.add_argument("--refuse-port", type=int, nargs="?", const=500, default=0, metavar="CODE",
+                   help="answer PORT and EPRT with CODE (500)")
+    p.add_argument("--refuse-pasv", type=int, nargs="?", const=550, default=0, metavar="CODE",
+                   help="answer PASV and EPSV with CODE (550)")
+    p.add_argument("--reset-on", metavar="VERB",
+                   help="the first session sending VERB is cut with a TCP reset, once")
     p.add_argument("--refuse-rest", action="store_true", help="answer REST with 502")
     p.add_argument("--transcript", help="file receiving every command line, one per line")
     p.add_argument("--verbose", action="store_true", help="pyftpdlib's log on stderr")
@@ -90,6 +97,8 @@ def make_dtp_handler(args):
 
 
 def make_ftp_handler(args, transcript):
+    reset_done = []
+
     class TestFTPHandler(FTPHandler):
         def __init__(self, *a, **kw):
             super().__init__(*a, **kw)
@@ -135,6 +144,13 @@ def make_ftp_handler(args, transcript):
             if transcript is not None:
                 transcript.write(line + "\n")
                 transcript.flush()
+            if args.reset_on and cmd == args.reset_on.upper() and not reset_done:
+                reset_done.append(True)
+                # Linger 0: close() sends RST instead of FIN.
+                self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                       struct.pack("ii", 1, 0))
+                self.close()
+                return
             self._arm_idle()
             return super().pre_process_command(line, cmd, arg)
 
@@ -146,15 +162,27 @@ def make_ftp_handler(args, transcript):
 
         def ftp_PORT(self, line):
             if args.refuse_port:
-                self.respond("500 PORT refused.")
+                self.respond("%d PORT refused." % args.refuse_port)
             else:
                 super().ftp_PORT(line)
 
         def ftp_EPRT(self, line):
             if args.refuse_port:
-                self.respond("500 EPRT refused.")
+                self.respond("%d EPRT refused." % args.refuse_port)
             else:
                 super().ftp_EPRT(line)
+
+        def ftp_PASV(self, line):
+            if args.refuse_pasv:
+                self.respond("%d Permission denied." % args.refuse_pasv)
+            else:
+                super().ftp_PASV(line)
+
+        def ftp_EPSV(self, line):
+            if args.refuse_pasv:
+                self.respond("%d Permission denied." % args.refuse_pasv)
+            else:
+                super().ftp_EPSV(line)
 
         def ftp_REST(self, line):
             if args.refuse_rest:
