@@ -3,6 +3,7 @@
 #include "datestamp/mDateStamp.h"
 #include "datestamp/mFileTimes.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/shell/Twips.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -54,10 +55,6 @@ QIcon UpIcon()
 
 } // namespace
 
-int fTarnoly::TwipsToPixels(int twips, qreal dpi)
-{
-    return qRound(twips * dpi / 1440.0);
-}
 
 fTarnoly::fTarnoly(const QStringList& arguments, Clock clock, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -85,8 +82,8 @@ void fTarnoly::buildControls()
     formFont.setPointSizeF(8);
     setFont(formFont);
 
-    const qreal dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
-    auto px = [dpi](int twips) { return TwipsToPixels(twips, dpi); };
+    const double tpp = TwipsPerPixel(logicalDpiY());
+    auto px = [tpp](int twips) { return TwipsToPixels(twips, tpp); };
     auto place = [&](QWidget* w, int left, int top, int width, int height) {
         w->setGeometry(px(left), px(top), px(width), px(height));
     };

@@ -28,9 +28,6 @@ public:
     explicit fTarnoly(const QStringList& arguments, Clock clock = {}, QWidget* parent = nullptr);
     ~fTarnoly() override;
 
-    // Twips at the screen's logical dpi.
-    static int TwipsToPixels(int twips, qreal dpi);
-
     // Controls; rows are 0 created, 1 accessed, 2 modified.
     PTxShList* ShLD = nullptr;
     QToolButton* cmdBrowse = nullptr;

@@ -6,7 +6,7 @@
 
 namespace {
 
-TwipRect rect(int left, int top, int width, int height)
+TwipsRect rect(int left, int top, int width, int height)
 {
     return { left, top, std::max(0, width), std::max(0, height) };
 }
@@ -74,9 +74,9 @@ PanelLayoutResult ComputePanelLayout(const PanelLayoutInput& in, PanelLayoutStat
     return r;
 }
 
-std::array<TwipRect, 6> ComputeHeaderLayout(int W, int w1, int w2, int w3, int w4)
+std::array<TwipsRect, 6> ComputeHeaderLayout(int W, int w1, int w2, int w3, int w4)
 {
-    std::array<TwipRect, 6> h;
+    std::array<TwipsRect, 6> h;
     h[5] = rect(30, 0, 30, kHeaderHeight);
     h[0] = rect(60, 0, W + 2000, kHeaderHeight);
     h[1] = rect(W - w1 - w2 - w3 - w4, 0, w1, kHeaderHeight);

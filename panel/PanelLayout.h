@@ -4,17 +4,11 @@
 
 #include <array>
 
+#include "platform/shell/Twips.h"
+
 inline constexpr int kHeaderHeight = 210;
 inline constexpr int kBarThickness = 72;
 inline constexpr int kOffScreenLeft = -20000;
-
-struct TwipRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const TwipRect&) const = default;
-};
 
 // Kept between layouts (all start at 0).
 struct PanelLayoutState {
@@ -40,15 +34,15 @@ struct PanelLayoutInput {
 
 struct PanelLayoutResult {
     int L0 = 0; // left edge of the list area
-    TwipRect list;
+    TwipsRect list;
     bool viewerPlaced = false;
-    TwipRect viewer;
-    TwipRect viewerGrip;
-    TwipRect viewerBar;
+    TwipsRect viewer;
+    TwipsRect viewerGrip;
+    TwipsRect viewerBar;
     bool ftpPlaced = false;
-    TwipRect ftpGrip;
-    TwipRect ftpBar;
-    TwipRect ftpLeftFrame; // fraFTP(1)
+    TwipsRect ftpGrip;
+    TwipsRect ftpBar;
+    TwipsRect ftpLeftFrame; // fraFTP(1)
 };
 
 // Updates the kept state as a layout does. Widths and heights are never
@@ -56,7 +50,7 @@ struct PanelLayoutResult {
 PanelLayoutResult ComputePanelLayout(const PanelLayoutInput& in, PanelLayoutState& state);
 
 // lblHdr(0..5) from the panel width and the current widths of lblHdr(1..4).
-std::array<TwipRect, 6> ComputeHeaderLayout(int W, int w1, int w2, int w3, int w4);
+std::array<TwipsRect, 6> ComputeHeaderLayout(int W, int w1, int w2, int w3, int w4);
 
 // Where a dragged bar may stand.
 int ClampFtpBarLeft(int wanted, int W);

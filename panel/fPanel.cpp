@@ -18,7 +18,7 @@
 #include "panel/PanelColours.h"
 #include "panel/PanelHost.h"
 #include "panel/PanelTexts.h"
-#include "panel/Twips.h"
+#include "platform/shell/Twips.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/timer/CIntervalTimer.h"
 #include "platform/registry/SettingsStore.h"

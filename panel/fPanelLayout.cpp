@@ -6,7 +6,7 @@
 
 #include "panel/PanelHost.h"
 #include "panel/PanelLayout.h"
-#include "panel/Twips.h"
+#include "platform/shell/Twips.h"
 #include "panel/fPanel.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/registry/SettingsStore.h"

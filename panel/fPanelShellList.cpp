@@ -12,7 +12,7 @@
 #include "panel/PanelColours.h"
 #include "panel/PanelHost.h"
 #include "panel/PanelTexts.h"
-#include "panel/Twips.h"
+#include "platform/shell/Twips.h"
 #include "panel/fPanel.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/timer/CIntervalTimer.h"

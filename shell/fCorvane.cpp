@@ -351,37 +351,6 @@ void fCorvane::buildControls()
 
 // ------------------------------------------------------------ twips helpers
 
-void fCorvane::MoveTwips(QWidget* w, int left, int top, int width, int height)
-{
-    if (!w)
-        return;
-    const double tpp = TwipsPerPixel(w->logicalDpiX());
-    w->setGeometry(TwipsToPixels(left, tpp), TwipsToPixels(top, tpp),
-        TwipsToPixels(width > 0 ? width : 0, tpp), TwipsToPixels(height > 0 ? height : 0, tpp));
-}
-void fCorvane::MoveTwips(QWidget* w, int left, int top)
-{
-    if (!w)
-        return;
-    const double tpp = TwipsPerPixel(w->logicalDpiX());
-    w->move(TwipsToPixels(left, tpp), TwipsToPixels(top, tpp));
-}
-int fCorvane::LeftTwips(const QWidget* w)
-{
-    return w ? PixelsToTwips(w->x(), TwipsPerPixel(w->logicalDpiX())) : 0;
-}
-int fCorvane::TopTwips(const QWidget* w)
-{
-    return w ? PixelsToTwips(w->y(), TwipsPerPixel(w->logicalDpiX())) : 0;
-}
-int fCorvane::WidthTwips(const QWidget* w)
-{
-    return w ? PixelsToTwips(w->width(), TwipsPerPixel(w->logicalDpiX())) : 0;
-}
-int fCorvane::HeightTwips(const QWidget* w)
-{
-    return w ? PixelsToTwips(w->height(), TwipsPerPixel(w->logicalDpiX())) : 0;
-}
 int fCorvane::ClientWidth() const
 {
     return WidthTwips(m_client);

@@ -77,13 +77,6 @@ public:
     // Width and height of the client area in twips.
     int ClientWidth() const;
     int ClientHeight() const;
-    // Geometry of a child in twips, relative to its parent.
-    static void MoveTwips(QWidget* w, int left, int top, int width, int height);
-    static void MoveTwips(QWidget* w, int left, int top);
-    static int LeftTwips(const QWidget* w);
-    static int TopTwips(const QWidget* w);
-    static int WidthTwips(const QWidget* w);
-    static int HeightTwips(const QWidget* w);
     // Width of the tree pane fraPanel(2) and whether the side bar is shown.
     int TreePaneWidth() const;
     void SetTreePaneWidth(int twips);

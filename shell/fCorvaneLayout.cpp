@@ -19,21 +19,6 @@ int HalfOf(double length)
     return RoundHalfEven(length) / 2;
 }
 
-double TwipsPerPixel(double logicalDpi)
-{
-    return logicalDpi > 0 ? 1440.0 / logicalDpi : 15.0;
-}
-
-int TwipsToPixels(int twips, double twipsPerPixel)
-{
-    return int(std::lround(double(twips) / twipsPerPixel));
-}
-
-int PixelsToTwips(int pixels, double twipsPerPixel)
-{
-    return int(std::lround(double(pixels) * twipsPerPixel));
-}
-
 DockLayout ComputeDocking(const DockInput& in)
 {
     DockLayout d;

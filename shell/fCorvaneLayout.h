@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "platform/shell/Twips.h"
+
 // A control that must not be seen stands at left -20000.
 inline constexpr int kHiddenLeft = -20000;
 // A control counts as shown while its left edge is not below -10000.
@@ -12,26 +14,11 @@ inline constexpr bool IsShownAtLeft(int leftTwips)
     return leftTwips >= -10000;
 }
 
-struct TwipsRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    int right() const { return left + width; }
-    int bottom() const { return top + height; }
-    bool operator==(const TwipsRect&) const = default;
-};
-
 // "Half" of a length: rounded to a whole number (halves to even), then
 // divided by 2 with the remainder dropped.
 int HalfOf(double length);
 // Whole number nearest to v, halves to even.
 int RoundHalfEven(double v);
-
-// Twips per pixel at a logical dpi (15 at 96 dpi).
-double TwipsPerPixel(double logicalDpi);
-int TwipsToPixels(int twips, double twipsPerPixel);
-int PixelsToTwips(int pixels, double twipsPerPixel);
 
 // The docked regions around the client area.
 struct DockInput {

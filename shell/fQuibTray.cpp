@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "platform/prompts/Prompts.h"
+#include "platform/shell/Twips.h"
 #include "shell/MainFormFactory.h"
 #include "shell/ShutdownService.h"
 #include "shell/mCorvane.h"
@@ -30,11 +31,6 @@ const QStringList kExitToDosArguments = { QStringLiteral("/K"), QStringLiteral("
 // A click on the tray can take the focus from our window a moment before the
 // click itself arrives; within this time the window still counts as in front.
 constexpr qint64 kForegroundGraceMs = 500;
-
-int TwipsPerPixel(int dpi)
-{
-    return dpi > 0 ? qMax(1, 1440 / dpi) : 15;
-}
 
 QIcon TrayPicture()
 {
@@ -142,7 +138,7 @@ void fQuibTray::BuildMenu()
 void fQuibTray::MoveOffScreen()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const int tx = TwipsPerPixel(logicalDpiX());
+    const int tx = WholeTwipsPerPixel(logicalDpiX());
     const int screenHeight = screen ? screen->geometry().height() : 0;
     setGeometry(-20000 / tx, screenHeight / 2, 3700 / tx, 0);
 }
@@ -360,7 +356,7 @@ void fQuibTray::mRU_Click()
         m_rollUpRect = form->normalGeometry();
         form->showNormal();
         const QRect strip = RollUpStripRect(
-            TwipsPerPixel(form->logicalDpiX()), TwipsPerPixel(form->logicalDpiY()));
+            WholeTwipsPerPixel(form->logicalDpiX()), WholeTwipsPerPixel(form->logicalDpiY()));
         // The strip is the outer rectangle; what the frame takes comes off the client.
         const QRect frame = form->frameGeometry();
         const QRect client = form->geometry();
@@ -391,7 +387,7 @@ void fQuibTray::PlayerScanStarted()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 800, 600);
-    const int tx = TwipsPerPixel(logicalDpiX());
+    const int tx = WholeTwipsPerPixel(logicalDpiX());
     const int width = 3700 / tx;
     setWindowTitle(kScanCaption);
     setGeometry((area.width() - width) / 2, area.height() / 2, width, 0);

@@ -1,6 +1,7 @@
 #include "platform/shell/PTxGroup.h"
 
 #include "platform/shell/ShellFormat.h"
+#include "platform/shell/Twips.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,8 +24,8 @@ void twips(QWidget* w, QMouseEvent* e, float* x, float* y)
 {
     const double dpiX = w->logicalDpiX() > 0 ? w->logicalDpiX() : 96.0;
     const double dpiY = w->logicalDpiY() > 0 ? w->logicalDpiY() : 96.0;
-    *x = float(ShellFormat::PixelsToTwips(e->position().x(), dpiX));
-    *y = float(ShellFormat::PixelsToTwips(e->position().y(), dpiY));
+    *x = float(PixelsToTwipsExact(e->position().x(), dpiX));
+    *y = float(PixelsToTwipsExact(e->position().y(), dpiY));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/shell/PTxShListModel.h"
 #include "platform/shell/PTxShPropertiesDialog.h"
 #include "platform/shell/ShellFormat.h"
+#include "platform/shell/Twips.h"
 #include "platform/shell/ShellVerbs.h"
 
 #include <QApplication>
@@ -114,7 +115,7 @@ float PTxShColumns::Width(int column) const
     const int px = m_list->ViewStyle() == PTxShList::Details
         ? m_list->m_details->header()->sectionSize(column)
         : m_list->m_icons->viewport()->width();
-    return float(ShellFormat::PixelsToTwips(px, dpi));
+    return float(PixelsToTwipsExact(px, dpi));
 }
 
 bool PTxShColumns::setWidth(int column, float twips)
@@ -123,7 +124,7 @@ bool PTxShColumns::setWidth(int column, float twips)
         return false;
     const double dpi = m_list->logicalDpiX() > 0 ? m_list->logicalDpiX() : 96.0;
     m_list->m_details->header()->resizeSection(
-        column, int(std::lround(ShellFormat::TwipsToPixels(twips, dpi))));
+        column, int(std::lround(TwipsToPixelsExact(twips, dpi))));
     return true;
 }
 
@@ -1181,8 +1182,8 @@ void PTxShList::handleDragEvent(QEvent* event)
     const int button = ShellFormat::MouseButton(de->buttons());
     const int shift = ShellFormat::ShiftState(de->modifiers());
     const QPoint inList = view->viewport()->mapTo(this, pos);
-    const float x = float(ShellFormat::PixelsToTwips(inList.x(), dpi));
-    const float y = float(ShellFormat::PixelsToTwips(inList.y(), dpi));
+    const float x = float(PixelsToTwipsExact(inList.x(), dpi));
+    const float y = float(PixelsToTwipsExact(inList.y(), dpi));
     const QMimeData* data = de->mimeData();
     const QStringList files = ShellVerbs::FilesFromMime(data, nullptr);
     int effect = effectsOf(de->possibleActions());
@@ -1262,8 +1263,8 @@ bool PTxShList::eventFilter(QObject* watched, QEvent* event)
         const QPoint inList = view->viewport()->mapTo(this, pos);
         emit OnMouseDown(ShellFormat::MouseButton(me->button()),
             ShellFormat::ShiftState(me->modifiers()),
-            float(ShellFormat::PixelsToTwips(inList.x(), dpi)),
-            float(ShellFormat::PixelsToTwips(inList.y(), dpi)));
+            float(PixelsToTwipsExact(inList.x(), dpi)),
+            float(PixelsToTwipsExact(inList.y(), dpi)));
         if (!self)
             return true;
         if (!at.isValid()) {
@@ -1304,8 +1305,8 @@ bool PTxShList::eventFilter(QObject* watched, QEvent* event)
         const QPoint inList = view->viewport()->mapTo(this, pos);
         const int button = ShellFormat::MouseButton(me->button());
         emit OnMouseUp(button, ShellFormat::ShiftState(me->modifiers()),
-            float(ShellFormat::PixelsToTwips(inList.x(), dpi)),
-            float(ShellFormat::PixelsToTwips(inList.y(), dpi)));
+            float(PixelsToTwipsExact(inList.x(), dpi)),
+            float(PixelsToTwipsExact(inList.y(), dpi)));
         if (!self)
             return true;
         m_pressOnItem = false;

@@ -4,6 +4,7 @@
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShUtility.h"
 #include "platform/shell/ShellFormat.h"
+#include "platform/shell/Twips.h"
 #include "platform/shell/ShellVerbs.h"
 
 #include <QApplication>
@@ -528,8 +529,8 @@ void PTxShTree::handleDragEvent(QEvent* event)
     const int button = ShellFormat::MouseButton(de->buttons());
     const int shift = ShellFormat::ShiftState(de->modifiers());
     const QPoint inTree = m_view->viewport()->mapTo(this, pos);
-    const float x = float(ShellFormat::PixelsToTwips(inTree.x(), dpi));
-    const float y = float(ShellFormat::PixelsToTwips(inTree.y(), dpi));
+    const float x = float(PixelsToTwipsExact(inTree.x(), dpi));
+    const float y = float(PixelsToTwipsExact(inTree.y(), dpi));
     if (files.isEmpty() || folder.isEmpty())
         effect = 0;
     if (event->type() == QEvent::Drop)
@@ -585,8 +586,8 @@ bool PTxShTree::eventFilter(QObject* watched, QEvent* event)
         m_pressPos = me->position().toPoint();
         const QPoint p = m_view->viewport()->mapTo(this, me->position().toPoint());
         emit OnMouseDown(ShellFormat::MouseButton(me->button()),
-            ShellFormat::ShiftState(me->modifiers()), float(ShellFormat::PixelsToTwips(p.x(), dpi)),
-            float(ShellFormat::PixelsToTwips(p.y(), dpi)));
+            ShellFormat::ShiftState(me->modifiers()), float(PixelsToTwipsExact(p.x(), dpi)),
+            float(PixelsToTwipsExact(p.y(), dpi)));
         if (!self)
             return true;
         if (me->button() == Qt::RightButton && m_options.testFlag(ContextMenus)) {

@@ -32,15 +32,6 @@ int ShiftState(Qt::KeyboardModifiers mods);
 // Mouse button: 1 left, 2 right, 4 middle.
 int MouseButton(Qt::MouseButtons buttons);
 
-inline double PixelsToTwips(double px, double dpi)
-{
-    return px * 1440.0 / dpi;
-}
-inline double TwipsToPixels(double twips, double dpi)
-{
-    return twips * dpi / 1440.0;
-}
-
 } // namespace ShellFormat
 
 // Virtual key codes the callers test.

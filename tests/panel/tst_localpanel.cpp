@@ -13,7 +13,7 @@
 #include "panel/FolderHistory.h"
 #include "panel/PanelLayout.h"
 #include "panel/PanelTexts.h"
-#include "panel/Twips.h"
+#include "platform/shell/Twips.h"
 #include "panel/fPanel.h"
 #include "tests/support/RecordingPrompts.h"
 #include "platform/shell/PTxShList.h"

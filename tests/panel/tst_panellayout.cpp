@@ -3,10 +3,10 @@
 
 #include "panel/PanelLayout.h"
 
-Q_DECLARE_METATYPE(TwipRect)
+Q_DECLARE_METATYPE(TwipsRect)
 
 namespace {
-char* toString(const TwipRect& r)
+char* toString(const TwipsRect& r)
 {
     return QTest::toString(QStringLiteral("(%1, %2, %3, %4)")
                                .arg(r.left).arg(r.top).arg(r.width).arg(r.height));
@@ -14,7 +14,7 @@ char* toString(const TwipRect& r)
 } // namespace
 
 namespace QTest {
-template <> char* toString(const TwipRect& r) { return ::toString(r); }
+template <> char* toString(const TwipsRect& r) { return ::toString(r); }
 }
 
 class tst_PanelLayout : public QObject {
@@ -35,27 +35,27 @@ void tst_PanelLayout::firstLayout_data()
 {
     QTest::addColumn<bool>("viewer");
     QTest::addColumn<bool>("tiled");
-    QTest::addColumn<TwipRect>("list");
-    QTest::addColumn<TwipRect>("viewerRect");
-    QTest::addColumn<TwipRect>("bar");
+    QTest::addColumn<TwipsRect>("list");
+    QTest::addColumn<TwipsRect>("viewerRect");
+    QTest::addColumn<TwipsRect>("bar");
 
-    QTest::newRow("viewer above") << true << false << TwipRect { 0, 2808, 6000, 1192 }
-                                  << TwipRect { 0, 210, 6000, 2526 }
-                                  << TwipRect { 0, 2736, 6000, 72 };
-    QTest::newRow("viewer tiled") << true << true << TwipRect { 0, 210, 2000, 3790 }
-                                  << TwipRect { 2072, 210, 3928, 3790 }
-                                  << TwipRect { 2000, 210, 72, 3790 };
-    QTest::newRow("no viewer") << false << false << TwipRect { 0, 210, 6000, 3790 }
-                               << TwipRect {} << TwipRect {};
+    QTest::newRow("viewer above") << true << false << TwipsRect { 0, 2808, 6000, 1192 }
+                                  << TwipsRect { 0, 210, 6000, 2526 }
+                                  << TwipsRect { 0, 2736, 6000, 72 };
+    QTest::newRow("viewer tiled") << true << true << TwipsRect { 0, 210, 2000, 3790 }
+                                  << TwipsRect { 2072, 210, 3928, 3790 }
+                                  << TwipsRect { 2000, 210, 72, 3790 };
+    QTest::newRow("no viewer") << false << false << TwipsRect { 0, 210, 6000, 3790 }
+                               << TwipsRect {} << TwipsRect {};
 }
 
 void tst_PanelLayout::firstLayout()
 {
     QFETCH(bool, viewer);
     QFETCH(bool, tiled);
-    QFETCH(TwipRect, list);
-    QFETCH(TwipRect, viewerRect);
-    QFETCH(TwipRect, bar);
+    QFETCH(TwipsRect, list);
+    QFETCH(TwipsRect, viewerRect);
+    QFETCH(TwipsRect, bar);
     PanelLayoutState s;
     const auto r = ComputePanelLayout({ 6000, 4000, false, viewer, tiled }, s);
     QCOMPARE(r.list, list);
@@ -63,7 +63,7 @@ void tst_PanelLayout::firstLayout()
     QCOMPARE(r.viewerBar, bar);
     if (viewer)
         QCOMPARE(r.viewerGrip,
-                 (TwipRect { r.viewerBar.left, r.viewerBar.top, r.viewerBar.width + 72,
+                 (TwipsRect { r.viewerBar.left, r.viewerBar.top, r.viewerBar.width + 72,
                              r.viewerBar.height + 72 }));
 }
 
@@ -106,19 +106,19 @@ void tst_PanelLayout::ftpSplitCollapses()
     PanelLayoutState s;
     s.nFtpBarPos = 3000;
     auto r = ComputePanelLayout({ 2500, 4000, true, false, false }, s);
-    QCOMPARE(r.ftpBar, (TwipRect { 3000, 210, 72, 3790 }));
+    QCOMPARE(r.ftpBar, (TwipsRect { 3000, 210, 72, 3790 }));
     QCOMPARE(r.ftpLeftFrame.width, 3000);
     QCOMPARE(r.L0, 3072);
 
     r = ComputePanelLayout({ 2500, 4000, true, false, false }, s);
-    QCOMPARE(r.ftpBar, (TwipRect { 0, 210, 0, 3790 }));
+    QCOMPARE(r.ftpBar, (TwipsRect { 0, 210, 0, 3790 }));
     QCOMPARE(r.ftpLeftFrame.width, 0);
     QCOMPARE(r.L0, 0);
 
     r = ComputePanelLayout({ 2500, 4000, true, false, false }, s);
-    QCOMPARE(r.ftpBar, (TwipRect { 0, 210, 72, 3790 }));
+    QCOMPARE(r.ftpBar, (TwipsRect { 0, 210, 72, 3790 }));
     QCOMPARE(r.ftpGrip.width, 144);
-    QCOMPARE(r.list, (TwipRect { 72, 210, 2428, 3790 }));
+    QCOMPARE(r.list, (TwipsRect { 72, 210, 2428, 3790 }));
 
     // A local panel never has an FTP split.
     PanelLayoutState local;
@@ -129,12 +129,12 @@ void tst_PanelLayout::ftpSplitCollapses()
 void tst_PanelLayout::header()
 {
     const auto h = ComputeHeaderLayout(6000, 855, 195, 30, 30);
-    QCOMPARE(h[5], (TwipRect { 30, 0, 30, 210 }));
-    QCOMPARE(h[0], (TwipRect { 60, 0, 8000, 210 }));
-    QCOMPARE(h[1], (TwipRect { 4890, 0, 855, 210 }));
-    QCOMPARE(h[3], (TwipRect { 5745, 0, 30, 210 }));
-    QCOMPARE(h[2], (TwipRect { 5775, -30, 195, 240 }));
-    QCOMPARE(h[4], (TwipRect { 5970, 0, 30, 210 }));
+    QCOMPARE(h[5], (TwipsRect { 30, 0, 30, 210 }));
+    QCOMPARE(h[0], (TwipsRect { 60, 0, 8000, 210 }));
+    QCOMPARE(h[1], (TwipsRect { 4890, 0, 855, 210 }));
+    QCOMPARE(h[3], (TwipsRect { 5745, 0, 30, 210 }));
+    QCOMPARE(h[2], (TwipsRect { 5775, -30, 195, 240 }));
+    QCOMPARE(h[4], (TwipsRect { 5970, 0, 30, 210 }));
 }
 
 void tst_PanelLayout::dragLimits_data()
@@ -172,7 +172,7 @@ void tst_PanelLayout::sizesNeverNegative()
     ComputePanelLayout({ 6000, 4000, false, true, true }, s);
     s.nViewerBarLeft = 5990;
     auto r = ComputePanelLayout({ 6000, 100, false, true, true }, s);
-    for (const TwipRect& t : { r.list, r.viewer, r.viewerBar, r.viewerGrip }) {
+    for (const TwipsRect& t : { r.list, r.viewer, r.viewerBar, r.viewerGrip }) {
         QVERIFY(t.width >= 0);
         QVERIFY(t.height >= 0);
     }

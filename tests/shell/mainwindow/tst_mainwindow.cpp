@@ -602,7 +602,7 @@ private slots:
         QCOMPARE(gMruAddDelay, 30000);
         QCOMPARE(stored("mnuConfigureShowGridLines", true).toInt(), 1);
         // Drag the splitter 500 twips to the right and let go.
-        const int splitterWidth = fCorvane::WidthTwips(w->picSplMDI);
+        const int splitterWidth = WidthTwips(w->picSplMDI);
         w->picSplMDI_MouseMove(1, 500 + HalfOf(splitterWidth));
         w->picSplMDI_MouseUp();
         const int tree = w->TreePaneWidth();
@@ -842,8 +842,8 @@ private slots:
         QCOMPARE(stored("mnuConfigureTabBarBottom", true).toInt(), 1);
         QVERIFY(w->fraPanel[1]->y() > w->ClientArea()->y());
         QCOMPARE(w->ts[0]->Placement(), 1);
-        QCOMPARE(fCorvane::TopTwips(w->ts[0]), 30);
-        QCOMPARE(fCorvane::TopTwips(w->lblts[0]), 0);
+        QCOMPARE(TopTwips(w->ts[0]), 30);
+        QCOMPARE(TopTwips(w->lblts[0]), 0);
     }
 
     void sidePanelToggleIsStored()
@@ -853,8 +853,8 @@ private slots:
         w->mnuViewSidePanel_Click();
         QVERIFY(w->SideBarVisible());
         QCOMPARE(stored("mnuViewSidePanel", true).toInt(), 1);
-        QCOMPARE(w->ClientWidth(), before - fCorvane::WidthTwips(w->fraPanel[0]));
-        QVERIFY(fCorvane::WidthTwips(w->fraPanel[0]) > 0);
+        QCOMPARE(w->ClientWidth(), before - WidthTwips(w->fraPanel[0]));
+        QVERIFY(WidthTwips(w->fraPanel[0]) > 0);
     }
 };
 
