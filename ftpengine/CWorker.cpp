@@ -4,14 +4,14 @@
 
 #include "ftpengine/CTransfers.h"
 #include "ftpengine/CWorkerEvent.h"
-#include "platform/propertybag/CleanFileName.h"
 #include "ftpengine/LeadingNumber.h"
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/dataprotect/DataProtect.h"
 #include "platform/net/IWinsock.h"
-#include "platform/timer/CIntervalTimer.h"
+#include "platform/propertybag/CleanFileName.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/timer/CIntervalTimer.h"
 
 namespace {
 const QString kDefaultSiteKey = QStringLiteral("Software\\Bellwick\\Skelvo\\Default");

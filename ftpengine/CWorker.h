@@ -127,6 +127,7 @@ private:
     // Command queue and dispatch.
     void SetReady(bool flag);
     void SendQueuedCommand(QByteArray& toSend, qsizetype k);
+    qsizetype nextSendable() const; // -1: nothing may go out now
     qint32 PendingCommand() const;
     QString PendingArgument() const;
     void PopPendingReply();
@@ -267,6 +268,9 @@ private:
     QList<PendingReply> m_PendingReplies;
     QString m_LastArg;
     bool m_Ready = false;
+    // From a connection attempt to its login only the login's own commands
+    // go out: anything queued meanwhile waits for the new session.
+    bool m_AwaitingLogin = false;
     qint32 m_PacingCountdown = 0;
     std::unique_ptr<CTransfer> m_Transfer;
 

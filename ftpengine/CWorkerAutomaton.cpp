@@ -197,6 +197,7 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
 
 void CWorker::loginDone()
 {
+    m_AwaitingLogin = false;
     if (m_ResumeMode == 2) {
         // Probe in binary mode: some servers refuse REST in ASCII mode only.
         if (m_Param[SlotLastType] != QLatin1String("I")) {

@@ -26,6 +26,7 @@ void CWorker::FTPConnect()
     }
     // Not idle while (re)connecting: nothing may be taken up before the login.
     SetReady(false);
+    m_AwaitingLogin = true;
     RaiseAddToLog(m_Param[SlotHost] + QLatin1Char(':') + m_Param[SlotPort], LogColour::White, 0);
     ws21->setRemotePort(LeadingInt(m_Param[SlotPort]));
     ws21->setRemoteHost(m_Param[SlotHost]);

@@ -11,13 +11,13 @@
 #include <QTime>
 #include <algorithm>
 
-#include "platform/propertybag/CleanFileName.h"
 #include "ftpengine/LeadingNumber.h"
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/net/IWinsock.h"
-#include "platform/timer/CIntervalTimer.h"
+#include "platform/propertybag/CleanFileName.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/timer/CIntervalTimer.h"
 
 namespace {
 
@@ -178,6 +178,10 @@ void CWorker::ws20_ConnectionRequest(qint32 requestId)
 void CWorker::ws20_Error(int number, const QString& description)
 {
     RaiseAddToLog(QString::number(number) + QStringLiteral(" : ") + description, LogColour::Orange);
+    // A data connection cut by the peer ends as a closed one does: nothing
+    // else would end the transfer before the time-out.
+    if (number == WinsockError::ConnectionReset || number == WinsockError::ConnectionAborted)
+        ws20_Close();
 }
 
 void CWorker::completeQueueFile()

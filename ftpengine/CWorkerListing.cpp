@@ -6,11 +6,11 @@
 #include <QFile>
 #include <QThread>
 
-#include "platform/propertybag/CleanFileName.h"
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "ftpengine/TextDecoding.h"
 #include "platform/net/IWinsock.h"
+#include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/QueueFile.h"
 
 namespace {
@@ -177,6 +177,8 @@ void CWorker::ws20List_Error(int number, const QString& description)
     RaiseAddToLog(
         QStringLiteral("LIST:") + QString::number(number) + QStringLiteral(" : ") + description,
         LogColour::Orange);
+    if (number == WinsockError::ConnectionReset || number == WinsockError::ConnectionAborted)
+        ws20List_Close(); // cut by the peer: what came so far is the listing
 }
 
 void CWorker::ws20List_Close()

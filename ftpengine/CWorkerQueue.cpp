@@ -5,10 +5,10 @@
 #include <QFile>
 
 #include "ftpengine/CTransfers.h"
-#include "platform/propertybag/CleanFileName.h"
 #include "ftpengine/LeadingNumber.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/net/IWinsock.h"
+#include "platform/propertybag/CleanFileName.h"
 #include "platform/timer/CIntervalTimer.h"
 
 namespace {
@@ -401,6 +401,24 @@ void CWorker::SendQueuedCommand(QByteArray& toSend, qsizetype k)
         m_CmdArgs.removeAt(k);
 }
 
+qsizetype CWorker::nextSendable() const
+{
+    if (m_CmdLines.isEmpty())
+        return -1;
+    if (!m_AwaitingLogin)
+        return 0;
+    // Lines sent on a closed connection would be lost and their replies
+    // awaited for ever; before the login the server would refuse them.
+    if (!ws21 || ws21->State() != SckConnected)
+        return -1;
+    for (qsizetype k = 0; k < m_CmdNumbers.size(); ++k) {
+        const qint32 a = qAbs(m_CmdNumbers[k]);
+        if (a == CmdUser || a == CmdPass || a == CmdAcct || a == CmdUserAgain)
+            return k;
+    }
+    return -1;
+}
+
 void CWorker::tmrQueue_Timer()
 {
     if (m_ShutDown)
@@ -422,7 +440,10 @@ void CWorker::tmrQueue_Timer()
             --m_PacingCountdown;
             continue;
         }
-        send(0);
+        const qsizetype k = nextSendable();
+        if (k < 0)
+            break;
+        send(k);
         m_PacingCountdown = LeadingInt(m_Param[SlotRapidFire]);
     }
     if (waitingForReply) {

@@ -5,11 +5,11 @@
 
 #include <QFile>
 
-#include "platform/propertybag/CleanFileName.h"
 #include "ftpengine/LeadingNumber.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "ftpengine/TextDecoding.h"
 #include "platform/net/IWinsock.h"
+#include "platform/propertybag/CleanFileName.h"
 #include "platform/timer/CIntervalTimer.h"
 
 QString CWorker::SocketStateText(qint16 state)

@@ -83,6 +83,7 @@ void CWorker::tmrwsTimeout_Timer()
 
 void CWorker::closeControlForRetry()
 {
+    m_AwaitingLogin = true; // what is queued now waits for the next login
     if (ws21->State() != SckConnected && ws21->State() != SckClosed) {
         RaiseAddToLog(SocketStateText(ws21->State()), LogColour::Yellow);
         RaiseAddToLog(QStringLiteral(" .. Closing."), LogColour::Blue);

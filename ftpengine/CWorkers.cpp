@@ -6,10 +6,10 @@
 
 #include "ftpengine/CWorker.h"
 #include "ftpengine/CWorkerEvent.h"
-#include "platform/propertybag/CleanFileName.h"
 #include "ftpengine/LeadingNumber.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/com/ComHost.h"
+#include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/QueueFile.h"
 #include "platform/timer/CIntervalTimer.h"
 
@@ -219,7 +219,7 @@ void CWorkers::tmrPoll_Timer()
     if (CWorker* w0 = m_AWorker[0]; w0 && w0->IsWorkerIdle()) {
         emit Status(0, jobs);
         if (++m_KeepAliveTicks > 200) {
-            AddCommand(33, QString(), 0);
+            AddCommand(CmdKeepAlive, QString(), 0);
             m_KeepAliveTicks = 0;
         }
     }

@@ -7,7 +7,11 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +31,7 @@ CWinsock::CWinsock(QObject* parent)
 
 CWinsock::~CWinsock()
 {
+    releaseWatch();
     // No events from a socket that is going away.
     if (m_socket)
         m_socket->disconnect(this);
@@ -299,8 +304,10 @@ bool CWinsock::Accept(qint32 requestId)
 void CWinsock::adopt(QTcpSocket* socket)
 {
     m_socket = socket;
+    watchConnection();
     connect(socket, &QTcpSocket::connected, this, [this]() {
         m_state = SckConnected;
+        watchConnection();
         emit Connected();
     });
     connect(socket, &QTcpSocket::readyRead, this, &CWinsock::onReadyRead);
@@ -491,14 +498,53 @@ void CWinsock::onDisconnected()
         if (generation != m_generation)
             return;
     }
+    const bool reset = peerReset();
+    releaseWatch();
     if (m_state == SckError || m_state == SckClosed)
         return;
+    if (reset) {
+        raiseError(WinsockError::ConnectionReset);
+        return;
+    }
     m_state = SckClosing;
     emit Closed();
 }
 
+// Qt reports a reset by the peer as a plain close and drops its descriptor
+// at once. A second descriptor of the same connection keeps it readable, so
+// that its TCP state tells the two apart: CLOSE after a reset, CLOSE_WAIT
+// after the peer's FIN.
+void CWinsock::watchConnection()
+{
+    if (m_watch >= 0 || !m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd >= 0)
+        m_watch = ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
+}
+
+bool CWinsock::peerReset() const
+{
+    if (m_watch < 0)
+        return false;
+    tcp_info info {};
+    socklen_t size = sizeof info;
+    if (::getsockopt(m_watch, IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+        return false;
+    return info.tcpi_state == TCP_CLOSE;
+}
+
+void CWinsock::releaseWatch()
+{
+    // Until this goes the connection stays open, whatever Qt closed.
+    if (m_watch >= 0)
+        ::close(m_watch);
+    m_watch = -1;
+}
+
 void CWinsock::releaseSocket()
 {
+    releaseWatch();
     if (!m_socket)
         return;
     if (!m_gather.isEmpty()) {

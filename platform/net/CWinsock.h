@@ -51,6 +51,9 @@ public:
     static int ErrorNumber(QAbstractSocket::SocketError error);
 
 private:
+    void watchConnection();
+    bool peerReset() const;
+    void releaseWatch();
     bool fail(int number);
     void adopt(QTcpSocket* socket);
     void releaseSocket();
@@ -83,6 +86,7 @@ private:
     QString m_remoteHost;
     qint32 m_remotePort = 0;
     int m_lastError = 0;
+    int m_watch = -1; // a second descriptor of the connection, to tell a reset
     bool m_inConnectCall = false;
     bool m_inSendCall = false;
     bool m_sendOwed = false; // a SendComplete is due once the output is out

@@ -46,6 +46,8 @@ private slots:
     void browseAndManage();
     void idleTimeoutReconnectsToLastFolder();
     void refusedConnectionEndsWorker();
+    void resetConnectionReconnects();
+    void commandDuringReconnectionWaitsForLogin();
     void activeModeListing();
     void listingMatchesGolden_data();
     void listingMatchesGolden();
@@ -216,6 +218,61 @@ void tst_FtpSession::refusedConnectionEndsWorker()
     QVERIFY(rec.allLogText().contains(QStringLiteral("10061:")));
     QVERIFY(!rec.allLogText().contains(QStringLiteral("Login attempts remaining")));
     QCOMPARE(pool.pollTimer()->Interval(), 0);
+}
+
+void tst_FtpSession::resetConnectionReconnects()
+{
+    m_server->setResetOn(QStringLiteral("HELP"));
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
+        QStringLiteral("s3cret"));
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Local"));
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    pool.AddCommand(CmdHelp, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(rec.logTexts().contains(QStringLiteral(
+                                 "Reconnection attempts remaining:2:Connecting in 0 seconds")),
+        kWaitMs);
+    QVERIFY2(rec.countLogsStarting(QStringLiteral("10054:"), LogColour::Orange) == 1,
+        qPrintable(rec.allLogText()));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.eventsWithCode(FtpEventConnected).size(), 2, kWaitMs);
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    QCOMPARE(m_server->transcript().count(QStringLiteral("USER anna")), 2);
+    QVERIFY(rec.closed.isEmpty());
+    pool.Free();
+}
+
+// A command queued while the connection is down goes out in the new session,
+// after its login, and draws no "log in first".
+void tst_FtpSession::commandDuringReconnectionWaitsForLogin()
+{
+    QVERIFY(QDir(m_server->root()).mkpath(QStringLiteral("sub")));
+    m_server->setIdleTimeout(2);
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
+        QStringLiteral("s3cret"));
+    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
+        QStringLiteral("42Retry Delay"), QStringLiteral("2"), false);
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Local"));
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.logTexts().contains(QStringLiteral(
+                                 "Reconnection attempts remaining:2:Connecting in 2 seconds")),
+        kWaitMs);
+    pool.AddCommand(CmdCwd, QStringLiteral("/sub"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        pool.Worker(0)->Param(SlotCurrentDir), QStringLiteral("/sub"), kWaitMs);
+    const QStringList t = m_server->transcript();
+    const qsizetype secondLogin = t.lastIndexOf(QStringLiteral("PASS s3cret"));
+    QCOMPARE(t.count(QStringLiteral("PASS s3cret")), 2);
+    QVERIFY2(t.indexOf(QStringLiteral("CWD /sub")) > secondLogin, qPrintable(t.join('\n')));
+    QCOMPARE(t.count(QStringLiteral("USER anna")), 2);
+    QVERIFY2(!rec.allLogText().contains(QStringLiteral("530 ")), qPrintable(rec.allLogText()));
+    pool.Free();
 }
 
 void tst_FtpSession::activeModeListing()
