@@ -69,8 +69,14 @@ void CWorker::ws20List_ConnectionRequest(qint32 requestId)
     resetWatch();
     if (ws20List->State() == SckConnected)
         ws20List->Close();
-    if (ws20List->State() == SckListening)
+    if (ws20List->State() == SckListening) {
+        const qint32 port = ws20List->LocalPort();
         ws20List->Close();
+        RaiseAddToLog(ws20List->LocalHostName() + QLatin1Char(' ')
+                + SocketStateText(ws20List->State()) + QStringLiteral(" on port ")
+                + QString::number(port),
+            LogColour::White);
+    }
     m_ListLines->clear();
     acceptDataConnection(ws20List, requestId, QStringLiteral("ws20List_ConnectionRequest: "));
 }

@@ -55,7 +55,10 @@ void CWorkers::Connect(const QString& sSiteKey)
         m_QueuePrefix = CleanFileName(sSiteKey);
         AddWorker();
     }
-    tmrPoll->setInterval(500);
+    // A connection that failed at once has ended worker 0 and stopped the
+    // poll: it stays stopped until the next Connect.
+    if (m_AWorker[0])
+        tmrPoll->setInterval(500);
 }
 
 int CWorkers::AddWorker()

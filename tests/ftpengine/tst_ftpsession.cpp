@@ -5,9 +5,11 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include "ftpengine/CTransfer.h"
 #include "ftpengine/CWorker.h"
 #include "ftpengine/CWorkers.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/propertybag/QueueFile.h"
 #include "platform/timer/CIntervalTimer.h"
 #include "tests/ftpengine/EngineRecorder.h"
 #include "tests/ftpengine/EngineSite.h"
@@ -47,6 +49,7 @@ private slots:
     void idleTimeoutReconnectsToLastFolder();
     void refusedConnectionEndsWorker();
     void resetConnectionReconnects();
+    void connectWithoutHostStaysEnded();
     void commandDuringReconnectionWaitsForLogin();
     void activeModeListing();
     void listingMatchesGolden_data();
@@ -244,6 +247,31 @@ void tst_FtpSession::resetConnectionReconnects()
     pool.Free();
 }
 
+void tst_FtpSession::connectWithoutHostStaysEnded()
+{
+    SeedEngineSite(QStringLiteral("Local"), 21, QStringLiteral("anna"), QStringLiteral("x"));
+    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")), QString(),
+        QString(), false); // no host
+    // A waiting record: the intake would make a new worker 0 for it.
+    CTransfer t;
+    t.setSiteKey(QStringLiteral("Local"));
+    t.setTransferType(QStringLiteral("download"));
+    t.setRemotePath(QStringLiteral("/"));
+    t.setFileName(QStringLiteral("a.bin"));
+    t.setFilePath(m_env->folder(QStringLiteral("local")));
+    QVERIFY(!platform::WriteQueueFile(m_app, t, 1).isEmpty());
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Local"));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.closed, QList<qint16>({ 0 }), kWaitMs);
+    QTest::qWait(3000);
+    QCOMPARE(rec.closed, QList<qint16>({ 0 }));
+    QVERIFY(!pool.Worker(0));
+    QCOMPARE(pool.pollTimer()->Interval(), 0);
+    QCOMPARE(rec.allLogText().count(QStringLiteral(") connecting to ")), 1);
+}
+
 // A command queued while the connection is down goes out in the new session,
 // after its login, and draws no "log in first".
 void tst_FtpSession::commandDuringReconnectionWaitsForLogin()
@@ -303,6 +331,10 @@ void tst_FtpSession::activeModeListing()
             port = line;
     }
     QVERIFY2(!port.isEmpty(), qPrintable(t.join(QLatin1Char('\n'))));
+    // The listening socket is closed when the server connects, and says so.
+    QVERIFY2(rec.allLogText().contains(
+                 QRegularExpression(QStringLiteral(" Socket State: \\w+ on port [1-9]"))),
+        qPrintable(rec.allLogText()));
     pool.Free();
 }
 
