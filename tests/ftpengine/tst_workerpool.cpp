@@ -277,7 +277,9 @@ void tst_WorkerPool::worker0EndStopsThePool()
     QCOMPARE(pool.pollTimer()->Interval(), 0);
     QVERIFY(pool.Worker(1)->ownSiteKey().isEmpty());
     QCOMPARE(pool.Worker(1)->Param(SlotSiteKey), QStringLiteral("Home"));
-    // A new Connect starts again with its own site.
+    // A new Connect starts again with its own site (one with a host: a
+    // connection that fails at once would leave the poll stopped).
+    seedSite(QStringLiteral("Work"));
     pool.Connect(QStringLiteral("Work"));
     QCOMPARE(pool.SiteKey(), QStringLiteral("Work"));
     QCOMPARE(pool.QueuePrefix(), QStringLiteral("Work"));
