@@ -14,6 +14,7 @@
 #include "ftpengine/LeadingNumber.h"
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "ftpengine/TextDecoding.h"
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/registry/SettingsStore.h"
@@ -362,9 +363,9 @@ void CWorker::ws20_DataArrival(qint64 bytesTotal)
                 RaiseAddToLog(QString(10, QLatin1Char('_')) + m_Param[SlotFileName]
                         + QString(10, QLatin1Char('_')),
                     LogColour::Black);
-            QByteArray shown(data, piece);
-            shown.replace('\0', char(250));
-            RaiseAddToLog(QString::fromLatin1(shown), LogColour::Grey);
+            QString shown = DecodeServerText(QByteArray::fromRawData(data, piece));
+            shown.replace(QChar(0), QChar(250));
+            RaiseAddToLog(shown, LogColour::Grey);
             if (m_TransferPos == m_TransferSize)
                 RaiseAddToLog(QString(10, QLatin1Char('_')) + QStringLiteral("EOF")
                         + QString(10, QLatin1Char('_')),

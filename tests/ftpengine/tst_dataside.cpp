@@ -36,6 +36,7 @@ private slots:
     void resumeAbove4GiB();
     void throttleSplitsPieces();
     void downloadWithoutLocalFolderIsDropped();
+    void smallDownloadForViewingIsEchoed_data();
     void smallDownloadForViewingIsEchoed();
     void uploadBlocks_data();
     void uploadBlocks();
@@ -245,8 +246,23 @@ void tst_DataSide::downloadWithoutLocalFolderIsDropped()
     QVERIFY(!QFile::exists(QStringLiteral("/x.bin")));
 }
 
+void tst_DataSide::smallDownloadForViewingIsEchoed_data()
+{
+    // The echo decodes as other server text does: UTF-8, else Windows-1252.
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("NUL shown as 250")
+        << QByteArray("hi\0there", 8) << QStringLiteral("hi\u00fathere");
+    QTest::newRow("UTF-8") << QByteArray("gr\xc3\xbc\xc3\x9f e")
+                           << QStringLiteral("gr\u00fc\u00df e");
+    QTest::newRow("Windows-1252") << QByteArray("\x93quoted\x94 \x80")
+                                  << QStringLiteral("\u201cquoted\u201d \u20ac");
+}
+
 void tst_DataSide::smallDownloadForViewingIsEchoed()
 {
+    QFETCH(QByteArray, data);
+    QFETCH(QString, shown);
     const QString view = m_env->folder(QStringLiteral("view"));
     RegWriteValue(HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("TmpDownloadPath"), view, false);
     CTransfers list;
@@ -265,15 +281,13 @@ void tst_DataSide::smallDownloadForViewingIsEchoed()
     w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
     QVERIFY(w.connectControl());
     w->StartQueueTimer();
-    const QByteArray text("hi", 2);
-    const QByteArray data = text + QByteArray(1, '\0') + QByteArray("there");
     w.ws21->reply("220 hi\r\n")
         .expect("USER")
         .reply("230 in\r\n")
         .expect("TYPE A")
         .reply("200 ok\r\n")
         .expect("SIZE /pub/a.txt")
-        .reply("213 8\r\n")
+        .reply("213 " + QByteArray::number(data.size()) + "\r\n")
         .expect("PASV")
         .reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n")
         .expect("RETR /pub/a.txt")
@@ -282,8 +296,7 @@ void tst_DataSide::smallDownloadForViewingIsEchoed()
     QTRY_COMPARE_WITH_TIMEOUT(w.rec.progress.size(), 2, kWait);
     const QString bar(10, QLatin1Char('_'));
     QCOMPARE(w.rec.countLogs(bar + QStringLiteral("a.txt") + bar, LogColour::Black), 1);
-    QCOMPARE(
-        w.rec.countLogs(QStringLiteral("hi\u00fathere"), LogColour::Grey), 1); // NUL shown as 250
+    QCOMPARE(w.rec.countLogs(shown, LogColour::Grey), 1);
     QCOMPARE(w.rec.countLogs(bar + QStringLiteral("EOF") + bar, LogColour::Black), 1);
     QCOMPARE(w.rec.countLogs(QStringLiteral("a.txt Done."), LogColour::Black), 1);
     QFile f(view + QStringLiteral("/a.txt"));
