@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -283,6 +284,71 @@ QString FormatListDate(const QString& text, const ListDateContext& context)
     return when.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 
+namespace {
+
+struct Word {
+    qsizetype start;
+    qsizetype end; // one past the word
+};
+
+// The standard "ls -l" shape, read left to right: permissions, links, owner,
+// optional group, size, month word, day, time or year, one blank, then the
+// name with all its blanks. False for a line of any other shape.
+bool readStandardUnixLine(
+    const QString& line, QString& attributes, QString& size, QString& dateText, QString& name)
+{
+    std::array<Word, 8> words {};
+    qsizetype at = 0;
+    int count = 0;
+    // At most eight words lie before the name; the name starts after the
+    // blank that ends the time or year.
+    while (count < 8) {
+        while (at < line.size() && isBlank(line.at(at)))
+            ++at;
+        if (at >= line.size())
+            break;
+        const qsizetype start = at;
+        while (at < line.size() && !isBlank(line.at(at)))
+            ++at;
+        words[size_t(count++)] = { start, at };
+    }
+    const auto text = [&](int i) {
+        return line.mid(words[size_t(i)].start, words[size_t(i)].end - words[size_t(i)].start);
+    };
+    const auto isTimeOrYear = [](const QString& s) {
+        if (s.size() == 4 && allDigits(s))
+            return true;
+        const qsizetype colon = s.indexOf(QLatin1Char(':'));
+        return colon >= 1 && colon <= 2 && s.size() - colon == 3 && allDigits(s.left(colon))
+            && allDigits(s.mid(colon + 1));
+    };
+    const auto isDay = [](const QString& s) { return s.size() <= 2 && allDigits(s); };
+    // The month's position: 4 without a group, 5 with one.
+    for (const int month : { 5, 4 }) {
+        if (count < month + 3)
+            continue;
+        const int sizeWord = month - 1;
+        if (!allDigits(text(1)) || !allDigits(text(sizeWord)) || monthFromName(text(month)) == 0
+            || !isDay(text(month + 1)) || !isTimeOrYear(text(month + 2)))
+            continue;
+        const QString permissions = text(0);
+        if (permissions.size() < 10 || !QStringLiteral("-dlbcps").contains(permissions.at(0)))
+            continue;
+        const qsizetype nameStart = words[size_t(month + 2)].end + 1;
+        if (nameStart >= line.size())
+            return false;
+        attributes = permissions;
+        size = sizeText(LeadingNumber(text(sizeWord)));
+        dateText = line.mid(
+            words[size_t(month)].start, words[size_t(month + 2)].end - words[size_t(month)].start);
+        name = line.mid(nameStart);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString getListFileInfo(const QString& line)
 {
     return getListFileInfo(line, ListDateContext::current());
@@ -329,7 +395,21 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
         return name + kTab + attributes + kTab + size + kTab + date;
     }
 
-    // UNIX style. Walk p back to the blank that ends the time or year column.
+    // UNIX style: the standard shape left to right, so that a name holding a
+    // year, a time or several blanks stays whole.
+    {
+        QString attributes, size, dateText, name;
+        if (readStandardUnixLine(line, attributes, size, dateText, name)) {
+            const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+            if (slash >= 0)
+                name = name.mid(slash + 1);
+            if (isNameOfNoEntry(name))
+                return QString();
+            return name + kTab + attributes + kTab + size + kTab
+                + FormatListDate(dateText, context);
+        }
+    }
+    // Any other shape: walk p back to the blank that ends the time or year column.
     while (p >= 7) {
         bool failed = false;
         const qsizetype from = p;

@@ -7,8 +7,8 @@
 
 #include "ftpengine/CTransfer.h"
 #include "ftpengine/CWorkers.h"
-#include "platform/propertybag/CleanFileName.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/QueueFile.h"
 #include "platform/registry/SettingsStore.h"
 #include "tests/ftpengine/EngineRecorder.h"
@@ -37,6 +37,7 @@ private slots:
     void cleanup() { m_env.reset(); }
     void poolMirrorsTree();
     void hostileNamesStayInside();
+    void namesWithNumbersAndBlanksStayWhole();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -103,6 +104,48 @@ void tst_FolderTransfer::poolMirrorsTree()
         if (e.code == FtpEventQueueChanged)
             workers.insert(e.worker);
     QVERIFY2(workers.size() > 1, "one worker did all the work");
+}
+
+// The listing names a year, a time or blanks inside, before or after: each
+// file is listed and downloaded under its whole name.
+void tst_FolderTransfer::namesWithNumbersAndBlanksStayWhole()
+{
+    const QString app = m_env->folder(QStringLiteral("home"));
+    const QString local = m_env->folder(QStringLiteral("downloads"));
+    QDir().mkpath(app + QStringLiteral("/FtpCache"));
+    FtpServerFixture server;
+    server.addUser(QStringLiteral("anna"), QStringLiteral("s3cret"));
+    const QString tree = server.root() + QStringLiteral("/pub/odd");
+    QVERIFY(QDir().mkpath(tree));
+    const QStringList names { QStringLiteral("Report 2021 final.bin"),
+        QStringLiteral("meeting 10:30 notes.bin"), QStringLiteral(" leading blank.bin"),
+        QStringLiteral("double  blank.bin"), QStringLiteral("trailing blank.bin ") };
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QVERIFY(writeFile(tree + QLatin1Char('/') + names[i], pattern(1000 + i, int(i))));
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    SeedEngineSite(
+        QStringLiteral("Local"), server.port(), QStringLiteral("anna"), QStringLiteral("s3cret"));
+    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
+        QStringLiteral("43Maximum Workers"), QStringLiteral("0"), false);
+    CTransfer t;
+    t.setSiteKey(QStringLiteral("Local"));
+    t.setTransferType(QStringLiteral("download"));
+    t.setRemotePath(QStringLiteral("/pub/odd"));
+    t.setFileName(QStringLiteral("*"));
+    t.setFilePath(local + QStringLiteral("/odd"));
+    QVERIFY(!platform::WriteQueueFile(app, t, 1).isEmpty());
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(app);
+    pool.Connect(QStringLiteral("Local"));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1 + int(names.size()), kWaitMs);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        // The local name is cleaned (":" becomes "_"); the blanks stay.
+        const QString path = local + QStringLiteral("/odd/") + CleanFileName(names[i]);
+        QVERIFY2(readFile(path) == pattern(1000 + i, int(i)), qPrintable(path));
+    }
+    QCOMPARE(QDir(local + QStringLiteral("/odd")).entryList(QDir::Files | QDir::Hidden).size(),
+        names.size());
 }
 
 void tst_FolderTransfer::hostileNamesStayInside()
