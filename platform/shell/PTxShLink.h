@@ -28,6 +28,8 @@ public:
     void setWorkingDirectory(const QString& dir) { m_workingDir = dir; }
     QString Name() const { return m_name; }
     bool IsSymLink() const { return m_isSymLink; }
+    // A Type=Link entry: the target is a URL or a path to open, not a program.
+    bool IsLink() const { return m_isLink; }
     // Writes the shortcut as a .desktop entry (a plain symlink stays a symlink
     // when nothing but the target is set). False on failure.
     bool Save(const QString& path);

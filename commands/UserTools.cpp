@@ -1,0 +1,93 @@
+#include "commands/UserTools.h"
+
+#include "platform/prompts/Prompts.h"
+#include "platform/shell/PTxShLink.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Corvane");
+
+QString ResolveProgram(const QString& program)
+{
+    if (program.contains(QLatin1Char('/')))
+        return program;
+    return QStandardPaths::findExecutable(program);
+}
+
+void StartDiskUtility(QWidget* owner, const QString& command)
+{
+    const QString program = DiskUtilityProgram();
+    if (!program.isEmpty() && QProcess::startDetached(program, {}))
+        return;
+    Prompts::instance().messageBox(owner, QMessageBox::Information, kTitle,
+        QStringLiteral("%1 is not available on this system: no disk utility is installed.")
+            .arg(command),
+        QMessageBox::Ok);
+}
+
+} // namespace
+
+QString StartShortcut(const QString& path, const GoToPathFunction& goToPath)
+{
+    PTxShLink link;
+    if (!link.Open(path) || !link.IsShortcut())
+        return goToPath(path);
+    if (link.IsSymLink() || link.IsLink()) {
+        // A folder, a document or a web page opens the way the path box opens it.
+        const QString target = link.Target();
+        return goToPath(target.isEmpty() ? path : target);
+    }
+    const QString program = ResolveProgram(link.Target());
+    if (program.isEmpty() || !QFileInfo(program).isFile())
+        return link.Target() + QStringLiteral(" Not Found");
+    const QString folder = link.WorkingDirectory();
+    const bool started = QProcess::startDetached(
+        program, link.ArgumentList(), QFileInfo(folder).isDir() ? folder : QString());
+    return started ? QString() : QStringLiteral("Cannot start %1").arg(program);
+}
+
+QString RunUserTool(const QString& tag, const ToolPlaceholders& values, const QString& tmpFolder,
+    const GoToPathFunction& goToPath)
+{
+    PTxShLink link;
+    if (tag.isEmpty() || QFileInfo(tag).isDir() || !link.Open(tag) || !link.IsShortcut()
+        || link.IsSymLink())
+        return StartShortcut(tag, goToPath);
+    const QStringList arguments = link.ArgumentList();
+    const QStringList filled = ExpandPlaceholders(arguments, values);
+    if (filled == arguments)
+        return StartShortcut(tag, goToPath);
+    if (tmpFolder.isEmpty() || !QDir().mkpath(tmpFolder))
+        return QStringLiteral("The folder %1 cannot be made").arg(tmpFolder);
+    link.setArgumentList(filled);
+    const QString temporary = tmpFolder + QStringLiteral("/~tmp.lnk");
+    if (!link.Save(temporary))
+        return QStringLiteral("Cannot write %1").arg(temporary);
+    link.Release();
+    return StartShortcut(temporary, goToPath);
+}
+
+QString DiskUtilityProgram()
+{
+    for (const char* name : { "gnome-disks", "partitionmanager" }) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+void mnuToolsCopyDisk_Click(QWidget* owner)
+{
+    StartDiskUtility(owner, QStringLiteral("Copy Disk"));
+}
+
+void mnuToolsFormatFloppy_Click(QWidget* owner)
+{
+    StartDiskUtility(owner, QStringLiteral("Format"));
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Tools menu: the user's own tools (shortcut files in the working folder's
+// `tools` folder) and the disk tools.
+//
+// A tool's program starts with an argument list, never through a shell. When
+// its arguments hold placeholders, the filled-in shortcut is saved as
+// ~tmp.lnk in the Tmp folder and started from there.
+
+#include <QString>
+#include <functional>
+
+#include "commands/ToolPlaceholders.h"
+
+class QWidget;
+
+// Opens a path the way the path box does; "" on success, else the error text.
+using GoToPathFunction = std::function<QString(const QString& path)>;
+
+// Runs the tool whose menu item carries tag (the shortcut's path, or the
+// folder it points to). "" on success, else the error text to show.
+QString RunUserTool(const QString& tag, const ToolPlaceholders& values, const QString& tmpFolder,
+    const GoToPathFunction& goToPath);
+
+// Starts what a shortcut file names: a program with its arguments in its
+// working folder, or a link's target through goToPath. A file that is no
+// shortcut goes to goToPath as it is.
+QString StartShortcut(const QString& path, const GoToPathFunction& goToPath);
+
+// The desktop's disk utility, empty when none is installed.
+QString DiskUtilityProgram();
+
+// Copy Disk and Format start the disk utility, or say they are not available.
+void mnuToolsCopyDisk_Click(QWidget* owner);
+void mnuToolsFormatFloppy_Click(QWidget* owner);

@@ -1,0 +1,163 @@
+// User tools started from real shortcut files, and the disk tools.
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "commands/UserTools.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/shell/PTxShLink.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
+
+class tst_usertools : public QObject {
+    Q_OBJECT
+
+    TestEnvironment m_env;
+    QString m_bin, m_tmp, m_out;
+    QStringList m_goneTo;
+
+    GoToPathFunction goToPath()
+    {
+        return [this](const QString& path) {
+            m_goneTo << path;
+            return QString();
+        };
+    }
+
+    // A shortcut that starts the argument recorder with these arguments.
+    QString writeTool(const QString& name, const QString& arguments)
+    {
+        const QString path = m_env.folder(QStringLiteral("tools")) + QLatin1Char('/') + name;
+        const QByteArray body = "[Desktop Entry]\nType=Application\nName=Tool\nExec="
+            + QFile::encodeName(
+                m_bin + QStringLiteral("/argdump ") + m_out + QLatin1Char(' ') + arguments)
+            + "\n";
+        return writeFile(path, body) ? path : QString();
+    }
+
+    // The arguments the recorder received, one per line.
+    QStringList received()
+    {
+        QStringList lines;
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_out + QStringLiteral(".done")), 20000); }();
+        lines = QString::fromUtf8(readFile(m_out)).split(QLatin1Char('\n'));
+        lines.removeLast();
+        QFile::remove(m_out);
+        QFile::remove(m_out + QStringLiteral(".done"));
+        return lines;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_env.isValid());
+        m_bin = m_env.folder(QStringLiteral("bin"));
+        m_tmp = m_env.path() + QStringLiteral("/corvane/Tmp");
+        m_out = m_env.path() + QStringLiteral("/received");
+        const QString recorder = m_bin + QStringLiteral("/argdump");
+        QVERIFY(writeFile(recorder,
+            "#!/bin/sh\nout=$1\nshift\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out\"\n"
+            "touch \"$out.done\"\n"));
+        QVERIFY(QFile::setPermissions(recorder, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    void cleanupTestCase() { Prompts::set(nullptr); }
+
+    void placeholders_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("viaTemporary");
+        const QString odd = QStringLiteral("/data/my folder; rm -rf ~ $(x)");
+        QTest::newRow("no placeholder")
+            << "-v \"two words\"" << QStringList { "-v", "two words" } << false;
+        QTest::newRow("active and other side") << "%P %p" << QStringList { "/right", odd } << true;
+        QTest::newRow("left inside an argument")
+            << "--from=%L --to=%R" << QStringList { "--from=" + odd, "--to=/right" } << true;
+        QTest::newRow("no current item") << "%F -x" << QStringList { "-x" } << true;
+        QTest::newRow("lower-case f stays") << "%f" << QStringList { "%f" } << false;
+    }
+    void placeholders()
+    {
+        QFETCH(QString, arguments);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, viaTemporary);
+        QDir(m_tmp).removeRecursively();
+        const QString tool = writeTool(QStringLiteral("dump.desktop"), arguments);
+        const QString odd = QStringLiteral("/data/my folder; rm -rf ~ $(x)");
+        // The active panel is on the right and has no current item.
+        const ToolPlaceholders values { odd, QStringLiteral("/right"), QStringLiteral("/right"),
+            odd, QString() };
+        QCOMPARE(RunUserTool(tool, values, m_tmp, goToPath()), QString());
+        QCOMPARE(received(), expected);
+        QCOMPARE(QFile::exists(m_tmp + QStringLiteral("/~tmp.lnk")), viaTemporary);
+        if (viaTemporary) {
+            PTxShLink saved;
+            QVERIFY(saved.Open(m_tmp + QStringLiteral("/~tmp.lnk")));
+            QCOMPARE(saved.ArgumentList(), QStringList { m_out } + expected);
+        }
+    }
+
+    void folderOrLinkGoesToThePathBox()
+    {
+        m_goneTo.clear();
+        const QString folder = m_env.folder(QStringLiteral("somewhere"));
+        QCOMPARE(RunUserTool(folder, {}, m_tmp, goToPath()), QString());
+        const QString link = m_env.folder(QStringLiteral("tools")) + QStringLiteral("/web.desktop");
+        QVERIFY(
+            writeFile(link, "[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.org/\n"));
+        QCOMPARE(RunUserTool(link, {}, m_tmp, goToPath()), QString());
+        QCOMPARE(m_goneTo, (QStringList { folder, "https://example.org/" }));
+    }
+
+    void missingProgramSaysSo()
+    {
+        const QString tool
+            = m_env.folder(QStringLiteral("tools")) + QStringLiteral("/gone.desktop");
+        QVERIFY(writeFile(tool, "[Desktop Entry]\nType=Application\nExec=/nonexistent/prog %P\n"));
+        QCOMPARE(RunUserTool(tool, {}, m_tmp, goToPath()),
+            QStringLiteral("/nonexistent/prog Not Found"));
+    }
+
+    void diskToolsWithoutUtility()
+    {
+        auto prompts = std::make_unique<RecordingPrompts>();
+        RecordingPrompts* recorded = prompts.get();
+        Prompts::set(std::move(prompts));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_env.folder(QStringLiteral("empty"))));
+        QVERIFY(DiskUtilityProgram().isEmpty());
+        mnuToolsCopyDisk_Click(nullptr);
+        mnuToolsFormatFloppy_Click(nullptr);
+        qputenv("PATH", path);
+        QCOMPARE(recorded->asked.size(), 2);
+        QCOMPARE(recorded->asked.at(0).text,
+            QStringLiteral(
+                "Copy Disk is not available on this system: no disk utility is installed."));
+        QCOMPARE(recorded->asked.at(1).text,
+            QStringLiteral(
+                "Format is not available on this system: no disk utility is installed."));
+    }
+
+    void diskToolsStartTheUtility()
+    {
+        auto prompts = std::make_unique<RecordingPrompts>();
+        RecordingPrompts* recorded = prompts.get();
+        Prompts::set(std::move(prompts));
+        const QString bin = m_env.folder(QStringLiteral("disks"));
+        const QString marker = m_env.path() + QStringLiteral("/disks-started");
+        QVERIFY(writeFile(bin + QStringLiteral("/gnome-disks"),
+            "#!/bin/sh\ntouch " + QFile::encodeName(marker) + "\n"));
+        QVERIFY(QFile::setPermissions(
+            bin + QStringLiteral("/gnome-disks"), QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ":" + path);
+        mnuToolsCopyDisk_Click(nullptr);
+        qputenv("PATH", path);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
+        QCOMPARE(recorded->asked.size(), 0);
+    }
+};
+
+QTEST_MAIN(tst_usertools)
+#include "tst_usertools.moc"
