@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 namespace {
 
@@ -54,7 +55,7 @@ CompareOutcome CompareLists(PTxShList* activeList, PTxShList* otherList,
     const QPointer<PTxShList> other(otherList);
     const QHash<QString, QString> counterparts = Counterparts(other);
 
-    Crc32Function crc = nullptr;
+    std::unique_ptr<CrcFileReader> reader;
     QElapsedTimer sinceBreath;
     sinceBreath.start();
     // The window works between blocks; the lists may go away meanwhile.
@@ -64,6 +65,23 @@ CompareOutcome CompareLists(PTxShList* activeList, PTxShList* otherList,
             sinceBreath.restart();
         }
         return !active.isNull() && !other.isNull();
+    };
+
+    // Selected states are read once and set at the end in one change: item
+    // by item, a list of thousands pays for each one with the whole selection.
+    QSet<quint64> selectedBefore;
+    {
+        const auto selected = active->StartSearch();
+        selected->setSelectedOnly(true);
+        for (PTxShListItem item = selected->Next(); !item.isNull(); item = selected->Next())
+            selectedBefore.insert(item.id());
+    }
+    QList<PTxShListItem> toChange;
+    const auto apply = [&] {
+        if (active)
+            active->SetItemsSelected(toChange, switches.select);
+        outcome.changed = int(toChange.size());
+        return outcome;
     };
 
     const auto search = active->StartSearch();
@@ -76,42 +94,34 @@ CompareOutcome CompareLists(PTxShList* activeList, PTxShList* otherList,
             continue;
         const auto found = counterparts.constFind(ItemName(item).toCaseFolded());
         if (found == counterparts.constEnd()) {
-            if (switches.byExistence && !switches.matchOrExist) {
-                item.setSelected(switches.select);
-                ++outcome.changed;
-            }
+            if (switches.byExistence && !switches.matchOrExist)
+                toChange << item;
             continue;
         }
-        if (item.Selected() == switches.select)
+        if (selectedBefore.contains(item.id()) == switches.select)
             continue;
         if (switches.byExistence) {
-            if (switches.matchOrExist) {
-                item.setSelected(switches.select);
-                ++outcome.changed;
-            }
+            if (switches.matchOrExist)
+                toChange << item;
             continue;
         }
-        if (!crc) {
-            crc = CrcLibraryFunction(crcError);
+        if (!reader) {
+            const Crc32Function crc = CrcLibraryFunction(crcError);
             if (!crc)
                 return outcome;
+            reader = std::make_unique<CrcFileReader>(crc);
         }
-        const CrcPairResult result = CompareFilesByCrc(path, found.value(), crc, keepGoing);
+        const CrcPairResult result = reader->compare(path, found.value(), keepGoing);
         if (result == CrcPairResult::Stopped || !keepGoing()) {
             outcome.stopped = true;
-            return outcome;
+            return apply();
         }
-        if (result == CrcPairResult::Unreadable) {
+        if (result == CrcPairResult::Unreadable)
             ++outcome.unreadable;
-            continue;
-        }
-        // The item may have gone while the window worked.
-        if (!item.isNull() && (result == CrcPairResult::Equal) == switches.matchOrExist) {
-            item.setSelected(switches.select);
-            ++outcome.changed;
-        }
+        else if ((result == CrcPairResult::Equal) == switches.matchOrExist)
+            toChange << item;
     }
-    return outcome;
+    return apply();
 }
 
 QString CompareCaption(const CompareOutcome& outcome)

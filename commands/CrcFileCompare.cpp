@@ -60,35 +60,24 @@ private:
     qint64 m_size = 0;
 };
 
-// The counted-string layout libcrc32 reads: the length in the 4 bytes before
-// the data.
-class CountedBlock {
-public:
-    CountedBlock()
-        : m_bytes(4 + kBlock)
-    {
-    }
-    unsigned char* data() { return m_bytes.data() + 4; }
-    void setLength(int32_t n) { std::memcpy(m_bytes.data(), &n, 4); }
-
-private:
-    std::vector<unsigned char> m_bytes;
-};
-
 enum class ReadResult { Done, Failed, Stopped };
 
-ReadResult CrcOfOpenFile(RegularFile& file, Crc32Function crc, CountedBlock& block, uint32_t* value,
-    const std::function<bool()>& keepGoing)
+// block holds 4 bytes for the length that libcrc32 reads before the data,
+// then kBlock bytes.
+ReadResult CrcOfOpenFile(RegularFile& file, Crc32Function crc, unsigned char* block,
+    uint32_t* value, const std::function<bool()>& keepGoing)
 {
+    unsigned char* data = block + 4;
     uint32_t r = 0;
     for (;;) {
-        const ssize_t got = file.read(block.data(), kBlock);
+        const ssize_t got = file.read(data, kBlock);
         if (got < 0)
             return ReadResult::Failed;
         if (got == 0)
             break;
-        block.setLength(int32_t(got));
-        r = crc(block.data(), r);
+        const int32_t length = int32_t(got);
+        std::memcpy(block, &length, 4);
+        r = crc(data, r);
         if (keepGoing && !keepGoing())
             return ReadResult::Stopped;
     }
@@ -132,18 +121,24 @@ bool CrcLibraryLoaded()
     return true;
 }
 
-bool FileCrc(
-    const QString& path, Crc32Function crc, uint32_t* value, const std::function<bool()>& keepGoing)
+CrcFileReader::CrcFileReader(Crc32Function crc)
+    : m_crc(crc)
+    , m_block(new unsigned char[4 + kBlock])
 {
-    RegularFile file(path);
-    if (!file.isOpen())
-        return false;
-    CountedBlock block;
-    return CrcOfOpenFile(file, crc, block, value, keepGoing) == ReadResult::Done;
 }
 
-CrcPairResult CompareFilesByCrc(const QString& first, const QString& second, Crc32Function crc,
-    const std::function<bool()>& keepGoing)
+CrcFileReader::~CrcFileReader() = default;
+
+bool CrcFileReader::fileCrc(
+    const QString& path, uint32_t* value, const std::function<bool()>& keepGoing)
+{
+    RegularFile file(path);
+    return file.isOpen()
+        && CrcOfOpenFile(file, m_crc, m_block.get(), value, keepGoing) == ReadResult::Done;
+}
+
+CrcPairResult CrcFileReader::compare(
+    const QString& first, const QString& second, const std::function<bool()>& keepGoing)
 {
     RegularFile a(first);
     RegularFile b(second);
@@ -151,10 +146,9 @@ CrcPairResult CompareFilesByCrc(const QString& first, const QString& second, Crc
         return CrcPairResult::Unreadable;
     if (a.size() != b.size())
         return CrcPairResult::Differ;
-    CountedBlock block;
     uint32_t crcA = 0, crcB = 0;
     for (auto [file, value] : { std::pair { &a, &crcA }, std::pair { &b, &crcB } }) {
-        switch (CrcOfOpenFile(*file, crc, block, value, keepGoing)) {
+        switch (CrcOfOpenFile(*file, m_crc, m_block.get(), value, keepGoing)) {
         case ReadResult::Failed:
             return CrcPairResult::Unreadable;
         case ReadResult::Stopped:
@@ -164,4 +158,16 @@ CrcPairResult CompareFilesByCrc(const QString& first, const QString& second, Crc
         }
     }
     return crcA == crcB ? CrcPairResult::Equal : CrcPairResult::Differ;
+}
+
+bool FileCrc(
+    const QString& path, Crc32Function crc, uint32_t* value, const std::function<bool()>& keepGoing)
+{
+    return CrcFileReader(crc).fileCrc(path, value, keepGoing);
+}
+
+CrcPairResult CompareFilesByCrc(const QString& first, const QString& second, Crc32Function crc,
+    const std::function<bool()>& keepGoing)
+{
+    return CrcFileReader(crc).compare(first, second, keepGoing);
 }

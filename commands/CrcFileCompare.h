@@ -17,11 +17,30 @@ Crc32Function CrcLibraryFunction(QString* error = nullptr);
 // Whether the library is in the process, whoever loaded it.
 bool CrcLibraryLoaded();
 
+#include <memory>
+
 enum class CrcPairResult {
     Equal,
     Differ,
     Unreadable, // one of the two is no regular file, or cannot be opened or read
     Stopped, // keepGoing said no
+};
+
+// Reads files for their checksums through one block buffer, kept for as many
+// files as it reads.
+class CrcFileReader {
+public:
+    explicit CrcFileReader(Crc32Function crc);
+    ~CrcFileReader();
+
+    // See CompareFilesByCrc and FileCrc below.
+    CrcPairResult compare(
+        const QString& first, const QString& second, const std::function<bool()>& keepGoing = {});
+    bool fileCrc(const QString& path, uint32_t* value, const std::function<bool()>& keepGoing = {});
+
+private:
+    Crc32Function m_crc;
+    std::unique_ptr<unsigned char[]> m_block; // the 4-byte length, then the bytes
 };
 
 // Between blocks keepGoing runs (the caller lets the window breathe there);

@@ -513,6 +513,31 @@ QList<quint64> PTxShList::idsInOrder(bool selectedOnly) const
     return ids;
 }
 
+void PTxShList::SetItemsSelected(const QList<PTxShListItem>& items, bool on)
+{
+    QList<int> rows;
+    for (const PTxShListItem& item : items) {
+        const int row = item.list() == this ? m_model->rowOf(item.id()) : -1;
+        if (row >= 0)
+            rows << row;
+    }
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    // Runs of adjacent rows become one range each.
+    QItemSelection selection;
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype j = i;
+        while (j + 1 < rows.size() && rows.at(j + 1) <= rows.at(j) + 1)
+            ++j;
+        selection.select(m_model->index(rows.at(i), 0), m_model->index(rows.at(j), 0));
+        i = j + 1;
+    }
+    m_details->selectionModel()->select(selection,
+        (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+            | QItemSelectionModel::Rows);
+}
+
 bool PTxShList::isItemSelected(quint64 id) const
 {
     const int row = m_model->rowOf(id);

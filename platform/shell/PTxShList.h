@@ -99,6 +99,9 @@ public:
     QString GetItemText(int position, int column) const;
     bool SetItemText(int position, int column, const QString& text);
     PTxShListItem ItemByPath(const QString& path) const;
+    // Selects or deselects many items in one change of the selection; one
+    // by one, thousands of items cost time that grows with their square.
+    void SetItemsSelected(const QList<PTxShListItem>& items, bool on);
 
     // --- commands ---
     // Verbs: "open", "cut", "copy", "paste", "Delete", "Properties", "FIND", "rename";

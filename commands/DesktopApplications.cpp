@@ -1,0 +1,151 @@
+#include "commands/DesktopApplications.h"
+
+#include "platform/shell/PTxShLink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+// Desktop entries are small; anything larger is not one.
+constexpr qint64 kLargestEntry = 256 * 1024;
+
+struct Entry {
+    DesktopApplication app;
+    QStringList mimeTypes;
+    bool usable = false;
+};
+
+Entry ReadEntry(const QString& path)
+{
+    Entry entry;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return entry;
+    const QString text = QString::fromUtf8(f.read(kLargestEntry));
+    bool inMain = false;
+    QString type;
+    bool hidden = false;
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMain = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!inMain || eq <= 0 || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("Type"))
+            type = value;
+        else if (key == QLatin1String("Name"))
+            entry.app.name = value;
+        else if (key == QLatin1String("Icon"))
+            entry.app.icon = value;
+        else if (key == QLatin1String("Exec"))
+            entry.app.exec = value;
+        else if (key == QLatin1String("MimeType"))
+            entry.mimeTypes = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        else if ((key == QLatin1String("NoDisplay") || key == QLatin1String("Hidden"))
+            && value == QLatin1String("true"))
+            hidden = true;
+    }
+    entry.usable = type == QLatin1String("Application") && !hidden && !entry.app.exec.isEmpty()
+        && !entry.app.name.isEmpty();
+    return entry;
+}
+
+} // namespace
+
+QStringList XdgDataDirs()
+{
+    QStringList dirs;
+    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    dirs << (home.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : home);
+    const QString system = qEnvironmentVariable("XDG_DATA_DIRS");
+    dirs << (system.isEmpty() ? QStringLiteral("/usr/local/share:/usr/share") : system)
+                .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return dirs;
+}
+
+QList<DesktopApplication> ApplicationsForMimeType(
+    const QString& mimeType, const QStringList& dataDirs)
+{
+    QSet<QString> wanted { mimeType };
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mimeType);
+    if (type.isValid()) {
+        for (const QString& parent : type.allAncestors())
+            wanted.insert(parent);
+    }
+    QSet<QString> seen;
+    QList<DesktopApplication> apps;
+    for (const QString& dir : dataDirs) {
+        const QDir folder(dir + QStringLiteral("/applications"));
+        for (const QString& file :
+            folder.entryList({ QStringLiteral("*.desktop") }, QDir::Files, QDir::Name)) {
+            if (seen.contains(file))
+                continue;
+            seen.insert(file);
+            Entry entry = ReadEntry(folder.filePath(file));
+            const bool opens = std::any_of(entry.mimeTypes.cbegin(), entry.mimeTypes.cend(),
+                [&](const QString& m) { return wanted.contains(m); });
+            if (!entry.usable || !opens)
+                continue;
+            entry.app.id = file;
+            apps << entry.app;
+        }
+    }
+    std::sort(
+        apps.begin(), apps.end(), [](const DesktopApplication& a, const DesktopApplication& b) {
+            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        });
+    return apps;
+}
+
+bool ExecCommandForFile(
+    const QString& exec, const QString& file, QString* program, QStringList* arguments)
+{
+    bool ok = true;
+    const QStringList words = PTxShLink::SplitExec(exec, &ok);
+    if (!ok || words.isEmpty())
+        return false;
+    QStringList out;
+    for (const QString& word : words) {
+        if (word == QLatin1String("%f") || word == QLatin1String("%F")) {
+            out << file;
+            continue;
+        }
+        if (word == QLatin1String("%u") || word == QLatin1String("%U")) {
+            out << QUrl::fromLocalFile(file).toString();
+            continue;
+        }
+        QString w;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            if (word.at(i) != QLatin1Char('%') || i + 1 >= word.size()) {
+                w += word.at(i);
+                continue;
+            }
+            const QChar code = word.at(++i);
+            if (code == QLatin1Char('%'))
+                w += code;
+            else if (code == QLatin1Char('f') || code == QLatin1Char('F'))
+                w += file;
+            else if (code == QLatin1Char('u') || code == QLatin1Char('U'))
+                w += QUrl::fromLocalFile(file).toString();
+            // %i %c %k and the old codes are dropped.
+        }
+        if (!w.isEmpty() || word.isEmpty())
+            out << w;
+    }
+    if (out.isEmpty() || out.first().isEmpty())
+        return false;
+    *program = out.takeFirst();
+    *arguments = out;
+    return true;
+}

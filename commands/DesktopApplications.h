@@ -1,0 +1,27 @@
+#pragma once
+// The desktop's applications (freedesktop .desktop entries under the XDG data
+// folders) that declare they open a MIME type, for the Open With chooser.
+
+#include <QString>
+#include <QStringList>
+
+struct DesktopApplication {
+    QString id; // file name, e.g. "org.example.Viewer.desktop"
+    QString name;
+    QString icon;
+    QString exec;
+};
+
+// Entries of <dir>/applications for each dir (first dir wins for an id),
+// Type=Application, not hidden, whose MimeType holds mimeType or one of its
+// parents; sorted by name.
+QList<DesktopApplication> ApplicationsForMimeType(
+    const QString& mimeType, const QStringList& dataDirs);
+// $XDG_DATA_HOME, then $XDG_DATA_DIRS (with their defaults).
+QStringList XdgDataDirs();
+
+// The program and its arguments for opening one file: %f %F %u %U become the
+// file (one argument, a URL for %u %U), %% a "%", other field codes go. false
+// when the line cannot be read or names no program.
+bool ExecCommandForFile(
+    const QString& exec, const QString& file, QString* program, QStringList* arguments);

@@ -1,0 +1,255 @@
+// The menu commands with logic of their own, on real shell lists over temp
+// folders.
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include "commands/DesktopApplications.h"
+#include "commands/mMenuCommands.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/shell/PTxShList.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
+
+class tst_menucommands : public QObject {
+    Q_OBJECT
+
+    TestEnvironment m_env;
+
+    RecordingPrompts* installPrompts()
+    {
+        auto p = std::make_unique<RecordingPrompts>();
+        RecordingPrompts* raw = p.get();
+        Prompts::set(std::move(p));
+        return raw;
+    }
+
+private slots:
+    void cleanupTestCase() { Prompts::set(nullptr); }
+
+    void newFile_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("created");
+        QTest::newRow("report.doc taken") << QStringList { "report.doc" } << "report.doc"
+                                          << "report (2).doc";
+        QTest::newRow("notes") << QStringList() << "notes"
+                               << "notes.txt";
+        QTest::newRow("too long") << QStringList() << "/x/a-name-of-21-chars.txt"
+                                  << "New File.txt";
+        QTest::newRow("not a name, first taken") << QStringList { "New File.txt" } << "a:b"
+                                                 << "New File (2).txt";
+    }
+    void newFile()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, created);
+        QTemporaryDir dir;
+        for (const QString& name : existing)
+            QVERIFY(writeFile(dir.filePath(name), "kept"));
+        PTxShList list;
+        QVERIFY(list.Folder()->setPathName(dir.path() + QLatin1Char('/')));
+        bool marked = false;
+        QCOMPARE(mnuFileNewFile_Click(&list, clipboard, &marked), dir.filePath(created));
+        QVERIFY(marked);
+        QCOMPARE(QFileInfo(dir.filePath(created)).size(), 0);
+        for (const QString& name : existing)
+            QCOMPARE(readFile(dir.filePath(name)), QByteArray("kept"));
+    }
+
+    void newItemsNeedAFolderPath()
+    {
+        PTxShList list;
+        QVERIFY(list.Folder()->setPathName(QString())); // the computer's top folder
+        QVERIFY(list.Folder()->PathName().isEmpty());
+        bool marked = false;
+        QCOMPARE(mnuFileNewFile_Click(&list, QStringLiteral("x"), &marked), QString());
+        mnuFileNewFolder_Click(&list, &marked);
+        QVERIFY(!marked);
+        QCOMPARE(mnuFileNewFile_Click(nullptr, QString(), &marked), QString());
+    }
+
+    void sortBy_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::newRow("Name") << 0 << 0 << true;
+        QTest::newRow("Date") << 3 << 3 << true;
+        QTest::newRow("|emaN") << 4 << 0 << false;
+        QTest::newRow("eziS") << 5 << 1 << false;
+        QTest::newRow("etaD") << 7 << 3 << false;
+    }
+    void sortBy()
+    {
+        QFETCH(int, index);
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        PTxShList list;
+        QVERIFY(list.Folder()->setPathName(m_env.path()));
+        list.SortByColumn(2, !ascending);
+        mnuPRMS_Click(&list, index);
+        QCOMPARE(list.SortColumn(), column);
+        QCOMPARE(list.SortAscending(), ascending);
+    }
+
+    void filterPattern_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("one part") << "mp3"
+                                  << "*mp3*";
+        QTest::newRow("parts") << "jpg;png"
+                               << "*jpg*;*png*";
+        QTest::newRow("has a star") << "*.txt;a"
+                                    << "*.txt;a";
+    }
+    void filterPattern()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QCOMPARE(FileFilterPattern(text), pattern);
+    }
+
+    void editFile()
+    {
+        QTemporaryDir dir;
+        for (const char* name : { "a.txt", "b.txt", "c.txt", "d.txt" })
+            QVERIFY(writeFile(dir.filePath(QLatin1String(name)), "x"));
+        PTxShList list;
+        QVERIFY(list.Folder()->setPathName(dir.path()));
+        QStringList started, opened;
+        const ShellStarters shell {
+            [&](const QString& file, const QString&) {
+                opened << file;
+                return QString();
+            },
+            [&](const QString& editor, const QString& file) {
+                started << editor + QLatin1Char(' ') + QFileInfo(file).fileName();
+                return file.endsWith(QLatin1String("c.txt")) ? QStringLiteral("Editor not found")
+                                                             : QString();
+            },
+        };
+        RecordingPrompts* prompts = installPrompts();
+        // Nothing selected: the editor alone.
+        QCOMPARE(mnuEditEditFile_Click(&list, QStringLiteral("/bin/ed"), shell, nullptr), 0);
+        QCOMPARE(opened, QStringList { "/bin/ed" });
+        for (const char* name : { "a.txt", "b.txt", "c.txt" })
+            list.ItemByPath(dir.filePath(QLatin1String(name))).setSelected(true);
+        opened.clear();
+        QCOMPARE(mnuEditEditFile_Click(&list, QStringLiteral("/bin/ed"), shell, nullptr), 2);
+        QCOMPARE(started, (QStringList { "/bin/ed a.txt", "/bin/ed b.txt", "/bin/ed c.txt" }));
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(prompts->asked.size(), 1);
+        QCOMPARE(prompts->asked.at(0).title, QStringLiteral("Problem with the Editor"));
+        QCOMPARE(prompts->asked.at(0).text, QStringLiteral("Editor not found"));
+    }
+
+    void selectAllTextKeepsTheModifiedFlag_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("clean") << false;
+        QTest::newRow("modified") << true;
+    }
+    void selectAllTextKeepsTheModifiedFlag()
+    {
+        QFETCH(bool, modified);
+        QTextEdit viewer;
+        viewer.setPlainText(QStringLiteral("some text"));
+        viewer.document()->setModified(modified);
+        mnuViewerSelectAll_Click(&viewer, true, Qt::red);
+        QCOMPARE(viewer.textCursor().selectedText(), QStringLiteral("some text"));
+        QCOMPARE(viewer.document()->isModified(), modified);
+        QTextEdit hidden;
+        hidden.setPlainText(QStringLiteral("x"));
+        mnuViewerSelectAll_Click(&hidden, false, Qt::red);
+        QVERIFY(!hidden.textCursor().hasSelection());
+    }
+
+    void helpFile()
+    {
+        RecordingPrompts* prompts = installPrompts();
+        QStringList opened;
+        const ShellStarters shell { [&](const QString& file, const QString&) {
+                                       opened << file;
+                                       return QString();
+                                   },
+            {} };
+        const QString missing = m_env.path() + QStringLiteral("/Dizazadava.hlp");
+        mnuHelpHelp_Click(missing, shell, nullptr);
+        QCOMPARE(prompts->asked.size(), 1);
+        QCOMPARE(prompts->asked.at(0).text, missing + QStringLiteral(" Not Found"));
+        QVERIFY(writeFile(missing, "help"));
+        mnuHelpHelp_Click(missing, shell, nullptr);
+        QCOMPARE(opened, QStringList { missing });
+        QCOMPARE(prompts->asked.size(), 1);
+        mnuFileMapNetworkDrive_Click(nullptr);
+        QVERIFY(prompts->asked.at(1).text.startsWith(
+            QLatin1String("Map Network Drive is not available on this system")));
+    }
+
+    void execForOneFile_data()
+    {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        const QString file = QStringLiteral("/tmp/my file; $(x).txt");
+        QTest::newRow("%f") << "viewer --new %f"
+                            << "viewer" << QStringList { "--new", file };
+        QTest::newRow("%U") << "\"/opt/My App/run\" %U"
+                            << "/opt/My App/run"
+                            << QStringList { QUrl::fromLocalFile(file).toString() };
+        QTest::newRow("other codes go") << "app %i %c %k %F"
+                                        << "app" << QStringList { file };
+        QTest::newRow("%% is a percent") << "app 100%% --x=%f"
+                                         << "app" << QStringList { "100%", "--x=" + file };
+    }
+    void execForOneFile()
+    {
+        QFETCH(QString, exec);
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QString gotProgram;
+        QStringList gotArguments;
+        QVERIFY(ExecCommandForFile(
+            exec, QStringLiteral("/tmp/my file; $(x).txt"), &gotProgram, &gotArguments));
+        QCOMPARE(gotProgram, program);
+        QCOMPARE(gotArguments, arguments);
+    }
+
+    void applicationsForMimeType()
+    {
+        const QString user = m_env.folder(QStringLiteral("user"));
+        const QString system = m_env.folder(QStringLiteral("system"));
+        QVERIFY(QDir().mkpath(user + QStringLiteral("/applications")));
+        QVERIFY(QDir().mkpath(system + QStringLiteral("/applications")));
+        auto entry = [](const QString& dir, const char* file, const QByteArray& body) {
+            return writeFile(dir + QStringLiteral("/applications/") + QLatin1String(file),
+                "[Desktop Entry]\nType=Application\n" + body);
+        };
+        QVERIFY(entry(system, "zed.desktop", "Name=Zed\nExec=zed %f\nMimeType=text/plain;\n"));
+        QVERIFY(entry(system, "anytext.desktop",
+            "Name=Any Text\nExec=anytext %f\nMimeType=application/octet-stream;\n"));
+        QVERIFY(entry(system, "images.desktop", "Name=Images\nExec=img %f\nMimeType=image/png;\n"));
+        QVERIFY(entry(system, "hidden.desktop",
+            "Name=Hidden\nExec=h %f\nNoDisplay=true\nMimeType=text/plain;\n"));
+        // The user's own entry of the same id wins.
+        QVERIFY(entry(system, "mine.desktop", "Name=Old\nExec=old %f\nMimeType=text/plain;\n"));
+        QVERIFY(entry(user, "mine.desktop", "Name=Mine\nExec=mine %f\nMimeType=image/png;\n"));
+        QStringList names;
+        for (const DesktopApplication& app :
+            ApplicationsForMimeType(QStringLiteral("text/x-csrc"), { user, system }))
+            names << app.name;
+        // text/x-csrc is text/plain underneath.
+        QCOMPARE(names, (QStringList { "Any Text", "Zed" }));
+    }
+};
+
+QTEST_MAIN(tst_menucommands)
+#include "tst_menucommands.moc"
