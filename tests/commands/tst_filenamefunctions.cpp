@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "commands/FilenameFunctions.h"
-#include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShList.h"
+#include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
 

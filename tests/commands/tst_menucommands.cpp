@@ -8,8 +8,8 @@
 
 #include "commands/DesktopApplications.h"
 #include "commands/mMenuCommands.h"
-#include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShList.h"
+#include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
 

@@ -9,9 +9,9 @@
 
 #include "commands/ComparePanels.h"
 #include "commands/CrcFileCompare.h"
-#include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShItemSearch.h"
 #include "platform/shell/PTxShList.h"
+#include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
 
