@@ -72,6 +72,37 @@ QString RunUserTool(const QString& tag, const ToolPlaceholders& values, const QS
     return StartShortcut(temporary, goToPath);
 }
 
+QList<UserTool> LoadUserTools(const QString& toolsFolder)
+{
+    constexpr int kMostTools = 9;
+    QList<UserTool> tools;
+    if (toolsFolder.isEmpty())
+        return tools;
+    const QFileInfoList entries
+        = QDir(toolsFolder)
+              .entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (tools.size() == kMostTools)
+            break;
+        // A link to a folder is a tool; a folder is not.
+        if (entry.isDir() && !entry.isSymLink())
+            continue;
+        const QString name = entry.fileName();
+        if (!name.contains(QLatin1Char('.')))
+            continue;
+        PTxShLink link;
+        const bool shortcut = link.Open(entry.absoluteFilePath()) && link.IsShortcut();
+        if (!shortcut && entry.suffix() != QLatin1String("scf"))
+            continue;
+        const QString target = shortcut ? link.Target() : QString();
+        const bool toFolder = !target.isEmpty() && QFileInfo(target).isDir();
+        tools << UserTool { name.left(name.lastIndexOf(QLatin1Char('.'))),
+            toFolder ? target : entry.absoluteFilePath() };
+    }
+    return tools;
+}
+
 QString DiskUtilityProgram()
 {
     for (const char* name : { "gnome-disks", "partitionmanager" }) {

@@ -16,6 +16,16 @@ class QWidget;
 // Opens a path the way the path box does; "" on success, else the error text.
 using GoToPathFunction = std::function<QString(const QString& path)>;
 
+// One item of the Tools menu: caption = the file name without its extension,
+// tag = the shortcut's path, or the folder it points to.
+struct UserTool {
+    QString caption;
+    QString tag;
+};
+// The tools of the folder: at most nine files with a "." in their name that
+// read as shortcuts (or end in "scf"), in name order.
+QList<UserTool> LoadUserTools(const QString& toolsFolder);
+
 // Runs the tool whose menu item carries tag (the shortcut's path, or the
 // folder it points to). "" on success, else the error text to show.
 QString RunUserTool(const QString& tag, const ToolPlaceholders& values, const QString& tmpFolder,

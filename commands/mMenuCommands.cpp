@@ -73,16 +73,6 @@ void mnuFileFilter_Click(PTxShList* list, const QString& filterText)
         list->setFileFilter(FileFilterPattern(filterText));
 }
 
-void mnuFileProperties_Click(PTxShList* list, bool listIsActiveControl)
-{
-    if (!list)
-        return;
-    if (listIsActiveControl && !list->Selected().isNull())
-        list->DoCommandForAllSelected(QStringLiteral("Properties"));
-    else
-        list->DoCommandForFolder(QStringLiteral("Properties"));
-}
-
 void mnuFileMapNetworkDrive_Click(QWidget* owner)
 {
     Prompts::instance().messageBox(owner, QMessageBox::Information, kTitle,

@@ -31,10 +31,6 @@ void mnuFileOpenWith_Click(PTxShList* list, QWidget* owner);
 QString FileFilterPattern(const QString& text);
 void mnuFileFilter_Click(PTxShList* list, const QString& filterText);
 
-// Properties of the selected items when the list is the panel's active
-// control and has a selection, else of the listed folder.
-void mnuFileProperties_Click(PTxShList* list, bool listIsActiveControl);
-
 // Map Network Drive has no counterpart here.
 void mnuFileMapNetworkDrive_Click(QWidget* owner);
 

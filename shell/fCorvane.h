@@ -334,6 +334,9 @@ protected:
 
 private:
     void buildMenus();
+    // The clicks of the commands in commands/ (fCorvaneCommands.cpp).
+    void connectCommands();
+    void mnuToolsCustom_Click(QAction* item);
     void buildControls();
     void MainForm_Load();
     void loadOptionMenus();

@@ -9,8 +9,8 @@
 #include "commands/mMenuItem.h"
 #include "commands/mOptions.h"
 #include "panel/fPanel.h"
-#include "shell/ImageList.h"
 #include "platform/registry/SettingsStore.h"
+#include "shell/ImageList.h"
 #include "shell/fCorvane.h"
 #include "shell/mCorvane.h"
 
@@ -285,6 +285,7 @@ void fCorvane::buildMenus()
         mnuPRMMRU[i] = addItem(mnuPRM, "mnuPRMMRU", "");
 
     // Clicks handled by the main window.
+    connectCommands();
     onClick(mnuFileExit, this, [this] { close(); });
     onClick(mnuFileFind, this, [this] { mnuFileFind_Click(); });
     onClick(mnuFileFindF3, this, [this] { mnuFileFind_Click(); });

@@ -110,6 +110,29 @@ private slots:
         QCOMPARE(m_goneTo, (QStringList { folder, "https://example.org/" }));
     }
 
+    void toolsOfTheFolder()
+    {
+        QTemporaryDir dir;
+        const QString folder = m_env.folder(QStringLiteral("docs"));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("Edit.desktop")),
+            "[Desktop Entry]\nType=Application\nExec=ed %F\n"));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("notes.txt")), "not a shortcut"));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("Explorer.scf")), "[Shell]\n"));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("noextension")),
+            "[Desktop Entry]\nType=Application\nExec=ed\n"));
+        QVERIFY(QFile::link(folder, dir.filePath(QStringLiteral("Docs.lnk"))));
+        QList<std::pair<QString, QString>> got;
+        for (const UserTool& tool : LoadUserTools(dir.path()))
+            got << std::pair { tool.caption, tool.tag };
+        const QList<std::pair<QString, QString>> expected { { "Docs", folder },
+            { "Edit", dir.filePath("Edit.desktop") },
+            { "Explorer", dir.filePath("Explorer.scf") } };
+        QCOMPARE(got, expected);
+        for (int i = 0; i < 9; ++i)
+            QVERIFY(writeFile(dir.filePath(QStringLiteral("t%1.scf").arg(i)), ""));
+        QCOMPARE(LoadUserTools(dir.path()).size(), 9);
+    }
+
     void missingProgramSaysSo()
     {
         const QString tool

@@ -1,0 +1,256 @@
+// The clicks of the menu commands that act on the active panel, the Compare
+// menu and the Tools menu. The commands themselves live in commands/; this
+// file hands them the panel's list and what they need of the window.
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTextEdit>
+
+#include "commands/ComparePanels.h"
+#include "commands/FilenameFunctions.h"
+#include "commands/UserTools.h"
+#include "commands/mMenuCommands.h"
+#include "commands/mMenuItem.h"
+#include "panel/fPanel.h"
+#include "platform/helpers/mAppPaths.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/shell/PTxShList.h"
+#include "shell/fCorvane.h"
+#include "shell/mAPI.h"
+#include "shell/mCorvane.h"
+
+namespace {
+
+const QString kHomePage = QStringLiteral("https://www.bellwick.example/corvane/");
+const QString kSupportPage = kHomePage + QStringLiteral("support.htm");
+const QString kHelpFileName = QStringLiteral("Dizazadava.hlp");
+
+// The shell list of a local panel; nullptr for none or an FTP panel.
+PTxShList* LocalList(fPanel* p)
+{
+    return p && !p->bFtp() ? p->PTxShList1 : nullptr;
+}
+
+class WindowCompareHost : public CompareHost {
+public:
+    explicit WindowCompareHost(fCorvane* window)
+        : m_window(window)
+    {
+    }
+    int activeSide() const override
+    {
+        const fPanel* p = m_window->ActivePanel();
+        return p ? p->FMts() : -1;
+    }
+    bool panelsMaximized() const override { return m_window->PanelState() != 0; }
+    PTxShList* sideList(int side) const override { return LocalList(m_window->VisiblePanel(side)); }
+    bool sideIsFtp(int side) const override
+    {
+        const fPanel* p = m_window->VisiblePanel(side);
+        return p && p->bFtp();
+    }
+    void setCaption(const QString& text) override { m_window->SetCaption(text); }
+    QWidget* messageOwner() const override { return m_window; }
+
+private:
+    fCorvane* m_window;
+};
+
+ShellStarters WindowShellStarters()
+{
+    return { ShellOpenFile, ShellOpenWithEditor };
+}
+
+// Keeps its confirmation between clicks.
+FilenameFunctions gFilenameFunctions;
+
+} // namespace
+
+void fCorvane::connectCommands()
+{
+    // Every command is a no-op without an active local panel.
+    const auto withList = [this](auto&& run) {
+        return [this, run] {
+            if (PTxShList* list = LocalList(ActivePanel()))
+                run(ActivePanel(), list);
+        };
+    };
+    const auto connectClick = [this](QAction* a, const std::function<void()>& handler) {
+        if (a)
+            connect(a, &QAction::triggered, this, handler);
+    };
+
+    // File and the panel menu.
+    const auto newFolder = withList([](fPanel* p, PTxShList* list) {
+        mnuFileNewFolder_Click(list, &p->g_bNewFileSystemObject);
+    });
+    const auto newFile = withList([](fPanel* p, PTxShList* list) {
+        mnuFileNewFile_Click(
+            list, QGuiApplication::clipboard()->text(), &p->g_bNewFileSystemObject);
+    });
+    const auto filter = withList(
+        [this](fPanel*, PTxShList* list) { mnuFileFilter_Click(list, txtFilter->text()); });
+    connectClick(mnuFileNewFolder, newFolder);
+    connectClick(mnuPRMNewFolder, newFolder);
+    connectClick(mnuFileNewFile, newFile);
+    connectClick(mnuPRMNewFile, newFile);
+    connectClick(mnuFileRename, withList([](fPanel*, PTxShList* list) {
+        const PTxShListItem item = list->Selected();
+        if (!item.isNull())
+            item.EditText();
+    }));
+    connectClick(mnuFileOpenWith,
+        withList([this](fPanel*, PTxShList* list) { mnuFileOpenWith_Click(list, this); }));
+    connectClick(mnuFileFilter, filter);
+    connectClick(mnuPRMFilter, filter);
+    connectClick(mnuPRMFind, [this] { mnuFileFind_Click(); });
+    connectClick(mnuPRMProperties, [this] { mnuFileProperties_Click(); });
+    connectClick(mnuFilePropertiesTypes, withList([this](fPanel* p, PTxShList*) {
+        p->SelectAllType();
+        mnuFileProperties_Click();
+    }));
+    connectClick(mnuFileMapNetworkDrive, [this] { mnuFileMapNetworkDrive_Click(this); });
+    for (QAction* a : { mnuFileLastFolderVisited, mnuPRMLastFolderVisited }) {
+        connectClick(a,
+            withList([a](fPanel*, PTxShList* list) { list->Folder()->setPathName(MenuTag(a)); }));
+    }
+    for (int i = 1; i <= 9; ++i) {
+        for (QAction* a : { mnuFileMRU[i], mnuPRMMRU[i] }) {
+            connectClick(a, withList([a](fPanel*, PTxShList* list) {
+                list->Folder()->setPathName(MenuTag(a));
+            }));
+        }
+    }
+    for (int i = 0; i <= 7; ++i)
+        connectClick(
+            mnuPRMS[i], withList([i](fPanel*, PTxShList* list) { mnuPRMS_Click(list, i); }));
+
+    // Edit.
+    connectClick(mnuEditEditFile, withList([this](fPanel*, PTxShList* list) {
+        mnuEditEditFile_Click(list, MenuTag(mnuEditEditFile), WindowShellStarters(), this);
+    }));
+    connectClick(mnuEditCut, withList([](fPanel*, PTxShList* list) {
+        list->DoCommandForAllSelected(QStringLiteral("cut"));
+    }));
+    connectClick(mnuEditCopy, withList([](fPanel*, PTxShList* list) {
+        list->DoCommandForAllSelected(QStringLiteral("copy"));
+    }));
+    // The list's paste asks before it would replace anything.
+    const auto paste = withList(
+        [](fPanel*, PTxShList* list) { list->DoCommandForFolder(QStringLiteral("paste")); });
+    connectClick(mnuEditPaste, paste);
+    connectClick(mnuPRMPaste, paste);
+    const auto selectAll = withList([](fPanel* p, PTxShList*) { p->SelectAll(); });
+    connectClick(mnuEditSelectAll, selectAll);
+    connectClick(mnuPRMSelectAll, selectAll);
+    connectClick(mnuEditSelectTypes, withList([](fPanel* p, PTxShList*) { p->SelectAllType(); }));
+    connectClick(
+        mnuEditUnSelectTypes, withList([](fPanel* p, PTxShList*) { p->UnSelectAllType(); }));
+    connectClick(
+        mnuEditInvertSelection, withList([](fPanel* p, PTxShList*) { p->InvertSelection(); }));
+
+    // View and Viewer.
+    for (int i = 0; i <= 4; ++i) {
+        connectClick(mnuViewView[i], [i] {
+            for (int n = 1; n <= kPanelSlots; ++n) {
+                if (PTxShList* list = gPanels[n] ? gPanels[n]->PTxShList1 : nullptr)
+                    list->setViewStyle(i);
+            }
+        });
+    }
+    connectClick(mnuViewRefresh, withList([](fPanel*, PTxShList* list) {
+        QCoreApplication::processEvents();
+        list->Refresh();
+    }));
+    connectClick(mnuViewerSelectAll, [this] {
+        fPanel* p = ActivePanel();
+        if (p && p->rtbViewer)
+            mnuViewerSelectAll_Click(
+                p->rtbViewer, p->rtbViewer->x() > -10000, OleColor(gViewerForeColor));
+    });
+    connectClick(mnuViewerClearActiveViewer, [this] {
+        if (fPanel* p = ActivePanel())
+            p->ViewerClearAll();
+    });
+    connectClick(mnuViewerClearAllViewers, [] {
+        for (int n = 1; n <= kPanelSlots; ++n) {
+            if (gPanels[n])
+                gPanels[n]->ViewerClearAll();
+        }
+    });
+
+    // Help.
+    connectClick(mnuHelpHelp, [this] {
+        mnuHelpHelp_Click(QCoreApplication::applicationDirPath() + QLatin1Char('/') + kHelpFileName,
+            WindowShellStarters(), this);
+    });
+    connectClick(mnuHelpSupport, [] { ShellOpenFile(kSupportPage, QString()); });
+    connectClick(mnuHelpHomePage, [] { ShellOpenFile(kHomePage, QString()); });
+
+    // Compare.
+    const std::array<std::pair<QAction*, CompareSwitches>, 8> compares { {
+        { mnuCompareSelectExist, { true, true, true } },
+        { mnuCompareSelectDoNotExist, { true, false, true } },
+        { mnuCompareSelectMatchingCRC32, { false, true, true } },
+        { mnuCompareSelectDifferingCRC32, { false, false, true } },
+        { mnuCompareDeselectExist, { true, true, false } },
+        { mnuCompareDeselectDoNotExist, { true, false, false } },
+        { mnuCompareDeselectMatchingCRC32, { false, true, false } },
+        { mnuCompareDeselectDifferingCRC32, { false, false, false } },
+    } };
+    for (const auto& [item, switches] : compares) {
+        connectClick(item, [this, switches] {
+            WindowCompareHost host(this);
+            ComparePanels(host, switches);
+        });
+    }
+
+    // Tools.
+    for (int i = 0; i <= 6; ++i) {
+        connectClick(mnuToolsFilenameFunctionsi[i], withList([this, i](fPanel*, PTxShList* list) {
+            gFilenameFunctions.mnuToolsFilenameFunctionsi_Click(i, list, this);
+        }));
+    }
+    connectClick(mnuToolsCopyDisk, [this] { mnuToolsCopyDisk_Click(this); });
+    connectClick(mnuToolsFormatFloppy, [this] { mnuToolsFormatFloppy_Click(this); });
+    const QList<UserTool> tools = LoadUserTools(AppDataFolder(QStringLiteral("tools")));
+    for (int i = 0; i < int(mnuToolsCustom.size()) && i < tools.size(); ++i) {
+        QAction* item = mnuToolsCustom[i];
+        item->setText(tools.at(i).caption);
+        SetMenuTag(item, tools.at(i).tag);
+        item->setVisible(true);
+        connectClick(item, [this, item] { mnuToolsCustom_Click(item); });
+    }
+}
+
+void fCorvane::mnuToolsCustom_Click(QAction* item)
+{
+    const int side = ActivePanel() ? ActivePanel()->FMts() : 0;
+    const auto folderOf = [this](int s) {
+        const PTxShList* list = LocalList(VisiblePanel(s));
+        return list ? list->Folder()->PathName() : QString();
+    };
+    ToolPlaceholders values { folderOf(0), folderOf(1), folderOf(side), folderOf(1 - side), {} };
+    if (const PTxShList* list = LocalList(VisiblePanel(side))) {
+        const PTxShListItem current = list->CurrentItem();
+        if (!current.isNull())
+            values.currentItem = current.PathName();
+    }
+    // A folder is shown in the active panel, anything else opened.
+    const GoToPathFunction goToPath = [this](const QString& path) {
+        if (QFileInfo(path).isDir()) {
+            PTxShList* list = LocalList(ActivePanel());
+            return list && list->Folder()->setPathName(path) ? QString()
+                                                             : QStringLiteral("Folder Unavailable");
+        }
+        return ShellOpenFile(path, QString());
+    };
+    const QString error
+        = RunUserTool(MenuTag(item), values, AppDataFolder(QStringLiteral("Tmp")), goToPath);
+    if (!error.isEmpty())
+        Prompts::instance().messageBox(
+            this, QMessageBox::Information, QStringLiteral("Corvane"), error, QMessageBox::Ok);
+}
