@@ -18,6 +18,7 @@
 #include "platform/helpers/mAppPaths.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShList.h"
+#include "platform/shell/SystemColours.h"
 #include "shell/fCorvane.h"
 #include "shell/mAPI.h"
 #include "shell/mCorvane.h"
@@ -168,8 +169,8 @@ void fCorvane::connectCommands()
     connectClick(mnuViewerSelectAll, [this] {
         fPanel* p = ActivePanel();
         if (p && p->rtbViewer)
-            mnuViewerSelectAll_Click(
-                p->rtbViewer, p->rtbViewer->x() > -10000, OleColor(gViewerForeColor));
+            mnuViewerSelectAll_Click(p->rtbViewer, p->rtbViewer->x() > -10000,
+                OleColorToQColor(gViewerForeColor, p->rtbViewer->palette()));
     });
     connectClick(mnuViewerClearActiveViewer, [this] {
         if (fPanel* p = ActivePanel())
