@@ -42,16 +42,6 @@ constexpr char16_t kCp1252High[32] = {
 };
 // clang-format on
 
-QString DecodeCp1252(const char* data, qint64 size)
-{
-    QString text(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i) {
-        const auto b = static_cast<unsigned char>(data[i]);
-        text[i] = QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b));
-    }
-    return text;
-}
-
 // The text of bytes [start, end) of a buffer of `size` bytes, cut before its
 // first 0 byte; the range is clamped to the buffer.
 QString TextOfRange(const char* data, qint64 size, qint64 start, qint64 end)
@@ -67,6 +57,44 @@ QString TextOfRange(const char* data, qint64 size, qint64 start, qint64 end)
 }
 
 } // namespace
+
+QString DecodeCp1252(const char* data, qint64 size)
+{
+    QString text(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        text[i] = QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+QByteArray EncodeCp1252(const QString& text, bool* ok)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    bool all = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        int b = -1;
+        if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
+            b = c;
+        } else {
+            for (int k = 0; k < 32; ++k) {
+                if (kCp1252High[k] == c) {
+                    b = 0x80 + k;
+                    break;
+                }
+            }
+        }
+        if (b < 0) {
+            all = false;
+            b = '?';
+        }
+        bytes[i] = char(b);
+    }
+    if (ok)
+        *ok = all;
+    return bytes;
+}
 
 QString DecodeAnsi(const char* data, qint64 size)
 {

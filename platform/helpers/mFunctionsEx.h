@@ -25,6 +25,10 @@ QString MakeValidFileName(const QString& text, bool keepDrive);
 QString DecodeAnsi(const char* data, qint64 size);
 QString DecodeAnsi(const QByteArray& bytes);
 QByteArray EncodeAnsi(const QString& text);
+// Windows-1252 both ways; every byte decodes. ok is false when a character
+// has no byte of its own (it is written as "?").
+QString DecodeCp1252(const char* data, qint64 size);
+QByteArray EncodeCp1252(const QString& text, bool* ok = nullptr);
 
 // The buffer's text up to its first 0 byte; empty when byte 0 is 0.
 QString BytesToString(const QByteArray& buffer);

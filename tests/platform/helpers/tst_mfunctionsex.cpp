@@ -145,6 +145,21 @@ private slots:
         QCOMPARE(BytesToString(buffer), BytesToString(expected));
     }
 
+    // Every byte comes back as it was; a character outside the code page
+    // is reported.
+    void cp1252RoundTrip()
+    {
+        QByteArray all(256, '\0');
+        for (int i = 0; i < 256; ++i)
+            all[i] = char(i);
+        bool ok = false;
+        QCOMPARE(EncodeCp1252(DecodeCp1252(all.constData(), all.size()), &ok), all);
+        QVERIFY(ok);
+        QCOMPARE(DecodeCp1252("\x80", 1), QString(QChar(0x20AC)));
+        QCOMPARE(EncodeCp1252(QString::fromUtf8("a\u4E2Db"), &ok), QByteArray("a?b"));
+        QVERIFY(!ok);
+    }
+
     void pairListGrowth_data()
     {
         QTest::addColumn<int>("pairs");

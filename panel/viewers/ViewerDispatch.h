@@ -1,0 +1,48 @@
+#pragma once
+// Which viewer shows a file: decided from the file name's extension and the
+// three machine-wide extension lists, before anything is opened.
+
+#include <QString>
+
+// Names of the machine-wide lists and their defaults (read on every view).
+inline constexpr char kBrowserListValue[] = "BrowserQuib";
+inline constexpr char kBrowserListDefault[] = "htm";
+inline constexpr char kMovieListValue[] = "MovieQuib";
+inline constexpr char kMovieListDefault[] = "avi";
+inline constexpr char kArchiveListValue[] = "ZipQuib";
+inline constexpr char kArchiveListDefault[] = "zip,z,arj,ace,rar";
+
+enum class ViewerKind {
+    Text, // the text fallback
+    ScreenSaver,
+    Web,
+    Movie,
+    Archive,
+    RichText,
+    Picture,
+};
+
+struct ViewerLists {
+    QString browser = QString::fromLatin1(kBrowserListDefault);
+    QString movie = QString::fromLatin1(kMovieListDefault);
+    QString archive = QString::fromLatin1(kArchiveListDefault);
+};
+
+struct ViewerRoute {
+    ViewerKind kind = ViewerKind::Text;
+    QString extension; // lower case, "" when the name has no "."
+};
+
+// The text after the last "." of the file name (never of a folder above it),
+// in lower case; "" when the name has none. A dot-file is a name like any
+// other: ".profile" has the extension "profile".
+QString ViewerExtension(const QString& path);
+
+// "," + ext + "," inside "," + list + ",", byte for byte: blanks count and
+// case matters.
+bool ExtensionInList(const QString& extension, const QString& list);
+
+// The viewer for a file; asText (every file as text, or the one-shot clean
+// view) sends everything to the text fallback. Earlier rules win when an
+// extension stands in two lists.
+ViewerRoute ChooseViewer(const QString& path, const ViewerLists& lists, bool asText);
