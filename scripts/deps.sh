@@ -11,7 +11,7 @@ corvane_packages_build=(
 corvane_packages_test=(
   python3-pyftpdlib xvfb xauth openbox
   sox libsox-fmt-mp3 lame
-  zlib1g-dev libdeflate-dev curl clang-format
+  zlib1g-dev libdeflate-dev curl clang-format unzip
 )
 
 corvane_ensure_deps() {

@@ -1,0 +1,25 @@
+#pragma once
+// Archive listings shown in the text viewer's box: one line per stored file
+// with its date, size and name. Nothing is unpacked.
+
+#include "panel/viewers/Viewer.h"
+
+class TextViewer;
+
+class ArchiveViewer : public Viewer {
+public:
+    explicit ArchiveViewer(TextViewer* box);
+
+    QString viewerName() const override;
+    QWidget* widget() const override;
+    // False when the file holds no archive of the format its extension names
+    // or could not be read (the reason is shown in a message box); it is
+    // then shown as text.
+    bool showFile(const QString& path) override;
+    void clear() override;
+    void selectAll() override;
+    bool searchNext(const QString& text) override;
+
+private:
+    TextViewer* m_box;
+};

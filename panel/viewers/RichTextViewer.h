@@ -1,0 +1,23 @@
+#pragma once
+// Rich-text files, read by our own reader and shown in the text viewer's box,
+// read-only and never written back.
+
+#include "panel/viewers/Viewer.h"
+
+class TextViewer;
+
+class RichTextViewer : public Viewer {
+public:
+    explicit RichTextViewer(TextViewer* box);
+
+    QString viewerName() const override;
+    QWidget* widget() const override;
+    // False when the file is not rich text it can read.
+    bool showFile(const QString& path) override;
+    void clear() override;
+    void selectAll() override;
+    bool searchNext(const QString& text) override;
+
+private:
+    TextViewer* m_box;
+};

@@ -1,0 +1,506 @@
+#include "panel/viewers/TextViewer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include "panel/Twips.h"
+#include "panel/viewers/CleanAscii.h"
+#include "platform/prompts/Prompts.h"
+
+namespace {
+
+constexpr qint64 kCleanBlock = 32000;
+const QColor kMatchColour(0x00, 0xFF, 0x00); // "Next"
+const QColor kTypingMatchColour(0x48, 0xFF, 0x04); // live search
+
+// The hourglass for the time of a load.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+void setBarColour(QLabel* label, const QColor& back, const QColor& fore = Qt::white)
+{
+    label->setAutoFillBackground(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, back);
+    pal.setColor(QPalette::WindowText, fore);
+    label->setPalette(pal);
+}
+
+} // namespace
+
+// ------------------------------------------------------------ SearchButton
+
+SearchButton::SearchButton(const QString& caption, QWidget* parent)
+    : QWidget(parent)
+    , m_caption(caption)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void SearchButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QPalette& pal = palette();
+    p.fillRect(rect(), pal.color(QPalette::Base));
+    p.setPen(m_hot ? pal.color(QPalette::Highlight) : pal.color(QPalette::Text));
+    p.drawText(rect(), Qt::AlignCenter, m_caption);
+}
+
+void SearchButton::enterEvent(QEnterEvent*)
+{
+    m_hot = true;
+    update();
+}
+
+void SearchButton::leaveEvent(QEvent*)
+{
+    m_hot = false;
+    update();
+}
+
+void SearchButton::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        emit clicked();
+}
+
+// -------------------------------------------------------------- TextViewer
+
+TextViewer::TextViewer(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TextViewer"));
+    rtbViewer = new QTextEdit(this);
+    rtbViewer->setObjectName(QStringLiteral("rtbViewer"));
+    rtbViewer->setAcceptRichText(false);
+    rtbViewer->setLineWrapMode(QTextEdit::NoWrap);
+    rtbViewer->installEventFilter(this);
+
+    picSrch = new QWidget(this);
+    picSrch->setObjectName(QStringLiteral("picSrch"));
+    txtSrch = new QLineEdit(picSrch);
+    txtSrch->setObjectName(QStringLiteral("txtSrch"));
+    cmdSrch[0] = new SearchButton(QStringLiteral("Next"), picSrch);
+    cmdSrch[0]->setObjectName(QStringLiteral("cmdSrch0"));
+    cmdSrch[1] = new SearchButton(QStringLiteral("Top"), picSrch);
+    cmdSrch[1]->setObjectName(QStringLiteral("cmdSrch1"));
+    const std::array<QColor, 3> barColours { QColor(0, 0x80, 0), QColor(0, 0, 0x80),
+        QColor(0xC0, 0, 0) };
+    for (int i = 0; i < 3; ++i) {
+        lblProg[i] = new QLabel(picSrch);
+        lblProg[i]->setObjectName(QStringLiteral("lblProg%1").arg(i));
+        setBarColour(lblProg[i], barColours[i]);
+        lblProg[i]->hide();
+    }
+
+    connect(cmdSrch[0], &SearchButton::clicked, this, [this] { cmdSrch_Click(0); });
+    connect(cmdSrch[1], &SearchButton::clicked, this, [this] { cmdSrch_Click(1); });
+    connect(txtSrch, &QLineEdit::textChanged, this, [this] { txtSrch_Change(); });
+    connect(txtSrch, &QLineEdit::returnPressed, this, [this] { cmdSrch_Click(0); });
+    hide();
+}
+
+TextViewer::~TextViewer() = default;
+
+void TextViewer::resizeEvent(QResizeEvent*)
+{
+    layoutSearchBar();
+}
+
+void TextViewer::layoutSearchBar()
+{
+    const int barHeight = TwipsToPixels(this, kSearchBarHeight);
+    rtbViewer->setGeometry(0, 0, width(), qMax(0, height() - barHeight));
+    picSrch->setGeometry(0, qMax(0, height() - barHeight), width(), barHeight);
+    const SearchBarRects r
+        = SearchBarLayout(WidthTwips(picSrch), kSearchBarHeight, kSearchButtonWidth);
+    MoveTwips(txtSrch, r.txtSrch);
+    MoveTwips(cmdSrch[0], r.next);
+    MoveTwips(cmdSrch[1], r.top);
+}
+
+void TextViewer::setSearchControlsVisible(bool visible)
+{
+    txtSrch->setVisible(visible);
+    cmdSrch[0]->setVisible(visible);
+    cmdSrch[1]->setVisible(visible);
+}
+
+void TextViewer::placeProgress(int index, const TwipRect& r)
+{
+    MoveTwips(lblProg[index], r);
+    lblProg[index]->show();
+    lblProg[index]->raise();
+}
+
+bool TextViewer::locked() const
+{
+    return rtbViewer->isReadOnly();
+}
+
+void TextViewer::setLocked(bool locked)
+{
+    rtbViewer->setReadOnly(locked);
+    QPalette pal = rtbViewer->palette();
+    pal.setColor(QPalette::Text, locked ? m_look.altFore : m_look.fore);
+    pal.setColor(QPalette::Base, m_look.back);
+    rtbViewer->setPalette(pal);
+}
+
+bool TextViewer::isModified() const
+{
+    return rtbViewer->document()->isModified();
+}
+
+void TextViewer::setModified(bool modified)
+{
+    rtbViewer->document()->setModified(modified);
+}
+
+void TextViewer::resetBox()
+{
+    rtbViewer->clear();
+    m_tag.clear();
+    m_encoding = TextEncoding::Utf8;
+    m_lineEnding = "\n";
+    QFont font(m_look.fontName);
+    font.setPointSizeF(m_look.fontSize > 0 ? m_look.fontSize : 9);
+    font.setBold(false);
+    font.setStyleHint(QFont::Monospace);
+    rtbViewer->document()->setDefaultFont(font);
+    rtbViewer->setCurrentCharFormat(QTextCharFormat());
+    setLocked(false);
+    setModified(false);
+}
+
+void TextViewer::clear()
+{
+    hide();
+    resetBox();
+    for (QLabel* bar : lblProg)
+        bar->hide();
+}
+
+void TextViewer::selectAll()
+{
+    rtbViewer->selectAll();
+}
+
+void TextViewer::showFailure(const QString& path, const QString& reason)
+{
+    rtbViewer->setPlainText(reason + QLatin1Char(' ') + path);
+    setModified(false);
+}
+
+// The box's text with "\n" between lines, as it would be written back.
+QString TextViewer::boxText() const
+{
+    QString text = rtbViewer->document()->toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    }
+    return text;
+}
+
+bool TextViewer::showTextFile(const QString& path, bool cleanAscii)
+{
+    BusyCursor busy;
+    resetBox();
+    show();
+    layoutSearchBar();
+    for (QLabel* bar : lblProg)
+        bar->hide();
+
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        showFailure(path, QStringLiteral("File not found:"));
+        return true;
+    }
+    const qint64 length = info.size();
+    const std::optional<qint64> limit = TextLimitBytes(m_look.limitText);
+    if (!limit) {
+        showFailure(path,
+            QStringLiteral("The Text Box Limit \"%1\" is not a number:").arg(m_look.limitText));
+        return true;
+    }
+    bool lock = false;
+    qint64 readLength = length;
+    if (!(length < TextLimitFits(m_look.limitText) || cleanAscii)) {
+        readLength = *limit;
+        lock = true;
+    }
+
+    QString error;
+    QString text;
+    if (cleanAscii) {
+        lock = true;
+        text = loadClean(path, length, error);
+    } else {
+        const TextProgressBars bars = TextLoadProgress(length, *limit, WidthTwips(picSrch));
+        if (bars.cut) {
+            placeProgress(1, bars.loaded);
+            placeProgress(2, bars.left);
+        } else {
+            placeProgress(0, bars.whole);
+        }
+        text = loadPlain(path, length, readLength, lock, lock, error);
+    }
+    if (!error.isEmpty()) {
+        showFailure(path, error);
+        return true;
+    }
+    // Without its owner's write bit a file counts as read-only, even for root.
+    if (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
+        lock = true;
+
+    rtbViewer->setPlainText(text);
+    // Only text that comes back out of the box byte for byte may be edited.
+    if (!lock && boxText() != text)
+        lock = true;
+    setLocked(lock);
+    m_tag = path;
+    setModified(false);
+    return true;
+}
+
+QString TextViewer::loadPlain(
+    const QString& path, qint64 length, qint64 readLength, bool cut, bool& lock, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString() + QLatin1Char(':');
+        return {};
+    }
+    // One byte more than the limit: it ends the text when it is zero, else it
+    // is shown too.
+    QByteArray bytes = file.read(qMin(length, readLength + 1));
+    if (bytes.size() > readLength) {
+        if (bytes.at(readLength) == '\0')
+            bytes.truncate(readLength);
+    }
+    const bool partial = cut && bytes.size() < length;
+    const TextFileContent content = DecodeTextFile(bytes, partial);
+    if (content.hadNul || !content.lossless || partial)
+        lock = true;
+    m_encoding = content.encoding;
+    m_lineEnding = content.lineEnding;
+    return content.text;
+}
+
+QString TextViewer::loadClean(const QString& path, qint64 length, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString() + QLatin1Char(':');
+        return {};
+    }
+    const std::optional<qint64> limit = TextLimitBytes(m_look.limitText);
+    const int w = qMax(1, WidthTwips(picSrch));
+    const qint64 chunks = length / w;
+    if (chunks > 1) {
+        const qint64 step = *limit / chunks;
+        placeProgress(0, { 0, 90, 0, kSearchBarHeight - 90 });
+        placeProgress(1, { 0, 0, 0, 90 });
+        placeProgress(2, { int(qMin<qint64>(step, w)), 0, 50, 90 });
+    }
+    setSearchControlsVisible(false);
+    picSrch->repaint();
+
+    CleanAsciiConverter converter(*limit);
+    qint64 scanned = 0;
+    while (!file.atEnd()) {
+        const QByteArray block = file.read(kCleanBlock);
+        if (block.isEmpty())
+            break;
+        scanned += block.size();
+        if (!converter.feed(block)) {
+            Prompts::instance().messageBox(this, QMessageBox::Information,
+                QApplication::applicationName(), CleanAsciiOverLimitMessage(m_look.limitText));
+            break;
+        }
+        if (chunks > 1) {
+            TwipRect scan { 0, 90, int(scanned / chunks), kSearchBarHeight - 90 };
+            TwipRect produced { 0, 0, int(converter.output().size() / chunks), 90 };
+            MoveTwips(lblProg[0], scan);
+            MoveTwips(lblProg[1], produced);
+            picSrch->repaint();
+        }
+    }
+    setSearchControlsVisible(true);
+    m_encoding = TextEncoding::Utf8;
+    return QString::fromLatin1(converter.output());
+}
+
+void TextViewer::showListing(const QString& text)
+{
+    resetBox();
+    show();
+    layoutSearchBar();
+    for (QLabel* bar : lblProg)
+        bar->hide();
+    setSearchControlsVisible(true);
+    rtbViewer->setPlainText(text);
+    setLocked(true);
+    setModified(false);
+}
+
+void TextViewer::showDocument(QTextDocument* document)
+{
+    resetBox();
+    show();
+    layoutSearchBar();
+    for (QLabel* bar : lblProg)
+        bar->hide();
+    setSearchControlsVisible(true);
+    rtbViewer->setDocument(document);
+    // The box's own document stays its parent's; the new one belongs to the box.
+    document->setParent(rtbViewer);
+    setLocked(true);
+    setModified(false);
+}
+
+// ------------------------------------------------------------------ search
+
+void TextViewer::setSelStart(int position)
+{
+    QTextCursor c = rtbViewer->textCursor();
+    c.setPosition(qBound(0, position, rtbViewer->document()->characterCount() - 1));
+    rtbViewer->setTextCursor(c);
+}
+
+void TextViewer::colourSelection(const QColor& colour)
+{
+    QTextCursor c = rtbViewer->textCursor();
+    if (!c.hasSelection())
+        return;
+    QTextCharFormat f;
+    f.setForeground(colour);
+    f.setFontWeight(m_look.searchBold ? QFont::Bold : QFont::Normal);
+    c.mergeCharFormat(f);
+}
+
+bool TextViewer::searchNext(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    const bool dirty = isModified();
+    const int from = rtbViewer->textCursor().selectionStart() + 1;
+    const QTextCursor found = rtbViewer->document()->find(text, from);
+    bool hit = false;
+    if (found.isNull()) {
+        Prompts::instance().beep();
+        setSelStart(0);
+    } else {
+        rtbViewer->setTextCursor(found);
+        colourSelection(kMatchColour);
+        setSelStart(found.selectionStart());
+        rtbViewer->ensureCursorVisible();
+        hit = true;
+    }
+    setModified(dirty);
+    return hit;
+}
+
+void TextViewer::cmdSrch_Click(int index)
+{
+    int pos = 0;
+    if (index == 0 && !txtSrch->text().isEmpty()) {
+        pos = searchNext(txtSrch->text()) ? rtbViewer->textCursor().position() : -1;
+    } else if (index == 1) {
+        setSelStart(0);
+    }
+    // An empty search, "Top" and a match at the very start all end at the top.
+    if (pos == 0) {
+        Prompts::instance().beep();
+        setSelStart(0);
+    }
+}
+
+void TextViewer::txtSrch_Change()
+{
+    const QString text = txtSrch->text();
+    if (text.isEmpty())
+        return;
+    const bool dirty = isModified();
+    colourSelection(kTypingMatchColour);
+    const QTextCursor found
+        = rtbViewer->document()->find(text, rtbViewer->textCursor().selectionStart());
+    if (found.isNull()) {
+        Prompts::instance().beep();
+        setSelStart(0);
+    } else {
+        rtbViewer->setTextCursor(found);
+        rtbViewer->ensureCursorVisible();
+    }
+    setModified(dirty);
+}
+
+// -------------------------------------------------------------- save back
+
+void TextViewer::saveBack()
+{
+    if (m_saving || !isModified())
+        return;
+    m_saving = true;
+    const QFileInfo info(m_tag);
+    if (m_tag.isEmpty() || !info.isFile()) {
+        setModified(false);
+        m_saving = false;
+        return;
+    }
+    Prompts& prompts = Prompts::instance();
+    const auto answer = prompts.messageBox(this, QMessageBox::Question,
+        QStringLiteral("Save File?"), m_tag, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        bool encoded = false;
+        const QByteArray bytes = EncodeTextFile(boxText(), m_encoding, m_lineEnding, &encoded);
+        QString failure;
+        if (!encoded) {
+            failure = QStringLiteral("The text holds characters that the file's encoding cannot "
+                                     "hold; the file was not changed.");
+        } else {
+            // A new file renamed over the old one: a failed write never
+            // leaves half a file, and the permissions are carried over.
+            QSaveFile out(m_tag);
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()
+                || !out.commit())
+                failure = out.errorString();
+        }
+        if (!failure.isEmpty())
+            prompts.messageBox(
+                this, QMessageBox::Warning, QApplication::applicationName(), failure);
+    }
+    setModified(false);
+    m_saving = false;
+}
+
+bool TextViewer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == rtbViewer) {
+        if (event->type() == QEvent::FocusOut) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            // A menu or another program taking the focus is no leaving.
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                saveBack();
+        } else if (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
+            rtbViewer->setTextColor(locked() ? m_look.altFore : m_look.fore);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

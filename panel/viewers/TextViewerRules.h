@@ -1,0 +1,61 @@
+#pragma once
+// Rules of the text viewer that need no widget: the Text Box Limit, the
+// progress bars under the text, and how a file's bytes become editable text
+// and go back to exactly the same bytes.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+
+#include "panel/PanelLayout.h"
+
+inline constexpr qint64 kDefaultTextBoxLimit = 640000;
+
+// The limit as the test "does the file fit" reads it: the number at the start
+// of the text, 0 when it starts with none.
+qint64 TextLimitFits(const QString& limitText);
+// The limit as a whole number of bytes; none when the text is no number.
+std::optional<qint64> TextLimitBytes(const QString& limitText);
+
+// The bars along the top of the search bar, in twips. A file that was cut
+// shows the loaded part (navy) and the part left out (red); a whole file one
+// green bar.
+struct TextProgressBars {
+    bool cut = false;
+    TwipRect loaded; // lblProg(1) when cut
+    TwipRect left; // lblProg(2) when cut
+    TwipRect whole; // lblProg(0) otherwise
+};
+TextProgressBars TextLoadProgress(qint64 fileLength, qint64 limit, int barWidth);
+
+enum class TextEncoding { Utf8, Cp1252 };
+
+// A file's text as the viewer shows it: lines end in "\n" whatever the file
+// used; the line ending and the encoding are kept for writing back.
+struct TextFileContent {
+    QString text;
+    TextEncoding encoding = TextEncoding::Utf8;
+    QByteArray lineEnding = "\n";
+    bool hadNul = false; // zero bytes are shown as U+00FA and lock the view
+    bool lossless = false; // EncodeTextFile(text) gives the same bytes back
+};
+
+// cutTail: the bytes end inside the file, so a character cut in two at the
+// end is left out rather than read as something else.
+TextFileContent DecodeTextFile(QByteArrayView bytes, bool cutTail = false);
+// ok is false when a character cannot be written in the encoding.
+QByteArray EncodeTextFile(
+    const QString& text, TextEncoding encoding, const QByteArray& lineEnding, bool* ok = nullptr);
+
+// The search bar's inside, in twips: the search box, then "Next" and "Top"
+// (both as wide as "Next").
+struct SearchBarRects {
+    TwipRect txtSrch;
+    TwipRect next;
+    TwipRect top;
+};
+inline constexpr int kSearchBarHeight = 345;
+inline constexpr int kSearchButtonWidth = 720;
+inline constexpr int kSearchButtonHeight = 180;
+SearchBarRects SearchBarLayout(int barWidth, int barHeight, int nextWidth = kSearchButtonWidth);

@@ -1,0 +1,331 @@
+// The text viewer on real files: limits, zero bytes, locks, clean view,
+// search bar and writing an edit back.
+#include <QtTest>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include "panel/viewers/TextViewer.h"
+#include "platform/prompts/Prompts.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_TextViewer : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void limits_data();
+    void limits();
+    void zeroBytes();
+    void locks_data();
+    void locks();
+    void cleanAscii();
+    void cleanAsciiOverLimit();
+    void searchNextAndTop();
+    void searchBoxKeys();
+    void saveBack_data();
+    void saveBack();
+    void saveBackKeepsPermissions();
+    void leavingTheBoxOffersToSave();
+
+private:
+    QString write(const QString& name, const QByteArray& bytes);
+    void type(const QString& text, int at);
+
+    TestEnvironment m_env;
+    QWidget* m_window = nullptr;
+    TextViewer* m_viewer = nullptr;
+    RecordingPrompts* m_prompts = nullptr;
+};
+
+QString tst_TextViewer::write(const QString& name, const QByteArray& bytes)
+{
+    const QString path = m_env.folder(QStringLiteral("files")) + QLatin1Char('/') + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+void tst_TextViewer::type(const QString& text, int at)
+{
+    QTextCursor c = m_viewer->rtbViewer->textCursor();
+    c.setPosition(at);
+    c.insertText(text);
+}
+
+void tst_TextViewer::init()
+{
+    auto prompts = std::make_unique<RecordingPrompts>();
+    m_prompts = prompts.get();
+    Prompts::set(std::move(prompts));
+    m_window = new QWidget;
+    m_window->resize(800, 600);
+    m_viewer = new TextViewer(m_window);
+    m_viewer->setGeometry(0, 0, 800, 600);
+    TextViewerLook look;
+    look.fore = Qt::black;
+    look.altFore = Qt::red;
+    m_viewer->setLook(look);
+    m_window->show();
+}
+
+void tst_TextViewer::cleanup()
+{
+    delete m_window;
+    Prompts::set(nullptr);
+}
+
+void tst_TextViewer::limits_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("639,999 bytes: whole and editable") << 639999 << false << 639999 << false;
+    QTest::newRow("640,000 bytes: whole but locked") << 640000 << true << 640000 << false;
+    QTest::newRow("2,000,000 bytes: limit plus one") << 2000000 << true << 640001 << true;
+    QTest::newRow("empty: editable") << 0 << false << 0 << false;
+}
+
+void tst_TextViewer::limits()
+{
+    QFETCH(int, size);
+    QFETCH(bool, locked);
+    QFETCH(int, shown);
+    QFETCH(bool, cut);
+    QByteArray bytes(size, 'x');
+    for (int i = 79; i < size; i += 80)
+        bytes[i] = '\n';
+    const QString path = write(QStringLiteral("log.txt"), bytes);
+    m_viewer->showTextFile(path, false);
+    QCOMPARE(m_viewer->rtbViewer->document()->characterCount() - 1, shown);
+    QCOMPARE(m_viewer->locked(), locked);
+    QCOMPARE(m_viewer->rtbViewer->palette().color(QPalette::Text),
+        locked ? QColor(Qt::red) : QColor(Qt::black));
+    QCOMPARE(m_viewer->tag(), path);
+    QVERIFY(!m_viewer->isModified());
+    QCOMPARE(m_viewer->lblProg[0]->isVisibleTo(m_viewer), !cut);
+    QCOMPARE(m_viewer->lblProg[1]->isVisibleTo(m_viewer), cut);
+    QCOMPARE(m_viewer->lblProg[2]->isVisibleTo(m_viewer), cut);
+    if (cut) {
+        // The navy part is where the limit falls: about a third of the bar.
+        const double share = double(m_viewer->lblProg[1]->width()) / m_viewer->picSrch->width();
+        QVERIFY2(share > 0.28 && share < 0.36, qPrintable(QString::number(share)));
+    } else {
+        QCOMPARE(m_viewer->lblProg[0]->width(), m_viewer->picSrch->width());
+    }
+}
+
+void tst_TextViewer::zeroBytes()
+{
+    const QString path = write(QStringLiteral("bin.dat"), QByteArray("a\0b\0", 4));
+    m_viewer->showTextFile(path, false);
+    QCOMPARE(m_viewer->rtbViewer->toPlainText(), QString::fromUtf8("aúbú"));
+    QVERIFY(m_viewer->locked());
+}
+
+void tst_TextViewer::locks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("UTF-8 with CR LF") << QByteArray("caf\xc3\xa9\r\nline\r\n") << false << false;
+    QTest::newRow("Windows-1252") << QByteArray("caf\xe9\nx") << false << false;
+    QTest::newRow("byte-order mark kept") << QByteArray("\xef\xbb\xbfhi\n") << false << false;
+    QTest::newRow("mixed line endings") << QByteArray("a\r\nb\nc") << false << true;
+    QTest::newRow("lone CR inside LF lines") << QByteArray("a\rb\nc\n") << false << true;
+    QTest::newRow("read-only file") << QByteArray("text") << true << true;
+    QTest::newRow("dot-file is a normal file") << QByteArray("x=1\n") << false << false;
+}
+
+void tst_TextViewer::locks()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readOnly);
+    const QString path = write(QString::fromLatin1(QTest::currentDataTag()).startsWith("dot")
+            ? QStringLiteral(".profile")
+            : QStringLiteral("t.txt"),
+        bytes);
+    if (readOnly)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    m_viewer->showTextFile(path, false);
+    QTEST(m_viewer->locked(), "locked");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void tst_TextViewer::cleanAscii()
+{
+    // Zero bytes join runs; other control bytes start a new line.
+    const QString path = write(QStringLiteral("prog.bin"),
+        QByteArray("\x7f"
+                   "ELF\x02\x01\x01")
+            + QByteArray(9, '\0') + "hello world\x01\x02\x03usage: prog\n");
+    m_viewer->showTextFile(path, true);
+    QCOMPARE(m_viewer->rtbViewer->toPlainText(), QStringLiteral("ELFhello world\nusage: prog\n"));
+    QVERIFY(m_viewer->locked());
+    QVERIFY(m_viewer->txtSrch->isVisibleTo(m_viewer)); // shown again after the run
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 0);
+}
+
+void tst_TextViewer::cleanAsciiOverLimit()
+{
+    TextViewerLook look = m_viewer->look();
+    look.limitText = QStringLiteral("100");
+    m_viewer->setLook(look);
+    const QString path = write(QStringLiteral("big.txt"), QByteArray(50000, 'w'));
+    m_viewer->showTextFile(path, true);
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QCOMPARE(m_prompts->asked.first().text,
+        QStringLiteral("Result length was > 100 .. The \"Text Box Limit\" can be set in the viewer "
+                       "menu."));
+    QCOMPARE(m_viewer->rtbViewer->toPlainText().size(), 101);
+}
+
+void tst_TextViewer::searchNextAndTop()
+{
+    const QString path = write(QStringLiteral("s.txt"), "Abc abc ABC");
+    m_viewer->showTextFile(path, false);
+    QTextEdit* box = m_viewer->rtbViewer;
+    m_viewer->txtSrch->blockSignals(true);
+    m_viewer->txtSrch->setText(QStringLiteral("abc"));
+    m_viewer->txtSrch->blockSignals(false);
+
+    // Case is ignored; each "Next" starts after the caret, which stays at the match.
+    m_viewer->cmdSrch_Click(0);
+    QCOMPARE(box->textCursor().position(), 4);
+    m_viewer->cmdSrch_Click(0);
+    QCOMPARE(box->textCursor().position(), 8);
+    QCOMPARE(m_prompts->count(QStringLiteral("beep")), 0);
+    // Past the last match: a beep and back to the start.
+    m_viewer->cmdSrch_Click(0);
+    QCOMPARE(box->textCursor().position(), 0);
+    QCOMPARE(m_prompts->count(QStringLiteral("beep")), 1);
+    // "Top" always beeps.
+    m_viewer->cmdSrch_Click(0);
+    m_viewer->cmdSrch_Click(1);
+    QCOMPARE(box->textCursor().position(), 0);
+    QCOMPARE(m_prompts->count(QStringLiteral("beep")), 2);
+    // An empty search box beeps.
+    m_viewer->txtSrch->clear();
+    m_viewer->cmdSrch_Click(0);
+    QCOMPARE(m_prompts->count(QStringLiteral("beep")), 3);
+    // Colouring matches is no edit.
+    QVERIFY(!m_viewer->isModified());
+}
+
+void tst_TextViewer::searchBoxKeys()
+{
+    const QString path = write(QStringLiteral("k.txt"), "one two three two");
+    m_viewer->showTextFile(path, false);
+    // A window-wide Ctrl+A must not take the key from the search box.
+    auto* windowSelectAll = new QAction(m_window);
+    windowSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    int windowHits = 0;
+    connect(windowSelectAll, &QAction::triggered, this, [&] { ++windowHits; });
+    m_window->addAction(windowSelectAll);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    m_viewer->txtSrch->setFocus();
+
+    // Typing searches as it goes, from the caret; capitals type normally.
+    QTest::keyClicks(m_viewer->txtSrch, QStringLiteral("tWo"));
+    QCOMPARE(m_viewer->txtSrch->text(), QStringLiteral("tWo"));
+    QCOMPARE(m_viewer->rtbViewer->textCursor().selectedText(), QStringLiteral("two"));
+    QCOMPARE(m_viewer->rtbViewer->textCursor().selectionStart(), 4);
+    // Enter is "Next".
+    QTest::keyClick(m_viewer->txtSrch, Qt::Key_Return);
+    QCOMPARE(m_viewer->rtbViewer->textCursor().position(), 14);
+    QTest::keyClick(m_viewer->txtSrch, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(m_viewer->txtSrch->selectedText(), QStringLiteral("tWo"));
+    QCOMPARE(windowHits, 0);
+}
+
+void tst_TextViewer::saveBack_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("No leaves the file as it was")
+        << QByteArray("line one\r\nline two\r\n") << QMessageBox::No
+        << QByteArray("line one\r\nline two\r\n");
+    QTest::newRow("Yes writes the edit with CR LF")
+        << QByteArray("line one\r\nline two\r\n") << QMessageBox::Yes
+        << QByteArray("new\r\nline one\r\nline two\r\n");
+    QTest::newRow("Yes keeps Windows-1252")
+        << QByteArray("caf\xe9\n") << QMessageBox::Yes << QByteArray("new\ncaf\xe9\n");
+    QTest::newRow("Yes keeps UTF-8 and its mark")
+        << QByteArray("\xef\xbb\xbf\xc3\xa9t\xc3\xa9") << QMessageBox::Yes
+        << QByteArray("\xef\xbb\xbfnew\n\xc3\xa9t\xc3\xa9");
+}
+
+void tst_TextViewer::saveBack()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(QMessageBox::StandardButton, answer);
+    const QString path = write(QStringLiteral("edit.txt"), original);
+    m_viewer->showTextFile(path, false);
+    QVERIFY(!m_viewer->locked());
+    const bool bom = original.startsWith("\xef\xbb\xbf");
+    type(QStringLiteral("new\n"), bom ? 1 : 0);
+    QVERIFY(m_viewer->isModified());
+    m_prompts->buttonAnswers << answer;
+    m_viewer->saveBack();
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QCOMPARE(m_prompts->asked.first().title, QStringLiteral("Save File?"));
+    QCOMPARE(m_prompts->asked.first().text, path);
+    QTEST(readAll(path), "after");
+    QVERIFY(!m_viewer->isModified());
+    // Nothing more is asked once the change flag is cleared.
+    m_viewer->saveBack();
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+}
+
+void tst_TextViewer::saveBackKeepsPermissions()
+{
+    const QString path = write(QStringLiteral("perm.txt"), "abc\n");
+    const auto perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, perms));
+    m_viewer->showTextFile(path, false);
+    type(QStringLiteral("x"), 0);
+    m_prompts->buttonAnswers << QMessageBox::Yes;
+    m_viewer->saveBack();
+    QCOMPARE(readAll(path), QByteArray("xabc\n"));
+    // Owner, group and others; the "user" bits only repeat the owner's.
+    QCOMPARE(QFile::permissions(path) & QFileDevice::Permissions(0x7077), perms);
+}
+
+void tst_TextViewer::leavingTheBoxOffersToSave()
+{
+    auto* other = new QLineEdit(m_window);
+    other->setGeometry(0, 0, 10, 10);
+    other->show();
+    const QString path = write(QStringLiteral("leave.txt"), "abc\n");
+    m_viewer->showTextFile(path, false);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    m_viewer->rtbViewer->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(m_viewer->rtbViewer, QStringLiteral("z"));
+    QVERIFY(m_viewer->isModified());
+    m_prompts->buttonAnswers << QMessageBox::No;
+    other->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QCOMPARE(readAll(path), QByteArray("abc\n"));
+    QVERIFY(!m_viewer->isModified());
+}
+
+QTEST_MAIN(tst_TextViewer)
+#include "tst_textviewer.moc"
