@@ -9,7 +9,7 @@
 #include <QTextEdit>
 
 #include "panel/viewers/TextViewer.h"
-#include "platform/prompts/Prompts.h"
+#include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
