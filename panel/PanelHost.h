@@ -22,8 +22,8 @@ public:
     // Picture numbers of the icon lists (1-based; 0 when none).
     virtual int GetImageIndexFromKey(int listNumber, const QString& sKey) const = 0;
     virtual int GetExtensionIcon(const QString& sExt) = 0;
-    virtual int GetPathIcon(int listNumber, const QString& sPath, bool& overlayLetter,
-                            qint32& OpenIcon)
+    virtual int GetPathIcon(
+        int listNumber, const QString& sPath, bool& overlayLetter, qint32& OpenIcon)
         = 0;
     virtual void mnuFileFind_Click() = 0;
     virtual void mnuFileProperties_Click() = 0;
@@ -102,6 +102,14 @@ public:
     virtual qint64 ListForeColor() const = 0;
     virtual qint64 ListBackColor() const = 0;
     virtual qint64 ViewerBackColor() const = 0;
+    // The viewer: the Text Box Limit as its menu item holds it, the colours
+    // of normal and of read-only text, and the viewer font.
+    virtual QString TextBoxLimit() const = 0;
+    virtual qint64 ViewerForeColor() const = 0;
+    virtual qint64 ViewerAltForeColor() const = 0;
+    virtual QString ViewerFontName() const = 0;
+    virtual float ViewerFontSize() const = 0;
+    virtual bool ViewerFontBold() const = 0;
     virtual QString FileFontName() const = 0;
     virtual float FileFontSize() const = 0;
     virtual bool FileFontBold() const = 0;

@@ -18,11 +18,13 @@
 #include "panel/PanelColours.h"
 #include "panel/PanelHost.h"
 #include "panel/PanelTexts.h"
-#include "platform/shell/Twips.h"
-#include "platform/shell/PTxShList.h"
-#include "platform/timer/CIntervalTimer.h"
-#include "platform/registry/SettingsStore.h"
+#include "panel/viewers/ArchiveViewer.h"
+#include "panel/viewers/RichTextViewer.h"
 #include "platform/helpers/mAppPaths.h"
+#include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShList.h"
+#include "platform/shell/Twips.h"
+#include "platform/timer/CIntervalTimer.h"
 
 namespace {
 
@@ -67,9 +69,7 @@ fPanel::fPanel(PanelHost* host, QWidget* parent)
     picViewer = new QWidget(this);
     picViewer->setObjectName(QStringLiteral("picViewer"));
     picViewer->setAutoFillBackground(true);
-    rtbViewer = new QTextEdit(picViewer);
-    rtbViewer->setObjectName(QStringLiteral("rtbViewer"));
-    rtbViewer->hide();
+    createViewers();
 
     for (int i = 0; i < 2; ++i) {
         fraFTP[i] = new QWidget(this);
@@ -117,13 +117,13 @@ fPanel::fPanel(PanelHost* host, QWidget* parent)
     connect(PTxShList1, &PTxShList::OnKeyDown, this, &fPanel::PTxShList1_OnKeyDown);
     connect(PTxShList1, &PTxShList::OnKeyUp, this, &fPanel::PTxShList1_OnKeyUp);
     connect(PTxShList1, &PTxShList::OnMouseDown, this,
-            [this](int button, int shift) { PTxShList1_OnMouseDown(button, shift); });
+        [this](int button, int shift) { PTxShList1_OnMouseDown(button, shift); });
     connect(PTxShList1, &PTxShList::OnMouseUp, this,
-            [this](int button, int shift) { PTxShList1_OnMouseUp(button, shift); });
+        [this](int button, int shift) { PTxShList1_OnMouseUp(button, shift); });
     connect(PTxShList1, &PTxShList::OnItemDeleted, this, &fPanel::PTxShList1_OnItemDeleted);
     connect(PTxShList1, &PTxShList::OnFolderChanged, this, &fPanel::PTxShList1_OnFolderChanged);
-    connect(PTxShList1, &PTxShList::OnSelectionChanged, this,
-            &fPanel::PTxShList1_OnSelectionChanged);
+    connect(
+        PTxShList1, &PTxShList::OnSelectionChanged, this, &fPanel::PTxShList1_OnSelectionChanged);
     connect(PTxShList1, &PTxShList::OnItemExecute, this, &fPanel::PTxShList1_OnItemExecute);
     connect(PTxShList1, &PTxShList::OnListingStarted, this, &fPanel::PTxShList1_OnListingStart);
     connect(PTxShList1, &PTxShList::OnListingDone, this, &fPanel::PTxShList1_OnListingDone);
@@ -147,11 +147,10 @@ fPanel::fPanel(PanelHost* host, QWidget* parent)
     MoveLeftTwips(this, kOffScreenLeft);
     updateViewerGripCursor();
     bool ok = false;
-    const float barPos
-        = RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, QStringLiteral("splFM"),
-                       QStringLiteral("3000"), false)
-              .toString()
-              .toFloat(&ok);
+    const float barPos = RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey,
+        QStringLiteral("splFM"), QStringLiteral("3000"), false)
+                             .toString()
+                             .toFloat(&ok);
     layout.nFtpBarPos = ok ? barPos : 3000.0f;
     ViewerClearAll();
     if (m_host)
@@ -219,11 +218,10 @@ void fPanel::setbFtp(bool isFtp)
 void fPanel::localSetUp()
 {
     const int panelCount = m_host ? m_host->PanelCount() : 0;
-    const QString remembered
-        = RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey,
-                       QStringLiteral("mnuConfigureRememberFolders") + QString::number(panelCount),
-                       QStringLiteral("Desktop"), false)
-              .toString();
+    const QString remembered = RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey,
+        QStringLiteral("mnuConfigureRememberFolders") + QString::number(panelCount),
+        QStringLiteral("Desktop"), false)
+                                   .toString();
     QString clip;
     if (QClipboard* cb = QGuiApplication::clipboard())
         clip = cb->text();

@@ -25,6 +25,14 @@ class QLabel;
 class QMimeData;
 class QTextEdit;
 class QTreeWidget;
+class TextViewer;
+class WebViewer;
+class RichTextViewer;
+class ArchiveViewer;
+
+// Set by the Clean Ascii command: the next ViewFile shows its file as the
+// clean-ASCII extract; that ViewFile clears it.
+extern bool gCleanAsciiOnce;
 
 class fPanel : public QWidget {
     Q_OBJECT
@@ -78,10 +86,10 @@ public:
     // Drag and drop of FTP transfers and files; the folder tree forwards its
     // own drop events here. aEffect is the drop effect (1 copy, 2 move, 4 link),
     // aState 0 enter, 1 leave, 2 over.
-    void PTxShList1_OnOleDragDrop(const QMimeData* AData, int& aEffect, int aButton, int aShift,
-                                  float ax, float ay);
+    void PTxShList1_OnOleDragDrop(
+        const QMimeData* AData, int& aEffect, int aButton, int aShift, float ax, float ay);
     void PTxShList1_OnOleDragOver(const QMimeData* AData, int& aEffect, int aButton, int aShift,
-                                  float ax, float ay, int aState);
+        float ax, float ay, int aState);
 
     // Selection commands and column widths of the local list.
     Q_INVOKABLE void SelectAll();
@@ -125,9 +133,12 @@ public:
     // Viewer area and pie canvas; its tag (dynamic property "Tag") is "Pie"
     // while the pie chart is shown.
     QWidget* picViewer = nullptr;
-    QTextEdit* rtbViewer = nullptr; // text viewer
-    QWidget* picSpl = nullptr;      // the bar shown while a splitter is dragged
-    QWidget* imgSpl = nullptr;      // FTP splitter grip
+    QTextEdit* rtbViewer = nullptr; // the text viewer's box
+    TextViewer* textViewer = nullptr; // text, rich text and archive listings
+    WebViewer* wbViewer = nullptr; // created the first time a page is viewed
+    QWidget* fraViewer = nullptr; // host of windows shown inside the viewer
+    QWidget* picSpl = nullptr; // the bar shown while a splitter is dragged
+    QWidget* imgSpl = nullptr; // FTP splitter grip
     QWidget* imgViewerSpl = nullptr; // viewer splitter grip
     std::array<QWidget*, 2> fraFTP {};
     std::array<QTreeWidget*, 2> lvArray {};
@@ -204,6 +215,19 @@ private:
     void splitterMouseUp(QWidget* grip);
     void takeSnapshot();
     void paintBar();
+
+    // Viewer area: one viewer on screen at a time.
+    void createViewers();
+    void ResetViewer(const QString& name);
+    void ResetTextViewer();
+    void picViewer_Resize();
+    void applyViewerLook();
+    std::unique_ptr<RichTextViewer> m_richText;
+    std::unique_ptr<ArchiveViewer> m_archive;
+    QString sViewerExt;
+    QString sLastViewer;
+    bool bBrowserAdded = false;
+    bool bInViewerResize = false;
 
     PanelHost* m_host = nullptr;
     qint32 m_FMts = 0;

@@ -8,8 +8,8 @@
 #include "panel/PanelLayout.h"
 #include "platform/shell/Twips.h"
 #include "panel/fPanel.h"
-#include "platform/shell/PTxShList.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShList.h"
 
 void fPanel::Form_Resize()
 {
@@ -34,9 +34,6 @@ void fPanel::Form_Resize()
         MoveTwips(picViewer, r.viewer);
         MoveTwips(imgViewerSpl, r.viewerGrip);
         MoveTwips(picSpl, r.viewerBar);
-        for (QWidget* child : picViewer->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (child->objectName() == QLatin1String("lblViewerPlaceholder"))
-                child->setGeometry(picViewer->rect());
     }
     if (bIsFtp) {
         MoveLeftTwips(PTxShList1, kOffScreenLeft);
@@ -64,12 +61,12 @@ void fPanel::Form_Resize()
     }
 
     const auto hdr = ComputeHeaderLayout(W, WidthTwips(lblHdr[1]), WidthTwips(lblHdr[2]),
-                                         WidthTwips(lblHdr[3]), WidthTwips(lblHdr[4]));
+        WidthTwips(lblHdr[3]), WidthTwips(lblHdr[4]));
     for (int i : { 5, 0, 1, 3, 2, 4 })
         MoveTwips(lblHdr[i], hdr[i]);
     // The title of a maximised panel on the right side stands right-aligned.
     lblHdr[0]->setAlignment(Qt::AlignVCenter
-                            | (FMts() * (m ? m->PanelState() : 0) == 2 ? Qt::AlignRight : Qt::AlignLeft));
+        | (FMts() * (m ? m->PanelState() : 0) == 2 ? Qt::AlignRight : Qt::AlignLeft));
     for (int i : { 1, 3, 2, 4 })
         lblHdr[i]->raise();
     if (m)
@@ -146,7 +143,7 @@ void fPanel::splitterMouseUp(QWidget* grip)
         layout.nFtpBarPos = float(std::abs(LeftTwips(picSpl)));
         fraFTP[1]->resize(TwipsToPixels(this, int(layout.nFtpBarPos)), fraFTP[1]->height());
         RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, QStringLiteral("splFM"),
-                      QString::number(double(layout.nFtpBarPos)), false);
+            QString::number(double(layout.nFtpBarPos)), false);
         layout.bSplitDrag = false;
     } else {
         if (!layout.bViewerDragX && !layout.bViewerDragY)

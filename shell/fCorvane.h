@@ -42,8 +42,8 @@ public:
     // Icons by key (1-based picture numbers of imlImageList; 0 when none).
     int GetImageIndexFromKey(int listNumber, const QString& sKey) const override;
     int GetExtensionIcon(const QString& sExt) override;
-    int GetPathIcon(int listNumber, const QString& sPath, bool& overlayLetter,
-                    qint32& OpenIcon) override;
+    int GetPathIcon(
+        int listNumber, const QString& sPath, bool& overlayLetter, qint32& OpenIcon) override;
 
     void mnuFileFind_Click() override;
     void mnuFileProperties_Click() override;
@@ -319,6 +319,12 @@ public:
     qint64 ListForeColor() const override;
     qint64 ListBackColor() const override;
     qint64 ViewerBackColor() const override;
+    QString TextBoxLimit() const override;
+    qint64 ViewerForeColor() const override;
+    qint64 ViewerAltForeColor() const override;
+    QString ViewerFontName() const override;
+    float ViewerFontSize() const override;
+    bool ViewerFontBold() const override;
     QString FileFontName() const override;
     float FileFontSize() const override;
     bool FileFontBold() const override;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QToolBar>
 
+#include "commands/mMenuItem.h"
 #include "panel/fPanel.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShTree.h"
@@ -135,8 +136,8 @@ void fCorvane::SetLocalCommandsEnabled(bool on)
 {
     if (!mnuFile || mnuFile->isEnabled() == on)
         return;
-    for (QMenu* menu : { mnuFile, mnuEdit, mnuView, mnuConfigure, mnuCompare, mnuPie, mnuViewer,
-                         mnuTools }) {
+    for (QMenu* menu :
+        { mnuFile, mnuEdit, mnuView, mnuConfigure, mnuCompare, mnuPie, mnuViewer, mnuTools }) {
         if (menu) {
             menu->setEnabled(on);
             menu->menuAction()->setEnabled(on);
@@ -314,6 +315,36 @@ qint64 fCorvane::ListBackColor() const
 qint64 fCorvane::ViewerBackColor() const
 {
     return gViewerBackColor;
+}
+
+QString fCorvane::TextBoxLimit() const
+{
+    return mnuViewerTextBoxLimit ? MenuTag(mnuViewerTextBoxLimit) : QStringLiteral("640000");
+}
+
+qint64 fCorvane::ViewerForeColor() const
+{
+    return gViewerForeColor;
+}
+
+qint64 fCorvane::ViewerAltForeColor() const
+{
+    return gViewerAltForeColor;
+}
+
+QString fCorvane::ViewerFontName() const
+{
+    return g_ConfigureFontsViewer_Name;
+}
+
+float fCorvane::ViewerFontSize() const
+{
+    return g_ConfigureFontsViewer_Size;
+}
+
+bool fCorvane::ViewerFontBold() const
+{
+    return g_ConfigureFontsViewer_Bold;
 }
 
 QString fCorvane::FileFontName() const

@@ -1,4 +1,4 @@
-// bench_viewers [--entries N] [--rounds N] [--text-bytes N]
+// bench_viewers [--entries N] [--rounds N] [--text-bytes N] [--screenshots DIR]
 //
 // 1. Lists a ZIP archive of N entries (20,000) with the viewer's lister and
 //    with Debian's `unzip -l`, best of the rounds each, and prints the ratio
@@ -6,6 +6,8 @@
 //    from the page cache; unzip's time is its whole process.
 // 2. Loads a text file of N bytes (2,000,000) into the text viewer and
 //    prints the time until its first screen is painted (no peer).
+// With --screenshots, the text view and an archive listing are also saved
+// as PNG pictures in DIR (the ones in docs/).
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -120,6 +122,7 @@ int main(int argc, char** argv)
     cli.addOption({ "entries", "Entries in the ZIP archive.", "N", "20000" });
     cli.addOption({ "rounds", "Rounds of each measurement (best is kept).", "N", "5" });
     cli.addOption({ "text-bytes", "Size of the text file.", "N", "2000000" });
+    cli.addOption({ "screenshots", "Save pictures of the viewer in this folder.", "DIR" });
     cli.process(app);
     bool ok1 = false, ok2 = false, ok3 = false;
     const int entries = cli.value("entries").toInt(&ok1);
@@ -215,5 +218,21 @@ int main(int argc, char** argv)
     }
     std::printf("text viewer: %lld bytes to the first screen, best %.1f ms\n",
         static_cast<long long>(textBytes), loadBest / 1e6);
+
+    const QString shots = cli.value("screenshots");
+    if (!shots.isEmpty()) {
+        window.resize(760, 420);
+        viewer->setGeometry(0, 0, 760, 420);
+        viewer->txtSrch->setText(QStringLiteral("line 12"));
+        viewer->cmdSrch_Click(0);
+        app.processEvents();
+        viewer->grab().save(shots + QStringLiteral("/text-view.png"));
+        viewer->txtSrch->clear();
+        const ArchiveListing l = ListArchiveFile(zipPath, QStringLiteral("zip"));
+        viewer->showListing(l.text);
+        app.processEvents();
+        viewer->grab().save(shots + QStringLiteral("/archive-listing.png"));
+        std::printf("pictures saved in %s\n", qPrintable(shots));
+    }
     return 0;
 }

@@ -1,56 +1,224 @@
-// The viewer area of a panel. For now it shows which file was chosen; the
-// viewers themselves come later.
+// The viewer area of a panel: which viewer shows a file, keeping exactly one
+// viewer on screen, and laying the viewers out when the area changes size.
+#include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTextEdit>
+#include <functional>
 
+#include "panel/PanelColours.h"
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
+#include "panel/viewers/ArchiveViewer.h"
+#include "panel/viewers/RichTextViewer.h"
+#include "panel/viewers/TextViewer.h"
+#include "panel/viewers/ViewerDispatch.h"
+#include "panel/viewers/WebViewer.h"
+#include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShList.h"
 #include "platform/timer/CIntervalTimer.h"
+
+bool gCleanAsciiOnce = false;
 
 namespace {
 
-QLabel* placeholder(QWidget* picViewer)
-{
-    auto* label = picViewer->findChild<QLabel*>(QStringLiteral("lblViewerPlaceholder"),
-                                                Qt::FindDirectChildrenOnly);
-    if (!label) {
-        label = new QLabel(picViewer);
-        label->setObjectName(QStringLiteral("lblViewerPlaceholder"));
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
+const QString kTextViewerName = QStringLiteral("rtbViewer");
+const QString kWebViewerName = QStringLiteral("wbViewer");
+const QString kFrameName = QStringLiteral("fraViewer");
+const QString kMovieName = QStringLiteral("fraMovie");
+const QString kPictureName = QStringLiteral("imgViewer");
+
+// No more windows than this are ever hosted in the frame.
+constexpr int kMaxHostedWindows = 64;
+
+// Lays the viewers out whenever the area changes size.
+class ViewerResizeWatch : public QObject {
+public:
+    ViewerResizeWatch(QWidget* area, std::function<void()> onResize)
+        : QObject(area)
+        , m_onResize(std::move(onResize))
+    {
+        area->installEventFilter(this);
     }
-    return label;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            m_onResize();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onResize;
+};
+
+QString listSetting(const char* name, const char* fallback)
+{
+    return RegReadValue(HKEY_LOCAL_MACHINE, kCorvaneSettingsKey, QString::fromLatin1(name),
+        QString::fromLatin1(fallback), false)
+        .toString();
 }
 
 } // namespace
 
+void fPanel::createViewers()
+{
+    textViewer = new TextViewer(picViewer);
+    rtbViewer = textViewer->rtbViewer;
+    fraViewer = new QWidget(picViewer);
+    fraViewer->setObjectName(kFrameName);
+    fraViewer->hide();
+    m_richText = std::make_unique<RichTextViewer>(textViewer);
+    m_archive = std::make_unique<ArchiveViewer>(textViewer);
+    new ViewerResizeWatch(picViewer, [this] { picViewer_Resize(); });
+}
+
+// The options the viewers follow, read each time a file is shown.
+void fPanel::applyViewerLook()
+{
+    TextViewerLook look;
+    if (PanelHost* m = m_host) {
+        const QPalette pal = textViewer->palette();
+        look.limitText = m->TextBoxLimit();
+        look.fore = OleColorToQColor(m->ViewerForeColor(), pal);
+        look.altFore = OleColorToQColor(m->ViewerAltForeColor(), pal);
+        look.back = OleColorToQColor(m->ViewerBackColor(), pal);
+        look.fontName = m->ViewerFontName();
+        look.fontSize = m->ViewerFontSize();
+        look.searchBold = m->ViewerFontBold();
+    }
+    textViewer->setLook(look);
+}
+
 void fPanel::ViewFile(const QString& sFile)
 {
-    if (!picViewer)
+    // A missing entry, a folder, or anything but a plain file (a pipe or a
+    // device would never end a read): nothing changes, not even the caption.
+    const QFileInfo info(sFile);
+    if (sFile.isEmpty() || !info.exists() || info.isDir() || !info.isFile() || !picViewer)
         return;
-    QLabel* label = placeholder(picViewer);
-    label->setGeometry(picViewer->rect());
-    label->setText(sFile);
-    label->show();
-    if (PanelHost* m = host()) {
-        if (!sFile.isEmpty())
-            m->SetCaption(sFile);
+
+    ViewerLists lists;
+    lists.browser = listSetting(kBrowserListValue, kBrowserListDefault);
+    lists.movie = listSetting(kMovieListValue, kMovieListDefault);
+    lists.archive = listSetting(kArchiveListValue, kArchiveListDefault);
+    const bool clean = gCleanAsciiOnce;
+    const ViewerRoute route = ChooseViewer(sFile, lists, clean || bHtmlAsText);
+    sViewerExt = route.extension;
+    applyViewerLook();
+
+    bool shown = false;
+    switch (route.kind) {
+    case ViewerKind::Web:
+        ResetTextViewer();
+        if (!bBrowserAdded) {
+            wbViewer = new WebViewer(picViewer);
+            bBrowserAdded = true;
+        }
+        ResetViewer(kWebViewerName);
+        wbViewer->setGeometry(picViewer->rect());
+        shown = wbViewer->showFile(sFile);
+        break;
+    case ViewerKind::Archive:
+        ResetViewer(kTextViewerName);
+        shown = m_archive->showFile(sFile);
+        break;
+    case ViewerKind::RichText:
+        ResetViewer(kTextViewerName);
+        shown = m_richText->showFile(sFile);
+        break;
+    case ViewerKind::ScreenSaver:
+    case ViewerKind::Movie:
+    case ViewerKind::Picture:
+        // These viewers are not part of this program yet: such files show as text.
+    case ViewerKind::Text:
+        break;
+    }
+    if (shown && route.kind == ViewerKind::Web)
+        ResetTextViewer();
+    if (!shown) {
+        // The text fallback takes every file no other viewer took.
+        ResetViewer(kTextViewerName);
+        textViewer->setGeometry(picViewer->rect());
+        textViewer->showTextFile(sFile, clean);
+    } else {
+        textViewer->setGeometry(picViewer->rect());
+    }
+
+    if (PanelHost* m = m_host) {
         if (CIntervalTimer* ms = m->MemoryTimer())
             ms->setInterval(2000);
+        m->SetCaption(sFile);
     }
+    gCleanAsciiOnce = false;
+    if (lblHdr[0])
+        lblHdr[0]->setText(sFile);
+    if (PTxShList1 && PTxShList1->isVisible())
+        PTxShList1->setFocus(Qt::OtherFocusReason);
+}
+
+void fPanel::ResetViewer(const QString& name)
+{
+    const QString prev = sLastViewer;
+    if (prev == kFrameName) {
+        ViewerFrameKill();
+    } else if (prev == kWebViewerName) {
+        if (bBrowserAdded && wbViewer)
+            wbViewer->clear();
+    } else if (prev == kTextViewerName) {
+        ResetTextViewer();
+    }
+    // The picture and movie viewers are not part of this program yet.
+    Q_UNUSED(kMovieName);
+    Q_UNUSED(kPictureName);
+    sLastViewer = name;
+}
+
+void fPanel::ResetTextViewer()
+{
+    if (!textViewer)
+        return;
+    applyViewerLook();
+    textViewer->clear();
 }
 
 void fPanel::ViewerClearAll()
 {
+    for (const QString& name :
+        { kMovieName, kFrameName, kWebViewerName, kPictureName, kTextViewerName, QString() })
+        ResetViewer(name);
     sViewedFile.clear();
-    if (rtbViewer) {
-        rtbViewer->clear();
-        rtbViewer->document()->setModified(false);
-    }
-    if (picViewer)
-        placeholder(picViewer)->clear();
 }
 
 void fPanel::ViewerFrameKill()
 {
+    if (!fraViewer)
+        return;
+    // Each hosted window is asked to close; one that stays is removed, so
+    // this always ends.
+    for (int n = 0; n < kMaxHostedWindows; ++n) {
+        QWidget* w = fraViewer->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!w)
+            break;
+        w->close();
+        if (w->parent() == fraViewer)
+            delete w;
+    }
+    fraViewer->hide();
+}
+
+void fPanel::picViewer_Resize()
+{
+    if (bInViewerResize)
+        return;
+    bInViewerResize = true;
+    const QRect area = picViewer->rect();
+    if (textViewer && !textViewer->isHidden())
+        textViewer->setGeometry(area);
+    else if (wbViewer && !wbViewer->isHidden())
+        wbViewer->setGeometry(area);
+    else if (fraViewer && !fraViewer->isHidden())
+        fraViewer->setGeometry(area);
+    if (pieMode() && tmrPie)
+        tmrPie->setInterval(1);
+    bInViewerResize = false;
 }

@@ -22,6 +22,7 @@ public:
     QStringList calls;
     int unloaded = 0;
     int scans = 0;
+    QString textBoxLimit = QStringLiteral("640000");
 
     QStringList callsStarting(const QString& prefix) const
     {
@@ -118,6 +119,12 @@ public:
     qint64 ListForeColor() const override { return 0; }
     qint64 ListBackColor() const override { return 0xFFFFFF; }
     qint64 ViewerBackColor() const override { return 0x8000000F; }
+    QString TextBoxLimit() const override { return textBoxLimit; }
+    qint64 ViewerForeColor() const override { return 0; }
+    qint64 ViewerAltForeColor() const override { return 255; }
+    QString ViewerFontName() const override { return QStringLiteral("Monospace"); }
+    float ViewerFontSize() const override { return 9; }
+    bool ViewerFontBold() const override { return false; }
     QString FileFontName() const override { return QStringLiteral("Sans"); }
     float FileFontSize() const override { return 8; }
     bool FileFontBold() const override { return false; }

@@ -1,0 +1,235 @@
+// ViewFile on a real panel against a recording host: which viewer ends up on
+// screen for which file, the text fallback, and clearing the area.
+#include <QtTest>
+
+#include <QLabel>
+#include <QTextBrowser>
+#include <QTextEdit>
+
+#include "panel/fPanel.h"
+#include "panel/viewers/TextViewer.h"
+#include "panel/viewers/WebViewer.h"
+#include "platform/registry/SettingsStore.h"
+#include "tests/panel/RecordingPanelHost.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+QByteArray le16(quint32 v)
+{
+    QByteArray b(2, '\0');
+    b[0] = char(v & 0xFF);
+    b[1] = char(v >> 8);
+    return b;
+}
+
+// A ZIP archive with one entry, "inside.txt".
+QByteArray oneEntryZip()
+{
+    const QByteArray name = "inside.txt";
+    QByteArray central = "PK\x01\x02" + QByteArray(24, '\0') + le16(quint32(name.size()))
+        + QByteArray(16, '\0') + name;
+    return QByteArray("PK\x03\x04") + QByteArray(26, '\0') + central + "PK\x05\x06"
+        + QByteArray(16, '\0') + le16(0);
+}
+
+} // namespace
+
+class tst_ViewFile : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void routes_data();
+    void routes();
+    void ignoredPaths();
+    void webThenText();
+    void failedArchiveShowsMessageThenText();
+    void asTextAndCleanOnce();
+    void clearAll();
+
+private:
+    QString file(const QString& name, const QByteArray& bytes);
+    bool textShown() const { return !m_panel->textViewer->isHidden(); }
+    bool webShown() const { return m_panel->wbViewer && !m_panel->wbViewer->isHidden(); }
+
+    std::unique_ptr<TestEnvironment> m_env;
+    RecordingPanelHost m_host;
+    std::unique_ptr<QWidget> m_window;
+    fPanel* m_panel = nullptr;
+    RecordingPrompts* m_prompts = nullptr;
+};
+
+QString tst_ViewFile::file(const QString& name, const QByteArray& bytes)
+{
+    const QString path = m_env->folder(QStringLiteral("files")) + QLatin1Char('/') + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+void tst_ViewFile::initTestCase()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    QVERIFY(m_env->isValid());
+}
+
+void tst_ViewFile::init()
+{
+    auto prompts = std::make_unique<RecordingPrompts>();
+    m_prompts = prompts.get();
+    Prompts::set(std::move(prompts));
+    m_host = RecordingPanelHost();
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(800, 600);
+    m_panel = new fPanel(&m_host, m_window.get());
+    m_panel->setTag("1");
+    m_panel->setbFtp(false);
+    m_panel->picViewer->setGeometry(0, 0, 600, 400);
+    m_panel->picViewer->show();
+    m_window->show();
+    RegRemoveValue(HKEY_LOCAL_MACHINE, kCorvaneSettingsKey, "BrowserQuib");
+}
+
+void tst_ViewFile::cleanup()
+{
+    m_window.reset();
+    Prompts::set(nullptr);
+    gCleanAsciiOnce = false;
+}
+
+void tst_ViewFile::routes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("browserList");
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<QString>("text"); // what the text box shows, when it is on screen
+
+    const QByteArray page = "<html><body><p>Hello <b>web</b></p></body></html>";
+    QTest::newRow("no extension: text")
+        << "readme" << QByteArray("plain words") << "" << false << "plain words";
+    QTest::newRow(".HTM: web") << "page.HTM" << page << "" << true << "";
+    QTest::newRow(".html not in the default list: text")
+        << "page.html" << page << "" << false << QString::fromLatin1(page);
+    QTest::newRow("list entry with a blank does not match html")
+        << "page.html" << page << "htm, html" << false << QString::fromLatin1(page);
+    QTest::newRow("zip: its listing") << "a.zip" << oneEntryZip() << "" << false << "";
+    QTest::newRow("z without an end record: text")
+        << "b.z" << QByteArray("not an archive") << "" << false << "not an archive";
+    QTest::newRow("rtf: rich text") << "letter.rtf" << QByteArray("{\\rtf1 Dear {\\b you}\\par}")
+                                    << "" << false << "Dear you\n";
+    QTest::newRow("broken rtf: text")
+        << "broken.rtf" << QByteArray("no rich text here") << "" << false << "no rich text here";
+    QTest::newRow("picture viewer not built: text")
+        << "photo.jpg" << QByteArray("JFIF?") << "" << false << "JFIF?";
+}
+
+void tst_ViewFile::routes()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, browserList);
+    QFETCH(bool, web);
+    QFETCH(QString, text);
+    if (!browserList.isEmpty())
+        RegWriteValue(HKEY_LOCAL_MACHINE, kCorvaneSettingsKey, "BrowserQuib", browserList, false);
+    const QString path = file(name, bytes);
+    m_panel->ViewFile(path);
+    QCOMPARE(webShown(), web);
+    QCOMPARE(textShown(), !web);
+    if (name.endsWith(QLatin1String(".zip"))) {
+        const QString listing = m_panel->rtbViewer->toPlainText();
+        QVERIFY2(listing.startsWith(QStringLiteral("Date                  \tSize      \tName\n\n")),
+            qPrintable(listing));
+        QVERIFY(listing.contains(QStringLiteral("\tinside.txt")));
+        QVERIFY(m_panel->textViewer->tag().isEmpty()); // never offered for saving
+    } else if (!web) {
+        QCOMPARE(m_panel->rtbViewer->toPlainText(), text);
+    } else {
+        QVERIFY(m_panel->wbViewer->toPlainText().contains(QStringLiteral("Hello web")));
+    }
+    QVERIFY(m_host.calls.contains(QStringLiteral("caption ") + path));
+    QCOMPARE(m_panel->lblHdr[0]->text(), path);
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 0);
+}
+
+void tst_ViewFile::ignoredPaths()
+{
+    m_host.calls.clear();
+    m_panel->ViewFile(QString());
+    m_panel->ViewFile(m_env->path() + QStringLiteral("/missing.txt"));
+    m_panel->ViewFile(m_env->folder(QStringLiteral("a-folder.txt")));
+    QVERIFY(m_host.calls.isEmpty());
+    QVERIFY(!textShown());
+}
+
+void tst_ViewFile::webThenText()
+{
+    m_panel->ViewFile(file(QStringLiteral("p.htm"), "<p>page</p>"));
+    QVERIFY(webShown());
+    // A remote picture is never fetched.
+    QVERIFY(!m_panel->wbViewer
+                 ->loadResource(
+                     QTextDocument::ImageResource, QUrl(QStringLiteral("http://127.0.0.1:9/x.png")))
+                 .isValid());
+    m_panel->ViewFile(file(QStringLiteral("t.txt"), "text"));
+    QVERIFY(!webShown());
+    QVERIFY(m_panel->wbViewer->toPlainText().isEmpty()); // parked on an empty page
+    QVERIFY(textShown());
+}
+
+void tst_ViewFile::failedArchiveShowsMessageThenText()
+{
+    // An ARJ entry dated month 0 fails the whole listing.
+    QByteArray arj = "\x60\xEA" + le16(40) + QByteArray(30, '\0') + "x.arj" + '\0' + '\0'
+        + QByteArray(6, '\0');
+    QByteArray entry = "\x60\xEA" + le16(34) + char(30) + QByteArray(7, '\0') + le16(0)
+        + le16((2003 - 1980) * 512 + 0 * 32 + 1) + QByteArray(8, '\0') + QByteArray(10, '\0') + "f"
+        + '\0' + '\0' + QByteArray(6, '\0');
+    const QString path = file(QStringLiteral("bad.arj"), arj + entry + "\x60\xEA\0\0");
+    m_panel->ViewFile(path);
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QVERIFY(textShown());
+    QVERIFY(m_panel->rtbViewer->toPlainText().startsWith(QStringLiteral("`")));
+}
+
+void tst_ViewFile::asTextAndCleanOnce()
+{
+    const QString page = file(QStringLiteral("q.htm"), "<p>a</p>");
+    m_panel->ToggleHTMLasTXT(true);
+    m_panel->ViewFile(page);
+    QVERIFY(textShown());
+    QCOMPARE(m_panel->rtbViewer->toPlainText(), QStringLiteral("<p>a</p>"));
+    m_panel->ToggleHTMLasTXT(false);
+
+    gCleanAsciiOnce = true;
+    m_panel->ViewFile(file(QStringLiteral("c.zip"),
+        QByteArray("ab\x01"
+                   "cd\x01"
+                   "e\x01"
+                   "fg")));
+    QCOMPARE(m_panel->rtbViewer->toPlainText(), QStringLiteral("abcd\nfg"));
+    QVERIFY(!gCleanAsciiOnce); // one call only
+    QVERIFY(m_panel->textViewer->locked());
+}
+
+void tst_ViewFile::clearAll()
+{
+    m_panel->sViewedFile = file(QStringLiteral("v.htm"), "<p>v</p>");
+    m_panel->ViewFile(m_panel->sViewedFile);
+    QVERIFY(webShown());
+    m_panel->ViewerClearAll();
+    QVERIFY(!webShown());
+    QVERIFY(!textShown());
+    QVERIFY(m_panel->sViewedFile.isEmpty());
+    m_panel->ViewerClearAll();
+    QVERIFY(!webShown());
+    QVERIFY(!textShown());
+}
+
+QTEST_MAIN(tst_ViewFile)
+#include "tst_viewfile.moc"
