@@ -13,9 +13,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-#include "panel/Twips.h"
 #include "panel/viewers/CleanAscii.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/shell/Twips.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ void TextViewer::setSearchControlsVisible(bool visible)
     cmdSrch[1]->setVisible(visible);
 }
 
-void TextViewer::placeProgress(int index, const TwipRect& r)
+void TextViewer::placeProgress(int index, const TwipsRect& r)
 {
     MoveTwips(lblProg[index], r);
     lblProg[index]->show();
@@ -334,8 +334,8 @@ QString TextViewer::loadClean(const QString& path, qint64 length, QString& error
             break;
         }
         if (chunks > 1) {
-            TwipRect scan { 0, 90, int(scanned / chunks), kSearchBarHeight - 90 };
-            TwipRect produced { 0, 0, int(converter.output().size() / chunks), 90 };
+            TwipsRect scan { 0, 90, int(scanned / chunks), kSearchBarHeight - 90 };
+            TwipsRect produced { 0, 0, int(converter.output().size() / chunks), 90 };
             MoveTwips(lblProg[0], scan);
             MoveTwips(lblProg[1], produced);
             picSrch->repaint();

@@ -102,7 +102,7 @@ private:
     void resetBox();
     void layoutSearchBar();
     void setSearchControlsVisible(bool visible);
-    void placeProgress(int index, const TwipRect& r);
+    void placeProgress(int index, const TwipsRect& r);
     void setLocked(bool locked);
     void showFailure(const QString& path, const QString& reason);
     QString loadPlain(const QString& path, qint64 length, qint64 readLength, bool cut, bool& lock,

@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-#include "panel/PanelLayout.h"
+#include "platform/shell/Twips.h"
 
 inline constexpr qint64 kDefaultTextBoxLimit = 640000;
 
@@ -23,9 +23,9 @@ std::optional<qint64> TextLimitBytes(const QString& limitText);
 // green bar.
 struct TextProgressBars {
     bool cut = false;
-    TwipRect loaded; // lblProg(1) when cut
-    TwipRect left; // lblProg(2) when cut
-    TwipRect whole; // lblProg(0) otherwise
+    TwipsRect loaded; // lblProg(1) when cut
+    TwipsRect left; // lblProg(2) when cut
+    TwipsRect whole; // lblProg(0) otherwise
 };
 TextProgressBars TextLoadProgress(qint64 fileLength, qint64 limit, int barWidth);
 
@@ -51,9 +51,9 @@ QByteArray EncodeTextFile(
 // The search bar's inside, in twips: the search box, then "Next" and "Top"
 // (both as wide as "Next").
 struct SearchBarRects {
-    TwipRect txtSrch;
-    TwipRect next;
-    TwipRect top;
+    TwipsRect txtSrch;
+    TwipsRect next;
+    TwipsRect top;
 };
 inline constexpr int kSearchBarHeight = 345;
 inline constexpr int kSearchButtonWidth = 720;

@@ -6,7 +6,6 @@
 #include <QTextEdit>
 #include <functional>
 
-#include "panel/PanelColours.h"
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
 #include "panel/viewers/ArchiveViewer.h"
@@ -16,6 +15,7 @@
 #include "panel/viewers/WebViewer.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
+#include "platform/shell/SystemColours.h"
 #include "platform/timer/CIntervalTimer.h"
 
 bool gCleanAsciiOnce = false;
