@@ -54,10 +54,17 @@ public:
         if (count <= 0 || at < 0 || at >= m_size)
             return {};
         count = std::min(count, m_size - at);
-        const void* nul = std::memchr(m_data + at, 0, size_t(count));
+        const uchar* first = m_data + at;
+        const void* nul = std::memchr(first, 0, size_t(count));
         if (nul)
-            count = static_cast<const uchar*>(nul) - (m_data + at);
-        QString s = DecodeAnsi(reinterpret_cast<const char*>(m_data + at), count);
+            count = static_cast<const uchar*>(nul) - first;
+        // Plain ASCII, the usual case, needs no decoder.
+        bool plain = true;
+        for (qint64 i = 0; i < count && plain; ++i)
+            plain = first[i] >= 0x20 && first[i] < 0x7F;
+        if (plain)
+            return QString::fromLatin1(reinterpret_cast<const char*>(first), count);
+        QString s = DecodeAnsi(reinterpret_cast<const char*>(first), count);
         for (QChar& c : s) {
             if (c.unicode() < 0x20 || c.unicode() == 0x7F)
                 c = QLatin1Char('?');
@@ -85,18 +92,36 @@ QString twoDigits(int n)
     return QString::number(n).rightJustified(2, QLatin1Char('0'));
 }
 
+void putDigits(char16_t*& out, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    out += digits;
+}
+
 // "YYYY-MM-DD hh:mm:ss AM" for fields already known to be valid.
 QString dateText(int year, int month, int day, int hour, int minute, int second)
 {
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    QString s;
-    s.reserve(22);
-    s += QString::number(year).rightJustified(4, QLatin1Char('0'));
-    s += QLatin1Char('-') + twoDigits(month) + QLatin1Char('-') + twoDigits(day);
-    s += QLatin1Char(' ') + twoDigits(hour12) + QLatin1Char(':') + twoDigits(minute);
-    s += QLatin1Char(':') + twoDigits(second);
-    s += hour < 12 ? QLatin1String(" AM") : QLatin1String(" PM");
-    return s;
+    char16_t buffer[22];
+    char16_t* out = buffer;
+    putDigits(out, year, 4);
+    *out++ = u'-';
+    putDigits(out, month, 2);
+    *out++ = u'-';
+    putDigits(out, day, 2);
+    *out++ = u' ';
+    putDigits(out, hour12, 2);
+    *out++ = u':';
+    putDigits(out, minute, 2);
+    *out++ = u':';
+    putDigits(out, second, 2);
+    *out++ = u' ';
+    *out++ = hour < 12 ? u'A' : u'P';
+    *out++ = u'M';
+    return QString(reinterpret_cast<const QChar*>(buffer), 22);
 }
 
 bool validDateTime(int year, int month, int day, int hour, int minute, int second)
@@ -117,9 +142,21 @@ DosFields dosFields(quint16 date, quint16 time)
 
 void appendEntry(QString& text, const QString& date, quint64 size, const QString& name)
 {
+    char16_t digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + size % 10);
+        size /= 10;
+    } while (size != 0);
+    char16_t column[24];
+    int c = 0;
+    while (n > 0)
+        column[c++] = digits[--n];
+    while (c < 10)
+        column[c++] = u' ';
     text += date;
     text += QLatin1Char('\t');
-    text += QString::number(size).leftJustified(10, QLatin1Char(' '));
+    text += QStringView(column, c);
     text += QLatin1Char('\t');
     text += name;
     text += kCrLf;
@@ -178,10 +215,19 @@ QString ArchiveHeaderLine()
 
 QString ArchiveDateText(quint16 dosDate, quint16 dosTime)
 {
+    // Archives often hold many files of the same moment.
+    thread_local quint32 lastStamp = 0xFFFFFFFFu;
+    thread_local QString lastText;
+    const quint32 stamp = (quint32(dosDate) << 16) | dosTime;
+    if (stamp == lastStamp)
+        return lastText;
     const DosFields f = dosFields(dosDate, dosTime);
+    lastStamp = stamp;
     if (!validDateTime(f.year, f.month, f.day, f.hour, f.minute, f.second))
-        return QString::fromLatin1(kArchiveDatePlaceholder);
-    return dateText(f.year, f.month, f.day, f.hour, f.minute, f.second);
+        lastText = QString::fromLatin1(kArchiveDatePlaceholder);
+    else
+        lastText = dateText(f.year, f.month, f.day, f.hour, f.minute, f.second);
+    return lastText;
 }
 
 ArchiveListing ListZipImage(QByteArrayView bytes)
@@ -205,6 +251,9 @@ ArchiveListing ListZipImage(QByteArrayView bytes)
             result.text = comment + kCrLf;
     }
     result.text += ArchiveHeaderLine();
+    // Room for the entries the end record counts, at a typical line length.
+    if (img.has(e + 10, 2))
+        result.text.reserve(result.text.size() + qint64(img.le16(e + 10)) * 80);
 
     // Walk the central directory from its end down: each header must end
     // exactly where the one after it (or the end record) begins, so a "PK"

@@ -182,6 +182,8 @@ void TextViewer::resetBox()
     font.setBold(false);
     font.setStyleHint(QFont::Monospace);
     rtbViewer->document()->setDefaultFont(font);
+    // Tab stops every eight characters, so that listings line up in columns.
+    rtbViewer->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 8);
     rtbViewer->setCurrentCharFormat(QTextCharFormat());
     setLocked(false);
     setModified(false);
