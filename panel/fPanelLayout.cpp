@@ -6,10 +6,10 @@
 
 #include "panel/PanelHost.h"
 #include "panel/PanelLayout.h"
-#include "platform/shell/Twips.h"
 #include "panel/fPanel.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
+#include "platform/shell/Twips.h"
 
 void fPanel::Form_Resize()
 {
