@@ -1,10 +1,10 @@
 #include "platform/shell/PTxShFindDialog.h"
 
+#include "platform/files/NativeName.h"
 #include "platform/shell/ShellFormat.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 PTxShFindDialog::PTxShFindDialog(QWidget* parent, const QString& root, Navigator navigator)
@@ -62,7 +64,7 @@ QStringList PTxShFindDialog::results() const
 {
     QStringList out;
     for (int i = 0; i < m_results->count(); ++i)
-        out << m_results->item(i)->text();
+        out << m_results->item(i)->data(Qt::UserRole).toString();
     return out;
 }
 
@@ -84,7 +86,7 @@ void PTxShFindDialog::StartFind()
     m_status->setText(QStringLiteral("Searching..."));
 
     struct stat rootSt;
-    const bool haveRoot = ::stat(QFile::encodeName(m_root).constData(), &rootSt) == 0;
+    const bool haveRoot = ::stat(EncodeFileName(m_root).constData(), &rootSt) == 0;
     QPointer<PTxShFindDialog> self(this);
     QElapsedTimer clock;
     clock.start();
@@ -92,27 +94,36 @@ void PTxShFindDialog::StartFind()
     int found = 0;
     while (!pending.isEmpty() && !m_stop) {
         const QString dir = pending.takeFirst();
-        QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo fi = it.fileInfo();
-            if (ShellFormat::MatchesFilter(patterns, fi.fileName())) {
-                m_results->addItem(fi.filePath());
+        // Names as their own bytes carry them: a found item leads to that very item.
+        DIR* d = ::opendir(EncodeFileName(dir).constData());
+        if (!d)
+            continue;
+        const QString prefix = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+        while (const dirent* de = ::readdir(d)) {
+            const char* n = de->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+                continue;
+            const QString name = DecodeFileName(QByteArray(n));
+            const QString path = prefix + name;
+            if (ShellFormat::MatchesFilter(patterns, DisplayFileName(name))) {
+                auto* item = new QListWidgetItem(DisplayFileName(path), m_results);
+                item->setData(Qt::UserRole, path);
                 ++found;
             }
-            if (fi.isDir() && !fi.isSymLink()) {
-                struct stat st;
-                if (haveRoot && ::lstat(QFile::encodeName(fi.filePath()).constData(), &st) == 0
-                    && st.st_dev == rootSt.st_dev)
-                    pending << fi.filePath();
-            }
+            struct stat st;
+            if (haveRoot && ::fstatat(::dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISDIR(st.st_mode) && st.st_dev == rootSt.st_dev)
+                pending << path;
             if (clock.elapsed() > 50) {
                 QCoreApplication::processEvents();
-                if (!self)
+                if (!self) {
+                    ::closedir(d);
                     return;
+                }
                 clock.restart();
             }
         }
+        ::closedir(d);
     }
     m_running = false;
     m_find->setEnabled(true);
@@ -125,5 +136,5 @@ void PTxShFindDialog::onActivated()
 {
     const auto* item = m_results->currentItem();
     if (item && m_navigator)
-        m_navigator(item->text());
+        m_navigator(item->data(Qt::UserRole).toString());
 }

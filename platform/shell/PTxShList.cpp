@@ -1,5 +1,6 @@
 #include "platform/shell/PTxShList.h"
 
+#include "platform/files/NativeName.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShFindDialog.h"
 #include "platform/shell/PTxShListModel.h"
@@ -34,10 +35,15 @@
 
 namespace {
 
+// The URL carries the name's own bytes, so the program opens this very file.
+bool openWithDesktop(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromEncoded(FileUrlOf(path)));
+}
+
 PTxShList::FileOpener& fileOpener()
 {
-    static PTxShList::FileOpener opener
-        = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    static PTxShList::FileOpener opener = openWithDesktop;
     return opener;
 }
 
@@ -616,9 +622,7 @@ void PTxShList::editItem(quint64 id)
 
 void PTxShList::setFileOpener(FileOpener opener)
 {
-    fileOpener() = opener ? std::move(opener) : FileOpener([](const QString& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    });
+    fileOpener() = opener ? std::move(opener) : FileOpener(openWithDesktop);
 }
 
 void PTxShList::defaultAction(quint64 id)
@@ -640,7 +644,8 @@ void PTxShList::defaultAction(quint64 id)
     const QString path = e->path;
     if (!fileOpener()(path))
         Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Open"),
-            QStringLiteral("\"%1\" cannot be opened.").arg(QFileInfo(path).fileName()));
+            QStringLiteral("\"%1\" cannot be opened.")
+                .arg(DisplayFileName(QFileInfo(path).fileName())));
 }
 
 void PTxShList::executeItem(quint64 id)
@@ -1149,11 +1154,11 @@ int PTxShList::ChooseEffect(int allowed, int shift, const QStringList& files, co
         return pick(PTxShList::EffectMove);
     bool same = !files.isEmpty();
     struct stat target;
-    if (::stat(QFile::encodeName(folder).constData(), &target) != 0)
+    if (::stat(EncodeFileName(folder).constData(), &target) != 0)
         same = false;
     for (const QString& f : files) {
         struct stat st;
-        if (!same || ::lstat(QFile::encodeName(f).constData(), &st) != 0
+        if (!same || ::lstat(EncodeFileName(f).constData(), &st) != 0
             || st.st_dev != target.st_dev) {
             same = false;
             break;

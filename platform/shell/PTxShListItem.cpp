@@ -1,5 +1,6 @@
 #include "platform/shell/PTxShListItem.h"
 
+#include "platform/files/NativeName.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShListModel.h"
 
@@ -43,7 +44,7 @@ QString PTxShListItem::PathName() const
 QString PTxShListItem::DisplayName() const
 {
     const ShellEntry* e = entryOf(m_list, m_id);
-    return e ? e->name : QString();
+    return e ? DisplayFileName(e->name) : QString();
 }
 
 bool PTxShListItem::IsFolder() const

@@ -1,5 +1,7 @@
 #include "platform/shell/PTxShListModel.h"
 
+#include "platform/files/NativeName.h"
+#include "platform/files/RenameNoReplace.h"
 #include "platform/shell/PTxShUtility.h"
 #include "platform/shell/ShellFormat.h"
 #include "platform/shell/ShellVerbs.h"
@@ -157,7 +159,7 @@ ShellEntry PTxShListModel::statEntry(const QString& path)
     e.folded = e.name.toCaseFolded();
     e.path = path;
     e.hidden = e.name.startsWith(QLatin1Char('.'));
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = EncodeFileName(path);
     if (!fillEntry(AT_FDCWD, native.constData(), &e))
         e.path.clear();
     return e;
@@ -165,7 +167,7 @@ ShellEntry PTxShListModel::statEntry(const QString& path)
 
 bool PTxShListModel::readFolder(const QString& path, bool desktop, Listing* out, QString* error)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = EncodeFileName(path);
     DIR* dir = ::opendir(native.constData());
     if (!dir) {
         *error = QStringLiteral("The folder \"%1\" cannot be read: %2")
@@ -201,7 +203,7 @@ bool PTxShListModel::readFolder(const QString& path, bool desktop, Listing* out,
             entries.pop_back(); // gone since the read
             continue;
         }
-        e.name = QFile::decodeName(n);
+        e.name = DecodeFileName(n);
         e.folded = e.name.toCaseFolded();
         e.path = prefix + e.name;
         e.hidden = n[0] == '.';
@@ -272,7 +274,7 @@ PTxShListModel::Diff PTxShListModel::diffFolder(QString* error) const
     Diff diff;
     if (m_mode != FolderMode)
         return diff;
-    const QByteArray native = QFile::encodeName(m_folder);
+    const QByteArray native = EncodeFileName(m_folder);
     DIR* dir = ::opendir(native.constData());
     if (!dir) {
         *error = QStringLiteral("The folder \"%1\" cannot be read: %2")
@@ -297,7 +299,7 @@ PTxShListModel::Diff PTxShListModel::diffFolder(QString* error) const
         ShellEntry e;
         if (!fillFromDirent(fd, de, &e))
             continue;
-        e.name = QFile::decodeName(n);
+        e.name = DecodeFileName(n);
         e.folded = e.name.toCaseFolded();
         e.path = joinPath(m_folder, e.name);
         e.hidden = n[0] == '.';
@@ -636,7 +638,7 @@ void PTxShListModel::ensureStat(const ShellEntry& e)
     if (e.statted || e.path.isEmpty() || e.isVolume || e.virtualCsidl >= 0)
         return;
     struct stat st;
-    const QByteArray native = QFile::encodeName(e.path);
+    const QByteArray native = EncodeFileName(e.path);
     if (::stat(native.constData(), &st) == 0 || ::lstat(native.constData(), &st) == 0)
         applyStat(st, &e);
     else
@@ -666,7 +668,7 @@ QString PTxShListModel::cellText(const ShellEntry& e, int column) const
         ensureStat(e);
     switch (column) {
     case ColName:
-        return e.name;
+        return DisplayFileName(e.name);
     case ColSize:
         return e.isDir || e.virtualCsidl >= 0 ? QString() : ShellFormat::SizeKB(e.size);
     case ColType:
@@ -775,7 +777,7 @@ QVariant PTxShListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return cellText(*e, index.column());
     case Qt::EditRole:
-        return index.column() == 0 ? e->name : cellText(*e, index.column());
+        return index.column() == 0 ? DisplayFileName(e->name) : cellText(*e, index.column());
     case Qt::DecorationRole:
         return index.column() == 0 ? QVariant(iconFor(*e)) : QVariant();
     case Qt::CheckStateRole:
@@ -796,7 +798,7 @@ QVariant PTxShListModel::data(const QModelIndex& index, int role) const
         return e->path.isEmpty()
             ? e->name
             : QStringLiteral("%1\nType: %2%3")
-                  .arg(e->name, typeNameOf(*e),
+                  .arg(DisplayFileName(e->name), typeNameOf(*e),
                       e->isDir ? QString() : QStringLiteral("\nSize: ") + cellText(*e, ColSize));
     case kIdRole:
         return QVariant::fromValue(e->id);
@@ -812,8 +814,9 @@ bool PTxShListModel::renameEntry(quint64 id, const QString& rawName, QString* er
         *error = QStringLiteral("This item cannot be renamed.");
         return false;
     }
-    const QString name = rawName.trimmed();
-    if (name == e->name)
+    // Blanks at either end are part of a name like any other character.
+    const QString& name = rawName;
+    if (name == DisplayFileName(e->name))
         return true;
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
         || name.contains(QLatin1Char('/')) || name.contains(QChar(0))) {
@@ -822,17 +825,12 @@ bool PTxShListModel::renameEntry(quint64 id, const QString& rawName, QString* er
     }
     const QString folder = QFileInfo(e->path).path();
     const QString dest = joinPath(folder, name);
-    struct stat st;
-    const bool caseOnly = name.compare(e->name, Qt::CaseInsensitive) == 0;
-    if (::lstat(QFile::encodeName(dest).constData(), &st) == 0 && !caseOnly) {
-        // Never rename over another item.
-        *error = QStringLiteral("An item named \"%1\" already exists.").arg(name);
-        return false;
-    }
-    if (::rename(QFile::encodeName(e->path).constData(), QFile::encodeName(dest).constData())
-        != 0) {
-        *error = QStringLiteral("\"%1\" cannot be renamed: %2")
-                     .arg(e->name, QString::fromLocal8Bit(std::strerror(errno)));
+    // Never over another item, also when only the case changes.
+    if (const int err = RenameNoReplace(e->path, dest)) {
+        *error = err == EEXIST
+            ? QStringLiteral("An item named \"%1\" already exists.").arg(name)
+            : QStringLiteral("\"%1\" cannot be renamed: %2")
+                  .arg(DisplayFileName(e->name), QString::fromLocal8Bit(std::strerror(err)));
         return false;
     }
     emit layoutAboutToBeChanged();

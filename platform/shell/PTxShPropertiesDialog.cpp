@@ -1,5 +1,6 @@
 #include "platform/shell/PTxShPropertiesDialog.h"
 
+#include "platform/files/NativeName.h"
 #include "platform/shell/PTxShListModel.h"
 #include "platform/shell/ShellFormat.h"
 #include "platform/shell/ShellVerbs.h"
@@ -12,7 +13,11 @@
 #include <QMimeDatabase>
 #include <QVBoxLayout>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 QString PTxShPropertiesDialog::PermissionText(uint mode)
 {
@@ -44,33 +49,56 @@ PTxShPropertiesDialog::PTxShPropertiesDialog(QWidget* parent, const QStringList&
     };
 
     if (paths.size() == 1) {
+        // Read through the item's own bytes: Qt's file classes could reach another file.
         const QString p = paths.first();
-        const QFileInfo fi(p);
-        setWindowTitle(fi.fileName().isEmpty() ? p : fi.fileName() + QStringLiteral(" Properties"));
-        addRow(QStringLiteral("Name"), fi.fileName().isEmpty() ? p : fi.fileName());
+        const QByteArray native = EncodeFileName(p);
+        const QString name = DisplayFileName(QFileInfo(p).fileName());
+        setWindowTitle(name.isEmpty() ? DisplayFileName(p) : name + QStringLiteral(" Properties"));
+        addRow(QStringLiteral("Name"), name.isEmpty() ? DisplayFileName(p) : name);
+        struct statx sx { };
+        const bool known = ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW,
+                               STATX_BASIC_STATS | STATX_BTIME, &sx)
+            == 0;
+        const bool isLink = known && S_ISLNK(sx.stx_mode);
+        const bool isDir = known && S_ISDIR(sx.stx_mode);
         static QMimeDatabase db;
         QString type;
-        if (fi.isSymLink())
-            type = QStringLiteral("Link to ") + fi.symLinkTarget();
-        else if (fi.isDir())
+        if (isLink) {
+            char target[4096];
+            const ssize_t n = ::readlink(native.constData(), target, sizeof target);
+            type = QStringLiteral("Link to ")
+                + DisplayFileName(DecodeFileName(QByteArray(target, n > 0 ? int(n) : 0)));
+        } else if (isDir) {
             type = QStringLiteral("File Folder");
-        else
-            type = db.mimeTypeForFile(fi, QMimeDatabase::MatchExtension).comment();
+        } else {
+            type = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).comment();
+        }
         addRow(QStringLiteral("Type"), type);
-        addRow(QStringLiteral("Location"), fi.absolutePath());
+        addRow(QStringLiteral("Location"), DisplayFileName(QFileInfo(p).absolutePath()));
         qint64 files = 0, folders = 0;
         const qint64 bytes = ShellVerbs::TreeSize(p, &files, &folders);
         addRow(QStringLiteral("Size"), sizeText(bytes));
-        if (fi.isDir() && !fi.isSymLink())
+        if (isDir)
             addRow(QStringLiteral("Contains"),
                 QStringLiteral("%1 Files, %2 Folders").arg(files).arg(folders));
-        addRow(QStringLiteral("Created"), dateText(fi.birthTime()));
-        addRow(QStringLiteral("Modified"), dateText(fi.lastModified()));
-        addRow(QStringLiteral("Accessed"), dateText(fi.lastRead()));
-        addRow(QStringLiteral("Owner"), fi.owner() + QLatin1Char(':') + fi.group());
-        struct stat st;
-        if (::lstat(QFile::encodeName(p).constData(), &st) == 0)
-            addRow(QStringLiteral("Permissions"), PermissionText(st.st_mode & 0777));
+        auto timeOf = [&](const struct statx_timestamp& t, bool have) {
+            return have && known
+                ? QDateTime::fromMSecsSinceEpoch(t.tv_sec * 1000 + t.tv_nsec / 1000000)
+                : QDateTime();
+        };
+        addRow(
+            QStringLiteral("Created"), dateText(timeOf(sx.stx_btime, sx.stx_mask & STATX_BTIME)));
+        addRow(QStringLiteral("Modified"), dateText(timeOf(sx.stx_mtime, true)));
+        addRow(QStringLiteral("Accessed"), dateText(timeOf(sx.stx_atime, true)));
+        if (known) {
+            const struct passwd* pw = ::getpwuid(sx.stx_uid);
+            const struct group* gr = ::getgrgid(sx.stx_gid);
+            addRow(QStringLiteral("Owner"),
+                (pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(sx.stx_uid))
+                    + QLatin1Char(':')
+                    + (gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(sx.stx_gid)));
+            addRow(QStringLiteral("Permissions"), PermissionText(sx.stx_mode & 0777));
+        }
     } else {
         setWindowTitle(QStringLiteral("Properties"));
         qint64 bytes = 0, files = 0, folders = 0;
@@ -78,10 +106,13 @@ PTxShPropertiesDialog::PTxShPropertiesDialog(QWidget* parent, const QStringList&
             qint64 f = 0, d = 0;
             bytes += ShellVerbs::TreeSize(p, &f, &d);
             files += f;
-            folders += d + (QFileInfo(p).isDir() && !QFileInfo(p).isSymLink() ? 1 : 0);
+            struct stat st;
+            folders += d
+                + (::lstat(EncodeFileName(p).constData(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0);
         }
         addRow(QStringLiteral("Name"), QStringLiteral("%1 items").arg(paths.size()));
-        addRow(QStringLiteral("Location"), QFileInfo(paths.first()).absolutePath());
+        addRow(
+            QStringLiteral("Location"), DisplayFileName(QFileInfo(paths.first()).absolutePath()));
         addRow(QStringLiteral("Size"), sizeText(bytes));
         addRow(QStringLiteral("Contains"),
             QStringLiteral("%1 Files, %2 Folders").arg(files).arg(folders));

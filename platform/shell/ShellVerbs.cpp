@@ -1,5 +1,7 @@
 #include "platform/shell/ShellVerbs.h"
 
+#include "platform/files/NativeName.h"
+#include "platform/files/RenameNoReplace.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShFindDialog.h"
 #include "platform/shell/PTxShPropertiesDialog.h"
@@ -13,14 +15,20 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QRandomGenerator>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -31,19 +39,19 @@ const char kKdeCutFormat[] = "application/x-kde-cutselection";
 
 fs::path toFs(const QString& p)
 {
-    return fs::path(QFile::encodeName(p).toStdString());
+    return fs::path(EncodeFileName(p).toStdString());
 }
 
 bool lexists(const QString& p)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(p).constData(), &st) == 0;
+    return ::lstat(EncodeFileName(p).constData(), &st) == 0;
 }
 
 bool isRealDir(const QString& p)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::lstat(EncodeFileName(p).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 QString joinPath(const QString& folder, const QString& name)
@@ -51,16 +59,56 @@ QString joinPath(const QString& folder, const QString& name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-// Whether `inner` is `outer` or lies inside it.
+// Whether the folder `inner` is the folder `outer` or lies inside it, on the
+// disk and not in the spelling: links and ".." in either path count as what
+// they lead to. Each real ancestor of `inner` is compared by device and inode.
 bool isInside(const QString& inner, const QString& outer)
 {
-    const QString a = QDir::cleanPath(inner), b = QDir::cleanPath(outer);
-    return a == b || a.startsWith(b.endsWith(QLatin1Char('/')) ? b : b + QLatin1Char('/'));
+    struct stat o;
+    if (::stat(EncodeFileName(outer).constData(), &o) != 0)
+        return false;
+    char* real = ::realpath(EncodeFileName(inner).constData(), nullptr);
+    if (!real)
+        return false;
+    QByteArray path(real);
+    ::free(real);
+    for (;;) {
+        struct stat a;
+        if (::stat(path.constData(), &a) == 0 && a.st_dev == o.st_dev && a.st_ino == o.st_ino)
+            return true;
+        if (path == "/")
+            return false;
+        const qsizetype slash = path.lastIndexOf('/');
+        path.truncate(slash > 0 ? slash : 1);
+    }
 }
 
 QString quoted(const QString& path)
 {
-    return QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1Char('"');
+    return QLatin1Char('"') + DisplayFileName(QFileInfo(path).fileName()) + QLatin1Char('"');
+}
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(strerror(errno));
+}
+
+// Names in a folder, as their own bytes carry them, in name order.
+QStringList folderNames(const QString& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(EncodeFileName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* de = ::readdir(dir)) {
+        const char* n = de->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        names << DecodeFileName(QByteArray(n));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // One copy or move run: its answers to "replace?" and its progress.
@@ -80,7 +128,7 @@ private:
     enum class Answer { Replace, Skip, Cancel };
     Answer askReplace(const QString& dest);
     bool copyTree(const QString& src, const QString& dest);
-    bool copyFile(const QString& src, const QString& dest, const struct stat& st);
+    bool copyFile(const QString& src, const QString& dest, const struct stat& st, bool replace);
     bool tick(qint64 bytes);
     bool fail(const QString& text)
     {
@@ -166,52 +214,80 @@ bool Transfer::tick(qint64 bytes)
     return !m_cancelled;
 }
 
-bool Transfer::copyFile(const QString& src, const QString& dest, const struct stat& st)
+bool Transfer::copyFile(
+    const QString& src, const QString& dest, const struct stat& st, bool replace)
 {
-    QFile in(src);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1 cannot be read: %2").arg(quoted(src), in.errorString()));
+    const int in = ::open(EncodeFileName(src).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        return fail(QStringLiteral("%1 cannot be read: %2").arg(quoted(src), errnoText()));
     // Write beside the target and rename over it at the end, so a failed or
-    // cancelled copy never leaves a broken file where a good one was.
-    const QString part = dest + QStringLiteral(".corvane-part");
-    QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(
-            QStringLiteral("%1 cannot be written: %2").arg(quoted(dest), out.errorString()));
+    // cancelled copy never leaves a broken file where a good one was. The part
+    // file is new (never a planted link or file), private to what the source
+    // allows from the start, and has a short name that fits beside any target.
+    const QString folder = QFileInfo(dest).path();
+    QString part;
+    int out = -1;
+    for (int attempt = 0; attempt < 16 && out < 0; ++attempt) {
+        part = joinPath(folder,
+            QStringLiteral(".corvane-part-")
+                + QString::number(QRandomGenerator::global()->generate64(), 36));
+        out = ::open(EncodeFileName(part).constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
+        if (out < 0 && errno != EEXIST)
+            break;
+    }
+    if (out < 0) {
+        const QString why = errnoText();
+        ::close(in);
+        return fail(QStringLiteral("%1 cannot be written: %2").arg(quoted(dest), why));
+    }
+    const QByteArray nativePart = EncodeFileName(part);
+    auto abandon = [&](const QString& text) {
+        ::close(in);
+        ::close(out);
+        ::unlink(nativePart.constData());
+        return text.isEmpty() ? false : fail(text);
+    };
     QByteArray buf(1 << 20, Qt::Uninitialized);
     for (;;) {
-        const qint64 n = in.read(buf.data(), buf.size());
-        if (n < 0) {
-            out.close();
-            QFile::remove(part);
-            return fail(QStringLiteral("%1 cannot be read: %2").arg(quoted(src), in.errorString()));
-        }
+        const ssize_t n = ::read(in, buf.data(), size_t(buf.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return abandon(QStringLiteral("%1 cannot be read: %2").arg(quoted(src), errnoText()));
         if (n == 0)
             break;
-        if (out.write(buf.constData(), n) != n) {
-            out.close();
-            QFile::remove(part);
-            return fail(
-                QStringLiteral("%1 cannot be written: %2").arg(quoted(dest), out.errorString()));
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buf.constData() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return abandon(
+                    QStringLiteral("%1 cannot be written: %2").arg(quoted(dest), errnoText()));
+            done += w;
         }
-        if (!tick(n)) {
-            out.close();
-            QFile::remove(part);
-            return false;
-        }
+        if (!tick(n))
+            return abandon(QString());
     }
-    out.setPermissions(QFileDevice::Permissions(QFileInfo(src).permissions()));
-    out.close();
-    ::chmod(QFile::encodeName(part).constData(), st.st_mode & 07777);
-    QFile times(part);
-    if (times.open(QIODevice::ReadWrite)) {
-        times.setFileTime(QFileInfo(src).lastModified(), QFileDevice::FileModificationTime);
-        times.close();
+    ::fchmod(out, st.st_mode & 07777);
+    const struct timespec times[2] = { st.st_atim, st.st_mtim };
+    ::futimens(out, times);
+    if (::close(out) != 0) {
+        const QString why = errnoText();
+        ::close(in);
+        ::unlink(nativePart.constData());
+        return fail(QStringLiteral("%1 cannot be written: %2").arg(quoted(dest), why));
     }
-    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(dest).constData()) != 0) {
-        QFile::remove(part);
+    ::close(in);
+    // Replace only what the user agreed to replace; anything that turned up
+    // under the name in the meantime stays.
+    const int err = replace
+        ? (::rename(nativePart.constData(), EncodeFileName(dest).constData()) == 0 ? 0 : errno)
+        : RenameNoReplace(part, dest);
+    if (err != 0) {
+        ::unlink(nativePart.constData());
         return fail(QStringLiteral("%1 cannot be written: %2")
-                        .arg(quoted(dest), QString::fromLocal8Bit(strerror(errno))));
+                        .arg(quoted(dest), QString::fromLocal8Bit(strerror(err))));
     }
     return true;
 }
@@ -226,7 +302,7 @@ bool Transfer::copyTree(const QString& src, const QString& dest)
     if (!tick(0))
         return false;
     struct stat st;
-    if (::lstat(QFile::encodeName(src).constData(), &st) != 0)
+    if (::lstat(EncodeFileName(src).constData(), &st) != 0)
         return fail(QStringLiteral("%1 no longer exists.").arg(quoted(src)));
     const bool destExists = lexists(dest);
     if (S_ISDIR(st.st_mode)) {
@@ -239,11 +315,10 @@ bool Transfer::copyTree(const QString& src, const QString& dest)
             if (ec)
                 return fail(QStringLiteral("%1 cannot be replaced.").arg(quoted(dest)));
         }
-        if (!isRealDir(dest) && !QDir().mkdir(dest))
+        // Private while it fills; it takes the source's mode at the end.
+        if (!isRealDir(dest) && ::mkdir(EncodeFileName(dest).constData(), 0700) != 0)
             return fail(QStringLiteral("The folder %1 cannot be created.").arg(quoted(dest)));
-        QDir dir(src);
-        const QStringList names = dir.entryList(
-            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        const QStringList names = folderNames(src);
         bool ok = true;
         for (const QString& name : names) {
             if (!copyTree(joinPath(src, name), joinPath(dest, name)))
@@ -251,7 +326,7 @@ bool Transfer::copyTree(const QString& src, const QString& dest)
             if (m_cancelled)
                 return false;
         }
-        ::chmod(QFile::encodeName(dest).constData(), st.st_mode & 07777);
+        ::chmod(EncodeFileName(dest).constData(), st.st_mode & 07777);
         return ok;
     }
     if (destExists) {
@@ -278,7 +353,7 @@ bool Transfer::copyTree(const QString& src, const QString& dest)
     }
     if (!S_ISREG(st.st_mode))
         return fail(QStringLiteral("%1 is not a regular file and is not copied.").arg(quoted(src)));
-    return copyFile(src, dest, st);
+    return copyFile(src, dest, st, destExists);
 }
 
 bool Transfer::run(
@@ -321,12 +396,12 @@ bool Transfer::run(
         bool done = false;
         if (m_move && !lexists(dest)) {
             // Same file system: a rename. Elsewhere the copy below, then the source goes.
-            if (::rename(QFile::encodeName(src).constData(), QFile::encodeName(dest).constData())
-                == 0)
+            const int err = RenameNoReplace(src, dest);
+            if (err == 0)
                 done = true;
-            else if (errno != EXDEV) {
+            else if (err != EXDEV) {
                 ok = fail(QStringLiteral("%1 cannot be moved: %2")
-                              .arg(quoted(src), QString::fromLocal8Bit(strerror(errno))));
+                              .arg(quoted(src), QString::fromLocal8Bit(strerror(err))));
                 continue;
             }
         }
@@ -388,7 +463,7 @@ int walkEntry(const char*, const struct stat* st, int type, struct FTW*)
 qint64 ShellVerbs::TreeSize(const QString& path, qint64* files, qint64* folders)
 {
     struct stat st;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = EncodeFileName(path);
     if (::lstat(native.constData(), &st) != 0)
         return 0;
     WalkTotals totals;
@@ -441,16 +516,19 @@ QMimeData* ShellVerbs::MimeForFiles(const QStringList& paths, bool cut)
     auto* data = new QMimeData; // handed to the clipboard or a drag, which own it
     QList<QUrl> urls;
     QStringList lines { cut ? QStringLiteral("cut") : QStringLiteral("copy") };
+    QStringList shown;
+    // URLs carry each name's own bytes, percent-encoded.
     for (const QString& p : paths) {
-        const QUrl u = QUrl::fromLocalFile(p);
-        urls << u;
-        lines << QString::fromUtf8(u.toEncoded());
+        const QByteArray url = FileUrlOf(p);
+        urls << QUrl::fromEncoded(url);
+        lines << QString::fromLatin1(url);
+        shown << DisplayFileName(p);
     }
     data->setUrls(urls);
     data->setData(QLatin1String(kGnomeFormat), lines.join(QLatin1Char('\n')).toUtf8());
     if (cut)
         data->setData(QLatin1String(kKdeCutFormat), "1");
-    data->setText(paths.join(QLatin1Char('\n')));
+    data->setText(shown.join(QLatin1Char('\n')));
     return data;
 }
 
@@ -467,23 +545,23 @@ QStringList ShellVerbs::FilesFromMime(const QMimeData* data, bool* cut)
     if (!data)
         return out;
     if (data->hasFormat(QLatin1String(kGnomeFormat))) {
-        const QStringList lines = QString::fromUtf8(data->data(QLatin1String(kGnomeFormat)))
-                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        if (!lines.isEmpty()) {
+        const QList<QByteArray> lines = data->data(QLatin1String(kGnomeFormat)).split('\n');
+        if (!lines.isEmpty() && !lines.first().trimmed().isEmpty()) {
             if (cut)
-                *cut = lines.first().trimmed() == QLatin1String("cut");
-            for (int i = 1; i < lines.size(); ++i) {
-                const QUrl u = QUrl::fromEncoded(lines.at(i).trimmed().toUtf8());
-                if (u.isLocalFile())
-                    out << QDir::cleanPath(u.toLocalFile());
+                *cut = lines.first().trimmed() == "cut";
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const QString p = PathOfFileUrl(lines.at(i).trimmed());
+                if (!p.isEmpty())
+                    out << QDir::cleanPath(p);
             }
             return out;
         }
     }
     if (data->hasUrls()) {
         for (const QUrl& u : data->urls()) {
-            if (u.isLocalFile())
-                out << QDir::cleanPath(u.toLocalFile());
+            const QString p = PathOfFileUrl(u.toEncoded());
+            if (!p.isEmpty())
+                out << QDir::cleanPath(p);
         }
         if (cut && data->hasFormat(QLatin1String(kKdeCutFormat)))
             *cut = data->data(QLatin1String(kKdeCutFormat)).startsWith('1');
@@ -558,7 +636,9 @@ bool ShellVerbs::DeletePaths(
             continue;
         bool gone = false;
         if (!forGood) {
-            gone = QFile::moveToTrash(p);
+            // Qt's trash cannot name bytes that are not UTF-8 (it would reach
+            // another file): such an item is offered for deleting for good.
+            gone = IsPlainFileName(p) && QFile::moveToTrash(p);
             if (!gone) {
                 // No trash here (another file system, no rights): ask before deleting for good.
                 QMessageBox::StandardButton a = QMessageBox::Yes;

@@ -2,6 +2,7 @@
 
 #include "platform/shell/PTxShFindDialog.h"
 #include "platform/shell/PTxShList.h"
+#include "platform/shell/PTxShListModel.h"
 #include "platform/shell/PTxShPropertiesDialog.h"
 #include "platform/shell/ShellVerbs.h"
 
@@ -11,7 +12,47 @@
 #include <QProgressDialog>
 #include <QTimer>
 #include <QUrl>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Files named by bytes that need not be UTF-8.
+void writeRaw(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+QByteArray readRaw(const QByteArray& path)
+{
+    QByteArray out;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return "<missing>";
+    char buf[256];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        out.append(buf, n);
+    ::close(fd);
+    return out;
+}
+
+// Names in a folder other than those expected: leftovers of a copy.
+QStringList strayNames(const QString& folder, const QStringList& expected)
+{
+    QStringList out;
+    for (const QString& n : QDir(folder).entryList(
+             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        if (!expected.contains(n))
+            out << n;
+    return out;
+}
+
+} // namespace
 
 class tst_ShVerbs : public QObject {
     Q_OBJECT
@@ -30,6 +71,11 @@ private slots:
     void deleteMovesToTrashAfterConfirmation();
     void shiftDeleteDeletesForGood();
     void propertiesAndFind();
+    void rawNamesReachTheirOwnItem_data();
+    void rawNamesReachTheirOwnItem();
+    void renameNeverReplaces_data();
+    void renameNeverReplaces();
+    void copyWritesAFreshPrivatePartFile();
 
 private:
     PTxShList* makeList(const QString& folder);
@@ -98,7 +144,7 @@ void tst_ShVerbs::copyPasteCopiesBytesAndAsksBeforeReplacing()
     m_prompts->buttonAnswers << QMessageBox::No << QMessageBox::Yes;
     QVERIFY(dst->DoCommandForFolder(QStringLiteral("paste")));
     QCOMPARE(readFile(m_dst + QStringLiteral("/a.txt")), QByteArray("alpha"));
-    QVERIFY(!QFile::exists(m_dst + QStringLiteral("/a.txt.corvane-part")));
+    QCOMPARE(strayNames(m_dst, { QStringLiteral("a.txt"), QStringLiteral("tree") }), QStringList());
     // Cancel stops without touching the rest.
     writeFile(m_dst + QStringLiteral("/a.txt"), "again");
     m_prompts->buttonAnswers << QMessageBox::Cancel;
@@ -192,6 +238,16 @@ void tst_ShVerbs::folderIntoItselfIsRefused()
     QVERIFY(!ShellVerbs::CopyOrMove(nullptr, { m_src + QStringLiteral("/tree") },
         m_src + QStringLiteral("/tree"), true, &error));
     QVERIFY(QFileInfo::exists(m_src + QStringLiteral("/tree/inner/deep.bin")));
+    // Reached through a link to the folder itself: decided on the disk, not the spelling.
+    QVERIFY(QFile::link(m_src + QStringLiteral("/tree"), m_dst + QStringLiteral("/link")));
+    for (const bool move : { false, true }) {
+        error.clear();
+        QVERIFY(!ShellVerbs::CopyOrMove(nullptr, { m_src + QStringLiteral("/tree") },
+            m_dst + QStringLiteral("/link/inner"), move, &error));
+        QVERIFY(error.contains(QLatin1String("into itself")));
+        QVERIFY(!QFileInfo::exists(m_src + QStringLiteral("/tree/inner/tree")));
+        QVERIFY(QFileInfo::exists(m_src + QStringLiteral("/tree/inner/deep.bin")));
+    }
 }
 
 void tst_ShVerbs::cancelledCopyLeavesNoPartialFile()
@@ -218,7 +274,7 @@ void tst_ShVerbs::cancelledCopyLeavesNoPartialFile()
     // The old file is still whole, no piece of the new one is left, and the
     // source of the cancelled move stays.
     QCOMPARE(readFile(m_dst + QStringLiteral("/big.bin")), QByteArray("old"));
-    QVERIFY(!QFile::exists(m_dst + QStringLiteral("/big.bin.corvane-part")));
+    QCOMPARE(strayNames(m_dst, { QStringLiteral("big.bin") }), QStringList());
     QCOMPARE(QFileInfo(m_src + QStringLiteral("/big.bin")).size(), big.size());
     QVERIFY(!dst->findChild<QProgressDialog*>());
 }
@@ -309,6 +365,167 @@ void tst_ShVerbs::propertiesAndFind()
     find->StartFind();
     QCOMPARE(find->results(), QStringList { m_src + QStringLiteral("/a.txt") });
     delete find;
+}
+
+// Beside "\xef\xbf\xbd.txt" (the bytes of U+FFFD), "\xff.txt" must be the one
+// every verb reaches when its item is chosen.
+void tst_ShVerbs::rawNamesReachTheirOwnItem_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<int>("yesAnswers");
+    QTest::addColumn<QByteArray>("leftInSource"); // what "\xff.txt" holds afterwards
+    QTest::addColumn<QByteArray>("landed"); // what the target folder's "\xff.txt" holds
+    QTest::newRow("delete for good")
+        << "deleteforgood" << 1 << QByteArray("<missing>") << QByteArray("<missing>");
+    QTest::newRow("delete, offered for good")
+        << "Delete" << 2 << QByteArray("<missing>") << QByteArray("<missing>");
+    QTest::newRow("copy") << "copy" << 0 << QByteArray("raw") << QByteArray("raw");
+    QTest::newRow("move") << "cut" << 0 << QByteArray("<missing>") << QByteArray("raw");
+    QTest::newRow("rename") << "rename" << 0 << QByteArray("<missing>") << QByteArray("<missing>");
+    QTest::newRow("properties") << "properties" << 0 << QByteArray("raw")
+                                << QByteArray("<missing>");
+}
+
+void tst_ShVerbs::rawNamesReachTheirOwnItem()
+{
+    QFETCH(QString, verb);
+    QFETCH(int, yesAnswers);
+    QFETCH(QByteArray, leftInSource);
+    QFETCH(QByteArray, landed);
+    const QByteArray raw = QFile::encodeName(m_src) + "/\xff.txt";
+    const QByteArray other = QFile::encodeName(m_src) + "/\xef\xbf\xbd.txt";
+    writeRaw(raw, "raw");
+    writeRaw(other, "other");
+    PTxShList* src = makeList(m_src);
+    PTxShList* dst = makeList(m_dst);
+    PTxShListItem item;
+    for (int i = 0; i < src->Items().Count(); ++i)
+        if (src->Items().Item(i).DisplayName()
+            == QString::fromUtf8("\xc3\xbf.txt")) // shown as 1252
+            item = src->Items().Item(i);
+    QVERIFY(item);
+    QVERIFY(src->ItemByPath(m_src + QStringLiteral("/\uFFFD.txt")));
+    item.setSelected(true);
+    for (int i = 0; i < yesAnswers; ++i)
+        m_prompts->buttonAnswers << QMessageBox::Yes;
+
+    if (verb == QLatin1String("rename")) {
+        QString error;
+        QVERIFY2(src->model()->renameEntry(item.id(), QStringLiteral("renamed.txt"), &error),
+            qPrintable(error));
+        QCOMPARE(readFile(m_src + QStringLiteral("/renamed.txt")), QByteArray("raw"));
+    } else if (verb == QLatin1String("properties")) {
+        QVERIFY(item.DoCommand(verb));
+        auto* props = src->findChild<PTxShPropertiesDialog*>();
+        QVERIFY(props);
+        QCOMPARE(props->fieldText(QStringLiteral("Name")), QString::fromUtf8("\xc3\xbf.txt"));
+        QVERIFY(props->fieldText(QStringLiteral("Size")).contains(QLatin1String("(3 bytes)")));
+        delete props;
+    } else {
+        QVERIFY(item.DoCommand(verb));
+        if (verb == QLatin1String("copy") || verb == QLatin1String("cut"))
+            QVERIFY(dst->DoCommandForFolder(QStringLiteral("paste")));
+    }
+    QCOMPARE(readRaw(raw), leftInSource);
+    QCOMPARE(readRaw(QFile::encodeName(m_dst) + "/\xff.txt"), landed);
+    QCOMPARE(readRaw(other), QByteArray("other"));
+    QCOMPARE(readRaw(QFile::encodeName(m_dst) + "/\xef\xbf\xbd.txt"), QByteArray("<missing>"));
+    if (verb == QLatin1String("Delete")) // no trash can name it: asked before it goes for good
+        QVERIFY(m_prompts->asked.last().text.contains(QLatin1String("for good")));
+}
+
+void tst_ShVerbs::renameNeverReplaces_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("linked"); // `to` is a hard link of `from`, not another file
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("case only, onto another item") << "readme"
+                                                  << "README" << false << false;
+    QTest::newRow("onto another item") << "readme"
+                                       << "other" << false << false;
+    QTest::newRow("case only, onto a link of itself") << "readme"
+                                                      << "README" << true << false;
+    QTest::newRow("blanks at both ends are kept") << "readme"
+                                                  << "  readme 2 " << false << true;
+    QTest::newRow("case only, free") << "readme"
+                                     << "ReadMe" << false << true;
+}
+
+void tst_ShVerbs::renameNeverReplaces()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, linked);
+    QFETCH(bool, renamed);
+    const QString dir = m_env->path(QStringLiteral("home/names"));
+    writeFile(dir + QLatin1Char('/') + from, "mine");
+    if (to != QLatin1String("  readme 2 ") && to != QLatin1String("ReadMe")) {
+        if (linked)
+            QCOMPARE(::link(QFile::encodeName(dir + QLatin1Char('/') + from).constData(),
+                         QFile::encodeName(dir + QLatin1Char('/') + to).constData()),
+                0);
+        else
+            writeFile(dir + QLatin1Char('/') + to, "theirs");
+    }
+    PTxShList* list = makeList(dir);
+    const PTxShListItem item = list->ItemByPath(dir + QLatin1Char('/') + from);
+    QVERIFY(item);
+    QString error;
+    QCOMPARE(list->model()->renameEntry(item.id(), to, &error), renamed);
+    QCOMPARE(
+        readFile(dir + QLatin1Char('/') + to), QByteArray(renamed || linked ? "mine" : "theirs"));
+    QCOMPARE(QFile::exists(dir + QLatin1Char('/') + from), !renamed);
+    if (!renamed)
+        QVERIFY(error.contains(QLatin1String("already exists")));
+    QCOMPARE(strayNames(dir, { from, to }), QStringList());
+}
+
+// The part file of a copy is never one that was there before (a planted link
+// stays untouched), never readable beyond what the source allows, and its
+// name fits beside a target of any legal length.
+void tst_ShVerbs::copyWritesAFreshPrivatePartFile()
+{
+    const QString secret = m_src + QStringLiteral("/secret.bin");
+    const QByteArray big(ShellVerbs::kProgressBytes * 2, 's');
+    writeFile(secret, big);
+    QVERIFY(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+    const QString outside = m_env->path(QStringLiteral("outside.txt"));
+    writeFile(outside, "untouched");
+    QVERIFY(QFile::link(outside, m_dst + QStringLiteral("/secret.bin.corvane-part")));
+
+    // Look at every file in the target folder while the copy runs.
+    QList<uint> modesSeen;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        for (const QString& n : strayNames(m_dst, { QStringLiteral("secret.bin.corvane-part") })) {
+            struct stat st;
+            if (::lstat(QFile::encodeName(m_dst + QLatin1Char('/') + n).constData(), &st) == 0)
+                modesSeen << (st.st_mode & 0777);
+        }
+    });
+    watcher.start(0);
+    QString error;
+    QVERIFY2(ShellVerbs::CopyOrMove(nullptr, { secret }, m_dst, false, &error), qPrintable(error));
+    watcher.stop();
+    QCOMPARE(readFile(outside), QByteArray("untouched"));
+    QCOMPARE(readFile(m_dst + QStringLiteral("/secret.bin")), big);
+    QVERIFY(!modesSeen.isEmpty());
+    for (const uint mode : std::as_const(modesSeen))
+        QCOMPARE(mode & 077, 0u);
+    QCOMPARE(QFileInfo(m_dst + QStringLiteral("/secret.bin")).permissions(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+
+    const QString longName = QString(250, QLatin1Char('n')) + QStringLiteral(".txt");
+    writeFile(m_src + QLatin1Char('/') + longName, "long");
+    QVERIFY2(ShellVerbs::CopyOrMove(
+                 nullptr, { m_src + QLatin1Char('/') + longName }, m_dst, false, &error),
+        qPrintable(error));
+    QCOMPARE(readFile(m_dst + QLatin1Char('/') + longName), QByteArray("long"));
+    QCOMPARE(
+        strayNames(m_dst,
+            { QStringLiteral("secret.bin"), QStringLiteral("secret.bin.corvane-part"), longName }),
+        QStringList());
 }
 
 QTEST_MAIN(tst_ShVerbs)
