@@ -14,10 +14,14 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
+#include <sys/stat.h>
+
+#include "platform/files/NativeName.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/helpers/mAppPaths.h"
 
@@ -245,18 +249,35 @@ namespace fs = std::filesystem;
 
 fs::path ToFsPath(const QString& path)
 {
-    return fs::path(QFile::encodeName(path).toStdString());
+    return fs::path(EncodeFileName(path).toStdString());
 }
 
-// The path with its folders resolved but its last part kept, so that a
-// symlink names itself and not its target.
-QString ResolvedParent(const QString& cleanPath)
+// The path the removal acts on, resolved the way the kernel will walk it:
+// every folder on the way (links and ".." included) is resolved, the last part
+// is kept so that a symlink names itself; a last "." or ".." (or a trailing
+// "/") leads to a folder and is resolved as well. Empty when nothing is there.
+QString RemovalTarget(const QString& path)
 {
-    const QFileInfo info(cleanPath);
-    const QString parent = QFileInfo(info.path()).canonicalFilePath();
+    const QByteArray native = EncodeFileName(path);
+    QByteArray trimmed = native;
+    while (trimmed.size() > 1 && trimmed.endsWith('/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf('/');
+    const QByteArray last = trimmed.mid(slash + 1);
+    auto real = [](const QByteArray& p) {
+        char* r = ::realpath(p.constData(), nullptr);
+        const QByteArray out = r ? QByteArray(r) : QByteArray();
+        ::free(r);
+        return out;
+    };
+    if (slash < 0 || trimmed != native || last == "." || last == ".." || last.isEmpty())
+        return DecodeFileName(real(native));
+    const QByteArray parent = real(slash == 0 ? QByteArray("/") : trimmed.left(slash));
     if (parent.isEmpty())
-        return cleanPath;
-    return QDir::cleanPath(parent + QLatin1Char('/') + info.fileName());
+        return QString();
+    const QByteArray target = parent == "/" ? "/" + last : parent + '/' + last;
+    struct stat st;
+    return ::lstat(target.constData(), &st) == 0 ? DecodeFileName(target) : QString();
 }
 
 bool Holds(const QString& folder, const QString& path)
@@ -278,9 +299,14 @@ QString DeleteRefusal(const QString& path, const QString& root)
         return QStringLiteral("file system root");
     if (root.isEmpty())
         return QStringLiteral("working folder unresolved");
+    // Decided on the spelling and on what the removal will really reach.
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-    if (Holds(clean, root) || Holds(ResolvedParent(clean), root)
-        || (!canonicalRoot.isEmpty() && Holds(ResolvedParent(clean), canonicalRoot)))
+    const QString target = RemovalTarget(path);
+    if (target == QStringLiteral("/"))
+        return QStringLiteral("file system root");
+    if (Holds(clean, root)
+        || (!target.isEmpty()
+            && (Holds(target, root) || (!canonicalRoot.isEmpty() && Holds(target, canonicalRoot)))))
         return QStringLiteral("holds the working folder");
     return {};
 }
@@ -296,11 +322,12 @@ void ShellDeleteFile(const QString& paths)
                 "ShellDeleteFile: not deleting %s (%s)", qPrintable(path), qPrintable(refusal));
             continue;
         }
-        const fs::path target = ToFsPath(path);
-        std::error_code ec;
-        const fs::file_status status = fs::symlink_status(target, ec);
-        if (ec || !fs::exists(status))
+        // What was checked is what goes.
+        const QString resolved = RemovalTarget(path);
+        if (resolved.isEmpty())
             continue; // nothing there to delete
+        const fs::path target = ToFsPath(resolved);
+        std::error_code ec;
         // remove_all removes symlinks themselves, never what they point to.
         fs::remove_all(target, ec);
         if (ec)

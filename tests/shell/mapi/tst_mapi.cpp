@@ -380,10 +380,27 @@ private slots:
         // A link to a folder is removed as a link: allowed.
         QCOMPARE(DeleteRefusal(alias, home), QString());
 
+        // ".." after a link climbs from where the link leads, not from where it stands.
+        const QString tmp = home + QStringLiteral("/Tmp");
+        QVERIFY(QDir().mkpath(tmp));
+        QVERIFY(WriteFile(tmp + QStringLiteral("/kept.txt"), "kept"));
+        const QString elsewhere = path(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QFile::link(tmp, elsewhere + QStringLiteral("/toTmp")));
+        QCOMPARE(DeleteRefusal(elsewhere + QStringLiteral("/toTmp/.."), home),
+            QStringLiteral("holds the working folder"));
+
         const QStringList refused = { home, home + QStringLiteral("/."), QFileInfo(home).path(),
-            alias + QStringLiteral("/home"), QStringLiteral("relative") };
+            alias + QStringLiteral("/home"), QStringLiteral("relative"),
+            elsewhere + QStringLiteral("/toTmp/.."), elsewhere + QStringLiteral("/toTmp/../") };
         ShellDeleteFile(refused.join(QChar(0)));
         QVERIFY(QFile::exists(canary));
+        QVERIFY(QFile::exists(tmp + QStringLiteral("/kept.txt")));
+        // Through the link, Tmp itself may still go, and only it.
+        ShellDeleteFile(elsewhere + QStringLiteral("/toTmp/../Tmp"));
+        QVERIFY(!QFileInfo::exists(tmp));
+        QVERIFY(QFile::exists(canary));
+        QVERIFY(QFileInfo(elsewhere + QStringLiteral("/toTmp")).isSymLink());
         QCOMPARE(m_prompts->asked.size(), 0);
     }
 
