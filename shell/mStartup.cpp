@@ -12,6 +12,7 @@
 
 #include "platform/com/ComObjects.h"
 #include "shell/HostPrompts.h"
+#include "shell/SettingsStoreReport.h"
 #include "shell/fQuibTray.h"
 #include "shell/mCorvane.h"
 
@@ -92,8 +93,7 @@ bool CInstanceLock::ActivatePrevious(int timeoutMs)
             socket.write(kActivate);
             socket.waitForBytesWritten(timeoutMs);
             while (socket.bytesAvailable() < kDone.size()
-                && socket.waitForReadyRead(qMax(1, timeoutMs - int(clock.elapsed())))) {
-            }
+                && socket.waitForReadyRead(qMax(1, timeoutMs - int(clock.elapsed())))) { }
             return socket.read(kDone.size()) == kDone;
         }
         QThread::msleep(50);
@@ -145,6 +145,7 @@ int CorvaneMain(QApplication& app)
     platform::com::EnsureRegistered(QStringLiteral("Skelvo.CWorkers"),
         QCoreApplication::applicationDirPath() + QStringLiteral("/libskelvo.so"));
     new HostPrompts(&app);
+    ReportSettingsStoreProblem();
 
     gFolderSizeCache = PairList(7);
     gPieKeyCache = PairList(7);
@@ -154,7 +155,8 @@ int CorvaneMain(QApplication& app)
     const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     fQuibTray tray(app.arguments().mid(1), trayAvailable);
     QObject::connect(&lock, &CInstanceLock::activateRequested, &tray, &fQuibTray::ActivateMainForm);
-    QObject::connect(&tray, &fQuibTray::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(
+        &tray, &fQuibTray::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     tray.Form_Load();
     if (!trayAvailable)
         qCInfo(lcStartup) << "no system tray: the main window opened at once";

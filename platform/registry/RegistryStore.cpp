@@ -40,7 +40,10 @@ INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES (1, 0, 'HKEY_CURRENT_U
 INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES (2, 0, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine');
 )sql";
 
-QString fold(const QString& name) { return name.toCaseFolded(); }
+QString fold(const QString& name)
+{
+    return name.toCaseFolded();
+}
 
 QStringList splitPath(const QString& path)
 {
@@ -99,8 +102,7 @@ private:
 
 // Values under HKLM\...\CurrentVersion\Run start a program with the session:
 // mirror them as XDG autostart entries so that really happens.
-const QString kRunKeyFold
-    = QStringLiteral("software\\microsoft\\windows\\currentversion\\run");
+const QString kRunKeyFold = QStringLiteral("software\\microsoft\\windows\\currentversion\\run");
 
 QString autostartFile(const QString& valueName)
 {
@@ -195,6 +197,23 @@ struct RegistryStore::Impl {
     {
         return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
+    // Opens a write transaction. A lock held past the whole busy wait is held
+    // by another program: later writes try once and do not wait again.
+    bool begin() const
+    {
+        if (exec("BEGIN IMMEDIATE"))
+            return true;
+        if ((sqlite3_errcode(db) & 0xff) == SQLITE_BUSY)
+            sqlite3_busy_timeout(db, 0);
+        return false;
+    }
+    bool stepWrite(Statement& st) const
+    {
+        const int rc = st.step();
+        if ((rc & 0xff) == SQLITE_BUSY)
+            sqlite3_busy_timeout(db, 0);
+        return rc == SQLITE_DONE;
+    }
 };
 
 RegistryStore& RegistryStore::current()
@@ -217,6 +236,27 @@ QString RegistryStore::defaultPath()
     return config + QStringLiteral("/bellwick/registry.db");
 }
 
+namespace {
+
+constexpr int kBusyWaitMs = 10000;
+
+// Keeps the file (and SQLite's side files) to the user alone, also when it
+// was made by something else; a file the user made read-only stays so.
+void makePrivate(const QByteArray& native, bool create)
+{
+    int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    if (fd < 0)
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077))
+        ::fchmod(fd, st.st_mode & 0700);
+    ::close(fd);
+}
+
+} // namespace
+
 RegistryStore::RegistryStore(const QString& path)
     : d(new Impl)
     , m_path(path)
@@ -224,35 +264,131 @@ RegistryStore::RegistryStore(const QString& path)
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         QDir().mkpath(info.absolutePath());
-    // Create the file private to the user before SQLite opens it.
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
-    if (sqlite3_open_v2(native.constData(), &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-            nullptr)
-        != SQLITE_OK) {
-        sqlite3_close(d->db);
+    makePrivate(native, true);
+    makePrivate(native + "-wal", false);
+    makePrivate(native + "-shm", false);
+    auto broken = [this](const QString& why) {
+        m_health = Health::Broken;
+        m_problem = why;
+        sqlite3_close_v2(d->db);
         d->db = nullptr;
+    };
+    if (sqlite3_open_v2(
+            native.constData(), &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(d->db));
+        sqlite3_close_v2(d->db);
+        d->db = nullptr;
+        if (sqlite3_open_v2(native.constData(), &d->db, SQLITE_OPEN_READONLY, nullptr)
+            != SQLITE_OK) {
+            broken(why);
+            return;
+        }
+    }
+    sqlite3_busy_timeout(d->db, kBusyWaitMs);
+
+    // What is in the file: reading it needs no write lock, so a store that
+    // another program holds is still read.
+    bool ours = false;
+    int tables = 0;
+    {
+        Statement st(d->db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        if (!st.ok()) {
+            broken(QString::fromUtf8(sqlite3_errmsg(d->db)));
+            return;
+        }
+        int rc;
+        QStringList names;
+        while ((rc = st.step()) == SQLITE_ROW)
+            names << st.text(0);
+        if (rc != SQLITE_DONE) {
+            broken(QString::fromUtf8(sqlite3_errmsg(d->db)));
+            return;
+        }
+        tables = int(names.size());
+        ours = names.contains(QStringLiteral("keys")) && names.contains(QStringLiteral("vals"));
+    }
+    if (tables > 0 && !ours) {
+        broken(QStringLiteral("it holds no settings"));
         return;
     }
-    sqlite3_busy_timeout(d->db, 10000);
-    d->exec("PRAGMA journal_mode=WAL");
-    d->exec("PRAGMA synchronous=NORMAL");
-    if (!d->exec("BEGIN IMMEDIATE") || !d->exec(kSchema) || !d->exec("COMMIT")) {
-        d->exec("ROLLBACK");
-        sqlite3_close(d->db);
-        d->db = nullptr;
+    if (ours) {
+        Statement check(d->db, "PRAGMA quick_check(1)");
+        const int rc = check.step();
+        if (rc != SQLITE_ROW || check.text(0) != QLatin1String("ok")) {
+            broken(rc == SQLITE_ROW ? check.text(0) : QString::fromUtf8(sqlite3_errmsg(d->db)));
+            return;
+        }
     }
+    if (sqlite3_db_readonly(d->db, "main") == 1) {
+        m_health = Health::ReadOnly;
+        return;
+    }
+    // One wait for the write lock at the start (other writers' short
+    // transactions come and go): held past it, the lock belongs to another
+    // program, and later writes try once instead of waiting each time.
+    {
+        Statement mode(d->db, "PRAGMA journal_mode");
+        if (mode.step() == SQLITE_ROW && mode.text(0) != QLatin1String("wal"))
+            d->exec("PRAGMA journal_mode=WAL");
+    }
+    d->exec("PRAGMA synchronous=NORMAL");
+    if (!d->exec("BEGIN IMMEDIATE")) {
+        const int code = sqlite3_errcode(d->db) & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            m_health = Health::Locked;
+            sqlite3_busy_timeout(d->db, 0);
+            return;
+        }
+        if (code == SQLITE_READONLY) {
+            m_health = Health::ReadOnly;
+            return;
+        }
+        broken(QString::fromUtf8(sqlite3_errmsg(d->db)));
+        return;
+    }
+    if (!d->exec(kSchema) || !d->exec("COMMIT")) {
+        d->exec("ROLLBACK");
+        if (!ours) {
+            broken(QString::fromUtf8(sqlite3_errmsg(d->db)));
+            return;
+        }
+        m_health = Health::ReadOnly;
+    }
+}
+
+QString RegistryStore::healthText() const
+{
+    switch (m_health) {
+    case Health::Ok:
+        return QString();
+    case Health::Locked:
+        return QStringLiteral("The settings file %1 is locked by another program. Settings are "
+                              "read from it, but changes will not be saved.")
+            .arg(m_path);
+    case Health::ReadOnly:
+        return QStringLiteral("The settings file %1 cannot be written. Settings are read from "
+                              "it, but changes will not be saved.")
+            .arg(m_path);
+    case Health::Broken:
+        break;
+    }
+    return QStringLiteral("The settings file %1 cannot be read (%2). The default settings are "
+                          "used, and the file is left as it is.")
+        .arg(m_path, m_problem);
 }
 
 RegistryStore::~RegistryStore()
 {
-    sqlite3_close(d->db);
+    sqlite3_close_v2(d->db);
     delete d;
 }
 
-bool RegistryStore::isOpen() const { return d->db != nullptr; }
+bool RegistryStore::isOpen() const
+{
+    return d->db != nullptr;
+}
 
 qint32 RegistryStore::openKey(HKEY parent, const QString& subPath, HKEY* key)
 {
@@ -278,7 +414,7 @@ qint32 RegistryStore::createKey(HKEY parent, const QString& subPath, HKEY* key)
     for (const QString& part : parts)
         if (part.size() > kMaxKeyNameLength)
             return kErrorInvalidParameter;
-    if (!d->exec("BEGIN IMMEDIATE"))
+    if (!d->begin())
         return ERROR_CANTWRITE;
     qint64 id = d->resolve(parent);
     if (!d->exists(id)) {
@@ -311,11 +447,21 @@ qint32 RegistryStore::deleteKey(HKEY parent, const QString& subPath)
     HKEY key = 0;
     if (const qint32 st = openKey(parent, subPath, &key))
         return st;
+    return deleteKey(key);
+}
+
+qint32 RegistryStore::deleteKey(HKEY handle)
+{
+    const qint64 key = d->resolve(handle);
+    if (!d->db)
+        return ERROR_CANTWRITE;
     if (key <= kRootLocalMachine)
         return ERROR_ACCESS_DENIED;
-    if (!d->exec("BEGIN IMMEDIATE"))
+    if (!d->exists(key))
+        return ERROR_KEY_DELETED;
+    if (!d->begin())
         return ERROR_CANTWRITE;
-    Statement kids(d->db, "SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
+    Statement kids(d->db, "SELECT 1 FROM keys WHERE parent = ? AND id <> parent LIMIT 1");
     kids.bind(1, key);
     if (kids.step() == SQLITE_ROW) {
         d->exec("ROLLBACK");
@@ -332,13 +478,32 @@ qint32 RegistryStore::deleteKey(HKEY parent, const QString& subPath)
     return ERROR_SUCCESS;
 }
 
+qint32 RegistryStore::firstSubKey(HKEY key, HKEY* child)
+{
+    const qint64 id = d->resolve(key);
+    if (!d->db || !d->exists(id))
+        return ERROR_INVALID_HANDLE;
+    // A row that names itself as its parent (only a damaged file has one) is no child.
+    Statement st(
+        d->db, "SELECT id FROM keys WHERE parent = ? AND id <> parent ORDER BY fold, name LIMIT 1");
+    st.bind(1, id);
+    const int rc = st.step();
+    if (rc == SQLITE_DONE)
+        return ERROR_NO_MORE_ITEMS;
+    if (rc != SQLITE_ROW)
+        return ERROR_CANTREAD;
+    *child = st.int64(0);
+    return ERROR_SUCCESS;
+}
+
 qint32 RegistryStore::subKeys(HKEY key, QStringList* names)
 {
     names->clear();
     const qint64 id = d->resolve(key);
     if (!d->db || !d->exists(id))
         return ERROR_INVALID_HANDLE;
-    Statement st(d->db, "SELECT name FROM keys WHERE parent = ? ORDER BY fold, name");
+    Statement st(
+        d->db, "SELECT name FROM keys WHERE parent = ? AND id <> parent ORDER BY fold, name");
     st.bind(1, id);
     while (st.step() == SQLITE_ROW)
         names->append(st.text(0));
@@ -370,7 +535,7 @@ qint32 RegistryStore::setValue(HKEY key, const QString& name, qint32 type, const
         "INSERT INTO vals(key, name, fold, type, data) VALUES (?, ?, ?, ?, ?) "
         "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
     st.bind(1, id).bind(2, name).bind(3, fold(name)).bind(4, type).bindBlob(5, data);
-    if (st.step() != SQLITE_DONE)
+    if (!d->stepWrite(st))
         return ERROR_CANTWRITE;
     if (type == REG_SZ && !name.isEmpty() && d->isRunKey(id))
         writeAutostart(name, QString::fromUtf8(data.left(data.indexOf('\0'))));
@@ -384,7 +549,7 @@ qint32 RegistryStore::deleteValue(HKEY key, const QString& name)
         return ERROR_INVALID_HANDLE;
     Statement st(d->db, "DELETE FROM vals WHERE key = ? AND fold = ?");
     st.bind(1, id).bind(2, fold(name));
-    if (st.step() != SQLITE_DONE)
+    if (!d->stepWrite(st))
         return ERROR_CANTWRITE;
     if (sqlite3_changes(d->db) == 0)
         return ERROR_FILE_NOT_FOUND;

@@ -58,12 +58,25 @@ public:
     bool isOpen() const;
     QString path() const { return m_path; }
 
+    // What opening the file found. Locked: another program holds its write
+    // lock (values are read, nothing can be saved). ReadOnly: values are read,
+    // nothing is saved. Broken: not a store we can read (corrupt, not SQLite,
+    // or unopenable); the file is left as it is and callers get their defaults.
+    enum class Health { Ok, Locked, ReadOnly, Broken };
+    Health health() const { return m_health; }
+    // One line for the user about a store that is not Ok, naming its file; empty when Ok.
+    QString healthText() const;
+
     // Keys. `parent` is a root constant or a key from openKey/createKey.
     qint32 openKey(HKEY parent, const QString& subPath, HKEY* key);
     qint32 createKey(HKEY parent, const QString& subPath, HKEY* key);
     // Deletes a key that has no subkeys (with its values).
     qint32 deleteKey(HKEY parent, const QString& subPath);
+    // The same by handle, whatever its name (even an empty one).
+    qint32 deleteKey(HKEY key);
     qint32 subKeys(HKEY key, QStringList* names);
+    // The first subkey in enumeration order; ERROR_NO_MORE_ITEMS when none.
+    qint32 firstSubKey(HKEY key, HKEY* child);
 
     // Values.
     qint32 queryValue(HKEY key, const QString& name, RegValue* value);
@@ -75,6 +88,8 @@ private:
     struct Impl;
     Impl* d;
     QString m_path;
+    Health m_health = Health::Ok;
+    QString m_problem; // what went wrong, for healthText()
 };
 
 } // namespace platform

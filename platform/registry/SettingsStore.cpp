@@ -8,14 +8,13 @@ using platform::RegistryStore;
 
 namespace {
 
-RegistryStore& store() { return RegistryStore::current(); }
-
-QString textOf(const QByteArray& data)
+RegistryStore& store()
 {
-    // The stored length counts the terminating NUL.
-    return QString::fromUtf8(data.constData(), data.isEmpty() ? 0 : data.size() - 1);
+    return RegistryStore::current();
 }
 
+// Text ends at its first NUL, as every reader of a text value sees it; the
+// stored terminator is that NUL.
 QString textToFirstNul(const QByteArray& data)
 {
     const qsizetype nul = data.indexOf('\0');
@@ -26,8 +25,8 @@ QString textToFirstNul(const QByteArray& data)
 bool toStoredNumber(const QVariant& value, qint32* out)
 {
     bool ok = false;
-    double v = value.typeId() == QMetaType::Bool ? (value.toBool() ? -1.0 : 0.0)
-                                                  : value.toDouble(&ok);
+    double v
+        = value.typeId() == QMetaType::Bool ? (value.toBool() ? -1.0 : 0.0) : value.toDouble(&ok);
     if (value.typeId() == QMetaType::Bool)
         ok = true;
     if (!ok || !std::isfinite(v))
@@ -61,7 +60,7 @@ QVariant RegReadValue(HKEY root, const QString& keyPath, const QString& valueNam
     if (store().queryValue(key, valueName, &value) != ERROR_SUCCESS)
         return defaultValue;
     if (value.type == REG_SZ)
-        return asNumber ? QVariant(qint32(0)) : QVariant(textOf(value.data));
+        return asNumber ? QVariant(qint32(0)) : QVariant(textToFirstNul(value.data));
     if (value.type == REG_DWORD) {
         if (value.data.size() > 4)
             return defaultValue;
@@ -122,21 +121,29 @@ qint32 RegRemoveValue(HKEY root, const QString& keyPath, const QString& valueNam
 
 qint32 RegRemoveKeyTree(HKEY root, const QString& keyPath)
 {
-    if (keyPath.isEmpty())
+    // A path of separators alone names no key either: never a whole root.
+    if (keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts).isEmpty())
         return ERROR_SUCCESS;
     HKEY key = 0;
     if (const qint32 st = store().openKey(root, keyPath, &key))
         return st;
-    // Depth first: always the first remaining child, since each is gone after.
-    for (;;) {
-        QStringList children;
-        if (const qint32 st = store().subKeys(key, &children))
+    // Depth first by handle, so any stored name (even an empty one) is reached;
+    // every pass deletes a key or descends, so it ends on any stored tree.
+    QList<HKEY> path { key };
+    while (!path.isEmpty()) {
+        HKEY child = 0;
+        const qint32 st = store().firstSubKey(path.last(), &child);
+        if (st == ERROR_SUCCESS) {
+            path.append(child);
+            continue;
+        }
+        if (st != ERROR_NO_MORE_ITEMS)
             return st;
-        if (children.isEmpty())
-            return store().deleteKey(root, keyPath);
-        if (const qint32 st = RegRemoveKeyTree(key, children.first()))
-            return st;
+        if (const qint32 del = store().deleteKey(path.last()))
+            return del;
+        path.removeLast();
     }
+    return ERROR_SUCCESS;
 }
 
 QStringList RegListSubKeys(HKEY root, const QString& keyPath)

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using platform::RegistryStore;
 
@@ -17,8 +18,7 @@ class tst_RegistryStore : public QObject {
 private slots:
     void init()
     {
-        qputenv("CORVANE_REGISTRY", m_dir.filePath(QTest::currentTestFunction()).toUtf8()
-                + ".db");
+        qputenv("CORVANE_REGISTRY", m_dir.filePath(QTest::currentTestFunction()).toUtf8() + ".db");
     }
 
     void fileIsPrivateToTheUser()
@@ -26,16 +26,82 @@ private slots:
         RegWriteValue(HKEY_CURRENT_USER, QStringLiteral("A"), QStringLiteral("x"), 1, true);
         const QFileInfo info(RegistryStore::defaultPath());
         QVERIFY(info.exists());
-        QCOMPARE(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
-                                          | QFile::WriteOther),
+        QCOMPARE(info.permissions()
+                & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
             QFile::Permissions());
+    }
+
+    // A store made by something else with looser rights is tightened when opened.
+    void existingFileIsMadePrivate()
+    {
+        const QString path = RegistryStore::defaultPath();
+        {
+            RegistryStore seed(path);
+            HKEY key = 0;
+            QCOMPARE(seed.createKey(HKEY_CURRENT_USER, QStringLiteral("A"), &key), 0);
+        }
+        for (const char* suffix : { "", "-wal" }) {
+            QFile f(path + QLatin1String(suffix));
+            if (f.exists())
+                QVERIFY(f.setPermissions(QFile::Permissions(0x6644)));
+        }
+        RegistryStore reopened(path);
+        QCOMPARE(reopened.health(), RegistryStore::Health::Ok);
+        for (const char* suffix : { "", "-wal", "-shm" }) {
+            struct stat st;
+            if (::stat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &st) == 0)
+                QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        }
+    }
+
+    // Damaged files hold rows that the program never writes: every removal still ends.
+    void removeKeyTreeEndsOnAnyStoredTree_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("empty name") << QByteArray("");
+        QTest::newRow("name holding a backslash") << QByteArray("a\\b");
+        QTest::newRow("blanks only") << QByteArray("  ");
+    }
+    void removeKeyTreeEndsOnAnyStoredTree()
+    {
+        QFETCH(QByteArray, name);
+        RegWriteValue(
+            HKEY_CURRENT_USER, QStringLiteral("Tree\\Child"), QStringLiteral("v"), 1, true);
+        RegWriteValue(HKEY_CURRENT_USER, QStringLiteral("Keep"), QStringLiteral("v"), 1, true);
+        HKEY child = 0;
+        QCOMPARE(RegistryStore::current().openKey(
+                     HKEY_CURRENT_USER, QStringLiteral("Tree\\Child"), &child),
+            0);
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(RegistryStore::defaultPath().toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        for (const qint64 parent : { qint64(child), qint64(child) + 100000 }) {
+            // Beneath Child, and a row beneath that one.
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "INSERT INTO keys(id, parent, name, fold) VALUES (?, ?, ?, ?)",
+                -1, &st, nullptr);
+            sqlite3_bind_int64(st, 1, parent == child ? child + 100000 : child + 100001);
+            sqlite3_bind_int64(st, 2, parent);
+            sqlite3_bind_text(st, 3, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 4, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            QCOMPARE(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+
+        QCOMPARE(RegRemoveKeyTree(HKEY_CURRENT_USER, QStringLiteral("Tree")), 0);
+        QCOMPARE(RegListSubKeys(HKEY_CURRENT_USER, QString()), QStringList { "Keep" });
+        // A path of separators alone names no key, as an empty one.
+        QCOMPARE(RegRemoveKeyTree(HKEY_CURRENT_USER, QStringLiteral("\\")), 0);
+        QCOMPARE(RegListSubKeys(HKEY_CURRENT_USER, QString()), QStringList { "Keep" });
     }
 
     void defaultPathFollowsXdgConfigHome()
     {
         qunsetenv("CORVANE_REGISTRY");
         qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("cfg")).toUtf8());
-        QCOMPARE(RegistryStore::defaultPath(), m_dir.filePath(QStringLiteral("cfg/bellwick/registry.db")));
+        QCOMPARE(RegistryStore::defaultPath(),
+            m_dir.filePath(QStringLiteral("cfg/bellwick/registry.db")));
     }
 
     void namesAreCaseInsensitiveAndPreserved()
@@ -89,9 +155,9 @@ private slots:
         QCOMPARE(RegWriteValue(HKEY_CURRENT_USER, evil, evil, evil, false), 0);
         QCOMPARE(RegReadValue(HKEY_CURRENT_USER, evil, evil, QString(), false).toString(), evil);
         // A LIKE pattern must not match other names.
-        QCOMPARE(RegReadValue(HKEY_CURRENT_USER, evil, QStringLiteral("x%"), QStringLiteral("d"),
-                     false)
-                     .toString(),
+        QCOMPARE(
+            RegReadValue(HKEY_CURRENT_USER, evil, QStringLiteral("x%"), QStringLiteral("d"), false)
+                .toString(),
             QStringLiteral("d"));
     }
 
@@ -103,8 +169,8 @@ private slots:
         QCOMPARE(s.deleteKey(HKEY_CURRENT_USER, QStringLiteral("P")), qint32(ERROR_ACCESS_DENIED));
         QCOMPARE(s.deleteKey(HKEY_CURRENT_USER, QStringLiteral("P\\C")), 0);
         QCOMPARE(s.deleteKey(HKEY_CURRENT_USER, QStringLiteral("P")), 0);
-        QCOMPARE(s.openKey(HKEY_CURRENT_USER, QStringLiteral("P"), &key),
-            qint32(ERROR_FILE_NOT_FOUND));
+        QCOMPARE(
+            s.openKey(HKEY_CURRENT_USER, QStringLiteral("P"), &key), qint32(ERROR_FILE_NOT_FOUND));
     }
 
     void runKeyMirrorsAutostart()

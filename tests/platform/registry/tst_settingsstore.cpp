@@ -88,6 +88,31 @@ private slots:
             QStringLiteral("Grüße ✓"));
     }
 
+    // Text ends at the first NUL for every reader, also in values written by others.
+    void textEndsAtItsFirstNul_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one NUL") << QByteArray("abc\0", 4) << "abc";
+        QTest::newRow("NUL inside") << QByteArray("abc\0def\0", 8) << "abc";
+        QTest::newRow("no NUL") << QByteArray("abc") << "abc";
+        QTest::newRow("only a NUL") << QByteArray("\0", 1) << "";
+        QTest::newRow("nothing") << QByteArray() << "";
+    }
+    void textEndsAtItsFirstNul()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, text);
+        HKEY key = 0;
+        auto& store = platform::RegistryStore::current();
+        QCOMPARE(store.createKey(HKEY_CURRENT_USER, kKey, &key), 0);
+        QCOMPARE(store.setValue(key, "t", REG_SZ, stored), 0);
+        QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kKey, "t", "dflt", false).toString(), text);
+        const RegValueList listed = RegListValues(HKEY_CURRENT_USER, kKey);
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().second, text);
+    }
+
     void defaultsOnAnyFailure()
     {
         const QVariant dflt(QStringLiteral("keep"));
@@ -103,8 +128,8 @@ private slots:
         QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kKey, "bin", dflt, true), dflt);
         QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kKey, "exp", dflt, false), dflt);
         // The default keeps its own type.
-        QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kKey, "missing", QVariant(true), true),
-            QVariant(true));
+        QCOMPARE(
+            RegReadValue(HKEY_CURRENT_USER, kKey, "missing", QVariant(true), true), QVariant(true));
     }
 
     void unnamedValue()
@@ -145,8 +170,7 @@ private slots:
         RegWriteValue(HKEY_CURRENT_USER, "Ftp Settings\\another", "x", "y", false);
         const QStringList subs = RegListSubKeys(HKEY_CURRENT_USER, "Ftp Settings");
         QCOMPARE(subs, (QStringList { "another", "Folder One" }));
-        const QStringList deeper
-            = RegListSubKeys(HKEY_CURRENT_USER, "Ftp Settings\\" + subs.at(1));
+        const QStringList deeper = RegListSubKeys(HKEY_CURRENT_USER, "Ftp Settings\\" + subs.at(1));
         QCOMPARE(deeper, QStringList { "Site" });
         QCOMPARE(RegReadValue(HKEY_CURRENT_USER, "Ftp Settings\\" + subs.at(1) + "\\" + deeper[0],
                      "1USER", "", false)

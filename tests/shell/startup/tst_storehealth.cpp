@@ -1,0 +1,184 @@
+// A store held, damaged or read-only: values are read where they can be, the
+// file is never overwritten, and the user hears of it once, with its path.
+#include "tests/support/RecordingPrompts.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/registry/SettingsStore.h"
+#include "shell/SettingsStoreReport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using platform::RegistryStore;
+
+namespace {
+
+const QString kKey = QStringLiteral("Software\\Bellwick\\Corvane\\Settings");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A store holding Width = 1234, closed again.
+void seed(const QString& path)
+{
+    RegistryStore store(path);
+    HKEY key = 0;
+    QCOMPARE(store.createKey(HKEY_CURRENT_USER, kKey, &key), 0);
+    QCOMPARE(store.setValue(key, QStringLiteral("Width"), REG_SZ, QByteArray("1234", 5)), 0);
+}
+
+// Root writes through any mode bits; the immutable flag stops even root.
+bool setImmutable(const QString& path, bool on)
+{
+    if (::geteuid() != 0)
+        return QFile::setPermissions(
+            path, on ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+class tst_StoreHealth : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_path;
+    RecordingPrompts* m_prompts = nullptr;
+
+    QString width() const
+    {
+        return RegReadValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Width"), "default", false)
+            .toString();
+    }
+    void expectOneReport()
+    {
+        QVERIFY(ReportSettingsStoreProblem());
+        QVERIFY(!ReportSettingsStoreProblem());
+        QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+        QVERIFY2(m_prompts->asked.first().text.contains(m_path),
+            qPrintable(m_prompts->asked.first().text));
+    }
+
+private slots:
+    void init()
+    {
+        m_path = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction())
+            + QString::fromLatin1(QTest::currentDataTag())
+                  .replace(QLatin1Char(' '), QLatin1Char('-'))
+            + ".db");
+        qputenv("CORVANE_REGISTRY", QFile::encodeName(m_path));
+        auto prompts = std::make_unique<RecordingPrompts>();
+        m_prompts = prompts.get();
+        Prompts::set(std::move(prompts));
+    }
+    void cleanup() { Prompts::set(nullptr); }
+
+    void healthyStoreIsNotReported()
+    {
+        seed(m_path);
+        QCOMPARE(width(), QStringLiteral("1234"));
+        QVERIFY(!ReportSettingsStoreProblem());
+        QCOMPARE(m_prompts->asked.size(), 0);
+    }
+
+    // Another program holds the write lock for as long as the test runs.
+    void lockedStoreIsStillRead()
+    {
+        seed(m_path);
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        QCOMPARE(RegistryStore::current().health(), RegistryStore::Health::Locked);
+        QCOMPARE(width(), QStringLiteral("1234"));
+        QVERIFY(RegWriteValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Width"), "9", false) != 0);
+        QVERIFY(RegWriteValue(HKEY_CURRENT_USER, kKey, QStringLiteral("New"), 1, true) != 0);
+        expectOneReport();
+
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(width(), QStringLiteral("1234"));
+    }
+
+    void brokenStoreIsLeftAsItIs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("damaged pages") << "damaged";
+        QTest::newRow("another program's database") << "foreign";
+    }
+    void brokenStoreIsLeftAsItIs()
+    {
+        QFETCH(QString, kind);
+        if (kind == QLatin1String("garbage")) {
+            QFile f(m_path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, 'x'));
+        } else if (kind == QLatin1String("foreign")) {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "CREATE TABLE notes(t TEXT)", nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            sqlite3_close(db);
+        } else {
+            {
+                RegistryStore store(m_path);
+                HKEY key = 0;
+                QCOMPARE(store.createKey(HKEY_CURRENT_USER, kKey, &key), 0);
+                for (int i = 0; i < 400; ++i)
+                    store.setValue(key, QStringLiteral("v%1").arg(i), REG_SZ,
+                        QByteArray(200, char('a' + i % 26)) + '\0');
+            }
+            sqlite3* db = nullptr; // fold the log into the file, then spoil its middle
+            QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &db), SQLITE_OK);
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            QFile f(m_path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.size() > 3 * 4096);
+            f.seek(2 * 4096);
+            f.write(QByteArray(4096, '\x5a'));
+        }
+        const QByteArray before = readAll(m_path);
+
+        QCOMPARE(RegistryStore::current().health(), RegistryStore::Health::Broken);
+        QCOMPARE(width(), QStringLiteral("default"));
+        QVERIFY(RegWriteValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Width"), "9", false) != 0);
+        QVERIFY(RegRemoveKeyTree(HKEY_CURRENT_USER, QStringLiteral("Software")) != 0);
+        expectOneReport();
+        QCOMPARE(readAll(m_path), before);
+    }
+
+    void readOnlyStoreIsRead()
+    {
+        seed(m_path);
+        if (!setImmutable(m_path, true))
+            QSKIP("this file system cannot make the file read-only for this user");
+        const QByteArray before = readAll(m_path);
+        QCOMPARE(RegistryStore::current().health(), RegistryStore::Health::ReadOnly);
+        QCOMPARE(width(), QStringLiteral("1234"));
+        QVERIFY(RegWriteValue(HKEY_CURRENT_USER, kKey, QStringLiteral("Width"), "9", false) != 0);
+        expectOneReport();
+        QCOMPARE(readAll(m_path), before);
+        QVERIFY(setImmutable(m_path, false));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_StoreHealth)
+#include "tst_storehealth.moc"
