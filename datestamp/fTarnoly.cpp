@@ -368,6 +368,7 @@ void fTarnoly::cmdChange_Click()
     const QString unit = UnitCode(cboInc->currentText());
 
     bool createdLeftAlone = false;
+    QStringList notStamped;
     const int count = ShLD->Items().Count();
     for (int n = 0; n < count; ++n) {
         const PTxShListItem item = ShLD->Items().Item(n);
@@ -383,8 +384,22 @@ void fTarnoly::cmdChange_Click()
         const StampOutcome outcome = StampFile(item.PathName(), times, ro);
         if (outcome.result == StampResult::Stamped && outcome.createdLeftAlone)
             createdLeftAlone = true;
+        const QString failure = StampFailureText(outcome);
+        if (!failure.isEmpty())
+            notStamped << item.DisplayName() + QStringLiteral(": ") + failure;
     }
     ShLD->Refresh();
+
+    // Nothing is lost silently: every checked file left unchanged by a failure is named.
+    if (!notStamped.isEmpty()) {
+        constexpr int kShown = 20;
+        QString text = QStringLiteral("These checked files were not changed:\n\n")
+            + notStamped.mid(0, kShown).join(QLatin1Char('\n'));
+        if (notStamped.size() > kShown)
+            text += QStringLiteral("\n... and %1 more").arg(notStamped.size() - kShown);
+        Prompts::instance().messageBox(
+            this, QMessageBox::Warning, QStringLiteral("Tarnoly"), text, QMessageBox::Ok);
+    }
 
     if (createdLeftAlone && !m_createdNoteShown) {
         m_createdNoteShown = true;

@@ -1,7 +1,10 @@
 #include "datestamp/mFileTimes.h"
 
+#include "platform/files/NativeName.h"
+
 #include <QFile>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +39,7 @@ private:
 // O_NONBLOCK so that a fifo never stalls the program.
 int OpenFile(const QString& path, int access)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = EncodeFileName(path);
     int fd;
     do {
         fd = ::open(native.constData(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -106,7 +109,7 @@ std::optional<FileTimes> ReadFileTimes(const QString& path)
 bool IsReadOnlyFile(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(EncodeFileName(path).constData(), &st) != 0)
         return false;
     return (st.st_mode & S_IWUSR) == 0;
 }
@@ -118,12 +121,19 @@ StampOutcome StampFile(const QString& path, const std::array<std::optional<FileT
 
     // The attribute change and its undo go through this descriptor, so they
     // reach the same file whatever happens to the name meanwhile.
-    const Descriptor reader(OpenFile(path, O_RDONLY));
-    if (!reader.valid())
+    // A link is not followed: it may lead out of the folder being stamped.
+    const Descriptor reader(OpenFile(path, O_RDONLY | O_NOFOLLOW));
+    if (!reader.valid()) {
+        outcome.error = errno;
+        if (outcome.error == ELOOP)
+            outcome.result = StampResult::LinkNotFollowed;
         return outcome;
+    }
     struct stat st {};
-    if (::fstat(reader.get(), &st) != 0)
+    if (::fstat(reader.get(), &st) != 0) {
+        outcome.error = errno;
         return outcome;
+    }
     if (!S_ISREG(st.st_mode)) {
         outcome.result = StampResult::NotAFile;
         return outcome;
@@ -137,8 +147,10 @@ StampOutcome StampFile(const QString& path, const std::array<std::optional<FileT
     const bool cleared = readOnly && ::fchmod(reader.get(), mode | S_IWUSR) == 0;
 
     {
-        const Descriptor writer(OpenFile(path, O_RDWR));
+        const Descriptor writer(OpenFile(path, O_RDWR | O_NOFOLLOW));
         struct stat wst {};
+        if (!writer.valid())
+            outcome.error = errno;
         if (writer.valid() && ::fstat(writer.get(), &wst) == 0 && wst.st_dev == st.st_dev
             && wst.st_ino == st.st_ino) {
             const StatxTimes before = ReadTimes(writer.get());
@@ -153,14 +165,37 @@ StampOutcome StampFile(const QString& path, const std::array<std::optional<FileT
                                        : timespec { 0, UTIME_OMIT };
             ts[1] = times[RowWritten] ? ToTimespec(*times[RowWritten])
                                       : timespec { 0, UTIME_OMIT };
-            outcome.result
-                = ::futimens(writer.get(), ts) == 0 ? StampResult::Stamped : StampResult::SetFailed;
+            if (::futimens(writer.get(), ts) == 0) {
+                outcome.result = StampResult::Stamped;
+            } else {
+                outcome.result = StampResult::SetFailed;
+                outcome.error = errno;
+            }
         }
     }
 
     if (cleared)
         ::fchmod(reader.get(), mode);
     return outcome;
+}
+
+QString StampFailureText(const StampOutcome& outcome)
+{
+    const QString why = outcome.error ? QString::fromLocal8Bit(std::strerror(outcome.error))
+                                      : QStringLiteral("it was replaced meanwhile");
+    switch (outcome.result) {
+    case StampResult::Stamped:
+    case StampResult::NotAFile:
+    case StampResult::ReadOnly:
+        return QString();
+    case StampResult::LinkNotFollowed:
+        return QStringLiteral("a link; what it leads to is left alone");
+    case StampResult::OpenFailed:
+        return QStringLiteral("cannot be opened for writing (%1)").arg(why);
+    case StampResult::SetFailed:
+        return QStringLiteral("the system refused the new dates (%1)").arg(why);
+    }
+    return QString();
 }
 
 } // namespace Tarnoly

@@ -30,6 +30,7 @@ enum class StampResult {
     ReadOnly, // read-only and read-only files were not included
     OpenFailed, // could not be opened for reading and writing
     SetFailed, // opened, but the system refused the new times
+    LinkNotFollowed, // a symbolic link: what it leads to (maybe outside the folder) is left alone
 };
 
 struct StampOutcome {
@@ -37,10 +38,16 @@ struct StampOutcome {
     // A created time was asked for that the file does not already have; it
     // stays as it is.
     bool createdLeftAlone = false;
+    int error = 0; // errno of the step that failed
 };
 
+// Why a file was not stamped, for the user; empty for Stamped and for the
+// items skipped by choice (folders, read-only files while they are excluded).
+QString StampFailureText(const StampOutcome& outcome);
+
 // Sets the accessed and written times of times[RowAccessed] and
-// times[RowWritten] (nullopt leaves that time alone). With includeReadOnly a
+// times[RowWritten] (nullopt leaves that time alone) of the item itself, never
+// of what a symlink leads to. With includeReadOnly a
 // read-only file is made writable for the change and read-only again after.
 StampOutcome StampFile(const QString& path, const std::array<std::optional<FileTime>, 3>& times,
     bool includeReadOnly);

@@ -19,7 +19,10 @@
 #include <QTest>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Tarnoly;
 
@@ -65,6 +68,7 @@ private slots:
     void modify();
     void readOnlyFilesAndFolders_data();
     void readOnlyFilesAndFolders();
+    void linksAreNotFollowedAndFailuresReported();
     void dateBoxValidation_data();
     void dateBoxValidation();
     void incrementBoxKeepsANumber();
@@ -279,6 +283,61 @@ void TstFTarnoly::readOnlyFilesAndFolders()
     form->cmdCheck[0]->click(); // Uncheck All
     for (int i = 0; i < 3; ++i)
         QVERIFY(!form->ShLD->Items().Item(i).Checked());
+}
+
+// A checked link is not followed out of the folder; it and a file that cannot
+// be opened for writing are named to the user, the rest is stamped.
+void TstFTarnoly::linksAreNotFollowedAndFailuresReported()
+{
+    const QString plain = makeFile(QStringLiteral("a-plain.txt"));
+    const QString outside = m_env->path() + QStringLiteral("/outside.txt");
+    QFile(plain).copy(outside);
+    SetTimes(outside, kOld, kOld);
+    QVERIFY(QFile::link(outside, m_dir + QStringLiteral("/b-link")));
+    // Root opens any file for writing unless it is immutable.
+    const QString locked = makeFile(QStringLiteral("c-locked.txt"));
+    bool lockedMade = false;
+    if (::geteuid() == 0) {
+        const int fd = ::open(QFile::encodeName(locked).constData(), O_RDONLY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            lockedMade = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    } else {
+        lockedMade = ::chmod(QFile::encodeName(locked).constData(), 0) == 0;
+    }
+
+    auto form = makeForm({ m_dir });
+    QTRY_COMPARE(form->ShLD->Items().Count(), 3);
+    const QString d = QStringLiteral("2010-06-01 12:00:00 PM");
+    for (QLineEdit* box : form->txtChange)
+        box->setText(d);
+    form->cmdCheck[1]->click();
+    const int before = m_prompts->count(QStringLiteral("message"));
+    form->cmdChange->click();
+
+    QCOMPARE(ModifiedText(plain), d);
+    QCOMPARE(ModifiedText(outside), Shown(kOld));
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), before + 2); // the question, the report
+    const QString report = m_prompts->asked.last().text;
+    QVERIFY2(report.contains(QLatin1String("b-link: a link")), qPrintable(report));
+    QVERIFY(!report.contains(QLatin1String("a-plain.txt")));
+    if (lockedMade) {
+        QVERIFY2(
+            report.contains(QLatin1String("c-locked.txt: cannot be opened")), qPrintable(report));
+        QCOMPARE(ModifiedText(locked), Shown(kOld));
+    }
+    if (::geteuid() == 0 && lockedMade) {
+        const int fd = ::open(QFile::encodeName(locked).constData(), O_RDONLY);
+        int flags = 0;
+        QVERIFY(fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0);
+        flags &= ~FS_IMMUTABLE_FL;
+        QVERIFY(::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        ::close(fd);
+    }
 }
 
 void TstFTarnoly::dateBoxValidation_data()
