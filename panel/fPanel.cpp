@@ -201,9 +201,7 @@ void fPanel::setbFtp(bool isFtp)
     if (m_kindSet)
         return;
     m_kindSet = true;
-    const QString tmp = AppDataFolder(QStringLiteral("Tmp"));
-    if (!tmp.isEmpty() && !QFileInfo::exists(tmp))
-        QDir().mkpath(tmp);
+    MakeAppDataFolder(QStringLiteral("Tmp"));
     if (isFtp) {
         bIsFtp = true;
         if (FtpPanelHooks* hooks = ftpHooks())

@@ -14,6 +14,7 @@
 #include "shell/HostPrompts.h"
 #include "shell/SettingsStoreReport.h"
 #include "shell/fQuibTray.h"
+#include "shell/mAppPaths.h"
 #include "shell/mCorvane.h"
 
 Q_LOGGING_CATEGORY(lcStartup, "corvane.startup", QtWarningMsg)
@@ -146,6 +147,7 @@ int CorvaneMain(QApplication& app)
         QCoreApplication::applicationDirPath() + QStringLiteral("/libskelvo.so"));
     new HostPrompts(&app);
     ReportSettingsStoreProblem();
+    MakeAppDataFolder(QString()); // the working folders are the user's alone
 
     gFolderSizeCache = PairList(7);
     gPieKeyCache = PairList(7);

@@ -11,3 +11,9 @@ QString AppDataPath();
 // AppDataPath() + "/" + name, or empty when AppDataPath() is empty or name is
 // empty or climbs out of it ("..", "/").
 QString AppDataFolder(const QString& name);
+
+// Makes the working folder `name` (the base itself for an empty name) private
+// to the user: created 0700 where missing, and the base and the folder lose
+// any rights of group and others they were given. Returns the path, or empty
+// when it cannot be had.
+QString MakeAppDataFolder(const QString& name);

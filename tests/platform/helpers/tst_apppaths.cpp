@@ -4,6 +4,8 @@
 
 #include "platform/helpers/mAppPaths.h"
 
+#include <sys/stat.h>
+
 class tst_AppPaths : public QObject {
     Q_OBJECT
 
@@ -13,6 +15,7 @@ private slots:
     void appDataPath();
     void appDataFolder_data();
     void appDataFolder();
+    void madeFoldersArePrivate();
 
 private:
     QTemporaryDir m_root;
@@ -72,6 +75,31 @@ void tst_AppPaths::appDataFolder()
     QFETCH(QString, expected);
     qputenv("CORVANE_HOME", home.replace("@", m_root.path()).toUtf8());
     QCOMPARE(AppDataFolder(name), expected.replace("@", m_root.path()));
+}
+
+// Made fresh or found open to others, the base and the folder end up 0700.
+void tst_AppPaths::madeFoldersArePrivate()
+{
+    auto modeOf = [](const QString& path) {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 01000u;
+    };
+    const QString fresh = m_root.path() + "/fresh/corvane";
+    qputenv("CORVANE_HOME", fresh.toUtf8());
+    QCOMPARE(MakeAppDataFolder(QStringLiteral("Tmp")), fresh + "/Tmp");
+    QCOMPARE(modeOf(fresh), 0700u);
+    QCOMPARE(modeOf(fresh + "/Tmp"), 0700u);
+
+    const QString open = m_root.path() + "/open";
+    QVERIFY(QDir().mkpath(open + "/Tmp"));
+    QVERIFY(::chmod(QFile::encodeName(open).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(open + "/Tmp").constData(), 0777) == 0);
+    qputenv("CORVANE_HOME", open.toUtf8());
+    QCOMPARE(MakeAppDataFolder(QString()), open);
+    QCOMPARE(modeOf(open), 0700u);
+    QCOMPARE(MakeAppDataFolder(QStringLiteral("Tmp")), open + "/Tmp");
+    QCOMPARE(modeOf(open + "/Tmp"), 0700u);
+    QCOMPARE(MakeAppDataFolder(QStringLiteral("..")), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_AppPaths)
