@@ -20,6 +20,7 @@ constexpr qint64 kRootCurrentUser = 1;
 constexpr qint64 kRootLocalMachine = 2;
 constexpr int kMaxKeyNameLength = 255;
 constexpr qint32 kErrorInvalidParameter = 87;
+constexpr int kBusyWaitMs = 10000;
 
 const char* const kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS keys(
@@ -197,22 +198,30 @@ struct RegistryStore::Impl {
     {
         return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
-    // Opens a write transaction. A lock held past the whole busy wait is held
-    // by another program: later writes try once and do not wait again.
-    bool begin() const
+    // Once the write lock was found held by another program (past a whole
+    // busy wait), writes try once and never wait again; reads keep waiting.
+    bool writesBlocked = false;
+
+    // Opens a write transaction.
+    bool begin()
     {
-        if (exec("BEGIN IMMEDIATE"))
-            return true;
-        if ((sqlite3_errcode(db) & 0xff) == SQLITE_BUSY)
-            sqlite3_busy_timeout(db, 0);
-        return false;
+        return writeStep([this] {
+            return exec("BEGIN IMMEDIATE") ? SQLITE_OK : sqlite3_errcode(db);
+        }) == SQLITE_OK;
     }
-    bool stepWrite(Statement& st) const
+    bool stepWrite(Statement& st)
     {
-        const int rc = st.step();
-        if ((rc & 0xff) == SQLITE_BUSY)
+        return writeStep([&st] { return st.step(); }) == SQLITE_DONE;
+    }
+    template <typename Step> int writeStep(Step step)
+    {
+        if (writesBlocked)
             sqlite3_busy_timeout(db, 0);
-        return rc == SQLITE_DONE;
+        const int rc = step();
+        if ((rc & 0xff) == SQLITE_BUSY)
+            writesBlocked = true;
+        sqlite3_busy_timeout(db, kBusyWaitMs);
+        return rc;
     }
 };
 
@@ -237,8 +246,6 @@ QString RegistryStore::defaultPath()
 }
 
 namespace {
-
-constexpr int kBusyWaitMs = 10000;
 
 // Keeps the file (and SQLite's side files) to the user alone, also when it
 // was made by something else; a file the user made read-only stays so.
@@ -338,7 +345,7 @@ RegistryStore::RegistryStore(const QString& path)
         const int code = sqlite3_errcode(d->db) & 0xff;
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
             m_health = Health::Locked;
-            sqlite3_busy_timeout(d->db, 0);
+            d->writesBlocked = true;
             return;
         }
         if (code == SQLITE_READONLY) {

@@ -1,5 +1,7 @@
 #include "platform/shell/PTxShTree.h"
 
+#include "platform/files/FolderNames.h"
+#include "platform/files/NativeName.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShUtility.h"
@@ -141,14 +143,17 @@ void PTxShTree::fillChildren(QStandardItem* item)
     }
     if (path.isEmpty())
         return;
-    QDir::Filters filters = QDir::Dirs | QDir::NoDotAndDotDot;
-    if (m_options.testFlag(ShowHidden))
-        filters |= QDir::Hidden;
-    const QStringList names = QDir(path).entryList(filters, QDir::Name | QDir::IgnoreCase);
+    // The node keeps the folder's own name bytes; its text is only for showing.
+    QStringList names
+        = FolderNames(path, { .foldersOnly = true, .hidden = m_options.testFlag(ShowHidden) });
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QString::compare(DisplayFileName(a), DisplayFileName(b), Qt::CaseInsensitive) < 0;
+    });
     for (const QString& name : names) {
         const QString child
             = path == QLatin1String("/") ? QLatin1Char('/') + name : path + QLatin1Char('/') + name;
-        item->appendRow(makeNode(name, PTxShFolder::kCsidlNone, child, QStringLiteral("folder")));
+        item->appendRow(makeNode(
+            DisplayFileName(name), PTxShFolder::kCsidlNone, child, QStringLiteral("folder")));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/shell/ShellVerbs.h"
 
+#include "platform/files/FolderNames.h"
 #include "platform/files/NativeName.h"
 #include "platform/files/RenameNoReplace.h"
 #include "platform/prompts/Prompts.h"
@@ -22,7 +23,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <ftw.h>
@@ -93,19 +93,6 @@ QString errnoText()
     return QString::fromLocal8Bit(strerror(errno));
 }
 
-// Names in a folder, as their own bytes carry them, in name order.
-QStringList folderNames(const QString& folder)
-{
-    QStringList names;
-    DIR* dir = ::opendir(EncodeFileName(folder).constData());
-    if (!dir)
-        return names;
-    while (const dirent* de = ::readdir(dir)) {
-        const char* n = de->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        names << DecodeFileName(QByteArray(n));
-    }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
@@ -318,7 +305,8 @@ bool Transfer::copyTree(const QString& src, const QString& dest)
         // Private while it fills; it takes the source's mode at the end.
         if (!isRealDir(dest) && ::mkdir(EncodeFileName(dest).constData(), 0700) != 0)
             return fail(QStringLiteral("The folder %1 cannot be created.").arg(quoted(dest)));
-        const QStringList names = folderNames(src);
+        QStringList names = FolderNames(src);
+        std::sort(names.begin(), names.end());
         bool ok = true;
         for (const QString& name : names) {
             if (!copyTree(joinPath(src, name), joinPath(dest, name)))

@@ -1,5 +1,7 @@
 #include "ShellTestEnv.h"
 
+#include "platform/files/NativeName.h"
+
 #include "platform/shell/PTxGroup.h"
 #include "platform/shell/PTxShCombo.h"
 #include "platform/shell/PTxShList.h"
@@ -12,6 +14,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <memory>
+#include <sys/stat.h>
 
 class tst_ShTree : public QObject {
     Q_OBJECT
@@ -23,6 +26,7 @@ private slots:
     void keysRunVerbsOnTheSelectedFolder();
     void dropOnAFolderNode();
     void groupMouseEventsInTwips();
+    void folderNodesKeepTheirNameBytes();
 
 private:
     std::unique_ptr<ShellTestEnv> m_env;
@@ -198,6 +202,31 @@ void tst_ShTree::groupMouseEventsInTwips()
     QCOMPARE(xs.first(), float(10 * 1440.0 / group.logicalDpiX()));
     QTest::mouseDClick(&group, Qt::LeftButton);
     QCOMPARE(dbl.count(), 1);
+}
+
+// "\xff" beside "\xef\xbf\xbd" (U+FFFD's bytes): two nodes, each leading to its own folder.
+void tst_ShTree::folderNodesKeepTheirNameBytes()
+{
+    const QByteArray dir = QFile::encodeName(m_dir);
+    QCOMPARE(::mkdir(dir + "/\xff", 0700), 0);
+    QCOMPARE(::mkdir(dir + "/\xef\xbf\xbd", 0700), 0);
+    PTxShTree tree;
+    QVERIFY(tree.Folder()->setPathName(m_dir));
+    auto* view = static_cast<QTreeView*>(tree.ViewWidget());
+    const QModelIndex node = view->currentIndex();
+    view->expand(node);
+    QHash<QString, QModelIndex> byText;
+    for (int r = 0; r < view->model()->rowCount(node); ++r) {
+        const QModelIndex child = view->model()->index(r, 0, node);
+        byText.insert(child.data().toString(), child);
+    }
+    QVERIFY(byText.contains(QString::fromUtf8("\xc3\xbf"))); // shown as Windows-1252
+    QVERIFY(byText.contains(QStringLiteral("\uFFFD")));
+    view->setCurrentIndex(byText.value(QString::fromUtf8("\xc3\xbf")));
+    struct stat want, got;
+    QCOMPARE(::stat(dir + "/\xff", &want), 0);
+    QCOMPARE(::stat(EncodeFileName(tree.currentPath()).constData(), &got), 0);
+    QCOMPARE(got.st_ino, want.st_ino);
 }
 
 QTEST_MAIN(tst_ShTree)

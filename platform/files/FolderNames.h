@@ -1,0 +1,14 @@
+#pragma once
+// The names in a folder as their own bytes carry them (see NativeName.h);
+// Qt's listings turn bytes that are not UTF-8 into U+FFFD and lose the item.
+
+#include <QString>
+#include <QStringList>
+
+struct FolderNameFilter {
+    bool foldersOnly = false; // folders and links to folders
+    bool hidden = true; // names starting with "."
+};
+
+// Without "." and ".."; unsorted, in the order the folder gives them.
+QStringList FolderNames(const QString& folder, FolderNameFilter filter = {});
