@@ -11,10 +11,10 @@
 #include <QThread>
 
 #include "platform/com/ComObjects.h"
+#include "platform/helpers/mAppPaths.h"
 #include "shell/HostPrompts.h"
 #include "shell/SettingsStoreReport.h"
 #include "shell/fQuibTray.h"
-#include "shell/mAppPaths.h"
 #include "shell/mCorvane.h"
 
 Q_LOGGING_CATEGORY(lcStartup, "corvane.startup", QtWarningMsg)
