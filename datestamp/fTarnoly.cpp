@@ -26,7 +26,6 @@ const QString fTarnoly::kCaption = QStringLiteral("Created, Accessed and Modifie
 
 namespace {
 
-
 constexpr int kFormWidth = 7650;
 constexpr int kFormHeight = 5970;
 
@@ -47,8 +46,8 @@ QIcon UpIcon()
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(QColor(0, 96, 0));
     p.setPen(Qt::NoPen);
-    const QPointF arrow[] = { { 8, 2 }, { 14, 9 }, { 10, 9 }, { 10, 14 }, { 6, 14 }, { 6, 9 },
-        { 2, 9 } };
+    const QPointF arrow[]
+        = { { 8, 2 }, { 14, 9 }, { 10, 9 }, { 10, 14 }, { 6, 14 }, { 6, 9 }, { 2, 9 } };
     p.drawPolygon(arrow, 7);
     return QIcon(pm);
 }
@@ -57,8 +56,9 @@ QIcon UpIcon()
 
 
 fTarnoly::fTarnoly(const QStringList& arguments, Clock clock, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-              | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QWidget(parent,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+            | Qt::MSWindowsFixedSizeDialogHint)
     , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
 {
     setWindowTitle(kCaption);
@@ -151,8 +151,8 @@ void fTarnoly::buildControls()
         txtChange[r] = new QLineEdit(fraNew);
         place(txtChange[r], 1500, kBoxTop[r], 1695, 285);
         txtChange[r]->setTextMargins(0, 0, 0, 0);
-        FitFontToWidth(txtChange[r], FormatDateTimeText(WallClock(QDate(2000, 12, 28),
-                                                      QTime(20, 0, 0))),
+        FitFontToWidth(txtChange[r],
+            FormatDateTimeText(WallClock(QDate(2000, 12, 28), QTime(20, 0, 0))),
             txtChange[r]->width() - 8);
         txtChange[r]->installEventFilter(this);
         txtInc[r] = new QLineEdit(fraNew);
@@ -190,8 +190,8 @@ void fTarnoly::buildControls()
     connect(cmdChange, &QPushButton::clicked, this, &fTarnoly::cmdChange_Click);
     connect(ShLD, &PTxShList::OnSelectionChanged, this, &fTarnoly::ShLD_OnSelectionChanged);
     connect(ShLD, &PTxShList::OnMouseUp, this, &fTarnoly::ShLD_OnMouseUp);
-    connect(ShLD, &PTxShList::OnItemExecute, this, &fTarnoly::ShLD_OnItemExecute,
-        Qt::DirectConnection);
+    connect(
+        ShLD, &PTxShList::OnItemExecute, this, &fTarnoly::ShLD_OnItemExecute, Qt::DirectConnection);
 }
 
 void fTarnoly::Form_Load(const QStringList& arguments)
@@ -295,10 +295,10 @@ void fTarnoly::ShLD_OnSelectionChanged(const PTxShListItem& item)
     const std::optional<FileTimes> times = ReadFileTimes(path);
     if (!times)
         return;
-    lblOriginal->setText(QStringLiteral("Created  : %1\nModified : %2\nAccessed : %3")
-                             .arg(FileTimeToText(times->created, false),
-                                 FileTimeToText(times->written, false),
-                                 FileTimeToText(times->accessed, true)));
+    lblOriginal->setText(
+        QStringLiteral("Created  : %1\nModified : %2\nAccessed : %3")
+            .arg(FileTimeToText(times->created, false), FileTimeToText(times->written, false),
+                FileTimeToText(times->accessed, true)));
     txtFileName->setText(path);
 }
 
@@ -353,12 +353,12 @@ void fTarnoly::cmdChange_Click()
 {
     const bool ro = chkClrRO->checkState() != Qt::Unchecked;
     const QString folder = ShLD->Folder()->PathName();
-    const QMessageBox::StandardButton answer = Prompts::instance().messageBox(this,
-        QMessageBox::Question, QStringLiteral("Tarnoly"),
-        QStringLiteral("Warning: Do you wish to alter the checked items in the following "
-                       "folder?\n\n%1\n")
-            .arg(folder),
-        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    const QMessageBox::StandardButton answer
+        = Prompts::instance().messageBox(this, QMessageBox::Question, QStringLiteral("Tarnoly"),
+            QStringLiteral("Warning: Do you wish to alter the checked items in the following "
+                           "folder?\n\n%1\n")
+                .arg(folder),
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     if (answer != QMessageBox::Ok)
         return;
 

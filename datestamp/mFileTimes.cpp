@@ -81,7 +81,7 @@ struct StatxTimes {
 StatxTimes ReadTimes(int fd)
 {
     StatxTimes out;
-    struct statx sx {};
+    struct statx sx { };
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
         return out;
     out.ok = true;
@@ -108,14 +108,14 @@ std::optional<FileTimes> ReadFileTimes(const QString& path)
 
 bool IsReadOnlyFile(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(EncodeFileName(path).constData(), &st) != 0)
         return false;
     return (st.st_mode & S_IWUSR) == 0;
 }
 
-StampOutcome StampFile(const QString& path, const std::array<std::optional<FileTime>, 3>& times,
-    bool includeReadOnly)
+StampOutcome StampFile(
+    const QString& path, const std::array<std::optional<FileTime>, 3>& times, bool includeReadOnly)
 {
     StampOutcome outcome;
 
@@ -129,7 +129,7 @@ StampOutcome StampFile(const QString& path, const std::array<std::optional<FileT
             outcome.result = StampResult::LinkNotFollowed;
         return outcome;
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(reader.get(), &st) != 0) {
         outcome.error = errno;
         return outcome;
@@ -148,7 +148,7 @@ StampOutcome StampFile(const QString& path, const std::array<std::optional<FileT
 
     {
         const Descriptor writer(OpenFile(path, O_RDWR | O_NOFOLLOW));
-        struct stat wst {};
+        struct stat wst { };
         if (!writer.valid())
             outcome.error = errno;
         if (writer.valid() && ::fstat(writer.get(), &wst) == 0 && wst.st_dev == st.st_dev
@@ -161,10 +161,9 @@ StampOutcome StampFile(const QString& path, const std::array<std::optional<FileT
                         != *times[RowCreated] / kTicksPerSecond;
             }
             timespec ts[2];
-            ts[0] = times[RowAccessed] ? ToTimespec(*times[RowAccessed])
-                                       : timespec { 0, UTIME_OMIT };
-            ts[1] = times[RowWritten] ? ToTimespec(*times[RowWritten])
-                                      : timespec { 0, UTIME_OMIT };
+            ts[0]
+                = times[RowAccessed] ? ToTimespec(*times[RowAccessed]) : timespec { 0, UTIME_OMIT };
+            ts[1] = times[RowWritten] ? ToTimespec(*times[RowWritten]) : timespec { 0, UTIME_OMIT };
             if (::futimens(writer.get(), ts) == 0) {
                 outcome.result = StampResult::Stamped;
             } else {

@@ -49,8 +49,8 @@ QString StampFailureText(const StampOutcome& outcome);
 // times[RowWritten] (nullopt leaves that time alone) of the item itself, never
 // of what a symlink leads to. With includeReadOnly a
 // read-only file is made writable for the change and read-only again after.
-StampOutcome StampFile(const QString& path, const std::array<std::optional<FileTime>, 3>& times,
-    bool includeReadOnly);
+StampOutcome StampFile(
+    const QString& path, const std::array<std::optional<FileTime>, 3>& times, bool includeReadOnly);
 
 // Whether the file's owner lacks write permission (the read-only attribute).
 bool IsReadOnlyFile(const QString& path);

@@ -22,8 +22,8 @@
 #include <sys/stat.h>
 
 #include "platform/files/NativeName.h"
-#include "platform/prompts/Prompts.h"
 #include "platform/helpers/mAppPaths.h"
+#include "platform/prompts/Prompts.h"
 
 // ----------------------------------------------------------------- tab strip
 

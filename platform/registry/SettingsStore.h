@@ -15,11 +15,11 @@
 using RegValueList = QList<QPair<QString, QString>>;
 
 QVariant RegReadValue(HKEY root, const QString& keyPath, const QString& valueName,
-                      const QVariant& defaultValue, bool asNumber);
+    const QVariant& defaultValue, bool asNumber);
 // As number: the absolute value rounded half-to-even; a value that is not a
 // number or above 2,147,483,647 writes nothing and returns ERROR_INVALID_DATA.
 qint32 RegWriteValue(HKEY root, const QString& keyPath, const QString& valueName,
-                     const QVariant& value, bool asNumber);
+    const QVariant& value, bool asNumber);
 RegValueList RegListValues(HKEY root, const QString& keyPath);
 qint32 RegRemoveValue(HKEY root, const QString& keyPath, const QString& valueName);
 qint32 RegRemoveKeyTree(HKEY root, const QString& keyPath);

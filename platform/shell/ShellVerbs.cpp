@@ -93,9 +93,9 @@ QString errnoText()
     return QString::fromLocal8Bit(strerror(errno));
 }
 
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+::closedir(dir);
+std::sort(names.begin(), names.end());
+return names;
 }
 
 // One copy or move run: its answers to "replace?" and its progress.

@@ -164,12 +164,11 @@ void TstFTarnoly::modify_data()
 
     const QString d = QStringLiteral("2001-03-23 10:00:00 AM");
     // The step crosses the change to summer time: the clock time stays.
-    QTest::newRow("days, all checked")
-        << QStringList { d, d, d } << QList<int> { 1, 0, 1 } << "Day(s)" << QList<int> { 0, 1, 2, 3 }
-        << true
-        << QStringList { d, "2001-03-24 10:00:00 AM", "2001-03-25 10:00:00 AM",
-               "2001-03-26 10:00:00 AM" }
-        << QStringList { d, d, d, d };
+    QTest::newRow("days, all checked") << QStringList { d, d, d } << QList<int> { 1, 0, 1 }
+                                       << "Day(s)" << QList<int> { 0, 1, 2, 3 } << true
+                                       << QStringList { d, "2001-03-24 10:00:00 AM",
+                                              "2001-03-25 10:00:00 AM", "2001-03-26 10:00:00 AM" }
+                                       << QStringList { d, d, d, d };
     QTest::newRow("days, unchecked items still counted")
         << QStringList { d, d, d } << QList<int> { 1, 0, 1 } << "Day(s)" << QList<int> { 0, 3 }
         << true << QStringList { d, "", "", "2001-03-26 10:00:00 AM" }
@@ -277,8 +276,7 @@ void TstFTarnoly::readOnlyFilesAndFolders()
     QCOMPARE(QFileInfo(ro).permissions() & QFileDevice::ReadOwner, QFileDevice::ReadOwner);
     // Folders are never changed, read-only or not.
     QCOMPARE(ModifiedText(folder), Shown(kOld));
-    QCOMPARE(QFileInfo(folder).permissions() & QFileDevice::WriteOwner,
-        QFileDevice::Permissions());
+    QCOMPARE(QFileInfo(folder).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions());
 
     form->cmdCheck[0]->click(); // Uncheck All
     for (int i = 0; i < 3; ++i)
@@ -349,8 +347,10 @@ void TstFTarnoly::dateBoxValidation_data()
     const QString before = QStringLiteral("2026-12-16 02:05:09 PM");
     QTest::newRow("a word") << "yesterday" << before << 1;
     QTest::newRow("no such day") << "2001-02-30" << before << 1;
-    QTest::newRow("short 24-hour") << "2001-2-3 13:04" << "2001-02-03 01:04:00 PM" << 0;
-    QTest::newRow("not set stays") << "(Not Set)" << "(Not Set)" << 0;
+    QTest::newRow("short 24-hour") << "2001-2-3 13:04"
+                                   << "2001-02-03 01:04:00 PM" << 0;
+    QTest::newRow("not set stays") << "(Not Set)"
+                                   << "(Not Set)" << 0;
 }
 
 void TstFTarnoly::dateBoxValidation()

@@ -34,14 +34,22 @@ void tst_AppPaths::appDataPath_data()
 {
     QTest::addColumn<QString>("home"); // CORVANE_HOME; "<unset>" unsets it
     QTest::addColumn<QString>("expected"); // relative to the temp root; "" = unresolved
-    QTest::newRow("CORVANE_HOME") << "@/home" << "@/home";
-    QTest::newRow("trailing slash dropped") << "@/home/" << "@/home";
-    QTest::newRow("dots cleaned") << "@/a/../home" << "@/home";
-    QTest::newRow("relative made absolute") << "rel" << "@/rel";
-    QTest::newRow("unset: data home") << "<unset>" << "@/data/corvane";
-    QTest::newRow("empty: data home") << "" << "@/data/corvane";
-    QTest::newRow("root is never a working folder") << "/" << "";
-    QTest::newRow("root spelt otherwise") << "/tmp/.." << "";
+    QTest::newRow("CORVANE_HOME") << "@/home"
+                                  << "@/home";
+    QTest::newRow("trailing slash dropped") << "@/home/"
+                                            << "@/home";
+    QTest::newRow("dots cleaned") << "@/a/../home"
+                                  << "@/home";
+    QTest::newRow("relative made absolute") << "rel"
+                                            << "@/rel";
+    QTest::newRow("unset: data home") << "<unset>"
+                                      << "@/data/corvane";
+    QTest::newRow("empty: data home") << ""
+                                      << "@/data/corvane";
+    QTest::newRow("root is never a working folder") << "/"
+                                                    << "";
+    QTest::newRow("root spelt otherwise") << "/tmp/.."
+                                          << "";
 }
 
 void tst_AppPaths::appDataPath()
@@ -60,12 +68,24 @@ void tst_AppPaths::appDataFolder_data()
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("working folder") << "@/home" << "FtpTmpB" << "@/home/FtpTmpB";
-    QTest::newRow("empty name") << "@/home" << "" << "";
-    QTest::newRow("parent") << "@/home" << ".." << "";
-    QTest::newRow("itself") << "@/home" << "." << "";
-    QTest::newRow("nested or absolute") << "@/home" << "/etc" << "";
-    QTest::newRow("unresolved base") << "/" << "Tmp" << "";
+    QTest::newRow("working folder") << "@/home"
+                                    << "FtpTmpB"
+                                    << "@/home/FtpTmpB";
+    QTest::newRow("empty name") << "@/home"
+                                << ""
+                                << "";
+    QTest::newRow("parent") << "@/home"
+                            << ".."
+                            << "";
+    QTest::newRow("itself") << "@/home"
+                            << "."
+                            << "";
+    QTest::newRow("nested or absolute") << "@/home"
+                                        << "/etc"
+                                        << "";
+    QTest::newRow("unresolved base") << "/"
+                                     << "Tmp"
+                                     << "";
 }
 
 void tst_AppPaths::appDataFolder()

@@ -13,8 +13,8 @@
 #include <climits>
 #include <unistd.h>
 
-#include "tests/support/RecordingPrompts.h"
 #include "shell/mAPI.h"
+#include "tests/support/RecordingPrompts.h"
 
 namespace {
 

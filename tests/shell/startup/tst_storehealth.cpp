@@ -1,9 +1,9 @@
 // A store held, damaged or read-only: values are read where they can be, the
 // file is never overwritten, and the user hears of it once, with its path.
-#include "tests/support/RecordingPrompts.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/SettingsStore.h"
 #include "shell/SettingsStoreReport.h"
+#include "tests/support/RecordingPrompts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
