@@ -93,11 +93,6 @@ QString errnoText()
     return QString::fromLocal8Bit(strerror(errno));
 }
 
-::closedir(dir);
-std::sort(names.begin(), names.end());
-return names;
-}
-
 // One copy or move run: its answers to "replace?" and its progress.
 class Transfer {
 public:
