@@ -1,5 +1,9 @@
 #include "ftpengine/CWorkers.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +16,17 @@
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/QueueFile.h"
 #include "platform/timer/CIntervalTimer.h"
+
+namespace {
+
+// A record of another type would be taken up by a worker and then idle.
+bool isKnownTransferType(const QString& type)
+{
+    return type == QLatin1String("download") || type == QLatin1String("upload")
+        || type == QLatin1String("fxpretr") || type == QLatin1String("fxpstor");
+}
+
+} // namespace
 
 CWorkers::CWorkers(QObject* parent)
     : QObject(parent)
@@ -240,7 +255,9 @@ void CWorkers::takeQueueFile()
     const QString suffix = QLatin1Char('.') + platform::kQueueExtension;
     // Matched by hand: a prefix may hold "[" or "]", which file wildcards read
     // as a class.
-    const QStringList names = QDir(dirB).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    // Links, pipes and devices too: they are reported, never read.
+    const QStringList names
+        = QDir(dirB).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     for (const QString& name : names) {
         if (!name.startsWith(m_QueuePrefix) || !name.endsWith(suffix)
             || name.size() < m_QueuePrefix.size() + platform::kQueueNameTail)
@@ -254,24 +271,32 @@ void CWorkers::takeQueueFile()
         if (platform::ReadQueueFile(source, peek, &error) && peek.SiteKey() != m_SiteKey)
             continue;
 
-        QDir().mkpath(dirC);
+        platform::MakePrivateFolder(dirC);
         const QString stem = name.left(name.size() - platform::kQueueNameTail);
         QString target;
         bool moved = false;
         for (;;) {
             target = dirC + QLatin1Char('/') + platform::FreeQueueFileName(dirC, stem);
-            if (QFile::rename(source, target)) {
+            // Never a copy (a link to a device would be read for ever) and
+            // never over a file another pool has just put there.
+            if (::renameat2(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD,
+                    QFile::encodeName(target).constData(), RENAME_NOREPLACE)
+                == 0) {
                 moved = true;
                 break;
             }
-            if (!QFileInfo::exists(source) || !QFileInfo::exists(target))
+            if (errno != EEXIST)
                 break; // any failure but a taken name: a later tick tries again
         }
         if (!moved)
             return;
 
         auto record = std::make_unique<CTransfer>();
-        if (!platform::ReadQueueFile(target, *record, &error)) {
+        error.clear();
+        const bool read = platform::ReadQueueFile(target, *record, &error);
+        if (read && !isKnownTransferType(record->TransferType()))
+            error = QStringLiteral("Unknown transfer type: ") + record->TransferType();
+        if (!read || !error.isEmpty()) {
             platform::com::HostMessageBox(
                 kSkelvoTitle, QStringLiteral("Poll : ") + error + QLatin1Char(':') + target);
             return;

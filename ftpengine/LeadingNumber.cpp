@@ -61,3 +61,35 @@ qint32 LeadingInt(const QString& text)
         return std::numeric_limits<qint32>::min();
     return qint32(v);
 }
+
+bool LeadingInt64(const QString& text, qint64* value)
+{
+    *value = 0;
+    qsizetype consumed = 0;
+    LeadingNumber(text, &consumed);
+    if (consumed == 0)
+        return true;
+    // The characters the rule took: blanks, a sign, digits, blanks between
+    // them and at most one point.
+    bool negative = false;
+    bool seenPoint = false;
+    quint64 magnitude = 0;
+    constexpr quint64 kLimit = quint64(std::numeric_limits<qint64>::max());
+    for (qsizetype i = 0; i < consumed; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('-')) {
+            negative = true;
+        } else if (c == QLatin1Char('.')) {
+            seenPoint = true;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9') && !seenPoint) {
+            const quint64 d = quint64(c.unicode() - '0');
+            if (magnitude > (kLimit + 1 - d) / 10)
+                return false;
+            magnitude = magnitude * 10 + d;
+        }
+    }
+    if (magnitude > kLimit + (negative ? 1 : 0))
+        return false;
+    *value = negative ? qint64(0 - magnitude) : qint64(magnitude);
+    return true;
+}

@@ -11,3 +11,8 @@ double LeadingNumber(const QString& text, qsizetype* consumed = nullptr);
 
 // The same, as a whole number rounded half to even and clamped to 32 bits.
 qint32 LeadingInt(const QString& text);
+
+// The same rule read as a whole number of 64 bits, without passing through
+// floating point: the digits after a decimal point are dropped. False (and
+// *value 0) when the number does not fit; a text without a number reads as 0.
+bool LeadingInt64(const QString& text, qint64* value);

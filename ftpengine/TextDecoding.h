@@ -1,8 +1,17 @@
 #pragma once
-// Text from servers: UTF-8, and bytes that are not valid UTF-8 read as
-// Windows-1252 so that every byte shows as something.
+// Text from servers and back. Server bytes are read as UTF-8; each byte that
+// is not part of valid UTF-8 becomes a character of its own in a private-use
+// range (U+F780 + byte - 0x80), so that a name goes back to the server in the
+// very bytes it came in, and survives every store that keeps UTF-8 (cache
+// files, queue files). Valid UTF-8 for those very characters is read the
+// same way, byte by byte, which keeps the reading one-to-one.
 
 #include <QByteArray>
 #include <QString>
 
 QString DecodeServerText(const QByteArray& bytes);
+// The bytes DecodeServerText read the text from; other text as UTF-8.
+QByteArray EncodeServerText(const QString& text);
+// The text for a person to read: each kept byte shown as its Windows-1252
+// character.
+QString DisplayServerText(const QString& text);

@@ -7,6 +7,12 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/TransferRecord.h"
 
@@ -27,6 +33,14 @@ bool fail(QString* error, const QString& text)
 }
 
 } // namespace
+
+bool MakePrivateFolder(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        return false;
+    return QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
 QByteArray QueueFileValue(const QByteArray& bytes)
 {
@@ -54,14 +68,53 @@ bool ParseQueueFileValue(const QByteArray& file, QByteArray* bytes, QString* err
     return true;
 }
 
+bool ReadQueueFileBytes(const QString& path, QByteArray* file, QString* error)
+{
+    // Anyone who can write the waiting folder can put anything there: only a
+    // regular file is read (no link, no device, no pipe that would block),
+    // and never more than a queue file can hold.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(error,
+            errno == ELOOP ? QStringLiteral("Queue file is a symbolic link")
+                           : QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(error, QStringLiteral("Queue file is not a regular file"));
+    }
+    if (st.st_size > kMaxQueueFileSize) {
+        ::close(fd);
+        return fail(error, QStringLiteral("Queue file is too large"));
+    }
+    file->resize(qsizetype(st.st_size) + 1);
+    qsizetype got = 0;
+    while (got < file->size()) {
+        const ssize_t n = ::read(fd, file->data() + got, size_t(file->size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int saved = errno;
+            ::close(fd);
+            return fail(error, QString::fromLocal8Bit(std::strerror(saved)));
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (got > st.st_size) // grew while being read
+        return fail(error, QStringLiteral("Queue file is being written"));
+    file->resize(got);
+    return true;
+}
+
 bool ReadQueueFile(const QString& path, QObject& transfer, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(error, f.errorString());
-    if (f.size() > kMaxQueueFileSize)
-        return fail(error, QStringLiteral("Queue file is too large"));
-    const QByteArray file = f.readAll();
+    QByteArray file;
+    if (!ReadQueueFileBytes(path, &file, error))
+        return false;
     QByteArray bytes;
     if (!ParseQueueFileValue(file, &bytes, error))
         return false;
@@ -88,14 +141,14 @@ QString WriteQueueFileWithStem(
         return {};
     }
     const QString folder = appPath + QStringLiteral("/FtpTmpB");
-    if (!QDir().mkpath(folder)) {
+    if (!MakePrivateFolder(folder)) {
         fail(error, QStringLiteral("Cannot create ") + folder);
         return {};
     }
     const QString path = folder + QLatin1Char('/') + FreeQueueFileName(folder, stem);
     // QSaveFile renames into place, so an intake never sees half a file.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kPrivateFile)) {
         fail(error, out.errorString());
         return {};
     }

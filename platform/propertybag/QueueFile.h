@@ -7,6 +7,7 @@
 // the bytes being the record's container (TransferRecord.h).
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QObject>
 #include <QString>
 
@@ -15,10 +16,19 @@ namespace platform {
 inline const QString kQueueExtension = QStringLiteral("Skelvo");
 inline constexpr int kQueueNameTail = 14; // "_", six digits, ".", "Skelvo"
 
+// The working folders (FtpTmpB, FtpTmpC, FtpCache) and the files written
+// there are the user's alone: 0700 and 0600.
+inline constexpr QFileDevice::Permissions kPrivateFile
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+bool MakePrivateFolder(const QString& path);
+
 QByteArray QueueFileValue(const QByteArray& bytes);
 // Checks the header and that exactly n bytes follow.
 bool ParseQueueFileValue(const QByteArray& file, QByteArray* bytes, QString* error);
 
+// The bytes of a regular file of at most the size a queue file may have; a
+// link, a device or a pipe is refused without being opened for reading.
+bool ReadQueueFileBytes(const QString& path, QByteArray* file, QString* error);
 // Reads a queue file into the record; false with a description when it cannot.
 bool ReadQueueFile(const QString& path, QObject& transfer, QString* error);
 

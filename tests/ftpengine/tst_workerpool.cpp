@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "ftpengine/CWorker.h"
 #include "ftpengine/CWorkers.h"
 #include "ftpengine/SkelvoTypes.h"
@@ -45,7 +47,7 @@ QString queueFile(const QString& appPath, const QString& site, const QString& na
 
 QStringList filesIn(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
+    return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
 }
 
 } // namespace
@@ -56,7 +58,8 @@ private slots:
     void init();
     void cleanup();
     void intakeTakesOwnSiteOnePerTick();
-    void corruptQueueFileIsReported();
+    void unreadableQueueFileIsReported_data();
+    void unreadableQueueFileIsReported();
     void growthRule();
     void maxWorkersReachesEveryWorker();
     void workerIndexBounds();
@@ -134,15 +137,51 @@ void tst_WorkerPool::intakeTakesOwnSiteOnePerTick()
     QCOMPARE(rec.eventsWithCode(FtpEventQueueChanged).size(), 2);
 }
 
-void tst_WorkerPool::corruptQueueFileIsReported()
+void tst_WorkerPool::unreadableQueueFileIsReported_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("corrupt") << "corrupt" << "Queue file is truncated";
+    QTest::newRow("link to a record") << "link" << "Queue file is a symbolic link";
+    QTest::newRow("link to a pipe") << "pipe" << "Queue file is a symbolic link";
+    QTest::newRow("too large") << "large" << "Queue file is too large";
+    QTest::newRow("unknown transfer type") << "type" << "Unknown transfer type: sideways";
+}
+
+void tst_WorkerPool::unreadableQueueFileIsReported()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
     seedSite(QStringLiteral("Home"));
     HostPromptsRecorder prompts;
     QDir().mkpath(m_app + QStringLiteral("/FtpTmpB"));
-    QFile bad(m_app + QStringLiteral("/FtpTmpB/Home01_123456.Skelvo"));
-    QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write(QByteArray::fromHex("11200100ffffff7f00000000") + "short");
-    bad.close();
+    const QString path = m_app + QStringLiteral("/FtpTmpB/Home01_123456.Skelvo");
+    const QString elsewhere = m_env->folder(QStringLiteral("elsewhere"));
+    if (kind == QLatin1String("corrupt")) {
+        QFile bad(path);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray::fromHex("11200100ffffff7f00000000") + "short");
+    } else if (kind == QLatin1String("link")) {
+        // A valid record outside the folder: a link is never followed.
+        const QString outside = queueFile(elsewhere, QStringLiteral("Home"), QStringLiteral("a"));
+        QVERIFY(QFile::link(outside, path));
+    } else if (kind == QLatin1String("pipe")) {
+        const QByteArray fifo = QFile::encodeName(elsewhere + QStringLiteral("/fifo"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QVERIFY(QFile::link(QFile::decodeName(fifo), path));
+    } else if (kind == QLatin1String("large")) {
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(17 * 1024 * 1024));
+    } else {
+        CTransfer t;
+        t.setSiteKey(QStringLiteral("Home"));
+        t.setTransferType(QStringLiteral("sideways"));
+        t.setRemotePath(QStringLiteral("/pub"));
+        t.setFileName(QStringLiteral("a.txt"));
+        t.setFilePath(QStringLiteral("/tmp/x"));
+        QVERIFY(!platform::WriteQueueFile(m_app, t, 1).isEmpty());
+    }
 
     CWorkers pool;
     EngineRecorder rec(&pool);
@@ -152,9 +191,9 @@ void tst_WorkerPool::corruptQueueFileIsReported()
     QCOMPARE(prompts.messages.size(), 1);
     const QStringList inC = filesIn(m_app + QStringLiteral("/FtpTmpC"));
     QCOMPARE(inC.size(), 1);
-    QVERIFY(prompts.messages.first().startsWith(QStringLiteral("Poll : ")));
-    QVERIFY(prompts.messages.first().endsWith(
-        QLatin1Char(':') + m_app + QStringLiteral("/FtpTmpC/") + inC.first()));
+    QCOMPARE(prompts.messages.first(),
+        QStringLiteral("Poll : ") + error + QLatin1Char(':') + m_app + QStringLiteral("/FtpTmpC/")
+            + inC.first());
     QCOMPARE(pool.Transfers()->Count(), 0);
     QVERIFY(rec.eventsWithCode(FtpEventQueueChanged).isEmpty());
     QCOMPARE(pool.pollTimer()->Interval(), 500);

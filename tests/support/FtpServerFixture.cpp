@@ -95,6 +95,61 @@ void FtpServerFixture::setRefuseRest(bool on)
         m_args << QStringLiteral("--refuse-rest");
 }
 
+void FtpServerFixture::setSilentGreeting(bool on)
+{
+    if (on)
+        m_args << QStringLiteral("--silent-greeting");
+}
+
+void FtpServerFixture::setSilentAfterGreeting(bool on)
+{
+    if (on)
+        m_args << QStringLiteral("--silent-after-greeting");
+}
+
+void FtpServerFixture::setEndlessGreeting(bool on)
+{
+    if (on)
+        m_args << QStringLiteral("--endless-greeting");
+}
+
+void FtpServerFixture::setLongGreeting(qint64 bytes)
+{
+    m_args << QStringLiteral("--long-greeting") << QString::number(bytes);
+}
+
+void FtpServerFixture::setPasvReply(const QString& text)
+{
+    m_args << QStringLiteral("--pasv-reply") << text;
+}
+
+void FtpServerFixture::setSizeReply(const QString& text)
+{
+    m_args << QStringLiteral("--size-reply") << text;
+}
+
+void FtpServerFixture::setCloseInside226(bool on)
+{
+    if (on)
+        m_args << QStringLiteral("--close-in-226");
+}
+
+void FtpServerFixture::addListLine(const QString& escapedLine)
+{
+    m_args << QStringLiteral("--list-line") << escapedLine;
+}
+
+void FtpServerFixture::setLongListLine(qint64 bytes)
+{
+    m_args << QStringLiteral("--long-list-line") << QString::number(bytes);
+}
+
+void FtpServerFixture::setChaos(int seed, double rate)
+{
+    m_args << QStringLiteral("--chaos") << QString::number(seed) << QStringLiteral("--chaos-rate")
+           << QString::number(rate);
+}
+
 void FtpServerFixture::addArguments(const QStringList& extra)
 {
     m_args << extra;

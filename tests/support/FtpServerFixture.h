@@ -38,6 +38,22 @@ public:
     void setResetOn(const QString& verb);
     void setRefuseRest(bool on); // REST answered 502
     // (REST and SIZE are refused in ASCII mode anyway, with 501 and 550.)
+
+    // Hostile or broken servers.
+    void setSilentGreeting(bool on); // connections accepted, no greeting ever
+    void setSilentAfterGreeting(bool on); // greeting, then no reply to anything
+    void setEndlessGreeting(bool on); // "220-" lines every 100 ms, never the last
+    void setLongGreeting(qint64 bytes); // "220 " and n bytes without a line end
+    void setPasvReply(const QString& text); // every PASV answered with this line
+    void setSizeReply(const QString& text); // every SIZE answered with this line
+    void setCloseInside226(bool on); // after a RETR's data: "226 Tran", control closed
+    // A line added to every LIST; backslash escapes ("\x00", "\t", "\xff")
+    // stand for bytes a command line cannot carry.
+    void addListLine(const QString& escapedLine);
+    void setLongListLine(qint64 bytes); // LIST sends a line of n bytes without a line end
+    // Seeded random faults in sessions that have sent TYPE I: data connections
+    // cut, replies stalled or cut, 421, PORT refused, hostile listed names.
+    void setChaos(int seed, double rate = 0.05);
     void addArguments(const QStringList& extra); // further ftpserver.py flags
 
     // Starts the server and waits (bounded) for "READY <port>".

@@ -7,9 +7,11 @@ Run with /usr/bin/python3 (the system's Python holds pyftpdlib).
 """
 
 import argparse
+import codecs
 import logging
 import os
 import socket
+import random
 import stat
 import struct
 import sys
@@ -44,6 +46,27 @@ def parse_args():
     p.add_argument("--reset-on", metavar="VERB",
                    help="the first session sending VERB is cut with a TCP reset, once")
     p.add_argument("--refuse-rest", action="store_true", help="answer REST with 502")
+    # Misbehaviours of hostile or broken servers.
+    p.add_argument("--silent-greeting", action="store_true",
+                   help="accept connections but never send the greeting")
+    p.add_argument("--silent-after-greeting", action="store_true",
+                   help="send the greeting, then answer nothing")
+    p.add_argument("--endless-greeting", action="store_true",
+                   help="a multi-line greeting whose last line never comes")
+    p.add_argument("--long-greeting", type=int, default=0,
+                   help="a greeting of N bytes without a line end")
+    p.add_argument("--pasv-reply", help="the text PASV is answered with")
+    p.add_argument("--size-reply", help="the text SIZE is answered with")
+    p.add_argument("--close-in-226", action="store_true",
+                   help="after a RETR's data: '226 Tran', control closed, data closed later")
+    p.add_argument("--list-line", action="append", default=[],
+                   help="a line added to every LIST (backslash escapes: \\x00, \\t)")
+    p.add_argument("--long-list-line", type=int, default=0,
+                   help="LIST sends a line of N bytes without a line end")
+    p.add_argument("--chaos", type=int, default=-1,
+                   help="seed of random faults in transfer sessions (see ChaosPlan)")
+    p.add_argument("--chaos-rate", type=float, default=0.05,
+                   help="chance of each fault at each point it can strike")
     p.add_argument("--transcript", help="file receiving every command line, one per line")
     p.add_argument("--verbose", action="store_true", help="pyftpdlib's log on stderr")
     return p.parse_args()
@@ -73,11 +96,98 @@ class DosFS(AbstractedFS):
             yield dos_line(basename, st).encode("utf8", self.cmd_channel.unicode_errors)
 
 
-def make_dtp_handler(args):
+def escaped_bytes(text):
+    """'victim.txt\\x00.bin' -> b'victim.txt\\x00.bin' (escapes of the command line)."""
+    return codecs.decode(text, "unicode_escape").encode("latin-1")
+
+
+# Names a hostile server lists: NUL and control characters, paths that climb
+# out, separators, bytes that are no UTF-8, a size no 64-bit number holds.
+HOSTILE_LIST_LINES = [
+    b"-rw-r--r--   1 owner    group        10 Jan 01 12:00 evil\x00.bin",
+    b"-rw-r--r--   1 owner    group        10 Jan 01 12:00 ../../escape.bin",
+    b"-rw-r--r--   1 owner    group        10 Jan 01 12:00 /etc/absolute.bin",
+    b"-rw-r--r--   1 owner    group        10 Jan 01 12:00 tab\there.bin",
+    b"-rw-r--r--   1 owner    group        10 Jan 01 12:00 bell\x07.bin",
+    b"-rw-r--r--   1 owner    group        10 Jan 01 12:00 \xff\xfe.bin",
+    b"-rw-r--r--   1 owner    group 99999999999999999999 Jan 01 12:00 huge.bin",
+    b"drwxr-xr-x   2 owner    group      4096 Jan 01 12:00 ..",
+    b"drwxr-xr-x   2 owner    group      4096 Jan 01 12:00 ../up",
+]
+
+
+def make_fs(args, chaos):
+    base = DosFS if args.dos_listing else AbstractedFS
+    extra = [escaped_bytes(x) for x in args.list_line]
+
+    class TestFS(base):
+        def format_list(self, basedir, listing, ignore_err=True):
+            for line in base.format_list(self, basedir, listing, ignore_err):
+                yield line
+            for line in extra:
+                yield line + b"\r\n"
+            if chaos is not None:
+                for line in chaos.hostile_lines():
+                    yield line + b"\r\n"
+            if args.long_list_line > 0:
+                left = args.long_list_line
+                while left > 0:
+                    piece = min(left, 65536)
+                    yield b"x" * piece
+                    left -= piece
+
+    return TestFS
+
+
+class ChaosPlan:
+    """Seeded faults for sessions that transfer files (those that have sent
+    TYPE I), so that the browsing session stays usable: data connections cut
+    part way, replies stalled or cut with the control connection, 421 and
+    close, PORT refused, hostile names in listings."""
+
+    FAULTS = ("drop-data", "stall", "cut-reply", "421", "refuse-port")
+
+    def __init__(self, seed, rate):
+        self.random = random.Random(seed)
+        self.rate = rate
+        self.counts = {}
+
+    def strikes(self, fault):
+        if self.random.random() < self.rate:
+            self.counts[fault] = self.counts.get(fault, 0) + 1
+            return True
+        return False
+
+    def hostile_lines(self):
+        if self.random.random() < 0.5:
+            return self.random.sample(HOSTILE_LIST_LINES, 3)
+        return []
+
+
+def make_dtp_handler(args, chaos):
     base = ThrottledDTPHandler if args.throttle > 0 else DTPHandler
 
     class TestDTPHandler(base):
         drop_after = args.drop_data_after
+
+        def __init__(self, *a, **kw):
+            super().__init__(*a, **kw)
+            if chaos is not None and self.cmd_channel._chaos_session and chaos.strikes("drop-data"):
+                self.drop_after = chaos.random.randint(0, 4096)
+
+        def close(self):
+            channel = self.cmd_channel
+            if (args.close_in_226 and not self._closed and self.transfer_finished and not self.receive
+                    and not channel._closed and not getattr(self, "_cut", False)):
+                # The control connection goes inside the closing reply, the
+                # data connection a little later.
+                self._cut = True
+                FTPHandler.push(channel, "226 Tran")
+                channel.initiate_send()
+                channel.close()
+                self.ioloop.call_later(0.5, lambda: base.close(self), _errback=self.handle_error)
+                return
+            super().close()
 
         def send(self, data):
             if self.drop_after < 0:
@@ -96,7 +206,7 @@ def make_dtp_handler(args):
     return TestDTPHandler
 
 
-def make_ftp_handler(args, transcript):
+def make_ftp_handler(args, transcript, chaos):
     reset_done = []
 
     class TestFTPHandler(FTPHandler):
@@ -106,11 +216,44 @@ def make_ftp_handler(args, transcript):
             self._piece_timer = None
             self._close_after_pieces = False
             self._idle_call = None
+            self._chaos_session = False
+            self._stream_left = 0
 
         # Our own idle watch: pyftpdlib's loses its deadline once reset.
         def handle(self):
+            if args.silent_greeting:
+                return
+            if args.endless_greeting:
+                self._endless_line()
+                return
+            if args.long_greeting > 0:
+                FTPHandler.push(self, "220 ")
+                self._stream_left = args.long_greeting
+                self._stream_piece()
+                return
             super().handle()
             self._arm_idle()
+
+        def _endless_line(self):
+            if self._closed:
+                return
+            FTPHandler.push(self, "220-and there is more to say\r\n")
+            self.ioloop.call_later(0.1, self._endless_line, _errback=self.handle_error)
+
+        def _stream_piece(self):
+            if self._closed or self._stream_left <= 0:
+                return
+            piece = min(self._stream_left, 65536)
+            self._stream_left -= piece
+            FTPHandler.push(self, "x" * piece)
+            self.ioloop.call_later(0.01, self._stream_piece, _errback=self.handle_error)
+
+        def found_terminator(self):
+            if args.silent_after_greeting or args.silent_greeting:
+                self._in_buffer = []
+                self._in_buffer_len = 0
+                return
+            super().found_terminator()
 
         def _arm_idle(self):
             if args.idle_timeout <= 0 or self._closed:
@@ -152,7 +295,42 @@ def make_ftp_handler(args, transcript):
                 self.close()
                 return
             self._arm_idle()
+            if cmd == "TYPE" and arg.upper().startswith("I"):
+                self._chaos_session = chaos is not None
+            if self._chaos_session and cmd in ("PASV", "PORT", "RETR", "STOR", "SIZE", "REST"):
+                if chaos.strikes("421"):
+                    self.respond("421 Service not available, closing control connection.")
+                    self.close_when_done()
+                    return None
+                if chaos.strikes("cut-reply"):
+                    FTPHandler.push(self, "2")
+                    self.initiate_send()
+                    self.close()
+                    return None
+                if chaos.strikes("stall"):
+                    # Answered late: a second or two, now and then past
+                    # the client's command time-out.
+                    delay = chaos.random.choice((1.0, 2.0, 6.0))
+                    self.ioloop.call_later(
+                        delay, lambda: self._late(line, cmd, arg), _errback=self.handle_error)
+                    return None
             return super().pre_process_command(line, cmd, arg)
+
+        def _late(self, line, cmd, arg):
+            if not self._closed:
+                FTPHandler.pre_process_command(self, line, cmd, arg)
+
+        def ftp_PASV(self, line):
+            if args.pasv_reply is not None:
+                self.respond(args.pasv_reply)
+            else:
+                super().ftp_PASV(line)
+
+        def ftp_SIZE(self, path):
+            if args.size_reply is not None:
+                self.respond(args.size_reply)
+            else:
+                super().ftp_SIZE(path)
 
         def ftp_SYST(self, line):
             if args.dos_listing:
@@ -161,8 +339,8 @@ def make_ftp_handler(args, transcript):
                 super().ftp_SYST(line)
 
         def ftp_PORT(self, line):
-            if args.refuse_port:
-                self.respond("%d PORT refused." % args.refuse_port)
+            if args.refuse_port or (self._chaos_session and chaos.strikes("refuse-port")):
+                self.respond("%d PORT refused." % (args.refuse_port or 500))
             else:
                 super().ftp_PORT(line)
 
@@ -237,15 +415,15 @@ def main():
 
     transcript = open(args.transcript, "a", encoding="utf8") if args.transcript else None
 
-    handler = make_ftp_handler(args, transcript)
+    chaos = ChaosPlan(args.chaos, args.chaos_rate) if args.chaos >= 0 else None
+    handler = make_ftp_handler(args, transcript, chaos)
     handler.authorizer = authorizer
-    handler.dtp_handler = make_dtp_handler(args)
+    handler.dtp_handler = make_dtp_handler(args, chaos)
     handler.banner = "Test server ready."
     # sendfile() would bypass the byte count of --drop-data-after.
-    if args.drop_data_after >= 0:
+    if args.drop_data_after >= 0 or chaos is not None:
         handler.use_sendfile = False
-    if args.dos_listing:
-        handler.abstracted_fs = DosFS
+    handler.abstracted_fs = make_fs(args, chaos)
     handler.timeout = 0
 
     server = FTPServer(("127.0.0.1", 0), handler)

@@ -1,0 +1,33 @@
+// Listing bytes as a listing connection delivers them: cut into lines however
+// they arrive, each line decoded and parsed into an entry.
+#include <QByteArray>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ftpengine/ListParser.h"
+#include "ftpengine/TextDecoding.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    ListDateContext context;
+    context.today = QDate(2026, 6, 15);
+    context.dayBeforeMonth = size % 2 == 0;
+
+    ListLineAssembler lines;
+    // Two arrivals split at a point the input chooses.
+    const qsizetype cut = size == 0 ? 0 : qsizetype(data[0]) % (qsizetype(size) + 1);
+    lines.append(bytes.left(cut));
+    lines.append(bytes.mid(cut));
+    QByteArray line;
+    while (lines.takeLine(line)) {
+        const QString entry = getListFileInfo(DecodeServerText(line), context);
+        if (!entry.isEmpty() && entry.split(QLatin1Char('\t')).size() != 4)
+            __builtin_trap(); // an entry is always four fields
+    }
+    getListFileInfo(DecodeServerText(lines.pending()), context);
+    FormatListDate(QString::fromLatin1(bytes), context);
+    return 0;
+}
