@@ -292,7 +292,7 @@ void tst_HostileServer::listedNameWithControlCharacterIsRefused()
     QVERIFY2(lines.size() == 2, qPrintable(lines.join('\n'))); // good.txt and pub
     for (const QString& entry : lines) {
         QCOMPARE(entry.split(QLatin1Char('\t')).size(), 4);
-        QVERIFY(!hasControlCharacter(entry.remove(QLatin1Char('\t'))));
+        QVERIFY(!hasControlCharacter(QString(entry).remove(QLatin1Char('\t'))));
     }
     QVERIFY2(rec.countLogsStarting(QStringLiteral("ListDataArrival: "), LogColour::Red) == 1,
         qPrintable(rec.allLogText()));

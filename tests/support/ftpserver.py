@@ -413,13 +413,16 @@ def main():
     if args.anonymous:
         authorizer.add_anonymous(root, perm=PERMS)
 
-    transcript = open(args.transcript, "a", encoding="utf8") if args.transcript else None
+    # Names are bytes: what is no UTF-8 stays the bytes it came in, both ways.
+    transcript = (open(args.transcript, "a", encoding="utf8", errors="surrogateescape")
+                  if args.transcript else None)
 
     chaos = ChaosPlan(args.chaos, args.chaos_rate) if args.chaos >= 0 else None
     handler = make_ftp_handler(args, transcript, chaos)
     handler.authorizer = authorizer
     handler.dtp_handler = make_dtp_handler(args, chaos)
     handler.banner = "Test server ready."
+    handler.unicode_errors = "surrogateescape"
     # sendfile() would bypass the byte count of --drop-data-after.
     if args.drop_data_after >= 0 or chaos is not None:
         handler.use_sendfile = False
