@@ -194,6 +194,18 @@ void CWorker::ReadSiteSettings()
             LogColour::Red);
     };
 
+    // A password that does not unprotect (a damaged key file, another user's
+    // key) is reported and never used: what is stored is cipher text.
+    const auto readPassword = [&](const QString& stored) {
+        bool ok = false;
+        const QString plain = platform::UnprotectText(stored, &ok);
+        m_PasswordUnreadable = !ok;
+        if (ok)
+            return plain;
+        settingsError(siteKey, QStringLiteral("The stored password cannot be unprotected"));
+        return QString();
+    };
+
     // 1. The defaults.
     const RegValueList defaults = RegListValues(HKEY_CURRENT_USER, kDefaultSiteKey);
     if (defaults.isEmpty()) {
@@ -206,7 +218,7 @@ void CWorker::ReadSiteSettings()
         if (slot < 0)
             continue;
         handling = slot;
-        setParamSlot(slot, slot == SlotPassword ? platform::UnprotectText(data) : data);
+        setParamSlot(slot, slot == SlotPassword ? readPassword(data) : data);
     }
 
     // 2. The site's own values: equal ones are dropped from the site's key.
@@ -224,8 +236,10 @@ void CWorker::ReadSiteSettings()
         if (slot < 0)
             continue;
         handling = slot;
-        const QString value = slot == SlotPassword ? platform::UnprotectText(data) : data;
-        if (value == m_Param[size_t(slot)]) {
+        const QString value = slot == SlotPassword ? readPassword(data) : data;
+        // (An unreadable password is no proof that it equals the default's.)
+        if (value == m_Param[size_t(slot)]
+            && !(slot == SlotPassword && m_PasswordUnreadable)) {
             RegRemoveValue(HKEY_CURRENT_USER, siteKeyPath, name);
             continue;
         }

@@ -167,6 +167,13 @@ private:
     void resetWatch() { m_TimeoutArmed = false; }
     void HandleSocketError(int number);
     void closeControlForRetry();
+    // A command time-out before the login: the server is not answering.
+    void loginTimedOut();
+    // A reply line longer than any reply: the connection is given up.
+    void replyLineTooLong();
+    // The worker ends with a transfer under way: what arrived is kept and
+    // reported, and its queue file ends like that of any ended transfer.
+    void finishTransferAtShutdown();
 
     // Data side (control opening, data connection preparation).
     void FTPConnect();
@@ -175,6 +182,9 @@ private:
     void listenOn(IWinsock* socket, bool listing);
     void dataConnectionStep(qint32 command, qint32 code);
     void EndTransfer();
+    // Ends the current transfer as failed: the red line, then its queue file
+    // goes with a TransferComplete (no record stays in FtpTmpC), then EndTransfer.
+    void failTransfer(const QString& redLine);
     void ftpTransfer();
 
     // Downloads (ws20).
@@ -216,6 +226,7 @@ private:
     void ws20List_Error(int number, const QString& description);
     void ws20List_Close();
     void handleListLine(const QByteArray& bytes);
+    void listLineTooLong();
     void createBatchFile(const QString& entry);
     void closeListFile();
     bool acceptDataConnection(IWinsock* socket, qint32 requestId, const QString& label);
@@ -308,6 +319,9 @@ private:
     QByteArray m_ListIncoming; // reused for every arrival
     qint32 m_BlockSize = 0;
     bool m_ShutDown = false;
+    bool m_AwaitingGreeting = false; // connected or connecting, no complete reply yet
+    bool m_LoggedIn = false;
+    bool m_PasswordUnreadable = false; // the stored password would not unprotect
     bool m_Silent = false;
     QPointer<CWorker> m_Partner;
     bool m_FxpPassive = false; // our PORT was refused: our server listens instead

@@ -124,7 +124,11 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
             loginDone();
             break;
         case Act::SendPass:
-            ftpCmd(CmdPass, m_Param[SlotPassword]);
+            // Never the stored cipher text: the login ends as a refused one does.
+            if (m_PasswordUnreadable)
+                ftpCmd(CmdQuit);
+            else
+                ftpCmd(CmdPass, m_Param[SlotPassword]);
             break;
         case Act::SendAcct:
             ftpCmd(CmdAcct, m_Param[SlotAccount]);

@@ -39,9 +39,17 @@ void CWorker::FTPConnect()
     const QPointer<CWorker> self(this);
     if (ws21->State() != SckClosed)
         ws21->Close(); // a retry starts from a closed socket
+    m_ReceiveBuffer.clear();
+    m_OpenMultiLineCode = 0;
+    m_LoggedIn = false;
     const bool started = ws21->Connect();
-    if (self)
+    if (self) {
+        // The watch runs from the connect: a server that never greets is
+        // dropped by the command time-out.
+        m_AwaitingGreeting = started;
+        tmrwsTimeout->setInterval(1000);
         resetWatch();
+    }
     if (!started && self && !m_ShutDown) {
         // No host, a bad port: nothing will come of this attempt, so it is
         // sorted like any other socket error instead of waiting for ever.
@@ -183,14 +191,21 @@ void CWorker::dataConnectionStep(qint32 command, qint32 code)
         if (code == 227) {
             const qint32 port = LeadingInt(m_Param[SlotDataPort]);
             if (transfer) {
-                if (port != 0 && plainTransfer) {
+                if (port == 0 && plainTransfer) {
+                    // Nothing to connect to: waiting would only run into the time-outs.
+                    failTransfer(QStringLiteral("No Valid Port"));
+                } else if (plainTransfer) {
                     ws20->setRemoteHost(m_Param[SlotHost]);
                     ws20->setRemotePort(port);
                     ws20->Connect();
                 }
             } else if (port == 0) {
-                RaiseAddToLog(QStringLiteral("No Valid Port"), LogColour::Orange);
-                EndTransfer();
+                if (!m_Param[SlotFolderTransfer].isEmpty()) {
+                    failTransfer(QStringLiteral("No Valid Port")); // a folder's listing
+                } else {
+                    RaiseAddToLog(QStringLiteral("No Valid Port"), LogColour::Orange);
+                    EndTransfer();
+                }
             } else {
                 ws20List->setRemoteHost(m_Param[SlotHost]);
                 ws20List->setRemotePort(port);
@@ -261,13 +276,17 @@ void CWorker::EndTransfer()
         SetReady(true);
 }
 
-void CWorker::endRefusedTransfer()
+void CWorker::failTransfer(const QString& redLine)
 {
-    RaiseAddToLog(QStringLiteral("Transfer failed: ") + m_Param[SlotFileName]
-            + QStringLiteral(" : ") + m_ReplyLine,
-        LogColour::Red);
+    RaiseAddToLog(redLine, LogColour::Red);
     completeQueueFile();
     EndTransfer();
+}
+
+void CWorker::endRefusedTransfer()
+{
+    failTransfer(QStringLiteral("Transfer failed: ") + m_Param[SlotFileName]
+        + QStringLiteral(" : ") + m_ReplyLine);
 }
 
 void CWorker::listRefused()

@@ -110,6 +110,16 @@ void CWorker::ftpTransfer()
                          .compare(QDir::cleanPath(viewFolder), Qt::CaseInsensitive)
         == 0;
     if (m_TransferKind == TransferKind::Download || m_TransferKind == TransferKind::Upload) {
+        // Records come from files and the clipboard: a NUL would end the local
+        // name early (and so name another file), and no command, cache or
+        // event line carries the other control characters.
+        const QString names = m_Param[SlotFilePath] + QLatin1Char('/') + m_Param[SlotRemotePath]
+            + QLatin1Char('/') + m_Param[SlotFileName];
+        if (HasControlCharacter(names)) {
+            failTransfer(QStringLiteral("ftpTransfer : name refused, it holds a control character: ")
+                + ShownControlCharacters(m_Param[SlotFileName]));
+            return;
+        }
         ftpCmd(CmdType, m_Param[SlotFileName]);
         // An upload's folder keeps its "\" levels here: SIZE makes each of them.
         const QString folder = m_TransferKind == TransferKind::Upload
@@ -140,8 +150,9 @@ void CWorker::sizeReply(qint32 code, const QString& text)
     if ((code != 213 && code != 313)
         || (m_TransferKind != TransferKind::Download && m_TransferKind != TransferKind::FxpRetr))
         return;
-    const double size = LeadingNumber(text.trimmed());
-    m_TransferSize = size > 0 ? qint64(size) : 0;
+    // A size no 64-bit number holds is no size: unknown, as without a reply.
+    qint64 size = 0;
+    m_TransferSize = LeadingInt64(text.trimmed(), &size) && size > 0 ? size : 0;
     RaiseAddToLog(QStringLiteral("FileSize:") + QString::number(m_TransferSize), LogColour::Black);
 }
 
@@ -202,11 +213,10 @@ void CWorker::CheckSkipOrOverwrite()
     // folder the file would land wherever the name points.
     if (!QDir::isAbsolutePath(m_Param[SlotFilePath])
         || CleanFileName(m_Param[SlotFileName]).isEmpty()) {
-        RaiseAddToLog(QStringLiteral("Creating : no local folder for ") + m_Param[SlotFileName],
-            LogColour::Red);
-        EndTransfer();
+        failTransfer(QStringLiteral("Creating : no local folder for ") + m_Param[SlotFileName]);
         return;
     }
+
     const QString path = localPath();
     const QFileInfo local(path);
     if (local.exists() && local.isFile() && !local.isHidden()) {

@@ -15,7 +15,9 @@
 
 namespace {
 constexpr int kCloseWaitPasses = 1000;
-}
+// No listing line is longer; one that is must be a broken or hostile server.
+constexpr qsizetype kMaxListLine = 1024 * 1024;
+} // namespace
 
 bool CWorker::acceptDataConnection(IWinsock* socket, qint32 requestId, const QString& label)
 {
@@ -83,7 +85,18 @@ void CWorker::ws20List_ConnectionRequest(qint32 requestId)
 
 void CWorker::handleListLine(const QByteArray& bytes)
 {
-    const QString entry = getListFileInfo(DecodeServerText(bytes));
+    const QString text = DecodeServerText(bytes);
+    QStringView body(text);
+    while (body.endsWith(QLatin1Char('\r')) || body.endsWith(QLatin1Char('\n')))
+        body.chop(1);
+    if (HasControlCharacter(body)) {
+        RaiseAddToLog(QStringLiteral("ListDataArrival: listed name refused, it holds a control "
+                                     "character: ")
+                + ShownControlCharacters(DisplayServerText(body.toString())),
+            LogColour::Red);
+        return;
+    }
+    const QString entry = getListFileInfo(text);
     if (!m_Param[SlotListArgument].isEmpty()) {
         if (!m_Param[SlotBatch].isEmpty()) {
             createBatchFile(entry);
@@ -99,10 +112,11 @@ void CWorker::handleListLine(const QByteArray& bytes)
         if (m_AppPath.isEmpty())
             return;
         const QString path = m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName;
-        QDir().mkpath(m_AppPath + QStringLiteral("/FtpCache"));
+        platform::MakePrivateFolder(m_AppPath + QStringLiteral("/FtpCache"));
         QFile::remove(path);
         m_ListFile = std::make_unique<QFile>(path);
-        if (!m_ListFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!m_ListFile->open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || !m_ListFile->setPermissions(platform::kPrivateFile)) {
             RaiseAddToLog(QStringLiteral("ListDataArrival: ")
                     + QString::number(int(m_ListFile->error())) + QStringLiteral(" : ")
                     + m_ListFile->errorString(),
@@ -126,12 +140,46 @@ void CWorker::ws20List_DataArrival(qint64 bytesTotal)
         m_ListBytes += m_ListIncoming.size();
         QByteArray line;
         while (m_ListLines->takeLine(line)) {
+            if (line.size() > kMaxListLine) {
+                listLineTooLong();
+                return;
+            }
             handleListLine(line);
             if (!self || m_ShutDown)
                 return;
         }
+        if (m_ListLines->pendingSize() > kMaxListLine) {
+            listLineTooLong();
+            return;
+        }
     }
     resetWatch();
+}
+
+void CWorker::listLineTooLong()
+{
+    RaiseAddToLog(QStringLiteral("ListDataArrival: a listing line of more than ")
+            + QString::number(kMaxListLine)
+            + QStringLiteral(" bytes: protocol error, the listing is dropped"),
+        LogColour::Red);
+    if (ws20List->State() != SckClosed)
+        ws20List->Close();
+    m_ListLines->clear();
+    m_ListBytes = 0;
+    // What was written of the cache file is no listing of the folder.
+    if (m_ListFile) {
+        const QString path = m_ListFile->fileName();
+        closeListFile();
+        QFile::remove(path);
+    }
+    m_Param[SlotListArgument].clear();
+    RaiseStatus(QStringLiteral("Idle"));
+    if (!m_Param[SlotFolderTransfer].isEmpty()) {
+        failTransfer(QStringLiteral("List failed."));
+        return;
+    }
+    resetWatch();
+    SetReady(true);
 }
 
 void CWorker::createBatchFile(const QString& entry)
@@ -208,9 +256,11 @@ void CWorker::ws20List_Close()
         // An empty folder is a listing too: without its (empty) cache file the
         // client would go on showing the folder it listed before.
         m_CacheName = m_SitePrefix + CleanFileName(m_Param[SlotCurrentDir]);
+        platform::MakePrivateFolder(m_AppPath + QStringLiteral("/FtpCache"));
         m_ListFile
             = std::make_unique<QFile>(m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName);
-        if (!m_ListFile->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!m_ListFile->open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || !m_ListFile->setPermissions(platform::kPrivateFile))
             m_ListFile.reset();
     }
     if (m_ListFile) {

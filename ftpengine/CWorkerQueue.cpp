@@ -7,6 +7,7 @@
 #include "ftpengine/CTransfers.h"
 #include "ftpengine/LeadingNumber.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "ftpengine/TextDecoding.h"
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/timer/CIntervalTimer.h"
@@ -265,16 +266,18 @@ qint32 CWorker::ftpCmd(qint32 lCmd, const QString& sParamIn)
         }
         QString arg = sParam;
         if (m_ResumeMode == 1) {
-            const double local = LeadingNumber(sParam);
-            m_TransferPos = RestOffset(local > 0 ? qint64(local) : 0, m_TransferSize, m_BlockSize);
+            qint64 local = 0;
+            if (!LeadingInt64(sParam, &local) || local < 0)
+                local = 0;
+            m_TransferPos = RestOffset(local, m_TransferSize, m_BlockSize);
             if (m_TransferPos == 0)
                 m_Param[SlotResumeStart].clear();
             RaiseAddToLog(
                 QStringLiteral("Set resume @ ") + QString::number(m_TransferPos), LogColour::Black);
             arg = QString::number(m_TransferPos);
         } else {
-            const double n = LeadingNumber(sParam);
-            m_TransferPos = n > 0 ? qint64(n) : 0;
+            qint64 n = 0;
+            m_TransferPos = LeadingInt64(sParam, &n) && n > 0 ? n : 0;
         }
         queueLine(a, signedNumber, verb, arg);
         break;
@@ -389,7 +392,8 @@ void CWorker::SendQueuedCommand(QByteArray& toSend, qsizetype k)
     const QString line = m_CmdLines[k];
     const qint32 number = m_CmdNumbers[k];
     const QString arg = m_CmdArgs.value(k);
-    toSend += line.toUtf8() + kCrLf;
+    // A name a server gave goes back in the bytes it came in.
+    toSend += EncodeServerText(line) + kCrLf;
     m_PendingReplies.append({ number, arg });
     RaiseAddToLog(QString::number(number) + QLatin1Char('.') + maskPassword(number, line),
         number >= 0 ? LogColour::Magenta : LogColour::Green);

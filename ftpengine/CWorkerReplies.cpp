@@ -12,6 +12,11 @@
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/timer/CIntervalTimer.h"
 
+namespace {
+// No reply line is longer; one that is must be a broken or hostile server.
+constexpr qsizetype kMaxReplyLine = 64 * 1024;
+} // namespace
+
 QString CWorker::SocketStateText(qint16 state)
 {
     static const char* const kNames[]
@@ -43,9 +48,14 @@ void CWorker::ws21_DataArrival(qint64)
     const QPointer<CWorker> self(this);
     ws21->GetData(m_Incoming);
     m_ReceiveBuffer += m_Incoming;
+    bool replyEnded = false;
     qsizetype start = 0;
     for (qsizetype end = m_ReceiveBuffer.indexOf("\r\n", start); end >= 0;
          end = m_ReceiveBuffer.indexOf("\r\n", start)) {
+        if (end - start > kMaxReplyLine) {
+            replyLineTooLong();
+            return;
+        }
         const QString line = DecodeServerText(m_ReceiveBuffer.mid(start, end - start));
         start = end + 2;
         qint32 code = qAbs(LeadingInt(line.left(4)));
@@ -54,6 +64,10 @@ void CWorker::ws21_DataArrival(qint64)
                 m_OpenMultiLineCode = code;
         } else if (code == m_OpenMultiLineCode) {
             m_OpenMultiLineCode = 0; // the reply is complete
+        }
+        if (code != 0 && m_OpenMultiLineCode == 0) {
+            replyEnded = true;
+            m_AwaitingGreeting = false;
         }
         m_ReplyLine = line;
         QString handled = line;
@@ -66,8 +80,28 @@ void CWorker::ws21_DataArrival(qint64)
             return;
     }
     m_ReceiveBuffer.remove(0, start); // text without CR LF waits for more
-    resetWatch();
+    if (m_ReceiveBuffer.size() > kMaxReplyLine) {
+        replyLineTooLong();
+        return;
+    }
+    // Only a whole reply counts as an answer: a reply that never ends, or
+    // bytes without a line end, run into the command time-out.
+    if (replyEnded)
+        resetWatch();
     tmrwsTimeout->setInterval(1000);
+}
+
+void CWorker::replyLineTooLong()
+{
+    const QString head = DisplayServerText(DecodeServerText(m_ReceiveBuffer.left(40)));
+    RaiseAddToLog(QStringLiteral("ResponseArrival: a reply line of more than ")
+            + QString::number(kMaxReplyLine) + QStringLiteral(" bytes (") + head
+            + QStringLiteral("...): protocol error"),
+        LogColour::Red);
+    m_ReceiveBuffer.clear();
+    m_OpenMultiLineCode = 0;
+    ws21->Close();
+    HandleSocketError(WinsockError::ConnectionAborted);
 }
 
 void CWorker::handleReplyLine(qint32& code, QString& line)
@@ -127,8 +161,10 @@ void CWorker::reportNewFolder()
         if (!m_AppPath.isEmpty() && QFile::exists(cacheDir + parentCache))
             QFile::remove(cacheDir + parentCache);
     }
-    RaiseFtpEvent(
-        FtpEventListEntry, listed + QLatin1Char('\t') + name + QStringLiteral("\td\t0\t"));
+    // The event's fields are cut at tabs: a name holding one is not reported.
+    if (!HasControlCharacter(listed) && !HasControlCharacter(name))
+        RaiseFtpEvent(
+            FtpEventListEntry, listed + QLatin1Char('\t') + name + QStringLiteral("\td\t0\t"));
     m_Param[SlotMadeFolder].clear();
     m_Param[SlotListArgument].clear();
 }
@@ -142,6 +178,13 @@ void CWorker::getFTPPathFromStr(QString& line)
         const qsizetype close = line.indexOf(QLatin1Char('"'), open + 1);
         if (close > open + 1)
             path = line.mid(open + 1, close - open - 1);
+    }
+    if (HasControlCharacter(path)) {
+        // No folder name holds them; the cache and event lines could not carry one.
+        RaiseAddToLog(QStringLiteral("ResponseArrival: folder name refused: ")
+                + ShownControlCharacters(DisplayServerText(path)),
+            LogColour::Red);
+        path = m_Param[SlotCurrentDir].isEmpty() ? QStringLiteral("/") : m_Param[SlotCurrentDir];
     }
     line = path;
     m_Param[SlotCurrentDir] = path;

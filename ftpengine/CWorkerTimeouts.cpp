@@ -2,6 +2,7 @@
 // the sorting of socket errors and the orderly end of a worker.
 #include "ftpengine/CWorker.h"
 
+#include <QFile>
 #include <cmath>
 
 #include "ftpengine/CWorkerEvent.h"
@@ -28,14 +29,23 @@ void CWorker::tmrwsTimeout_Timer()
         m_TimeoutTicks = 0;
 
     if (m_TimeoutArmed) {
-        if (ParamNumber(SlotQuitSent) == 0 && !m_PendingReplies.isEmpty()) {
+        if (ParamNumber(SlotQuitSent) == 0
+            && (!m_PendingReplies.isEmpty() || m_AwaitingGreeting)) {
             // Command time-out: drop the overdue reply (one per tick while quiet).
+            // The greeting counts as the reply to the connection, command 0.
             if (m_TimeoutTicks >= ParamNumber(SlotCommandTimeout)) {
-                const PendingReply& oldest = m_PendingReplies.first();
-                RaiseAddToLog(QStringLiteral("Timeout:Cmd") + QString::number(oldest.number)
-                        + QLatin1Char(',') + maskPassword(oldest.number, oldest.argument),
-                    LogColour::Orange);
-                PopPendingReply();
+                if (m_PendingReplies.isEmpty()) {
+                    RaiseAddToLog(QStringLiteral("Timeout:Cmd0,"), LogColour::Orange);
+                    m_AwaitingGreeting = false;
+                } else {
+                    const PendingReply& oldest = m_PendingReplies.first();
+                    RaiseAddToLog(QStringLiteral("Timeout:Cmd") + QString::number(oldest.number)
+                            + QLatin1Char(',') + maskPassword(oldest.number, oldest.argument),
+                        LogColour::Orange);
+                    PopPendingReply();
+                }
+                if (!m_LoggedIn)
+                    loginTimedOut();
             }
         } else if (m_WorkerIndex != 0) {
             if (ParamNumber(SlotQuitSent) == 0 && tmrFxp->Interval() != 0) {
@@ -79,6 +89,50 @@ void CWorker::tmrwsTimeout_Timer()
         }
     }
     m_TimeoutTicks = 0;
+}
+
+void CWorker::finishTransferAtShutdown()
+{
+    const QString queueFile = m_Param[SlotBatch];
+    if (m_Silent || queueFile.isEmpty())
+        return;
+    QString line;
+    if (m_TransferKind == TransferKind::Download && m_Param[SlotFolderTransfer].isEmpty()) {
+        // Bytes the data connection still holds are the file's too.
+        if (m_DownloadFile && ws20 && ws20->BytesReceived() > 0) {
+            ws20->GetData(m_DataIncoming);
+            if (m_DownloadFile->write(m_DataIncoming) == m_DataIncoming.size())
+                m_TransferPos += m_DataIncoming.size();
+        }
+        if (m_DownloadFile) {
+            m_DownloadFile->close();
+            m_DownloadFile.reset();
+        }
+        const bool whole = m_TransferSize > 0 && m_TransferPos >= m_TransferSize;
+        line = QStringLiteral("Close Worker: ") + localPath() + QLatin1Char(' ')
+            + QString::number(m_TransferPos) + QLatin1Char('/') + QString::number(m_TransferSize)
+            + (whole ? QStringLiteral(": the connection ended before the server confirmed it")
+                     : QStringLiteral(": incomplete, the connection ended"));
+        if (whole)
+            SetLocalFileTime(localPath(), m_Param[SlotFileDate]);
+    } else {
+        line = QStringLiteral("Close Worker: ") + m_Param[SlotTransferType] + QLatin1Char(' ')
+            + m_Param[SlotFileName] + QStringLiteral(": ended unfinished, the connection ended");
+    }
+    RaiseAddToLog(line, LogColour::Red);
+    completeQueueFile();
+    m_Param[SlotBatch].clear();
+}
+
+void CWorker::loginTimedOut()
+{
+    // Nothing more will come of this login: the server is treated as gone,
+    // which retries the login or ends the worker as a lost connection does.
+    ClearCommandQueues();
+    m_AwaitingGreeting = false;
+    if (ws21->State() != SckClosed)
+        ws21->Close();
+    HandleSocketError(WinsockError::TimedOut);
 }
 
 void CWorker::closeControlForRetry()
@@ -187,6 +241,7 @@ void CWorker::ShutdownWorker()
             RaiseAddToLog(SocketStateText(ws21->State()), LogColour::Yellow);
         }
     }
+    finishTransferAtShutdown();
     for (IWinsock* s : { ws20, ws20List }) {
         if (s && s->State() != SckClosed)
             s->Close();

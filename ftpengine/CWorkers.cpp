@@ -17,17 +17,6 @@
 #include "platform/propertybag/QueueFile.h"
 #include "platform/timer/CIntervalTimer.h"
 
-namespace {
-
-// A record of another type would be taken up by a worker and then idle.
-bool isKnownTransferType(const QString& type)
-{
-    return type == QLatin1String("download") || type == QLatin1String("upload")
-        || type == QLatin1String("fxpretr") || type == QLatin1String("fxpstor");
-}
-
-} // namespace
-
 CWorkers::CWorkers(QObject* parent)
     : QObject(parent)
     , m_Transfers(new CTransfers(this))
@@ -294,7 +283,9 @@ void CWorkers::takeQueueFile()
         auto record = std::make_unique<CTransfer>();
         error.clear();
         const bool read = platform::ReadQueueFile(target, *record, &error);
-        if (read && !isKnownTransferType(record->TransferType()))
+        // A record of another type would be taken up by a worker and then idle.
+        const TransferKind kind = ParseTransferType(record->TransferType());
+        if (read && (kind == TransferKind::None || kind == TransferKind::Other))
             error = QStringLiteral("Unknown transfer type: ") + record->TransferType();
         if (!read || !error.isEmpty()) {
             platform::com::HostMessageBox(

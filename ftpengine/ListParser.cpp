@@ -1,5 +1,6 @@
 #include "ftpengine/ListParser.h"
 
+#include "platform/propertybag/CleanFileName.h"
 #include "ftpengine/LeadingNumber.h"
 
 #include <QLocale>
@@ -369,6 +370,9 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
         && (line.at(0) == QLatin1Char('\r') || line.at(0) == QLatin1Char('\n')))
         line.clear();
     if (line.trimmed().isEmpty())
+        return QString();
+    // NUL ends a local name early; a tab or line end would split the entry.
+    if (HasControlCharacter(line))
         return QString();
 
     if (LeadingNumber(line) != 0) {

@@ -44,6 +44,7 @@ public:
     bool takeLine(QByteArray& line);
     // Bytes of a line not yet ended by a line feed.
     QByteArray pending() const { return m_buffer.mid(m_start); }
+    qsizetype pendingSize() const { return m_buffer.size() - m_start; }
     void clear();
 
 private:

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/registry/RegistryStore.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 
 namespace {
 const QString kKey = QStringLiteral("Software\\Fuzz");

@@ -313,7 +313,7 @@ void tst_HostileServer::recordNameWithNulOpensNoLocalFile()
     QVERIFY(!QFile::exists(rec.completed.first()));
     QCOMPARE(readFile(victim), QByteArray("keep me"));
     QCOMPARE(QDir(m_local).entryList(QDir::Files | QDir::Hidden), QStringList({ "victim.txt" }));
-    QVERIFY2(rec.countLogsStarting(QStringLiteral("Creating : "), LogColour::Red) == 1,
+    QVERIFY2(rec.countLogsStarting(QStringLiteral("ftpTransfer : "), LogColour::Red) == 1,
         qPrintable(rec.allLogText()));
     QVERIFY(!m_server->transcript().join('\n').contains(QStringLiteral("RETR")));
 }
