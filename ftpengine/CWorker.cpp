@@ -238,8 +238,7 @@ void CWorker::ReadSiteSettings()
         handling = slot;
         const QString value = slot == SlotPassword ? readPassword(data) : data;
         // (An unreadable password is no proof that it equals the default's.)
-        if (value == m_Param[size_t(slot)]
-            && !(slot == SlotPassword && m_PasswordUnreadable)) {
+        if (value == m_Param[size_t(slot)] && !(slot == SlotPassword && m_PasswordUnreadable)) {
             RegRemoveValue(HKEY_CURRENT_USER, siteKeyPath, name);
             continue;
         }

@@ -171,9 +171,9 @@ private:
     void loginTimedOut();
     // A reply line longer than any reply: the connection is given up.
     void replyLineTooLong();
-    // The worker ends with a transfer under way: what arrived is kept and
+    // The connection ends with a transfer under way: what arrived is kept and
     // reported, and its queue file ends like that of any ended transfer.
-    void finishTransferAtShutdown();
+    void finishInterruptedTransfer();
 
     // Data side (control opening, data connection preparation).
     void FTPConnect();
@@ -320,8 +320,10 @@ private:
     qint32 m_BlockSize = 0;
     bool m_ShutDown = false;
     bool m_AwaitingGreeting = false; // connected or connecting, no complete reply yet
-    bool m_LoggedIn = false;
     bool m_PasswordUnreadable = false; // the stored password would not unprotect
+    // The control connection closed while a download's data still came: the
+    // worker ends once the data connection has (bounded by the command time-out).
+    bool m_ShutdownAfterData = false;
     bool m_Silent = false;
     QPointer<CWorker> m_Partner;
     bool m_FxpPassive = false; // our PORT was refused: our server listens instead

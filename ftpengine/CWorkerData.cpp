@@ -41,7 +41,6 @@ void CWorker::FTPConnect()
         ws21->Close(); // a retry starts from a closed socket
     m_ReceiveBuffer.clear();
     m_OpenMultiLineCode = 0;
-    m_LoggedIn = false;
     const bool started = ws21->Connect();
     if (self) {
         // The watch runs from the connect: a server that never greets is

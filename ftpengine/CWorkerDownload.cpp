@@ -116,7 +116,8 @@ void CWorker::ftpTransfer()
         const QString names = m_Param[SlotFilePath] + QLatin1Char('/') + m_Param[SlotRemotePath]
             + QLatin1Char('/') + m_Param[SlotFileName];
         if (HasControlCharacter(names)) {
-            failTransfer(QStringLiteral("ftpTransfer : name refused, it holds a control character: ")
+            failTransfer(
+                QStringLiteral("ftpTransfer : name refused, it holds a control character: ")
                 + ShownControlCharacters(m_Param[SlotFileName]));
             return;
         }
@@ -424,6 +425,10 @@ void CWorker::ws20_Close()
             SetLocalFileTime(localPath(), m_Param[SlotFileDate]);
         }
         completeQueueFile();
+    }
+    if (m_ShutdownAfterData) {
+        ShutdownWorker(); // its control connection is gone
+        return;
     }
     m_TransferSize = 0;
     m_TransferPos = 0;

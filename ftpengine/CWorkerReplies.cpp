@@ -85,10 +85,14 @@ void CWorker::ws21_DataArrival(qint64)
         return;
     }
     // Only a whole reply counts as an answer: a reply that never ends, or
-    // bytes without a line end, run into the command time-out.
-    if (replyEnded)
+    // bytes without a line end, run into the command time-out. (Setting the
+    // interval restarts the timer: done for every trickle, it would never tick.)
+    if (replyEnded) {
         resetWatch();
-    tmrwsTimeout->setInterval(1000);
+        tmrwsTimeout->setInterval(1000);
+    } else if (tmrwsTimeout->Interval() == 0) {
+        tmrwsTimeout->setInterval(1000);
+    }
 }
 
 void CWorker::replyLineTooLong()
@@ -212,6 +216,17 @@ void CWorker::ws21_Close()
     if (!m_ReplyLine.contains(QLatin1String("out"), Qt::CaseInsensitive)
         && !m_ReplyLine.contains(QLatin1String("time"), Qt::CaseInsensitive)) {
         ws21->Close();
+        if (m_TransferKind == TransferKind::Download && m_Param[SlotFolderTransfer].isEmpty()
+            && ws20->State() == SckConnected) {
+            // The bytes on their way decide whether the file is whole.
+            RaiseAddToLog(QStringLiteral("ws21_Close: the server closed the control connection "
+                                         "during the download of ")
+                    + m_Param[SlotFileName],
+                LogColour::Red);
+            m_ShutdownAfterData = true;
+            resetWatch();
+            return;
+        }
         ShutdownWorker();
         return;
     }

@@ -29,22 +29,30 @@ void CWorker::tmrwsTimeout_Timer()
         m_TimeoutTicks = 0;
 
     if (m_TimeoutArmed) {
-        if (ParamNumber(SlotQuitSent) == 0
-            && (!m_PendingReplies.isEmpty() || m_AwaitingGreeting)) {
+        if (m_ShutdownAfterData) {
+            if (m_TimeoutTicks >= ParamNumber(SlotCommandTimeout))
+                ShutdownWorker(); // the data stopped without its close
+            return;
+        }
+        if (ParamNumber(SlotQuitSent) == 0 && (!m_PendingReplies.isEmpty() || m_AwaitingGreeting)) {
             // Command time-out: drop the overdue reply (one per tick while quiet).
             // The greeting counts as the reply to the connection, command 0.
             if (m_TimeoutTicks >= ParamNumber(SlotCommandTimeout)) {
+                bool login = true; // the greeting, USER, PASS or ACCT
                 if (m_PendingReplies.isEmpty()) {
                     RaiseAddToLog(QStringLiteral("Timeout:Cmd0,"), LogColour::Orange);
                     m_AwaitingGreeting = false;
                 } else {
                     const PendingReply& oldest = m_PendingReplies.first();
+                    const qint32 command = qAbs(oldest.number);
+                    login = command == CmdUser || command == CmdPass || command == CmdAcct
+                        || command == CmdUserAgain;
                     RaiseAddToLog(QStringLiteral("Timeout:Cmd") + QString::number(oldest.number)
                             + QLatin1Char(',') + maskPassword(oldest.number, oldest.argument),
                         LogColour::Orange);
                     PopPendingReply();
                 }
-                if (!m_LoggedIn)
+                if (login)
                     loginTimedOut();
             }
         } else if (m_WorkerIndex != 0) {
@@ -91,7 +99,7 @@ void CWorker::tmrwsTimeout_Timer()
     m_TimeoutTicks = 0;
 }
 
-void CWorker::finishTransferAtShutdown()
+void CWorker::finishInterruptedTransfer()
 {
     const QString queueFile = m_Param[SlotBatch];
     if (m_Silent || queueFile.isEmpty())
@@ -209,6 +217,7 @@ void CWorker::HandleSocketError(int number)
         const bool immediate = ParamNumber(SlotRetryCountdown) == 0;
         if (immediate)
             m_Param[SlotRetryCountdown] = QStringLiteral("1");
+        finishInterruptedTransfer();
         EndTransfer();
         if (immediate && !m_ShutDown)
             tmrwsTimeout_Timer();
@@ -241,7 +250,7 @@ void CWorker::ShutdownWorker()
             RaiseAddToLog(SocketStateText(ws21->State()), LogColour::Yellow);
         }
     }
-    finishTransferAtShutdown();
+    finishInterruptedTransfer();
     for (IWinsock* s : { ws20, ws20List }) {
         if (s && s->State() != SckClosed)
             s->Close();

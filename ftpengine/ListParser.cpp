@@ -47,11 +47,14 @@ QString dropWord(const QString& s)
     return blank < 0 ? QString() : s.mid(blank).trimmed();
 }
 
-QString sizeText(double value)
+// The size at the start of `text` by the leading-number rule, in 64 bits; a
+// size no 64-bit number holds is unknown, shown as 0 like no size at all.
+QString sizeText(const QString& text)
 {
-    if (!(value > 0))
+    qint64 value = 0;
+    if (!LeadingInt64(text, &value) || value <= 0)
         return QStringLiteral("0");
-    return QString::number(qint64(std::floor(value)));
+    return QString::number(value);
 }
 
 bool isNameOfNoEntry(const QString& name)
@@ -394,7 +397,7 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
             const QString before = line.left(39).trimmed();
             QString word = before.mid(before.lastIndexOf(QLatin1Char(' ')) + 1);
             word.remove(QLatin1Char(','));
-            size = allDigits(word) ? sizeText(LeadingNumber(word)) : QStringLiteral("0");
+            size = allDigits(word) ? sizeText(word) : QStringLiteral("0");
         }
         return name + kTab + attributes + kTab + size + kTab + date;
     }
@@ -447,14 +450,14 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
     rest = dropWord(rest); // permissions
     rest = dropWord(rest); // link count
     rest = dropWord(rest); // owner
-    double size = LeadingNumber(rest);
+    QString size = sizeText(rest);
     rest = dropWord(rest); // group, when there is one
     if (!rest.isEmpty() && isDigitOrColon(rest.at(0))) {
-        size = LeadingNumber(rest);
+        size = sizeText(rest);
         rest = dropWord(rest);
     }
     const QString date = FormatListDate(rest.trimmed(), context);
-    return name + kTab + attributes + kTab + sizeText(size) + kTab + date;
+    return name + kTab + attributes + kTab + size + kTab + date;
 }
 
 bool ListLineAssembler::takeLine(QByteArray& line)

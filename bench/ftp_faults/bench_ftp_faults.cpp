@@ -145,14 +145,14 @@ int main(int argc, char** argv)
     // No resume probe (it would make worker 0 a transferring session), and
     // time-outs short enough for a stalled reply to run into them.
     const QString siteKey = QStringLiteral("Software\\Bellwick\\Skelvo\\Ftp Settings\\") + kSite;
-    RegWriteValue(HKEY_CURRENT_USER, siteKey, QStringLiteral("15Resume Mode"),
-        QStringLiteral("1"), false);
+    RegWriteValue(
+        HKEY_CURRENT_USER, siteKey, QStringLiteral("15Resume Mode"), QStringLiteral("1"), false);
     RegWriteValue(HKEY_CURRENT_USER, siteKey, QStringLiteral("39Command Timeout"),
         QStringLiteral("5"), false);
     RegWriteValue(HKEY_CURRENT_USER, siteKey, QStringLiteral("46Worker Timeout"),
         QStringLiteral("10"), false);
-    RegWriteValue(HKEY_CURRENT_USER, siteKey, QStringLiteral("42Retry Delay"),
-        QStringLiteral("1"), false);
+    RegWriteValue(
+        HKEY_CURRENT_USER, siteKey, QStringLiteral("42Retry Delay"), QStringLiteral("1"), false);
 
     EngineDriver driver(appPath);
     QElapsedTimer clock;
@@ -182,8 +182,8 @@ int main(int argc, char** argv)
                 ++incompleteReports;
             }
         });
-    QObject::connect(&driver.pool(), &CWorkers::TransferComplete, &driver,
-        [&](qint16, const QString& path) {
+    QObject::connect(
+        &driver.pool(), &CWorkers::TransferComplete, &driver, [&](qint16, const QString& path) {
             ++completions;
             open.remove(path);
         });
@@ -328,8 +328,8 @@ int main(int argc, char** argv)
     }
     const QStringList top = QDir(env.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     for (const QString& name : top) {
-        static const QStringList known = { "server", "local", "app", "elsewhere", "home",
-            "config", "data" };
+        static const QStringList known
+            = { "server", "local", "app", "elsewhere", "home", "config", "data" };
         if (!known.contains(name) && !name.startsWith(QStringLiteral("registry.sqlite"))) {
             ++outside;
             problems.append(QStringLiteral("outside: ") + name);

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         = QString::fromUtf8(QByteArray::fromStdString(in.ConsumeRandomLengthString(16)));
     const qint32 type = in.ConsumeBool() ? in.ConsumeIntegral<qint32>()
                                          : in.PickValueInArray({ qint32(REG_SZ), qint32(REG_DWORD),
-                                               qint32(REG_BINARY), qint32(REG_MULTI_SZ) });
+                                             qint32(REG_BINARY), qint32(REG_MULTI_SZ) });
     const std::string bytes = in.ConsumeRemainingBytesAsString();
     store.setValue(key, name, type, QByteArray::fromStdString(bytes));
 

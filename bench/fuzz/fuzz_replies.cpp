@@ -103,9 +103,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qputenv("HOME", dir.path().toUtf8());
     SetWinsockFactory([](QObject* parent, const QString& role) -> IWinsock* {
         auto* s = new FuzzSocket(parent);
-        (role == QLatin1String("ws21") ? g_control
+        (role == QLatin1String("ws21")              ? g_control
                 : role == QLatin1String("ws20List") ? g_list
-                                                     : g_data)
+                                                    : g_data)
             = s;
         return s;
     });

@@ -136,6 +136,16 @@ void tst_Download::freshDownload()
     QVERIFY(readFile(path) == m_content);
     QVERIFY(!QFile::exists(rec.completed.first()));
     QVERIFY(rec.completed.first().contains(QStringLiteral("/FtpTmpC/Local01_")));
+    // The listing's cache is the user's alone.
+    const auto done = rec.eventsWithCode(FtpEventListDone);
+    QVERIFY(!done.isEmpty());
+    struct stat cache { };
+    const QString cachePath
+        = m_app + QStringLiteral("/FtpCache/") + done.first().param.section(QLatin1Char('\t'), 1);
+    QCOMPARE(::stat(QFile::encodeName(cachePath).constData(), &cache), 0);
+    QCOMPARE(int(cache.st_mode & 0777), 0600);
+    QCOMPARE(::stat(QFile::encodeName(m_app + QStringLiteral("/FtpCache")).constData(), &cache), 0);
+    QCOMPARE(int(cache.st_mode & 0777), 0700);
     QVERIFY(rec.logTexts().contains(QStringLiteral("Creating ") + path));
     QVERIFY(rec.logTexts().contains(
         QStringLiteral("data.bin 1000000/1000000 Date: 2004/03/15 10:30:00")));

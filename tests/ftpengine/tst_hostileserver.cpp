@@ -215,9 +215,9 @@ void tst_HostileServer::controlClosedInsideTheLastReply()
     QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
     QVERIFY(!QFile::exists(rec.completed.first()));
     QVERIFY(QDir(m_app + QStringLiteral("/FtpTmpC")).isEmpty());
-    // Every byte had come: the file is whole, and the cut is reported.
+    // The bytes still on their way are taken: the file is whole, the cut reported.
     QVERIFY(readFile(m_local + QStringLiteral("/data.bin")) == m_content);
-    QVERIFY2(rec.countLogsStarting(QStringLiteral("Close Worker: "), LogColour::Red) >= 1,
+    QVERIFY2(rec.countLogsStarting(QStringLiteral("ws21_Close: "), LogColour::Red) == 1,
         qPrintable(rec.allLogText()));
 }
 

@@ -60,6 +60,7 @@ private slots:
     void intakeTakesOwnSiteOnePerTick();
     void unreadableQueueFileIsReported_data();
     void unreadableQueueFileIsReported();
+    void workingFilesArePrivate();
     void growthRule();
     void maxWorkersReachesEveryWorker();
     void workerIndexBounds();
@@ -141,11 +142,16 @@ void tst_WorkerPool::unreadableQueueFileIsReported_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("error");
-    QTest::newRow("corrupt") << "corrupt" << "Queue file is truncated";
-    QTest::newRow("link to a record") << "link" << "Queue file is a symbolic link";
-    QTest::newRow("link to a pipe") << "pipe" << "Queue file is a symbolic link";
-    QTest::newRow("too large") << "large" << "Queue file is too large";
-    QTest::newRow("unknown transfer type") << "type" << "Unknown transfer type: sideways";
+    QTest::newRow("corrupt") << "corrupt"
+                             << "Queue file is truncated";
+    QTest::newRow("link to a record") << "link"
+                                      << "Queue file is a symbolic link";
+    QTest::newRow("link to a pipe") << "pipe"
+                                    << "Queue file is a symbolic link";
+    QTest::newRow("too large") << "large"
+                               << "Queue file is too large";
+    QTest::newRow("unknown transfer type") << "type"
+                                           << "Unknown transfer type: sideways";
 }
 
 void tst_WorkerPool::unreadableQueueFileIsReported()
@@ -199,6 +205,28 @@ void tst_WorkerPool::unreadableQueueFileIsReported()
     QCOMPARE(pool.pollTimer()->Interval(), 500);
     pool.tmrPoll_Timer(); // left in FtpTmpC, where no intake looks
     QCOMPARE(prompts.messages.size(), 1);
+}
+
+void tst_WorkerPool::workingFilesArePrivate()
+{
+    seedSite(QStringLiteral("Home"));
+    ::umask(022);
+    const QString waiting = queueFile(m_app, QStringLiteral("Home"), QStringLiteral("a.txt"));
+    QVERIFY(!waiting.isEmpty());
+    const auto mode = [](const QString& path) {
+        struct stat st { };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    QCOMPARE(mode(waiting), 0600);
+    QCOMPARE(mode(m_app + QStringLiteral("/FtpTmpB")), 0700);
+    CWorkers pool;
+    pool.setAppPath(m_app);
+    pool.Connect(QStringLiteral("Home"));
+    pool.tmrPoll_Timer();
+    const QStringList taken = filesIn(m_app + QStringLiteral("/FtpTmpC"));
+    QCOMPARE(taken.size(), 1);
+    QCOMPARE(mode(m_app + QStringLiteral("/FtpTmpC")), 0700);
+    QCOMPARE(mode(m_app + QStringLiteral("/FtpTmpC/") + taken.first()), 0600);
 }
 
 void tst_WorkerPool::growthRule()

@@ -177,7 +177,8 @@ def make_dtp_handler(args, chaos):
 
         def close(self):
             channel = self.cmd_channel
-            if (args.close_in_226 and not self._closed and self.transfer_finished and not self.receive
+            if (args.close_in_226 and not self._closed and self.transfer_finished
+                    and getattr(self, "cmd", None) == "RETR"
                     and not channel._closed and not getattr(self, "_cut", False)):
                 # The control connection goes inside the closing reply, the
                 # data connection a little later.

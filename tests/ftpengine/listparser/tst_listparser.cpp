@@ -73,6 +73,20 @@ private slots:
         QTest::newRow("name with blanks")
             << "-rw-r--r-- 1 u g 12 Jan 2 09:05 my file.txt" << june << false
             << entry("my file.txt", "-rw-r--r--", "12", "2026/01/02 09:05:00");
+        QTest::newRow("size no 64-bit number holds: unknown")
+            << "-rw-r--r-- 1 u g 99999999999999999999 Jan 2 09:05 huge.bin" << june << false
+            << entry("huge.bin", "-rw-r--r--", "0", "2026/01/02 09:05:00");
+        QTest::newRow("size just below 2^63")
+            << "-rw-r--r-- 1 u g 9223372036854775807 Jan 2 09:05 big.bin" << june << false
+            << entry("big.bin", "-rw-r--r--", "9223372036854775807", "2026/01/02 09:05:00");
+        // Names no local file or cache line can carry give no entry.
+        QTest::newRow("name holding a tab")
+            << "-rw-r--r-- 1 u g 12 Jan 2 09:05 a\tb.txt" << june << false << QString();
+        QTest::newRow("name holding NUL") << QStringLiteral("-rw-r--r-- 1 u g 12 Jan 2 09:05 a")
+                + QChar(0) + QStringLiteral("b.txt")
+                                          << june << false << QString();
+        QTest::newRow("DOS line with control characters")
+            << "03-15-04  10:30PM              1000000 da\x01ta.bin" << june << false << QString();
         QTest::newRow("name ending in digits")
             << "-rw-r--r-- 1 u g 12 Jan 2 09:05 report 2004" << june << false
             << entry("report 2004", "-rw-r--r--", "12", "2026/01/02 09:05:00");
