@@ -284,8 +284,8 @@ void CWorker::failTransfer(const QString& redLine)
 
 void CWorker::endRefusedTransfer()
 {
-    failTransfer(QStringLiteral("Transfer failed: ") + m_Param[SlotFileName]
-        + QStringLiteral(" : ") + m_ReplyLine);
+    failTransfer(QStringLiteral("Transfer failed: ") + m_Param[SlotFileName] + QStringLiteral(" : ")
+        + m_ReplyLine);
 }
 
 void CWorker::listRefused()

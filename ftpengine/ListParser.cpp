@@ -1,7 +1,7 @@
 #include "ftpengine/ListParser.h"
 
-#include "platform/propertybag/CleanFileName.h"
 #include "ftpengine/LeadingNumber.h"
+#include "platform/propertybag/CleanFileName.h"
 
 #include <QLocale>
 #include <QStringList>

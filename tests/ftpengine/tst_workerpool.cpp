@@ -11,12 +11,12 @@
 #include "ftpengine/CWorker.h"
 #include "ftpengine/CWorkers.h"
 #include "ftpengine/SkelvoTypes.h"
-#include "tests/support/ScriptedWinsock.h"
 #include "platform/propertybag/QueueFile.h"
-#include "platform/timer/CIntervalTimer.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/timer/CIntervalTimer.h"
 #include "tests/ftpengine/EngineRecorder.h"
 #include "tests/ftpengine/HostPromptsRecorder.h"
+#include "tests/support/ScriptedWinsock.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
