@@ -374,7 +374,8 @@ void CWorker::ws20_DataArrival(qint64 bytesTotal)
                 RaiseAddToLog(QString(10, QLatin1Char('_')) + m_Param[SlotFileName]
                         + QString(10, QLatin1Char('_')),
                     LogColour::Black);
-            QString shown = DecodeServerText(QByteArray::fromRawData(data, piece));
+            QString shown
+                = DisplayServerText(DecodeServerText(QByteArray::fromRawData(data, piece)));
             shown.replace(QChar(0), QChar(250));
             RaiseAddToLog(shown, LogColour::Grey);
             if (m_TransferPos == m_TransferSize)

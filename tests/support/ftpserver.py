@@ -321,12 +321,6 @@ def make_ftp_handler(args, transcript, chaos):
             if not self._closed:
                 FTPHandler.pre_process_command(self, line, cmd, arg)
 
-        def ftp_PASV(self, line):
-            if args.pasv_reply is not None:
-                self.respond(args.pasv_reply)
-            else:
-                super().ftp_PASV(line)
-
         def ftp_SIZE(self, path):
             if args.size_reply is not None:
                 self.respond(args.size_reply)
@@ -354,6 +348,8 @@ def make_ftp_handler(args, transcript, chaos):
         def ftp_PASV(self, line):
             if args.refuse_pasv:
                 self.respond("%d Permission denied." % args.refuse_pasv)
+            elif args.pasv_reply is not None:
+                self.respond(args.pasv_reply)
             else:
                 super().ftp_PASV(line)
 
