@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <sys/stat.h>
 
 #include "bench/ftp_download/FtpBenchTools.h"
 #include "ftpengine/CTransfer.h"
@@ -29,6 +32,14 @@ EngineDriver::EngineDriver(const QString& appPath)
     , m_pool(std::make_unique<CWorkers>())
 {
     m_clock.start();
+    m_stallTimer = new QTimer(this);
+    m_stallTimer->setTimerType(Qt::PreciseTimer);
+    m_stallTimer->setInterval(1);
+    connect(m_stallTimer, &QTimer::timeout, this, [this] {
+        const double t = now();
+        m_longestStall = std::max(m_longestStall, t - m_lastTick);
+        m_lastTick = t;
+    });
     for (const char* folder : { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache" })
         QDir().mkpath(appPath + QLatin1Char('/') + QLatin1String(folder));
     m_pool->setAppPath(appPath);
@@ -154,9 +165,6 @@ bool EngineDriver::waitForCompletions(int count, qint64 boundMs, qint64 quietMs,
     QString why;
     waitUntil(
         [&] {
-            if (!m_watchPath.isEmpty() && m_fileReached < 0
-                && QFileInfo(m_watchPath).size() >= m_watchSize)
-                m_fileReached = now();
             if (m_completions.size() >= count)
                 return true;
             const double t = now();
@@ -188,17 +196,34 @@ bool EngineDriver::waitForCompletions(int count, qint64 boundMs, qint64 quietMs,
     return false;
 }
 
-void EngineDriver::watchFile(const QString& path, qint64 size)
+double EngineDriver::lastWrittenTime(const QString& path) const
 {
-    m_watchPath = path;
-    m_watchSize = size;
-    m_fileReached = -1;
+    struct stat st { };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    timespec wall {};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    const double nowOnClock = now();
+    const double wallNow = double(wall.tv_sec) + double(wall.tv_nsec) / 1e9;
+    const double written = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
+    return nowOnClock - (wallNow - written);
+}
+
+void EngineDriver::startStallWatch()
+{
+    m_longestStall = 0;
+    m_lastTick = now();
+    m_stallTimer->start();
+}
+
+double EngineDriver::stopStallWatch()
+{
+    m_stallTimer->stop();
+    return m_longestStall * 1000.0;
 }
 
 void EngineDriver::clearCompletions()
 {
-    m_watchPath.clear();
-    m_fileReached = -1;
     m_completions.clear();
     m_workerStarts.clear();
     m_started.clear();

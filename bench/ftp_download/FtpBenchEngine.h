@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -55,10 +56,15 @@ public:
     // Runs the event loop until `done` holds, bounded.
     bool waitUntil(const std::function<bool()>& done, qint64 boundMs);
 
-    // While a wait runs, notes when `path` first reaches `size` bytes (an
-    // upload arriving at the server); cleared by clearCompletions().
-    void watchFile(const QString& path, qint64 size);
-    double fileReachedTime() const { return m_fileReached; }
+    // When `path` was last written, on the driver's clock (-1 when it cannot
+    // be read): the server's own time stamp of an upload's last byte, which
+    // no pause of the engine's thread can delay.
+    double lastWrittenTime(const QString& path) const;
+
+    // The event loop's longest stall: the largest gap between the ticks of a
+    // 1 ms timer from startStallWatch() to stopStallWatch(), in milliseconds.
+    void startStallWatch();
+    double stopStallWatch();
 
     void clearCompletions();
     const QList<double>& completionTimes() const { return m_completions; }
@@ -86,9 +92,9 @@ private:
     QSet<qint32> m_seenEvents;
     double m_lastActivity = 0;
     double m_lastProgress = -1;
-    QString m_watchPath;
-    qint64 m_watchSize = 0;
-    double m_fileReached = -1;
+    QTimer* m_stallTimer = nullptr;
+    double m_lastTick = 0;
+    double m_longestStall = 0;
 };
 
 } // namespace ftpbench

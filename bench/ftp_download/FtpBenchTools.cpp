@@ -251,6 +251,14 @@ void PrintRatio(const char* label, double ratio, double target)
     std::fflush(stdout);
 }
 
+void PrintStall(double longestMs)
+{
+    std::printf("longest event-loop stall during the engine's runs: %.1f ms (target under %.0f "
+                "ms: %s)\n",
+        longestMs, kStallTargetMs, longestMs < kStallTargetMs ? "met" : "not met");
+    std::fflush(stdout);
+}
+
 qint64 NumberOption(const QStringList& args, const QString& name, qint64 fallback, bool* bad)
 {
     const QString flag = QStringLiteral("--") + name;

@@ -74,6 +74,10 @@ double MBps(qint64 bytes, double seconds);
 // "ratio <label>: 0.87 (target 0.80: met)"
 void PrintRatio(const char* label, double ratio, double target);
 
+// "longest event-loop stall ...: 12.3 ms (target under 50 ms: met)"
+inline constexpr double kStallTargetMs = 50;
+void PrintStall(double longestMs);
+
 // Parses "--name N" (or "--name=N") from the arguments; `fallback` when absent.
 // Sets *bad when the value is not a positive number.
 qint64 NumberOption(const QStringList& args, const QString& name, qint64 fallback, bool* bad);

@@ -83,6 +83,7 @@ int main(int argc, char** argv)
     double bestCurlData = 1e300, bestCurlJob = 1e300;
     double bestEngineData = 1e300, bestEngineJob = 1e300;
     double bestCurlCpu = 1e300, bestEngineCpu = 1e300;
+    double longestStall = 0;
     // One run of each side; false ends the benchmark (the reason is printed).
     const auto runCurl = [&](int round) {
         const QString curlCopy = env.folder(QStringLiteral("curl")) + QLatin1Char('/') + kFileName;
@@ -122,6 +123,7 @@ int main(int argc, char** argv)
         Settle();
         const double cpu0 = CpuSeconds(false);
         const double t0 = engine.now();
+        engine.startStallWatch();
         if (!engine.queue(QStringLiteral("download"), QString(), localFolder, kFileName, size, 1,
                 false, &error)) {
             Say(QStringLiteral("cannot queue the download: ") + error);
@@ -131,6 +133,8 @@ int main(int argc, char** argv)
             Say(QStringLiteral("engine: ") + error);
             return false;
         }
+        const double stall = engine.stopStallWatch();
+        longestStall = std::max(longestStall, stall);
         if (!FilesEqual(source, engineCopy, &error)) {
             Say(QStringLiteral("the engine's copy differs: ") + error + QStringLiteral("\n")
                 + engine.tail(20));
@@ -148,8 +152,8 @@ int main(int argc, char** argv)
         bestEngineJob = std::min(bestEngineJob, engineJob);
         bestEngineCpu = std::min(bestEngineCpu, cpu);
         std::printf("round %d: engine %.3f s data, %.3f s queue file to TransferComplete %8.1f "
-                    "MB/s, %.2f s CPU  (copy verified)\n",
-            round, engineData, engineJob, MBps(size, engineData), cpu);
+                    "MB/s, %.2f s CPU, longest stall %.1f ms  (copy verified)\n",
+            round, engineData, engineJob, MBps(size, engineData), cpu, stall);
         std::fflush(stdout);
         QFile::remove(engineCopy);
         return true;
@@ -177,6 +181,7 @@ int main(int argc, char** argv)
     std::printf("ratio engine/curl, whole job (queue file in to TransferComplete, against curl's "
                 "whole run): %.2f\n",
         bestCurlJob / bestEngineJob);
+    PrintStall(longestStall);
     if (showLog)
         engine.dumpLog();
     return 0;

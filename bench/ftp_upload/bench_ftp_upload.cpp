@@ -21,7 +21,7 @@
 using namespace ftpbench;
 
 namespace {
-constexpr double kTarget = 0.8;
+constexpr double kTarget = 0.9;
 const QString kFileName = QStringLiteral("big.bin");
 const QString kCurlName = QStringLiteral("big-curl.bin");
 
@@ -87,6 +87,7 @@ int main(int argc, char** argv)
     double bestCurlData = 1e300, bestCurlJob = 1e300;
     double bestEngineData = 1e300, bestEngineJob = 1e300;
     double bestCurlCpu = 1e300, bestEngineCpu = 1e300;
+    double longestStall = 0;
     // One run of each side; false ends the benchmark (the reason is printed).
     const auto runCurl = [&](int round) {
         const QString curlCopy = serveRoot + QLatin1Char('/') + kCurlName;
@@ -122,10 +123,10 @@ int main(int argc, char** argv)
         const QString engineCopy = serveRoot + QLatin1Char('/') + kFileName;
         QFile::remove(engineCopy);
         engine.clearCompletions();
-        engine.watchFile(engineCopy, size);
         Settle();
         const double cpu0 = CpuSeconds(false);
         const double t0 = engine.now();
+        engine.startStallWatch();
         if (!engine.queue(QStringLiteral("upload"), QString(), localFolder, kFileName, size, 1,
                 false, &error)) {
             Say(QStringLiteral("cannot queue the upload: ") + error);
@@ -137,33 +138,41 @@ int main(int argc, char** argv)
         }
         const double cpu = CpuSeconds(false) - cpu0;
         const double tComplete = engine.completionTimes().first();
-        // The end of the data: the last byte at the server (as curl's time ends
-        // with the server's reply); the server may finish after TransferComplete.
-        double tArrived = engine.fileReachedTime();
-        if (tArrived < 0
-            && engine.waitUntil([&] { return QFileInfo(engineCopy).size() >= size; }, 30000))
-            tArrived = engine.now();
+        // The server's 226 ends the upload for the engine; let it come (and
+        // the follow-up LIST run) within the stall watch.
+        if (!engine.waitForQuiet(30000)) {
+            Say(QStringLiteral("engine: the worker did not come to rest after the upload\n")
+                + engine.tail(20));
+            return false;
+        }
+        const double stall = engine.stopStallWatch();
+        longestStall = std::max(longestStall, stall);
+        // The end of the data: the server's time stamp of its last write, read
+        // from outside the engine's thread, so a pause of that thread cannot
+        // make the upload look longer than it was.
+        if (!engine.waitUntil([&] { return QFileInfo(engineCopy).size() >= size; }, 30000)) {
+            Say(QStringLiteral("the engine's upload did not reach its size at the server"));
+            return false;
+        }
+        const double tArrived = engine.lastWrittenTime(engineCopy);
         if (!FilesEqual(source, engineCopy, &error)) {
             Say(QStringLiteral("the engine's upload differs: ") + error + QStringLiteral("\n")
                 + engine.tail(20));
             return false;
         }
         const double tStor = engine.firstLogTime(QStringLiteral(".STOR "), t0);
+        const double t226 = engine.firstLogTime(QStringLiteral("226"), tStor >= 0 ? tStor : t0);
         const double engineData = tStor >= 0 ? tArrived - tStor : tComplete - t0;
         const double engineJob = std::max(tComplete, tArrived) - t0;
         bestEngineData = std::min(bestEngineData, engineData);
         bestEngineJob = std::min(bestEngineJob, engineJob);
         bestEngineCpu = std::min(bestEngineCpu, cpu);
-        std::printf("round %d: engine %.3f s data, %.3f s queue file to TransferComplete %8.1f "
-                    "MB/s, %.2f s CPU  (upload verified)\n",
-            round, engineData, engineJob, MBps(size, engineData), cpu);
+        std::printf("round %d: engine %.3f s data (226 seen %.3f s after STOR), %.3f s queue file "
+                    "to TransferComplete %8.1f MB/s, %.2f s CPU, longest stall %.1f ms  (upload "
+                    "verified)\n",
+            round, engineData, tStor >= 0 && t226 >= 0 ? t226 - tStor : -1.0, engineJob,
+            MBps(size, engineData), cpu, stall);
         std::fflush(stdout);
-        // The worker lists the uploaded file next: let it, before the file goes.
-        if (!engine.waitForQuiet(30000)) {
-            Say(QStringLiteral("engine: the worker did not come to rest after the upload\n")
-                + engine.tail(20));
-            return false;
-        }
         QFile::remove(engineCopy);
         return true;
     };
@@ -190,6 +199,7 @@ int main(int argc, char** argv)
     std::printf("ratio engine/curl, whole job (queue file in to TransferComplete, against curl's "
                 "whole run): %.2f\n",
         bestCurlJob / bestEngineJob);
+    PrintStall(longestStall);
     if (showLog)
         engine.dumpLog();
     return 0;
