@@ -91,6 +91,7 @@ void CWorker::silence()
         if (t)
             t->setInterval(0);
     }
+    cancelPause();
     for (IWinsock* s : { ws21, ws20, ws20List }) {
         if (s) {
             s->disconnect(this);

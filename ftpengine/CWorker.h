@@ -7,7 +7,8 @@
 // settings, events), CWorkerQueue.cpp (commands and dispatch),
 // CWorkerReplies.cpp (reply reader), CWorkerAutomaton.cpp (reply automaton),
 // CWorkerTimeouts.cpp (watch, socket errors, shutdown), CWorkerData.cpp (the
-// control connection's opening and the data connections).
+// control connection's opening and the data connections), CWorkerPauses.cpp
+// (the transfers' pauses, on the worker's own timer).
 
 #include <QElapsedTimer>
 #include <QList>
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "ftpengine/CTransfer.h"
@@ -24,6 +26,7 @@
 class CIntervalTimer;
 class ListLineAssembler;
 class QFile;
+class QTimer;
 class CTransfers;
 class CWorkerEvent;
 class IWinsock;
@@ -85,6 +88,8 @@ public:
     bool TimeoutArmed() const { return m_TimeoutArmed; }
     qint32 TimeoutTicks() const { return m_TimeoutTicks; }
     bool isShutDown() const { return m_ShutDown; }
+    // In one of a transfer's pauses: busy, the shared thread running on.
+    bool InPause() const;
     // Stops timers and sockets without raising anything (the pool's teardown).
     void silence();
 
@@ -175,11 +180,28 @@ private:
     // reported, and its queue file ends like that of any ended transfer.
     void finishInterruptedTransfer();
 
+    // Pauses of a transfer (after a download's close, at an upload's end, the
+    // throttle's per block, the passes of a close wait): `then` runs from the
+    // worker's own timer once `ms` have passed; the worker is not idle till then.
+    void pauseThen(int ms, std::function<void()> then);
+    void pauseOver();
+    void finishPause(); // runs what the pause was to run, at once
+    void cancelPause();
+    // ws20's events that came during a pause, handled once it is over.
+    void releaseHeldEvents();
+    // Closes `socket` until it reports closed, a 1 ms pause between passes,
+    // logging `label` and the state on each pass (nothing when empty); then
+    // `then`(closed), at once when it is closed already.
+    void closeWaitThen(IWinsock* socket, const QString& label, bool beep,
+        std::function<void(bool closed)> then, int pass = 0);
+
     // Data side (control opening, data connection preparation).
     void FTPConnect();
-    void ftpws20ListListen();
+    void ftpws20ListListen(std::function<void()> then = nullptr);
     void ftpws20Listen();
-    void listenOn(IWinsock* socket, bool listing);
+    // `then` runs once the preparation has queued its commands.
+    void listenOn(IWinsock* socket, bool listing, std::function<void()> then);
+    void listenClosed(IWinsock* socket, bool listing);
     void dataConnectionStep(qint32 command, qint32 code);
     void EndTransfer();
     // Ends the current transfer as failed: the red line, then its queue file
@@ -191,8 +213,10 @@ private:
     void ws20_Connect();
     void ws20_ConnectionRequest(qint32 requestId);
     void ws20_DataArrival(qint64 bytesTotal);
+    void handleDataPieces(); // the rest of m_DataIncoming, piece by piece
     void ws20_Error(int number, const QString& description);
     void ws20_Close();
+    void ws20_CloseDone(); // after the pause that follows the close
     void CheckSkipOrOverwrite();
     void sizeReply(qint32 code, const QString& text);
     bool writeDownloadPiece(const char* data, qint64 size);
@@ -204,8 +228,12 @@ private:
 
     // Uploads (ws20).
     void FTPSendFile(const QString& path);
-    bool readBlock(qint64 length); // the next `length` bytes into m_UploadBuffer
+    // `length` bytes from `from` into m_UploadBuffer, out of the read-ahead.
+    bool readBlock(qint64 from, qint64 length);
     void ws20_SendComplete();
+    void sendNextBlock();
+    void uploadEnd(bool failed); // after the pause that follows the last block
+    void uploadClosed(bool failed); // once the data connection is closed
     void storReply(qint32 code);
     QString uploadPath() const;
 
@@ -297,6 +325,7 @@ private:
     qint64 m_TransferSize = 0;
     std::unique_ptr<QFile> m_DownloadFile; // open from the first piece to the close
     QByteArray m_DataIncoming; // reused for every arrival
+    qint64 m_DataDone = 0; // bytes of m_DataIncoming handled
     TransferGauge m_Gauge;
     // The gauge's time of day: read from the clock once a second, counted on
     // from a monotonic timer in between (the local time costs a time-zone
@@ -311,7 +340,13 @@ private:
     qint64 m_UploadBlock = 0; // blocks handed to the socket so far
     qint64 m_UploadSent = 0; // bytes handed to the socket so far
     bool m_StorAnswered = false; // STOR's 125/150 has come
-    QByteArray m_UploadBuffer; // the block in flight
+    QByteArray m_UploadBuffer; // the block in flight: a view into m_ReadAhead
+    // The local file read ahead in large pieces, cut into blocks from here.
+    QByteArray m_ReadAhead;
+    qint64 m_ReadAheadStart = 0; // file offset of its first byte
+    QTimer* m_PauseTimer = nullptr;
+    std::function<void()> m_AfterPause;
+    bool m_CloseHeld = false; // ws20 closed by the peer during a pause
     QString m_CacheName;
     std::unique_ptr<QFile> m_ListFile; // the open cache file of a listing
     qint64 m_ListBytes = 0;

@@ -4,19 +4,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include "ftpengine/LeadingNumber.h"
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
-#include "platform/com/ComHost.h"
 #include "platform/net/IWinsock.h"
 #include "platform/timer/CIntervalTimer.h"
-
-namespace {
-// A socket that will not report closed is given up after this many passes.
-constexpr int kCloseWaitPasses = 1000;
-} // namespace
 
 void CWorker::FTPConnect()
 {
@@ -110,11 +103,13 @@ qint32 CWorker::getPort(const QString& reply)
     return port;
 }
 
-void CWorker::listenOn(IWinsock* socket, bool listing)
+void CWorker::listenOn(IWinsock* socket, bool listing, std::function<void()> then)
 {
     SetReady(false);
     if (ParamNumber(SlotPasvMode) != 0) {
         ftpCmd(CmdPasv, QString());
+        if (then)
+            then();
         return;
     }
     if (socket->State() == SckConnected || socket->State() == SckListening) {
@@ -124,21 +119,22 @@ void CWorker::listenOn(IWinsock* socket, bool listing)
                 + QStringLiteral(" on port ") + QString::number(port),
             LogColour::White);
     }
-    for (int pass = 0; socket->State() != SckClosed; ++pass) {
-        if (pass == kCloseWaitPasses) {
-            RaiseAddToLog((listing ? QStringLiteral("ftpws20ListListen: ")
-                                   : QStringLiteral("ftpws20Listen: "))
-                    + QStringLiteral("the data socket does not close"),
-                LogColour::Red);
-            return;
-        }
-        if (!listing)
-            RaiseAddToLog(QStringLiteral("ftpws20Listen: ") + SocketStateText(socket->State()),
-                LogColour::White);
-        socket->Close();
-        platform::com::HostBeep();
-        QThread::msleep(1);
-    }
+    closeWaitThen(socket, listing ? QString() : QStringLiteral("ftpws20Listen: "), true,
+        [this, socket, listing, then = std::move(then)](bool closed) {
+            if (closed)
+                listenClosed(socket, listing);
+            else
+                RaiseAddToLog((listing ? QStringLiteral("ftpws20ListListen: ")
+                                       : QStringLiteral("ftpws20Listen: "))
+                        + QStringLiteral("the data socket does not close"),
+                    LogColour::Red);
+            if (then)
+                then();
+        });
+}
+
+void CWorker::listenClosed(IWinsock* socket, bool listing)
+{
     socket->setLocalPort(0);
     socket->setRemoteHost(m_Param[SlotHost]);
     // Only the address the control connection uses is offered to the server.
@@ -163,14 +159,14 @@ void CWorker::listenOn(IWinsock* socket, bool listing)
     ftpCmd(CmdPort, QString());
 }
 
-void CWorker::ftpws20ListListen()
+void CWorker::ftpws20ListListen(std::function<void()> then)
 {
-    listenOn(ws20List, true);
+    listenOn(ws20List, true, std::move(then));
 }
 
 void CWorker::ftpws20Listen()
 {
-    listenOn(ws20, false);
+    listenOn(ws20, false, nullptr);
 }
 
 void CWorker::dataConnectionStep(qint32 command, qint32 code)
@@ -251,6 +247,7 @@ void CWorker::dataConnectionStep(qint32 command, qint32 code)
 
 void CWorker::EndTransfer()
 {
+    cancelPause(); // what the pause was to finish goes with the transfer
     ClearCommandQueues();
     for (const int slot : std::initializer_list<int> { SlotResumeMode, SlotStorPath, SlotRetrPath,
              SlotSizePath, 52, SlotResumeStart, SlotFileDate, SlotFxpPairing, SlotFxpStep,

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <QTime>
 #include <algorithm>
 
@@ -100,6 +99,7 @@ void CWorker::ftpTransfer()
     m_TransferSize = 0;
     m_StorAnswered = false;
     m_Gauge.clear();
+    m_Gauge.readLocale();
     m_FtpDelay = LeadingInt(RegReadValue(
         HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
                                 .toString());
@@ -355,18 +355,23 @@ bool CWorker::writeDownloadPiece(const char* data, qint64 size)
 
 void CWorker::ws20_DataArrival(qint64 bytesTotal)
 {
-    if (bytesTotal == 0)
+    // During a throttle's pause the bytes wait in the socket until it is over.
+    if (bytesTotal == 0 || InPause())
         return;
-    const QPointer<CWorker> self(this);
     ws20->GetData(m_DataIncoming);
+    m_DataDone = 0;
+    handleDataPieces();
+}
+
+void CWorker::handleDataPieces()
+{
     const qint64 delay = m_FtpDelay;
     const bool echo = m_TransferSize < 32000 && m_InViewFolder;
-    qint64 done = 0;
     const qint64 total = m_DataIncoming.size();
-    while (done < total) {
-        const qint64 piece = delay > 0 && total - done > delay ? delay : total - done;
-        const char* data = m_DataIncoming.constData() + done;
-        done += piece;
+    while (m_DataDone < total) {
+        const qint64 piece = delay > 0 && total - m_DataDone > delay ? delay : total - m_DataDone;
+        const char* data = m_DataIncoming.constData() + m_DataDone;
+        m_DataDone += piece;
         if (!writeDownloadPiece(data, piece))
             return; // dropped: the rest of this arrival goes nowhere
         if (echo) {
@@ -389,15 +394,18 @@ void CWorker::ws20_DataArrival(qint64 bytesTotal)
         msgUpdateGauge(piece, delay);
         resetWatch();
         if (delay > 0) {
-            QThread::msleep(1000); // the throttle's pause
-            if (!self || m_ShutDown)
-                return;
+            pauseThen(1000, [this] { handleDataPieces(); }); // the throttle's pause
+            return;
         }
     }
 }
 
 void CWorker::ws20_Close()
 {
+    if (InPause()) {
+        m_CloseHeld = true; // after the data still waiting, when the pause is over
+        return;
+    }
     RaiseAddToLog(ws20->RemoteHost() + QStringLiteral("(port ")
             + QString::number(ws20->RemotePort()) + QStringLiteral(") has closed."),
         LogColour::White);
@@ -408,7 +416,11 @@ void CWorker::ws20_Close()
         m_DownloadFile->close();
         m_DownloadFile.reset();
     }
-    QThread::msleep(200);
+    pauseThen(200, [this] { ws20_CloseDone(); });
+}
+
+void CWorker::ws20_CloseDone()
+{
     if (m_TransferKind == TransferKind::Download) {
         msgUpdateGauge(0);
         if (m_TransferPos < m_TransferSize) {

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
@@ -14,17 +13,18 @@
 #include "platform/propertybag/QueueFile.h"
 
 namespace {
-constexpr int kCloseWaitPasses = 1000;
+constexpr int kAcceptClosePasses = 1000;
 // No listing line is longer; one that is must be a broken or hostile server.
 constexpr qsizetype kMaxListLine = 1024 * 1024;
 } // namespace
 
 bool CWorker::acceptDataConnection(IWinsock* socket, qint32 requestId, const QString& label)
 {
-    for (int pass = 0; socket->State() != SckClosed && pass < kCloseWaitPasses; ++pass) {
+    // The request is good only during its event, so these passes cannot wait
+    // for a timer; Close() is synchronous, and one pass closes the socket.
+    for (int pass = 0; socket->State() != SckClosed && pass < kAcceptClosePasses; ++pass) {
         RaiseAddToLog(label + SocketStateText(socket->State()), LogColour::White);
         socket->Close();
-        QThread::msleep(1);
     }
     if (!socket->Accept(requestId))
         return false;

@@ -132,7 +132,10 @@ bool CWorker::IsWorkerIdle() const
 {
     const bool dataClosed
         = (!ws20 || ws20->State() == SckClosed) && (!ws20List || ws20List->State() == SckClosed);
-    return dataClosed && m_CmdNumbers.isEmpty() && m_PendingReplies.isEmpty() && m_Ready;
+    // A reply during a pause may set m_Ready: the pause still ends the
+    // transfer before the worker takes the next one.
+    return dataClosed && m_CmdNumbers.isEmpty() && m_PendingReplies.isEmpty() && m_Ready
+        && !InPause();
 }
 
 qint32 CWorker::PendingCommand() const
@@ -361,9 +364,10 @@ void CWorker::cmdList(const QString& sParam)
     if (ws20List && ws20List->State() != SckClosed)
         return; // a listing is under way: this one is dropped
     ftpCmd(CmdType, QString());
-    ftpws20ListListen();
-    queueLine(CmdList, CmdList, QStringLiteral("LIST"),
-        sParam); // a waiting command: positive in both modes
+    // A waiting command: positive in both modes. It follows PORT or PASV,
+    // once the listing socket is ready for them.
+    ftpws20ListListen(
+        [this, sParam] { queueLine(CmdList, CmdList, QStringLiteral("LIST"), sParam); });
 }
 
 void CWorker::cmdSize(QString sParam)

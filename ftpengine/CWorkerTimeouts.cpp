@@ -3,6 +3,7 @@
 #include "ftpengine/CWorker.h"
 
 #include <QFile>
+#include <QPointer>
 #include <cmath>
 
 #include "ftpengine/CWorkerEvent.h"
@@ -230,6 +231,10 @@ void CWorker::ShutdownWorker()
 {
     if (m_ShutDown)
         return; // the pool hears of an end once
+    const QPointer<CWorker> self(this);
+    finishPause();
+    if (!self || m_ShutDown)
+        return;
     SetReady(false);
     m_ShutDown = true;
     if (ws21)
@@ -239,6 +244,7 @@ void CWorker::ShutdownWorker()
         if (t)
             t->setInterval(0);
     }
+    cancelPause();
     if (ws21) {
         if (ws21->State() == SckConnected && !m_PendingReplies.isEmpty()) {
             RaiseAddToLog(QStringLiteral("28.ABOR"), LogColour::Green);

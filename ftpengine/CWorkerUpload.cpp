@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include "ftpengine/LeadingNumber.h"
 #include "ftpengine/SkelvoTypes.h"
@@ -12,8 +11,9 @@
 #include "platform/registry/SettingsStore.h"
 
 namespace {
-constexpr int kCloseWaitPasses = 1000;
-}
+// The local file is read this much at a time and cut into blocks.
+constexpr qint64 kReadAhead = 512 * 1024;
+} // namespace
 
 QString CWorker::uploadPath() const
 {
@@ -51,8 +51,8 @@ void CWorker::FTPSendFile(const QString& path)
     const qint64 delay = m_FtpDelay;
     const qint64 block = delay > 0 ? delay : m_BlockSize;
     m_UploadFile = std::make_unique<QFile>(path);
-    // Blocks are read whole into m_UploadBuffer: a second buffer in QFile
-    // would only copy them once more.
+    // The file is read ahead in large pieces into m_ReadAhead: a second
+    // buffer in QFile would only copy them once more.
     if (!m_UploadFile->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         RaiseAddToLog(QStringLiteral("FTPSendFile: ") + path + QLatin1Char(' ')
                 + QString::number(m_TransferPos) + QStringLiteral(" of ")
@@ -62,37 +62,58 @@ void CWorker::FTPSendFile(const QString& path)
         m_UploadFile.reset();
         return; // the time-outs end it
     }
+    m_ReadAhead.resize(0);
+    m_ReadAheadStart = 0;
     m_UploadBlock = 1;
     m_UploadSent = 0;
     if (m_TransferSize == 0) {
         ws20_SendComplete();
         return;
     }
-    readBlock(std::min(block, m_TransferSize));
+    const qint64 length = std::min(block, m_TransferSize);
+    if (!readBlock(0, length))
+        m_UploadBuffer.clear(); // nothing goes out; the next block reports it
     m_UploadSent = m_UploadBuffer.size();
     ws20->SendData(m_UploadBuffer);
 }
 
-bool CWorker::readBlock(qint64 length)
+bool CWorker::readBlock(qint64 from, qint64 length)
 {
-    m_UploadBuffer.resize(length);
-    const qint64 got = m_UploadFile->read(m_UploadBuffer.data(), length);
-    m_UploadBuffer.resize(got > 0 ? got : 0);
-    return got == length;
+    const qint64 end = m_ReadAheadStart + m_ReadAhead.size();
+    if (from < m_ReadAheadStart || from + length > end) {
+        if (m_UploadFile->pos() != from && !m_UploadFile->seek(from))
+            return false;
+        // Resizing within its capacity keeps the buffer: one allocation per upload.
+        m_ReadAhead.resize(std::max(kReadAhead, length));
+        const qint64 got = m_UploadFile->read(m_ReadAhead.data(), m_ReadAhead.size());
+        m_ReadAhead.resize(got > 0 ? got : 0);
+        m_ReadAheadStart = from;
+        if (m_ReadAhead.size() < length)
+            return false;
+    }
+    // A view, not a copy: SendData copies whatever it does not hand over at once.
+    m_UploadBuffer.setRawData(m_ReadAhead.constData() + (from - m_ReadAheadStart), length);
+    return true;
 }
 
 void CWorker::ws20_SendComplete()
 {
+    // During a pause nothing is owed: the pause's end sends the next block.
+    if (m_TransferKind != TransferKind::Upload || !m_UploadFile || InPause())
+        return;
+    if (m_FtpDelay > 0) { // read when the transfer started
+        ws20->Flush(); // the last block goes out before the pause, not after
+        pauseThen(1000, [this] { sendNextBlock(); }); // the throttle's pause
+        return;
+    }
+    sendNextBlock();
+}
+
+void CWorker::sendNextBlock()
+{
     if (m_TransferKind != TransferKind::Upload || !m_UploadFile)
         return;
-    const QPointer<CWorker> self(this);
-    const qint64 delay = m_FtpDelay; // read when the transfer started
-    if (delay > 0) {
-        ws20->Flush(); // the last block goes out before the pause, not after
-        QThread::msleep(1000); // the throttle's pause
-        if (!self || m_ShutDown)
-            return;
-    }
+    const qint64 delay = m_FtpDelay;
     const qint64 block = delay > 0 ? delay : m_BlockSize;
     // The next block starts where the last one ended: counting blocks times
     // the block size would send the last byte twice after a block of
@@ -102,7 +123,7 @@ void CWorker::ws20_SendComplete()
     resetWatch();
     ++m_UploadBlock;
     const auto sendAt = [this](qint64 from, qint64 length) {
-        if ((m_UploadFile->pos() != from && !m_UploadFile->seek(from)) || !readBlock(length)) {
+        if (!readBlock(from, length)) {
             RaiseAddToLog(
                 m_Param[SlotTransferType] + QStringLiteral(" failed: ") + m_Param[SlotFileName],
                 LogColour::Red);
@@ -137,10 +158,14 @@ void CWorker::ws20_SendComplete()
         msgUpdateGauge(0, delay);
     }
     m_UploadFile.reset();
+    m_UploadBuffer.clear();
+    m_ReadAhead.resize(0);
     ws20->Flush();
-    QThread::msleep(300);
-    if (!self || m_ShutDown)
-        return;
+    pauseThen(300, [this, failed] { uploadEnd(failed); });
+}
+
+void CWorker::uploadEnd(bool failed)
+{
     if (!failed)
         RaiseAddToLog(
             QStringLiteral("Transfer Complete. ") + m_Param[SlotFileName], LogColour::Black);
@@ -151,18 +176,18 @@ void CWorker::ws20_SendComplete()
                 + QStringLiteral(" on port ") + QString::number(port),
             LogColour::White);
     }
-    for (int pass = 0; ws20->State() != SckClosed && pass < kCloseWaitPasses; ++pass) {
-        RaiseAddToLog(
-            QStringLiteral("SendComplete: ") + SocketStateText(ws20->State()), LogColour::White);
-        ws20->Close();
-        QThread::msleep(1);
-    }
+    closeWaitThen(ws20, QStringLiteral("SendComplete: "), false,
+        [this, failed](bool) { uploadClosed(failed); });
+}
+
+void CWorker::uploadClosed(bool failed)
+{
     if (!failed)
         RaiseAddToLog(m_Param[SlotTransferType] + QStringLiteral("ed ") + m_Param[SlotFileName],
             LogColour::Black);
     m_TransferSize = 0;
     m_TransferPos = 0;
-    msgUpdateGauge(0, delay);
+    msgUpdateGauge(0, m_FtpDelay);
     if (failed)
         RaiseStatus(QStringLiteral("Idle"));
     completeQueueFile();

@@ -115,6 +115,8 @@ public:
     // requesting peer; a request not accepted by the end of it is refused.
     virtual bool Accept(qint32 requestId) = 0;
 
+    // Copies whatever it does not hand to the system at once, so `data` may
+    // be a view of a buffer the caller reuses.
     virtual bool SendData(const QByteArray& data) = 0;
     // Hands output still in the socket's send buffer to the system; no event.
     virtual void Flush() { }
