@@ -94,14 +94,16 @@ void GaugeNumbers::appendGrouped(QString& out, quint64 whole) const
         buffer[n++] = char(whole % 10);
         whole /= 10;
     } while (whole != 0);
-    const bool grouped = !m_group.isEmpty() && n >= m_first + m_least;
+    const bool grouped = !m_group.isEmpty();
     for (int i = n - 1; i >= 0; --i) {
         if (m_asciiDigits)
             out += QLatin1Char(char('0' + buffer[i]));
         else
             out += m_digits[size_t(buffer[i])];
-        // i digits follow this one: a boundary after m_first, then every m_higher.
-        if (grouped && i > 0 && (i == m_first || (i > m_first && (i - m_first) % m_higher == 0)))
+        // i digits follow this one: a boundary after m_first, then every
+        // m_higher, each only with at least m_least digits before it.
+        if (grouped && i > 0 && n - i >= m_least
+            && (i == m_first || (i > m_first && (i - m_first) % m_higher == 0)))
             out += m_group;
     }
 }

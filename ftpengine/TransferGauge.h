@@ -32,7 +32,7 @@ private:
     QString m_group; // empty: no grouping
     int m_first = 3; // digits of the lowest group
     int m_higher = 3; // digits of each further group
-    int m_least = 1; // grouping starts at m_first + m_least digits
+    int m_least = 1; // digits a separator needs before it
     bool m_asciiDigits = true;
 };
 

@@ -311,6 +311,8 @@ void tst_DataSide::uploadBlocks_data()
     QTest::newRow("20,000 bytes") << 20000 << QByteArray("150 ok\r\n");
     QTest::newRow("16,385 bytes: last block one longer") << 16385 << QByteArray("150 ok\r\n");
     QTest::newRow("empty") << 0 << QByteArray("150 ok\r\n");
+    QTest::newRow("1.5 MiB: the file read ahead several times")
+        << 1572869 << QByteArray("150 ok\r\n");
     QTest::newRow("refused") << 20000 << QByteArray("553 no\r\n");
 }
 

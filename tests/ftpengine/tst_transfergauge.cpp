@@ -2,6 +2,8 @@
 #include <QLocale>
 #include <QtTest>
 
+#include <cmath>
+
 #include "ftpengine/TransferGauge.h"
 
 struct Call {
@@ -15,8 +17,11 @@ class tst_TransferGauge : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
     void texts_data();
     void texts();
+    void numbersAsTheLocaleWritesThem_data();
+    void numbersAsTheLocaleWritesThem();
 };
 
 void tst_TransferGauge::texts_data()
@@ -81,6 +86,32 @@ void tst_TransferGauge::texts()
     QCOMPARE(last->sStats, stats);
     QCOMPARE(last->sProgress, progress);
     QCOMPARE(last->sIncrement, increment);
+}
+
+void tst_TransferGauge::numbersAsTheLocaleWritesThem_data()
+{
+    QTest::addColumn<QString>("locale");
+    // Groups of three, of two above the first (India), none below five
+    // digits (Spain, Poland), other digits (Egypt), other separators.
+    for (const char* name :
+        { "C", "en_US", "de_DE", "fr_FR", "de_CH", "hi_IN", "es_ES", "pl_PL", "ar_EG", "bn_BD" })
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void tst_TransferGauge::numbersAsTheLocaleWritesThem()
+{
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));
+    const GaugeNumbers numbers;
+    for (const double value :
+        { 0.0, 0.004, 0.005, 0.049, 0.05, 0.5, 0.995, 1.0, 7.25, 12.345, 999.95, 1000.0, 1234.56,
+            9999.99, 12345.678, 99999.95, 123456.7, 1234567.89, 98765432.1, 1e12 + 0.25 }) {
+        for (const int places : { 1, 2 }) {
+            const double scale = std::pow(10.0, places);
+            QCOMPARE(numbers.decimal(value, places),
+                QLocale().toString(std::round(value * scale) / scale, 'f', places));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TransferGauge)
