@@ -115,9 +115,9 @@ bool fill(CTransfer& t, const QString& type, const QString& name, const QString&
 void startWorker(WorkerRig& w, CTransfers& list)
 {
     w->setTransfers(&list);
-    w->setParamSlot(43, QStringLiteral("6"));
-    w->setParamSlot(44, QStringLiteral("1"));
-    w->setParamSlot(80, QStringLiteral("ftp.example"));
+    w->setParamSlot(SlotMaxWorkers, QStringLiteral("6"));
+    w->setParamSlot(SlotPasvMode, QStringLiteral("1"));
+    w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
     w.connectControl();
     w->StartQueueTimer();
 }
