@@ -173,6 +173,7 @@ private slots:
     void cleanup() { m_env.reset(); }
     void loopRunsWhileWorkersPause();
     void pausedWorkerTakesNoRecord();
+    void workerEndingInItsPauseReportsTheTransfer();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -295,6 +296,29 @@ void tst_Pauses::pausedWorkerTakesNoRecord()
     // Only now the next record.
     QVERIFY(runUntil([&] { return list.Count() == 0; }, kWait));
     QCOMPARE(w.rec.eventsWithCode(FtpEventQueueChanged).last().param, next.Batch());
+}
+
+void tst_Pauses::workerEndingInItsPauseReportsTheTransfer()
+{
+    const QString local = m_env->folder(QStringLiteral("local"));
+    const QByteArray data = pattern(20000, 3);
+    CTransfers list;
+    CTransfer t;
+    QVERIFY(fill(t, QStringLiteral("download"), QStringLiteral("last.bin"), local));
+    list.Add(&t);
+    WorkerRig w(1);
+    startWorker(w, list);
+    w.ws20->acceptConnect();
+    scriptDownload(w, "last.bin", data.size(), "150 here\r\n226 done\r\n");
+    w.ws20->wait(100).reply(data).peerClose(10);
+    QVERIFY(runUntil([&] { return w->InPause(); }, kWait));
+    // The server drops the control connection while the worker pauses: the
+    // worker ends, but the download it had received whole is reported first.
+    w.ws21->peerClose();
+    QVERIFY(runUntil([&] { return !w.terminated.isEmpty(); }, kWait));
+    QCOMPARE(w.rec.completed, QStringList { t.Batch() });
+    QVERIFY(!QFile::exists(t.Batch()));
+    QCOMPARE(fileBytes(local + QStringLiteral("/last.bin")), data);
 }
 
 QTEST_GUILESS_MAIN(tst_Pauses)
