@@ -37,8 +37,12 @@ EngineDriver::EngineDriver(const QString& appPath)
     m_stallTimer->setInterval(1);
     connect(m_stallTimer, &QTimer::timeout, this, [this] {
         const double t = now();
-        m_longestStall = std::max(m_longestStall, t - m_lastTick);
+        const qint64 cpuWait = ThreadCpuWaitNs();
+        const double gap = t - m_lastTick;
+        m_longestStall.add(
+            { gap * 1000.0, (gap - double(cpuWait - m_lastCpuWait) / 1e9) * 1000.0 });
         m_lastTick = t;
+        m_lastCpuWait = cpuWait;
     });
     for (const char* folder : { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache" })
         QDir().mkpath(appPath + QLatin1Char('/') + QLatin1String(folder));
@@ -211,15 +215,16 @@ double EngineDriver::lastWrittenTime(const QString& path) const
 
 void EngineDriver::startStallWatch()
 {
-    m_longestStall = 0;
+    m_longestStall = {};
     m_lastTick = now();
+    m_lastCpuWait = ThreadCpuWaitNs();
     m_stallTimer->start();
 }
 
-double EngineDriver::stopStallWatch()
+Stall EngineDriver::stopStallWatch()
 {
     m_stallTimer->stop();
-    return m_longestStall * 1000.0;
+    return m_longestStall;
 }
 
 void EngineDriver::clearCompletions()

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "bench/ftp_download/FtpBenchTools.h"
+
 class CWorkers;
 
 namespace ftpbench {
@@ -61,10 +63,9 @@ public:
     // no pause of the engine's thread can delay.
     double lastWrittenTime(const QString& path) const;
 
-    // The event loop's longest stall: the largest gap between the ticks of a
-    // 1 ms timer from startStallWatch() to stopStallWatch(), in milliseconds.
+    // The event loop's longest stall from startStallWatch() to stopStallWatch().
     void startStallWatch();
-    double stopStallWatch();
+    Stall stopStallWatch();
 
     void clearCompletions();
     const QList<double>& completionTimes() const { return m_completions; }
@@ -94,7 +95,8 @@ private:
     double m_lastProgress = -1;
     QTimer* m_stallTimer = nullptr;
     double m_lastTick = 0;
-    double m_longestStall = 0;
+    qint64 m_lastCpuWait = 0;
+    Stall m_longestStall;
 };
 
 } // namespace ftpbench

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -251,11 +253,26 @@ void PrintRatio(const char* label, double ratio, double target)
     std::fflush(stdout);
 }
 
-void PrintStall(double longestMs)
+qint64 ThreadCpuWaitNs()
 {
-    std::printf("longest event-loop stall during the engine's runs: %.1f ms (target under %.0f "
-                "ms: %s)\n",
-        longestMs, kStallTargetMs, longestMs < kStallTargetMs ? "met" : "not met");
+    // "time on a CPU, time waiting for one, time slices", in nanoseconds.
+    static const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    char text[96];
+    const ssize_t n = fd >= 0 ? ::pread(fd, text, sizeof text - 1, 0) : -1;
+    if (n <= 0)
+        return 0;
+    text[n] = 0;
+    char* rest = nullptr;
+    std::strtoll(text, &rest, 10);
+    return std::strtoll(rest, nullptr, 10);
+}
+
+void PrintStall(const Stall& longest)
+{
+    std::printf("longest event-loop stall during the engine's runs: %.1f ms, %.1f ms of it the "
+                "engine's own, the rest waiting for a CPU (target under %.0f ms: %s)\n",
+        longest.ms, longest.ownMs, kStallTargetMs,
+        longest.ownMs < kStallTargetMs ? "met" : "not met");
     std::fflush(stdout);
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 class FtpServerFixture;
 
 namespace ftpbench {
@@ -74,9 +76,24 @@ double MBps(qint64 bytes, double seconds);
 // "ratio <label>: 0.87 (target 0.80: met)"
 void PrintRatio(const char* label, double ratio, double target);
 
-// "longest event-loop stall ...: 12.3 ms (target under 50 ms: met)"
+// The event loop's longest stall: the largest gap between two ticks of a
+// 1 ms timer, and the largest once the time the thread waited for a CPU is
+// taken out (a busy machine delays the loop; the engine's own stalls remain).
+struct Stall {
+    double ms = 0;
+    double ownMs = 0;
+    void add(const Stall& s)
+    {
+        ms = std::max(ms, s.ms);
+        ownMs = std::max(ownMs, s.ownMs);
+    }
+};
+// Nanoseconds this thread has waited for a CPU while runnable (0 when the
+// system does not tell).
+qint64 ThreadCpuWaitNs();
+// "longest event-loop stall ...: 61.0 ms, 12.3 ms of the engine's own (target ...: met)"
 inline constexpr double kStallTargetMs = 50;
-void PrintStall(double longestMs);
+void PrintStall(const Stall& longest);
 
 // Parses "--name N" (or "--name=N") from the arguments; `fallback` when absent.
 // Sets *bad when the value is not a positive number.

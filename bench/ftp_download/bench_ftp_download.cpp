@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     double bestCurlData = 1e300, bestCurlJob = 1e300;
     double bestEngineData = 1e300, bestEngineJob = 1e300;
     double bestCurlCpu = 1e300, bestEngineCpu = 1e300;
-    double longestStall = 0;
+    Stall longestStall;
     // One run of each side; false ends the benchmark (the reason is printed).
     const auto runCurl = [&](int round) {
         const QString curlCopy = env.folder(QStringLiteral("curl")) + QLatin1Char('/') + kFileName;
@@ -133,8 +133,8 @@ int main(int argc, char** argv)
             Say(QStringLiteral("engine: ") + error);
             return false;
         }
-        const double stall = engine.stopStallWatch();
-        longestStall = std::max(longestStall, stall);
+        const Stall stall = engine.stopStallWatch();
+        longestStall.add(stall);
         if (!FilesEqual(source, engineCopy, &error)) {
             Say(QStringLiteral("the engine's copy differs: ") + error + QStringLiteral("\n")
                 + engine.tail(20));
@@ -152,8 +152,8 @@ int main(int argc, char** argv)
         bestEngineJob = std::min(bestEngineJob, engineJob);
         bestEngineCpu = std::min(bestEngineCpu, cpu);
         std::printf("round %d: engine %.3f s data, %.3f s queue file to TransferComplete %8.1f "
-                    "MB/s, %.2f s CPU, longest stall %.1f ms  (copy verified)\n",
-            round, engineData, engineJob, MBps(size, engineData), cpu, stall);
+                    "MB/s, %.2f s CPU, longest stall %.1f ms (%.1f ms own)  (copy verified)\n",
+            round, engineData, engineJob, MBps(size, engineData), cpu, stall.ms, stall.ownMs);
         std::fflush(stdout);
         QFile::remove(engineCopy);
         return true;

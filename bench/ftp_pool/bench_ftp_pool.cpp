@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     }
 
     double bestLftp = 1e300, bestEngine = 1e300;
-    double longestStall = 0;
+    Stall longestStall;
     // One run of each side; false ends the benchmark (the reason is printed).
     const auto runLftp = [&](int round) {
         const QString lftpFolder = env.path() + QStringLiteral("/lftp");
@@ -184,8 +184,8 @@ int main(int argc, char** argv)
             Say(QStringLiteral("engine: ") + error);
             return false;
         }
-        const double stall = engine.stopStallWatch();
-        longestStall = std::max(longestStall, stall);
+        const Stall stall = engine.stopStallWatch();
+        longestStall.add(stall);
         const double tEnd = engine.completionTimes().last();
         if (!AllEqual(sourceFolder, engineFolder, files, &error)) {
             Say(QStringLiteral("the engine's copy differs: ") + error);
@@ -197,9 +197,11 @@ int main(int argc, char** argv)
         QStringList starts;
         for (const auto& [worker, at] : engine.workerStarts())
             starts.append(QStringLiteral("w%1 %2 s").arg(worker).arg(at - t0, 0, 'f', 1));
-        std::printf("round %d: engine %.3f s %8.1f MB/s, longest stall %.1f ms  (copies "
-                    "verified); workers took their first record at: %s\n",
-            round, engineSeconds, MBps(total, engineSeconds), stall, qPrintable(starts.join(", ")));
+        std::printf(
+            "round %d: engine %.3f s %8.1f MB/s, longest stall %.1f ms (%.1f ms own)  (copies "
+            "verified); workers took their first record at: %s\n",
+            round, engineSeconds, MBps(total, engineSeconds), stall.ms, stall.ownMs,
+            qPrintable(starts.join(", ")));
         std::fflush(stdout);
         QDir(engineFolder).removeRecursively();
         return true;

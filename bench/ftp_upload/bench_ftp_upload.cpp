@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     double bestCurlData = 1e300, bestCurlJob = 1e300;
     double bestEngineData = 1e300, bestEngineJob = 1e300;
     double bestCurlCpu = 1e300, bestEngineCpu = 1e300;
-    double longestStall = 0;
+    Stall longestStall;
     // One run of each side; false ends the benchmark (the reason is printed).
     const auto runCurl = [&](int round) {
         const QString curlCopy = serveRoot + QLatin1Char('/') + kCurlName;
@@ -145,8 +145,8 @@ int main(int argc, char** argv)
                 + engine.tail(20));
             return false;
         }
-        const double stall = engine.stopStallWatch();
-        longestStall = std::max(longestStall, stall);
+        const Stall stall = engine.stopStallWatch();
+        longestStall.add(stall);
         // The end of the data: the server's time stamp of its last write, read
         // from outside the engine's thread, so a pause of that thread cannot
         // make the upload look longer than it was.
@@ -168,10 +168,11 @@ int main(int argc, char** argv)
         bestEngineJob = std::min(bestEngineJob, engineJob);
         bestEngineCpu = std::min(bestEngineCpu, cpu);
         std::printf("round %d: engine %.3f s data (226 seen %.3f s after STOR), %.3f s queue file "
-                    "to TransferComplete %8.1f MB/s, %.2f s CPU, longest stall %.1f ms  (upload "
+                    "to TransferComplete %8.1f MB/s, %.2f s CPU, longest stall %.1f ms (%.1f ms "
+                    "own)  (upload "
                     "verified)\n",
             round, engineData, tStor >= 0 && t226 >= 0 ? t226 - tStor : -1.0, engineJob,
-            MBps(size, engineData), cpu, stall);
+            MBps(size, engineData), cpu, stall.ms, stall.ownMs);
         std::fflush(stdout);
         QFile::remove(engineCopy);
         return true;
