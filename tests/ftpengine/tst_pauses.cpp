@@ -13,7 +13,7 @@
 
 #include "ftpengine/CTransfers.h"
 #include "ftpengine/SkelvoTypes.h"
-#include "shell/SettingsStore.h"
+#include "platform/registry/SettingsStore.h"
 #include "tests/ftpengine/WorkerRig.h"
 #include "tests/support/TestEnvironment.h"
 
