@@ -77,7 +77,7 @@ void CWorker::releaseHeldEvents()
     if (!self || m_ShutDown || InPause() || !m_CloseHeld)
         return;
     m_CloseHeld = false;
-    if (ws20->State() == SckClosing) // not closed by the transfer itself since
+    if (ws20->State() != SckClosed) // closed by the peer or cut, not by the transfer itself
         ws20_Close();
 }
 
