@@ -31,6 +31,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -211,9 +212,17 @@ void PTxShList::buildViews()
     connect(m_details->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &PTxShList::onSelectionModelChanged);
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
-        m_details->header()->setSortIndicator(
+        QHeaderView* header = m_details->header();
+        header->setSortIndicator(
             SortColumn(), SortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
-        m_details->header()->resizeSection(0, 260);
+        // Other columns (My Computer's and a folder's): the widths set for
+        // the old ones, which the header keeps by position, do not apply.
+        if (m_model->headers() != m_columnCaptions) {
+            m_columnCaptions = m_model->headers();
+            for (int c = 1; c < header->count(); ++c)
+                header->resizeSection(c, header->defaultSectionSize());
+        }
+        header->resizeSection(0, 260);
     });
     m_stack->addWidget(m_details);
     m_stack->addWidget(m_icons);
@@ -432,6 +441,9 @@ void PTxShList::refreshDiff()
         if (!self || gen != m_generation)
             return;
     }
+    // What the listing shows has changed: its count and sizes are read again.
+    if (!diff.removed.isEmpty() || !diff.changed.empty() || !diff.added.empty())
+        emit OnListingDone();
 }
 
 bool PTxShList::UpOneLevel(int levels)
@@ -1248,6 +1260,14 @@ void PTxShList::handleDragEvent(QEvent* event)
     de->accept();
 }
 
+static bool editorOpen(const QAbstractItemView* view)
+{
+    // The view's item editors are the visible direct children of its viewport.
+    const auto children = view->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(
+        children.begin(), children.end(), [](const QWidget* w) { return w->isVisible(); });
+}
+
 bool PTxShList::eventFilter(QObject* watched, QEvent* event)
 {
     auto* view = static_cast<QAbstractItemView*>(ViewWidget());
@@ -1260,7 +1280,9 @@ bool PTxShList::eventFilter(QObject* watched, QEvent* event)
 
     switch (event->type()) {
     case QEvent::KeyPress: {
-        if (!onView)
+        // Keys typed into an open rename editor are the editor's; the Enter
+        // that ends the edit comes up here too and must do nothing else.
+        if (!onView || editorOpen(view))
             break;
         auto* ke = static_cast<QKeyEvent*>(event);
         const int vk = ShellFormat::VirtualKey(ke->key());

@@ -3,6 +3,8 @@
 // items, views, sorting, filter, check boxes, shell verbs, drag and drop, and
 // its events as signals. Event order per navigation is fixed:
 // OnFolderChanged, OnListingStarted, the items are in place, OnListingDone.
+// Changes the folder watcher sees raise OnItemDeleted and OnItemAdded per
+// item, then OnListingDone once.
 // Signals with reference arguments pass answers back; connect them directly.
 
 #include "platform/shell/PTxShFolder.h"
@@ -240,6 +242,7 @@ private:
     quint64 m_generation = 0; // counts listings; handlers that yield compare it
     QPoint m_pressPos;
     bool m_pressOnItem = false;
+    QStringList m_columnCaptions; // the columns the widths were set for
     friend class PTxShColumns;
     friend class PTxShListItems;
 };

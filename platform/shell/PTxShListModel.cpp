@@ -538,8 +538,31 @@ void PTxShListModel::updateEntry(const ShellEntry& entry)
     e->typeName.clear();
     m_thumbs.remove(e->id);
     const int row = rowOf(e->id);
-    if (row >= 0)
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    if (row < 0)
+        return;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    keepSorted(row);
+}
+
+void PTxShListModel::keepSorted(int row)
+{
+    // A change in the sort column can put the row out of order; the rows
+    // around it still are in order, so it moves to its place among them.
+    ShellEntry* e = m_rows[size_t(row)];
+    const auto less = [this](const ShellEntry* a, const ShellEntry* b) { return lessThan(*a, *b); };
+    const auto first = m_rows.begin();
+    int dest = row; // before which row (numbered before the move) it goes
+    if (row > 0 && less(e, m_rows[size_t(row - 1)]))
+        dest = int(std::upper_bound(first, first + row, e, less) - first);
+    else if (row + 1 < int(m_rows.size()) && less(m_rows[size_t(row + 1)], e))
+        dest = int(std::upper_bound(first + row + 1, m_rows.end(), e, less) - first);
+    if (dest == row || dest == row + 1)
+        return;
+    beginMoveRows(QModelIndex(), row, row, QModelIndex(), dest);
+    m_rows.erase(first + row);
+    m_rows.insert(m_rows.begin() + (dest > row ? dest - 1 : dest), e);
+    m_rowCacheValid = false;
+    endMoveRows();
 }
 
 const ShellEntry* PTxShListModel::entryAt(int row) const

@@ -123,6 +123,7 @@ signals:
 private:
     void rebuildRows();
     bool lessThan(const ShellEntry& a, const ShellEntry& b) const;
+    void keepSorted(int row);
     bool passes(const ShellEntry& e) const;
     QIcon iconFor(const ShellEntry& e) const;
 

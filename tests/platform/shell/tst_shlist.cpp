@@ -5,10 +5,12 @@
 #include "platform/shell/ShellVerbs.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QTreeView>
 #include <QUrl>
+#include <cstdio>
 #include <memory>
 
 // Records the list's events by name, with the item count at each.
@@ -47,11 +49,13 @@ private slots:
     void upOneLevel();
     void createNewFolderRaisesItemAdded();
     void renameNeverReplaces();
+    void enterThatEndsARenameDoesNothingElse();
     void checkBoxesSurviveRefresh();
     void itemSearch();
     void keyDownCanSwallowDelete();
     void dropRaisesEventsAndUsesEffect();
     void watcherReportsNewAndGoneFiles();
+    void watcherChangesKeepTheSortAndEndWithListingDone();
     void columnsAndCells();
     void doubleClicks();
     void thumbnails();
@@ -318,6 +322,45 @@ void tst_ShList::renameNeverReplaces()
     QVERIFY(!QFile::exists(m_dir + QStringLiteral("/a.txt")));
 }
 
+void tst_ShList::enterThatEndsARenameDoesNothingElse()
+{
+    QStringList opened;
+    PTxShList::setFileOpener([&](const QString& path) {
+        opened << path;
+        return true;
+    });
+    PTxShList list;
+    list.resize(500, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QStringList keys;
+    connect(&list, &PTxShList::OnKeyDown, &list,
+        [&](int& code, int) { keys << QString::number(code); });
+    bool executed = false;
+    connect(&list, &PTxShList::OnItemExecute, &list, [&](bool&) { executed = true; });
+    list.ItemByPath(m_dir + QStringLiteral("/a.txt")).setSelected(true);
+    QVERIFY(list.DoCommandForAllSelected(QStringLiteral("rename")));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("file3.txt"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(QFile::exists(m_dir + QStringLiteral("/file3.txt")));
+    QApplication::processEvents();
+    QVERIFY(!QFile::exists(m_dir + QStringLiteral("/a.txt")));
+    // The Enter reached neither the key event nor the item's opening.
+    QVERIFY2(!keys.contains(QStringLiteral("13")), qPrintable(keys.join(',')));
+    QVERIFY(!executed);
+    QVERIFY(opened.isEmpty());
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 0);
+    QCOMPARE(list.Folder()->PathName(), m_dir);
+    // With the editor closed, Enter opens the item again.
+    QTest::keyClick(list.ViewWidget(), Qt::Key_Return);
+    QVERIFY(executed);
+    PTxShList::setFileOpener(nullptr);
+}
+
 void tst_ShList::checkBoxesSurviveRefresh()
 {
     PTxShList list;
@@ -465,6 +508,39 @@ void tst_ShList::watcherReportsNewAndGoneFiles()
     QCOMPARE(list.Folder()->PathName(), m_dir);
 }
 
+void tst_ShList::watcherChangesKeepTheSortAndEndWithListingDone()
+{
+    PTxShList list;
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    list.setShowHiddenFiles(false);
+    list.SortByColumn(PTxShListModel::ColSize, true);
+    QCOMPARE(
+        names(list), (QStringList { "Another", "sub", "README.TXT", "a.txt", "c.png", "b.doc" }));
+    list.ItemByPath(m_dir + QStringLiteral("/c.png")).setSelected(true);
+    QList<int> countsAtDone;
+    connect(&list, &PTxShList::OnListingDone, &list, [&] { countsAtDone << list.Items().Count(); });
+    // The smallest file grows past all, the largest shrinks below all: new
+    // copies put in their place, as a copy or a move between panels does.
+    const auto replace = [&](const QString& name, const QByteArray& bytes) {
+        const QString part = m_dir + QStringLiteral("/../") + name + QStringLiteral(".part");
+        writeFile(part, bytes);
+        QCOMPARE(::rename(QFile::encodeName(part).constData(),
+                     QFile::encodeName(m_dir + QLatin1Char('/') + name).constData()),
+            0);
+    };
+    replace(QStringLiteral("README.TXT"), QByteArray(9000, 'r'));
+    replace(QStringLiteral("b.doc"), QByteArray());
+    QTRY_COMPARE_WITH_TIMEOUT(names(list),
+        (QStringList { "Another", "sub", "b.doc", "a.txt", "c.png", "README.TXT" }), 5000);
+    QVERIFY(list.ItemByPath(m_dir + QStringLiteral("/c.png")).Selected());
+    QVERIFY(!countsAtDone.isEmpty());
+    QCOMPARE(countsAtDone.last(), 6);
+    // A file gone: the listing-done event counts without it.
+    countsAtDone.clear();
+    QVERIFY(QFile::remove(m_dir + QStringLiteral("/a.txt")));
+    QTRY_COMPARE_WITH_TIMEOUT(countsAtDone, QList<int> { 5 }, 5000);
+}
+
 void tst_ShList::columnsAndCells()
 {
     PTxShList list;
@@ -478,6 +554,14 @@ void tst_ShList::columnsAndCells()
     QCOMPARE(list.Columns().Caption(4), QStringLiteral("Attributes"));
     QVERIFY(list.GetItemText(list.ItemByPath(m_dir + QStringLiteral("/.hidden")).Position(), 4)
                 .contains(QLatin1Char('H')));
+    // A narrow Type column of My Computer (its second) leaves a folder's
+    // second column, Size, at its own width.
+    QVERIFY(list.Folder()->setCSIDL(PTxShFolder::kCsidlDrives));
+    QCOMPARE(list.Columns().Caption(1), QStringLiteral("Type"));
+    QVERIFY(list.Columns().setWidth(1, 300));
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QCOMPARE(list.Columns().Caption(1), QStringLiteral("Size"));
+    QVERIFY(list.Columns().Width(1) > 1000);
     // The panel writes folder sizes into the size cells and reads them back.
     const int sub = list.ItemByPath(m_dir + QStringLiteral("/sub")).Position();
     QVERIFY(list.SetItemText(sub, 1, QStringLiteral("12,345KB")));
