@@ -26,12 +26,12 @@ int SelectionAfterDelete(int count, int removed)
 }
 
 QString ChooseStartFolder(int panelCount, const QString& clipboardText, const QString& remembered,
-                          const StartFolderRules& rules)
+    const StartFolderRules& rules)
 {
     QString start = remembered;
     // Native paths here: an absolute path stands where a drive letter did.
-    if (panelCount == 1 && clipboardText.startsWith(u'/') && rules.exists
-        && rules.exists(clipboardText))
+    if (panelCount == 1 && clipboardText.startsWith(u'/') && rules.isFolder
+        && rules.isFolder(clipboardText))
         start = clipboardText;
     if (start != QLatin1String("Desktop") && !start.isEmpty() && rules.isRemovableOrNetwork
         && rules.isRemovableOrNetwork(start))
@@ -43,9 +43,8 @@ namespace {
 
 bool isNetworkFileSystem(const QByteArray& type)
 {
-    static const QList<QByteArray> network = { "nfs", "nfs4", "cifs", "smb3", "smbfs",
-                                               "fuse.sshfs", "sshfs", "afs", "9p", "ncpfs",
-                                               "fuse.gvfsd-fuse", "davfs", "fuse.davfs2" };
+    static const QList<QByteArray> network = { "nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs",
+        "sshfs", "afs", "9p", "ncpfs", "fuse.gvfsd-fuse", "davfs", "fuse.davfs2" };
     return network.contains(type) || type.startsWith("fuse.");
 }
 
@@ -69,7 +68,7 @@ bool isRemovableDevice(const QByteArray& device)
 StartFolderRules DefaultStartFolderRules()
 {
     StartFolderRules r;
-    r.exists = [](const QString& p) { return QFileInfo::exists(p); };
+    r.isFolder = [](const QString& p) { return QFileInfo(p).isDir(); };
     r.isRemovableOrNetwork = [](const QString& p) {
         if (p.contains(QLatin1String("://")) || p.startsWith(QLatin1String("//")))
             return true;

@@ -16,14 +16,15 @@ QString LastFolderCaption(const QString& path);
 int SelectionAfterDelete(int count, int removed);
 
 // Start folder of a new local panel. clipboardText is used when this is the
-// only panel and it names an existing absolute path; a start folder on a
-// removable or network volume gives "" (My Computer).
+// only panel and it names an existing folder by its absolute path (a copied
+// file is no start folder); a start folder on a removable or network volume
+// gives "" (My Computer).
 struct StartFolderRules {
-    std::function<bool(const QString&)> exists;
+    std::function<bool(const QString&)> isFolder;
     std::function<bool(const QString&)> isRemovableOrNetwork;
 };
 QString ChooseStartFolder(int panelCount, const QString& clipboardText, const QString& remembered,
-                          const StartFolderRules& rules);
+    const StartFolderRules& rules);
 
 // The default rules: QFileInfo, and the volume's file system.
 StartFolderRules DefaultStartFolderRules();
