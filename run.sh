@@ -5,8 +5,9 @@ cd "$(dirname "$0")"
 . scripts/deps.sh
 corvane_ensure_deps
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BENCH=OFF
+# Only the four deliverables (and what they need); ./test.sh builds the rest.
+cmake --build build -j "$(nproc)" --target corvane skelvo crc32 tarnoly
 if [ -x build/bin/corvane ]; then
   exec build/bin/corvane "$@"
 fi

@@ -1,14 +1,22 @@
-# corvane_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <l...>])
-# One QtTest executable registered with CTest, run offscreen; each links the
-# shared test support (tests/support).
+# corvane_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <l...>]
+#                  [WINDOW_MANAGER])
+# One QtTest executable registered with CTest, run offscreen, or with
+# WINDOW_MANAGER on an X server of its own with a window manager (for what
+# needs real window frames; skipped where those tools are missing); each
+# links the shared test support (tests/support).
 function(corvane_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WINDOW_MANAGER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test testsupport ${T_LIBS})
   target_compile_definitions(${name} PRIVATE
     CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     CORVANE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_WINDOW_MANAGER)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/run-with-wm.sh $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   # Time-outs must hold on a loaded two-core machine under the sanitizers:
   # 300 s unless a test asks for more, never under 120 s.
   if(NOT T_TIMEOUT)
@@ -17,8 +25,13 @@ function(corvane_add_test name)
     message(WARNING "${name}: TIMEOUT ${T_TIMEOUT} raised to 120 s")
     set(T_TIMEOUT 120)
   endif()
+  # A home of its own for each test, so that one that forgets to set up its
+  # environment still never reaches the user's settings or files.
+  set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
+  file(MAKE_DIRECTORY ${_home})
+  set(_own "HOME=${_home};XDG_CONFIG_HOME=${_home}/.config;XDG_DATA_HOME=${_home}/.local/share;XDG_CACHE_HOME=${_home}/.cache;CORVANE_REGISTRY=${_home}/registry.db;CORVANE_HOME=${_home}/corvane")
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    ENVIRONMENT "${_own};QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()

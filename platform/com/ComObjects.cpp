@@ -116,11 +116,15 @@ int UnregisterServerLibrary(const QString& libraryPath)
 
 bool EnsureRegistered(const QString& progId, const QString& libraryPath)
 {
-    const QString clsid = ClsidFromProgId(progId);
-    if (!clsid.isEmpty() && QFileInfo::exists(ServerPathOfClsid(clsid)))
+    const QString registered = ServerPathOfClsid(ClsidFromProgId(progId));
+    const QFileInfo beside(libraryPath);
+    if (!beside.isFile())
+        return !registered.isEmpty() && QFileInfo(registered).isFile();
+    // Registered already, to this very file.
+    if (!registered.isEmpty() && QFileInfo(registered).isFile()
+        && QFileInfo(registered).canonicalFilePath() == beside.canonicalFilePath())
         return true;
-    if (!QFileInfo::exists(libraryPath))
-        return false;
+    // Missing, gone, or another copy (another build, another install).
     RegisterServerLibrary(libraryPath);
     return !ClsidFromProgId(progId).isEmpty();
 }

@@ -43,9 +43,10 @@ std::unique_ptr<QObject> CreateObject(const QString& progIdOrClsid);
 int RegisterServerLibrary(const QString& libraryPath);
 int UnregisterServerLibrary(const QString& libraryPath);
 
-// For the program at start: registers libraryPath when progId is not
-// registered or its library is gone, provided the file exists. True when the
-// ProgID then resolves.
+// For the program at start: registers libraryPath (the engine beside the
+// program) when progId is not registered, or registered to a file that is
+// gone or is another file; a missing libraryPath leaves the registration as
+// it is. True when the ProgID then resolves.
 bool EnsureRegistered(const QString& progId, const QString& libraryPath);
 
 // Late-bound calls. `member` is a method name (overloads are told apart by the

@@ -1,6 +1,7 @@
 // The COM layer against the built engine library: registration, creation by
 // ProgID and CLSID, late-bound calls, events as signals, missing libraries.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -153,6 +154,28 @@ void tst_Com::ensureRegistered()
     QVERIFY(EnsureRegistered(QStringLiteral("Skelvo.CWorkers"), kLibrary));
     QCOMPARE(ServerPathOfClsid(kWorkersClsid), kLibrary);
     QVERIFY(CreateObject(QStringLiteral("Skelvo.CWorkers")));
+
+    // Registered to another file that exists (another build's copy): the
+    // program's own engine takes its place.
+    const QString other = m_env->path() + QStringLiteral("/other/libskelvo.so");
+    QVERIFY(QDir().mkpath(QFileInfo(other).path()));
+    QFile copy(other);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.close();
+    QCOMPARE(
+        RegisterClasses(other, { { QStringLiteral("Skelvo.CWorkers"), kWorkersClsid } }), S_OK);
+    QVERIFY(EnsureRegistered(QStringLiteral("Skelvo.CWorkers"), kLibrary));
+    QCOMPARE(ServerPathOfClsid(kWorkersClsid), kLibrary);
+    // Registered to a file that is gone: the same.
+    QCOMPARE(RegisterClasses(other + QStringLiteral(".gone"),
+                 { { QStringLiteral("Skelvo.CWorkers"), kWorkersClsid } }),
+        S_OK);
+    QVERIFY(EnsureRegistered(QStringLiteral("Skelvo.CWorkers"), kLibrary));
+    QCOMPARE(ServerPathOfClsid(kWorkersClsid), kLibrary);
+    // No engine beside the program: the registration stays as it was.
+    QVERIFY(EnsureRegistered(
+        QStringLiteral("Skelvo.CWorkers"), m_env->path() + QStringLiteral("/none.so")));
+    QCOMPARE(ServerPathOfClsid(kWorkersClsid), kLibrary);
 }
 
 QTEST_GUILESS_MAIN(tst_Com)

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/com/ComObjects.h"
+
 // Each run gets its own runtime, data and settings folders, so the lock and
 // the registry are the test's own.
 class Instance {
@@ -67,6 +69,8 @@ private slots:
     void secondStartHandsOverAndExitsZero();
     void lockOfACrashedInstanceIsTakenOver();
     void anotherRuntimeFolderIsAnotherInstance();
+    void startRegistersTheEngineBesideIt_data();
+    void startRegistersTheEngineBesideIt();
 
 private:
     QString runtimeFolder(const QString& name);
@@ -99,7 +103,8 @@ void tst_Startup::secondStartHandsOverAndExitsZero()
     QVERIFY(second.finish());
     QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.process().exitCode(), 0);
-    QVERIFY2(second.log().contains("handed over to the running instance"), qPrintable(second.log()));
+    QVERIFY2(
+        second.log().contains("handed over to the running instance"), qPrintable(second.log()));
     QVERIFY2(!second.log().contains("corvane.startup: ready"), qPrintable(second.log()));
 
     QVERIFY2(first.waitFor("a second start asked for the main window"), qPrintable(first.log()));
@@ -137,6 +142,36 @@ void tst_Startup::anotherRuntimeFolderIsAnotherInstance()
     Instance theirs(m_root->path() + "/other", runtimeFolder("runtime-b"));
     theirs.start();
     QVERIFY2(theirs.waitFor("corvane.startup: ready"), qPrintable(theirs.log()));
+}
+
+void tst_Startup::startRegistersTheEngineBesideIt_data()
+{
+    QTest::addColumn<bool>("registeredFileExists");
+    QTest::newRow("registered to another file") << true;
+    QTest::newRow("registered to a file that is gone") << false;
+}
+
+void tst_Startup::startRegistersTheEngineBesideIt()
+{
+    QFETCH(bool, registeredFileExists);
+    const QString progId = QStringLiteral("Skelvo.CWorkers");
+    const QString clsid = QStringLiteral("{4FCEF558-08FB-44B1-A938-B1DB72994F10}");
+    const QString other = m_root->path() + "/elsewhere/libskelvo.so";
+    QVERIFY(QDir().mkpath(QFileInfo(other).path()));
+    if (registeredFileExists) {
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    // The program's registry, written before it starts.
+    qputenv("CORVANE_REGISTRY", QFile::encodeName(m_root->path() + "/registry.db"));
+    QCOMPARE(platform::com::RegisterClasses(other, { { progId, clsid } }), platform::com::S_OK);
+
+    Instance first(m_root->path(), runtimeFolder("runtime"));
+    first.start();
+    QVERIFY2(first.waitFor("corvane.startup: ready"), qPrintable(first.log()));
+    const QString beside = QFileInfo(QStringLiteral(CORVANE_EXE)).absolutePath() + "/libskelvo.so";
+    QCOMPARE(QFileInfo(platform::com::ServerPathOfClsid(clsid)).canonicalFilePath(),
+        QFileInfo(beside).canonicalFilePath());
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)
