@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QToolButton>
 
 using namespace Tarnoly;
@@ -27,6 +28,7 @@ const QString fTarnoly::kCaption = QStringLiteral("Created, Accessed and Modifie
 namespace {
 
 constexpr int kFormWidth = 7650;
+constexpr int kListWidth = 7545; // the file list, twips
 constexpr int kFormHeight = 5970;
 
 // Screen rows stand in the order created, modified, accessed.
@@ -95,7 +97,7 @@ void fTarnoly::buildControls()
     terminal.setBold(true);
 
     ShLD = new PTxShList(this);
-    place(ShLD, 60, 300, 7545, 3525);
+    place(ShLD, 60, 300, kListWidth, 3525);
 
     cmdBrowse = new QToolButton(this);
     cmdBrowse->setIcon(UpIcon());
@@ -188,10 +190,32 @@ void fTarnoly::buildControls()
         connect(cmdCheck[k], &QPushButton::released, this, [this] { ShLD->setFocus(); });
     }
     connect(cmdChange, &QPushButton::clicked, this, &fTarnoly::cmdChange_Click);
+    connect(ShLD, &PTxShList::OnListingDone, this, &fTarnoly::fitListColumns);
     connect(ShLD, &PTxShList::OnSelectionChanged, this, &fTarnoly::ShLD_OnSelectionChanged);
     connect(ShLD, &PTxShList::OnMouseUp, this, &fTarnoly::ShLD_OnMouseUp);
     connect(
         ShLD, &PTxShList::OnItemExecute, this, &fTarnoly::ShLD_OnItemExecute, Qt::DirectConnection);
+}
+
+void fTarnoly::fitListColumns()
+{
+    PTxShColumns& columns = ShLD->Columns();
+    if (columns.Count() < 4)
+        return;
+    // Size, Type and Modified as wide as their texts want; Name the rest.
+    const QFontMetrics fm(ShLD->font());
+    const qreal dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    const auto twips = [dpi](int px) { return float(px * 1440.0 / dpi); };
+    const int pad = 16;
+    const float size = twips(fm.horizontalAdvance(QStringLiteral("0,000,000KB")) + pad);
+    const float type = twips(fm.horizontalAdvance(QStringLiteral("Text Document")) + pad);
+    const float modified = twips(fm.horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + pad);
+    const float scrollBar = twips(style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 6);
+    const float name = float(kListWidth) - size - type - modified - scrollBar;
+    columns.setWidth(1, size);
+    columns.setWidth(2, type);
+    columns.setWidth(3, modified);
+    columns.setWidth(0, qMax(name, 900.0f));
 }
 
 void fTarnoly::Form_Load(const QStringList& arguments)

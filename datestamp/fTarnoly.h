@@ -71,6 +71,8 @@ protected:
 
 private:
     void buildControls();
+    // The list's columns share its width, so the Modified column shows whole.
+    void fitListColumns();
     void Form_Load(const QStringList& arguments);
     void setRow(int row, const QString& text);
 

@@ -64,9 +64,9 @@ void fPanel::Form_Resize()
         WidthTwips(lblHdr[3]), WidthTwips(lblHdr[4]));
     for (int i : { 5, 0, 1, 3, 2, 4 })
         MoveTwips(lblHdr[i], hdr[i]);
-    // The title of a maximised panel on the right side stands right-aligned.
-    lblHdr[0]->setAlignment(Qt::AlignVCenter
-        | (FMts() * (m ? m->PanelState() : 0) == 2 ? Qt::AlignRight : Qt::AlignLeft));
+    // The title runs on under the labels at the right and past the panel's
+    // edge, so it always starts at the left, whatever side the panel is on.
+    lblHdr[0]->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     for (int i : { 1, 3, 2, 4 })
         lblHdr[i]->raise();
     if (m)

@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -73,7 +75,14 @@ int main(int argc, char** argv)
     const QString start = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::homePath();
     if (!list->Folder()->setPathName(start))
         list->Folder()->setCSIDL(PTxShFolder::kCsidlDrives);
-    window.resize(1100, 650);
+    // Wholly on the screen, whatever its size.
+    QRect place(0, 0, 1100, 650);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        place.setSize(place.size().boundedTo(area.size() * 9 / 10));
+        place.moveCenter(area.center());
+    }
+    window.setGeometry(place);
     window.show();
     return app.exec();
 }
