@@ -2,6 +2,8 @@
 
 #include "datestamp/fTarnoly.h"
 
+#include "platform/icon/ProgramIcon.h"
+
 #include <QApplication>
 #include <QIcon>
 
@@ -9,6 +11,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnoly"));
+    QApplication::setWindowIcon(ProgramIcon());
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     fTarnoly form(app.arguments().mid(1));

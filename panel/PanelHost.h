@@ -80,7 +80,8 @@ public:
     // The side bar is shown; the file whose information it shows.
     virtual bool SideBarShown() const = 0;
     virtual void SetInfoFile(const QString& path) = 0;
-    // The list's context menu: its Paste item, and showing it at the cursor.
+    // The list's context menu: its Paste item, and showing it centred on the
+    // pointer.
     virtual void SetListMenuPasteEnabled(bool on) = 0;
     virtual void PopupListMenu() = 0;
     // Opens a file in the program the desktop gives it; the error text, or

@@ -27,6 +27,12 @@ TabStrip::TabStrip(QWidget* parent)
     setElideMode(Qt::ElideNone);
     setFocusPolicy(Qt::StrongFocus);
     Q_UNUSED(kKeyRole);
+    // The arrow keys and the wheel select a tab too; our own selections run
+    // with the signals blocked, so only those reach here.
+    connect(this, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0)
+            emit Clicked();
+    });
 }
 
 int TabStrip::Add(const QString& key, const QString& caption, int image)

@@ -44,7 +44,7 @@ public:
     int HitTest() const;
 
 signals:
-    // The selected tab changed by a click (the design's Click and GotFocus).
+    // The selected tab changed by the user: a click, a key or the wheel.
     void Clicked();
     void GotFocus();
     void MouseDown(Qt::MouseButton button);

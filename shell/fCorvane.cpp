@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -21,25 +22,29 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include "commands/mMenuItem.h"
 #include "commands/mOptions.h"
 #include "panel/PanelTexts.h"
 #include "panel/fPanel.h"
+#include "platform/helpers/mAppPaths.h"
+#include "platform/icon/ProgramIcon.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxGroup.h"
 #include "platform/shell/PTxShCombo.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShTree.h"
 #include "platform/shell/SystemColours.h"
 #include "shell/ImageList.h"
-#include "platform/registry/SettingsStore.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvaneLayout.h"
-#include "platform/helpers/mAppPaths.h"
+#include "shell/mAPI.h"
 #include "shell/mCorvane.h"
 
 namespace {
@@ -190,8 +195,7 @@ fCorvane::fCorvane(QWidget* parent)
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     m_tpp = TwipsPerPixel(logicalDpiX());
     // Off screen until the first layout restores the saved place.
-    move(TwipsToPixels(kHiddenLeft, m_tpp), 0);
-    resize(800, 600);
+    setGeometry(TwipsToPixels(kHiddenLeft, m_tpp), 0, 800, 600);
     buildMenus();
     buildControls();
     if (!gMainForm)
@@ -359,6 +363,20 @@ int fCorvane::ClientHeight() const
 {
     return HeightTwips(m_client);
 }
+QMargins fCorvane::FrameMargins() const
+{
+    // Known once the window manager has framed the window; until then what
+    // the style says a title bar and a border take.
+    if (const QWindow* w = windowHandle()) {
+        const QMargins m = w->frameMargins();
+        if (!m.isNull())
+            return m;
+    }
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return QMargins(border, title + border, border, border);
+}
+
 int fCorvane::TreePaneWidth() const
 {
     return m_treeWidth;
@@ -402,7 +420,7 @@ void fCorvane::MainForm_Load()
     mnuEditPaste->setText(mnuEditPaste->text() + QStringLiteral("\tCtrl-V"));
 
     // 4. The tray's icon.
-    setWindowIcon(QApplication::windowIcon());
+    setWindowIcon(ProgramIcon());
 
     // 5. Timers; the Parts that use them arm them.
     tmrInfo = new CIntervalTimer(this);
@@ -456,8 +474,7 @@ void fCorvane::MainForm_Load()
         mnuFileMRU[i]->setText(FolderCaption(folder));
         SetMenuTag(mnuPRMMRU[i], folder);
         mnuPRMMRU[i]->setText(mnuFileMRU[i]->text());
-        mnuFileMRU[i]->setVisible(!folder.isEmpty());
-        mnuPRMMRU[i]->setVisible(!folder.isEmpty());
+        // Their visibility stays as designed: an entry filled later shows.
     }
 
     // 11. Explorer attribute column; start with the system.
@@ -698,7 +715,8 @@ void fCorvane::MainForm_Resize()
 
     // 2. Minimised.
     if (windowState() & Qt::WindowMinimized) {
-        if (isVisible() && mnuConfigureMinimizetoTray->isChecked())
+        // Without a tray icon nothing could bring a hidden window back.
+        if (isVisible() && mnuConfigureMinimizetoTray->isChecked() && gTrayIconShown)
             hide();
     } else {
         // 3. First showing.
@@ -724,8 +742,15 @@ void fCorvane::MainForm_Resize()
                     readText(QStringLiteral("MainTop"), QStringLiteral("0")),
                     readText(QStringLiteral("MainWidth"), QString::number(screenWidth - 3000)),
                     readText(QStringLiteral("MainHeight"), QStringLiteral("6000")), screenWidth);
-                resize(TwipsToPixels(place.width, tpp), TwipsToPixels(place.height, tpp));
-                move(TwipsToPixels(place.left, tpp), TwipsToPixels(place.top, tpp));
+                // The place is the client area's, as the close saves it.
+                QRect client(TwipsToPixels(place.left, tpp), TwipsToPixels(place.top, tpp),
+                    TwipsToPixels(place.width, tpp), TwipsToPixels(place.height, tpp));
+                const bool stored = !readText(QStringLiteral("MainLeft"), QString()).isEmpty()
+                    || !readText(QStringLiteral("MainTop"), QString()).isEmpty();
+                if (!stored && screen())
+                    client
+                        = OnScreenClientRect(client, screen()->availableGeometry(), FrameMargins());
+                setGeometry(client);
             }
         }
         placeDockedRegions();
@@ -1172,8 +1197,9 @@ void fCorvane::MainForm_QueryUnload()
     const double tpp = TwipsPerPixel(logicalDpiX());
     const Qt::WindowStates state = windowState();
     if (!(state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        writeText(QStringLiteral("MainLeft"), twipsText(PixelsToTwips(x(), tpp)));
-        writeText(QStringLiteral("MainTop"), twipsText(PixelsToTwips(y(), tpp)));
+        // The client area's place: what the first layout restores.
+        writeText(QStringLiteral("MainLeft"), twipsText(PixelsToTwips(geometry().x(), tpp)));
+        writeText(QStringLiteral("MainTop"), twipsText(PixelsToTwips(geometry().y(), tpp)));
         writeText(QStringLiteral("MainWidth"), twipsText(PixelsToTwips(width(), tpp)));
         writeText(QStringLiteral("MainHeight"), twipsText(PixelsToTwips(height(), tpp)));
     }
@@ -1191,6 +1217,9 @@ QString fCorvane::PanelFolderToSave(const fPanel* p)
 {
     if (p->PTxShList1 && p->PTxShList1->Folder()) {
         const PTxShFolder* f = p->PTxShList1->Folder();
+        // My Computer is its empty path; a new panel given "" opens there.
+        if (f->IsMyComputer())
+            return QString();
         if (f->IsDesktop() || f->Pidl().isEmpty() || f->PathName().isEmpty())
             return p->FolderDisplayName().isEmpty() ? f->DisplayName() : p->FolderDisplayName();
         return f->PathName();
@@ -1232,25 +1261,32 @@ void fCorvane::MainForm_Unload()
 
 void fCorvane::DeleteWorkingFolders()
 {
-    const QString base = AppDataPath();
-    if (base.isEmpty())
-        return;
+    // One call for all four, with the helper's refusals and its report of
+    // what could not be deleted.
+    QStringList paths;
     for (const char* name : { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache" }) {
         const QString path = AppDataFolder(QString::fromLatin1(name));
-        if (path.isEmpty())
-            continue;
-        const QFileInfo fi(path);
-        if (fi.isSymLink())
-            QFile::remove(path); // the link, never what it points to
-        else if (fi.isDir())
-            QDir(path).removeRecursively();
+        if (!path.isEmpty())
+            paths << path;
     }
+    if (!paths.isEmpty())
+        ShellDeleteFile(paths.join(QChar(0)));
 }
 
 // ------------------------------------------------------------- helpers
 
 QFont fCorvane::ScreenFont(const QString& name, float size, bool bold)
 {
+    // The design's faces ("Terminal", "MS Sans Serif") are rarely installed
+    // here: for a face the system lacks, the desktop's own font, never
+    // smaller than it, so the text stays readable.
+    if (!QFontDatabase::hasFamily(name)) {
+        QFont f = QApplication::font();
+        if (size > 0 && size > f.pointSizeF())
+            f.setPointSizeF(size);
+        f.setBold(bold);
+        return f;
+    }
     QFont f(name);
     if (size > 0)
         f.setPointSizeF(size);

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -89,8 +90,8 @@ public:
     static QFont ScreenFont(const QString& name, float size, bool bold);
     // A stored date text, or an invalid date.
     static QDateTime ParseStoredDate(const QString& text);
-    // What the close saves as a panel's folder: the path, or the display name
-    // of a folder without one (the desktop).
+    // What the close saves as a panel's folder: the path, "" for My Computer,
+    // or the display name of a folder without a path (the desktop).
     static QString PanelFolderToSave(const fPanel* panel);
 
     // --- Shared fields ---------------------------------------------------
@@ -353,6 +354,8 @@ private:
     void syncWindowMenuChecks();
     void ApplyMenuIcons(QMenu* menu);
     void DeleteWorkingFolders();
+    // What the window manager's frame takes around the client area.
+    QMargins FrameMargins() const;
     void layoutPanels();
     void layoutSideBar();
     void layoutHeaderLabels();

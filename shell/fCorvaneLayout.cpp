@@ -1,5 +1,6 @@
 #include "shell/fCorvaneLayout.h"
 
+#include <QtGlobal>
 #include <cmath>
 
 int RoundHalfEven(double v)
@@ -151,4 +152,17 @@ WindowPlace RestoredWindowPlace(const QString& mainLeft, const QString& mainTop,
     const double h = StoredNumber(mainHeight, &ok);
     p.height = ok && h > 0 ? RoundHalfEven(h) : 6000;
     return p;
+}
+
+QRect OnScreenClientRect(const QRect& client, const QRect& available, const QMargins& frame)
+{
+    if (!available.isValid())
+        return client;
+    const QRect inner = available.marginsRemoved(frame);
+    QRect r = client;
+    r.setWidth(qMax(1, qMin(r.width(), inner.width())));
+    r.setHeight(qMax(1, qMin(r.height(), inner.height())));
+    r.moveLeft(qBound(inner.left(), r.left(), inner.right() - r.width() + 1));
+    r.moveTop(qBound(inner.top(), r.top(), inner.bottom() - r.height() + 1));
+    return r;
 }

@@ -2,6 +2,8 @@
 // The main window's layout arithmetic, in twips. Pure functions: the window
 // converts to pixels once, at the widget boundary.
 
+#include <QMargins>
+#include <QRect>
 #include <QString>
 
 #include "platform/shell/Twips.h"
@@ -92,6 +94,10 @@ struct WindowPlace {
 };
 WindowPlace RestoredWindowPlace(const QString& mainLeft, const QString& mainTop,
     const QString& mainWidth, const QString& mainHeight, int screenWidth);
+
+// The client rectangle moved, and cut where it must, so that it and its
+// frame stand inside the available area of the screen (pixels).
+QRect OnScreenClientRect(const QRect& client, const QRect& available, const QMargins& frame);
 
 // Number parsing of stored texts ("3000", "1234.5"); ok false when not a number.
 double StoredNumber(const QString& text, bool* ok);

@@ -12,6 +12,7 @@
 #include "panel/fPanel.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShTree.h"
+#include "platform/shell/PopupMenu.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvane.h"
 #include "shell/mAPI.h"
@@ -241,8 +242,8 @@ void fCorvane::SetListMenuPasteEnabled(bool on)
 
 void fCorvane::PopupListMenu()
 {
-    if (mnuPRM)
-        mnuPRM->popup(QCursor::pos());
+    // Centred on the pointer.
+    PopupCentredOn(mnuPRM, QCursor::pos());
 }
 
 QString fCorvane::OpenDocument(const QString& path)

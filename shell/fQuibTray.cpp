@@ -7,12 +7,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
 
+#include "platform/icon/ProgramIcon.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/shell/PopupMenu.h"
 #include "platform/shell/Twips.h"
 #include "shell/MainFormFactory.h"
 #include "shell/ShutdownService.h"
@@ -31,25 +32,6 @@ const QStringList kExitToDosArguments = { QStringLiteral("/K"), QStringLiteral("
 // A click on the tray can take the focus from our window a moment before the
 // click itself arrives; within this time the window still counts as in front.
 constexpr qint64 kForegroundGraceMs = 500;
-
-QIcon TrayPicture()
-{
-    // Two panels side by side.
-    QIcon icon;
-    for (const int size : { 16, 22, 24, 32, 48 }) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        const int gap = qMax(1, size / 16);
-        const int half = (size - 3 * gap) / 2;
-        painter.fillRect(gap, gap * 2, half, size - gap * 4, QColor(0x2a, 0x5d, 0xa8));
-        painter.fillRect(gap * 2 + half, gap * 2, half, size - gap * 4, QColor(0x3f, 0x8f, 0x4f));
-        painter.fillRect(gap, gap * 2, size - gap * 2, qMax(1, size / 8), QColor(0x20, 0x20, 0x20));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 bool StartProgramLine(const QString& program, const QStringList& arguments)
 {
@@ -73,7 +55,7 @@ fQuibTray::fQuibTray(const QStringList& arguments, bool trayAvailable, QWidget* 
 {
     setObjectName(QStringLiteral("fQuibTray"));
     setWindowTitle(kTrayCaption);
-    setWindowIcon(TrayPicture());
+    setWindowIcon(ProgramIcon());
     // The "SkelvoFiles" clipboard format is a MIME type (gTransferClipFormat)
     // and needs no registration; file-system facts come from Qt's classes.
     BuildMenu();
@@ -165,6 +147,7 @@ void fQuibTray::AddTrayIcon()
     m_trayIcon.setIcon(windowIcon());
     m_trayIcon.setToolTip(windowTitle());
     m_trayIcon.show();
+    gTrayIconShown = m_trayAvailable;
 }
 
 void fQuibTray::Form_Unload()
@@ -173,6 +156,7 @@ void fQuibTray::Form_Unload()
         return;
     m_unloaded = true;
     m_trayIcon.hide();
+    gTrayIconShown = false;
     m_player.mStop_Click();
     m_player.tmrTray().setInterval(0);
     UnloadMainForm();
@@ -240,8 +224,9 @@ void fQuibTray::TrayIcon_LeftButtonUp()
         BringMainForward();
         return;
     }
-    // In front: minimise and hide, so it leaves the taskbar too.
-    m_mainForm->setWindowState(m_mainForm->windowState() | Qt::WindowMinimized);
+    // In front: away, off the taskbar too. Only hidden: a minimise sent
+    // along reaches the window manager late, after the next click has shown
+    // the window again, and minimises it then, so that click seems lost.
     m_mainForm->hide();
 }
 
@@ -291,9 +276,11 @@ void fQuibTray::ActivateMainForm()
 {
     if (m_unloaded || gLoadingMain)
         return;
+    // With the main window closed the second start opens a fresh one, as a
+    // left click on the icon does.
     if (m_mainForm)
         BringMainForward();
-    else if (!m_trayAvailable)
+    else
         CreateMain();
 }
 
@@ -303,8 +290,7 @@ void fQuibTray::TrayIcon_RightButtonUp()
         return;
     // Qt's popup takes the focus itself and closes on an outside click.
     m_mRU->setEnabled(!m_mainForm.isNull());
-    const QPoint at = QCursor::pos();
-    m_mP->popup(QPoint(at.x() - m_mP->sizeHint().width() / 2, at.y()));
+    PopupCentredOn(m_mP, QCursor::pos());
 }
 
 void fQuibTray::TrayIcon_MiddleButtonUp()

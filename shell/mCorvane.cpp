@@ -2,6 +2,7 @@
 
 QPointer<fCorvane> gMainForm;
 bool gLoadingMain = false;
+bool gTrayIconShown = false;
 QString gTransferClipFormat = QStringLiteral("application/x-skelvofiles");
 
 std::array<QPointer<fPanel>, kPanelSlots + 1> gPanels;

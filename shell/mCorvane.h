@@ -14,6 +14,9 @@ class fPanel;
 // Start-up and tray.
 extern QPointer<fCorvane> gMainForm;
 extern bool gLoadingMain;
+// The tray icon stands in a notification area (set by the tray form): only
+// then can a hidden main window be brought back.
+extern bool gTrayIconShown;
 extern QString gTransferClipFormat; // MIME type of the "SkelvoFiles" clipboard format
 
 // Panel set: slots 1..9 (index 0 unused).

@@ -12,6 +12,7 @@
 
 #include "platform/com/ComObjects.h"
 #include "platform/helpers/mAppPaths.h"
+#include "platform/icon/ProgramIcon.h"
 #include "shell/HostPrompts.h"
 #include "shell/SettingsStoreReport.h"
 #include "shell/fQuibTray.h"
@@ -131,6 +132,7 @@ int CorvaneMain(QApplication& app)
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     // Closing the main window leaves the program in the tray.
     app.setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(ProgramIcon());
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor"))
         QIcon::setThemeName(QStringLiteral("Adwaita"));
 

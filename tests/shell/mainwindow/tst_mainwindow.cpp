@@ -2,26 +2,34 @@
 // and its tab strips, the arrangement of the panels, and the close.
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWheelEvent>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "panel/fPanel.h"
-#include "tests/support/RecordingPrompts.h"
+#include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
 #include "shell/MainFormFactory.h"
-#include "platform/registry/SettingsStore.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvane.h"
 #include "shell/fCorvaneLayout.h"
 #include "shell/mCorvane.h"
+#include "tests/support/RecordingPrompts.h"
 
 namespace {
 
@@ -132,6 +140,7 @@ private slots:
         QVERIFY(!gLoadingMain);
         // Two local panels, one on each side.
         QCOMPARE(gPanelCount, 2);
+        QVERIFY(!w->windowIcon().pixmap(16, 16).isNull()); // the tray's icon
         QCOMPARE(keys(w->ts[0]), QStringList { "1t" });
         QCOMPARE(keys(w->ts[1]), QStringList { "2t" });
         QVERIFY(!gPanels[1]->bFtp());
@@ -230,6 +239,9 @@ private slots:
         QCOMPARE(MenuTag(w->mnuFileMRU[1]), QStringLiteral("/home/user/projects/abcde"));
         QCOMPARE(w->mnuFileMRU[1]->text(), QStringLiteral("../user/projects/abcde"));
         QCOMPARE(w->mnuPRMMRU[1]->text(), w->mnuFileMRU[1]->text());
+        // The load leaves the empty entries as designed, so a folder added later shows.
+        QVERIFY(w->mnuFileMRU[3]->isVisible());
+        QVERIFY(w->mnuPRMMRU[3]->isVisible());
         QCOMPARE(MenuTag(w->mnuPRMMRU[1]), MenuTag(w->mnuFileMRU[1]));
         QCOMPARE(w->mnuFileMRU[2]->text(), QStringLiteral("/short"));
         QVERIFY(w->mnuAutoUpdate->isChecked());
@@ -538,6 +550,24 @@ private slots:
         QCOMPARE(gPanels[1]->pos(), QPoint(5, 5));
     }
 
+    void keysAndWheelOnAStripBringTheirPanel()
+    {
+        fCorvane* w = openShown();
+        w->CreatePanel(false, 0); // second tab on the left
+        w->activatePanel(gPanels[3]);
+        TabStrip* strip = w->ts[0];
+        QCOMPARE(strip->SelectedKey(), QStringLiteral("3t"));
+        strip->setFocus();
+        QTest::keyClick(strip, Qt::Key_Left);
+        QCOMPARE(strip->SelectedKey(), QStringLiteral("1t"));
+        QCOMPARE(w->ActivePanel(), gPanels[1].data());
+        QWheelEvent wheel(QPointF(5, 5), strip->mapToGlobal(QPointF(5, 5)), QPoint(),
+            QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip, &wheel);
+        QCOMPARE(strip->SelectedKey(), QStringLiteral("3t"));
+        QCOMPARE(w->ActivePanel(), gPanels[3].data());
+    }
+
     void headerLabelsFollowTheStrip()
     {
         fCorvane* w = openShown();
@@ -553,17 +583,18 @@ private slots:
     {
         fCorvane* w = openShown();
         const double tpp = TwipsPerPixel(w->logicalDpiX());
-        // The first showing of a fresh registry: left 1000, top 0, height 6000.
-        QCOMPARE(w->x(), TwipsToPixels(1000, tpp));
+        // The first showing of a fresh registry: left 1000, height 6000, and
+        // the frame on the screen.
+        QCOMPARE(w->geometry().x(), TwipsToPixels(1000, tpp));
         QCOMPARE(w->height(), TwipsToPixels(6000, tpp));
-        w->move(40, 30);
-        w->resize(620, 410);
+        QVERIFY(w->screen()->availableGeometry().contains(w->frameGeometry()));
+        // The client area's place is saved and restored (not the frame's).
+        w->setGeometry(40, 30, 620, 410);
         QCoreApplication::processEvents();
         closeAndReap(w);
         QCOMPARE(stored("WindowState", true).toInt(), 0);
         w = openShown();
-        QCOMPARE(w->pos(), QPoint(40, 30));
-        QCOMPARE(w->size(), QSize(620, 410));
+        QCOMPARE(w->geometry(), QRect(40, 30, 620, 410));
     }
 
     void maximisedWindowKeepsItsNormalPlace()
@@ -584,7 +615,8 @@ private slots:
         w->showNormal();
         QCoreApplication::processEvents();
         const double tpp = TwipsPerPixel(w->logicalDpiX());
-        QTRY_COMPARE(w->pos(), QPoint(TwipsToPixels(1500, tpp), TwipsToPixels(300, tpp)));
+        QTRY_COMPARE(
+            w->geometry().topLeft(), QPoint(TwipsToPixels(1500, tpp), TwipsToPixels(300, tpp)));
         QCOMPARE(w->size(), QSize(TwipsToPixels(9000, tpp), TwipsToPixels(6600, tpp)));
         QVERIFY(!w->bStartMaximized);
         closeAndReap(w);
@@ -711,6 +743,53 @@ private slots:
         QCOMPARE(gPanelCount, 2);
     }
 
+    void aWorkingFolderThatCannotGoIsReported()
+    {
+        // A file that cannot be deleted inside Tmp: the close says so.
+        const QString stuck = m_home + QStringLiteral("/Tmp/sub/stuck");
+        QVERIFY(QDir().mkpath(QFileInfo(stuck).path()));
+        QFile f(stuck);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const QString parent = QFileInfo(stuck).path();
+        const bool root = ::geteuid() == 0;
+        // Root deletes from a closed folder; an immutable file stops even root.
+        const auto setStuck = [&](bool on) {
+            if (!root)
+                return QFile::setPermissions(parent,
+                    on ? QFile::ReadOwner | QFile::ExeOwner
+                       : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            const int fd = ::open(QFile::encodeName(stuck).constData(), O_RDONLY);
+            int flags = 0;
+            bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        if (!setStuck(true))
+            QSKIP("cannot make an undeletable file here");
+        fCorvane* w = open();
+        closeAndReap(w);
+        setStuck(false);
+        QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+        QCOMPARE(m_prompts->asked.last().title, QStringLiteral("Error Deleting File or Folder"));
+        QVERIFY2(m_prompts->asked.last().text.contains(m_home + QStringLiteral("/Tmp")),
+            qPrintable(m_prompts->asked.last().text));
+        QVERIFY(QDir(m_home + QStringLiteral("/Tmp")).removeRecursively());
+    }
+
+    void myComputerIsSavedAsTheEmptyPath()
+    {
+        fCorvane* w = open();
+        QVERIFY(gPanels[1]->PTxShList1->Folder()->setCSIDL(PTxShFolder::kCsidlDrives));
+        closeAndReap(w);
+        QCOMPARE(stored("mnuConfigureRememberFolders1", false).toString(), QString());
+        w = open();
+        QVERIFY(gPanels[1]->PTxShList1->Folder()->IsMyComputer());
+    }
+
     void destroyedWithoutACloseLeavesEmptySlots()
     {
         fCorvane* w = openShown();
@@ -821,17 +900,24 @@ private slots:
     void minimiseToTrayHides_data()
     {
         QTest::addColumn<int>("toTray");
-        QTest::newRow("to tray") << 1;
-        QTest::newRow("stays minimised") << 0;
+        QTest::addColumn<bool>("trayShown");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("to tray") << 1 << true << false;
+        QTest::newRow("stays minimised") << 0 << true << true;
+        QTest::newRow("no tray: stays minimised") << 1 << false << true;
     }
     void minimiseToTrayHides()
     {
         QFETCH(int, toTray);
+        QFETCH(bool, trayShown);
+        QFETCH(bool, visible);
         store("mnuConfigureMinimizetoTray", toTray, true);
+        gTrayIconShown = trayShown;
         fCorvane* w = openShown();
         w->setWindowState(Qt::WindowMinimized);
         QCoreApplication::processEvents();
-        QCOMPARE(w->isVisible(), toTray == 0);
+        gTrayIconShown = false;
+        QCOMPARE(w->isVisible(), visible);
     }
 
     void tabBarOnBottom()

@@ -6,12 +6,12 @@
 #include <QtTest>
 #include <functional>
 
-#include "tests/support/RecordingPrompts.h"
-#include "shell/MainFormFactory.h"
 #include "platform/registry/SettingsStore.h"
+#include "shell/MainFormFactory.h"
 #include "shell/ShutdownService.h"
 #include "shell/fQuibTray.h"
 #include "shell/mCorvane.h"
+#include "tests/support/RecordingPrompts.h"
 
 namespace {
 
@@ -86,6 +86,7 @@ private slots:
     void shutdownCommandsCloseTheMainWindowFirst();
     void restartWindowsReportsItsProgramMissing();
     void leftClicksCreateRaiseAndHide();
+    void secondStartOpensAClosedMainWindow();
     void clicksWhileLoadingAreIgnored();
     void rightClickEnablesRollUpOnlyWithAMainWindow();
     void rollUpStripRect_data();
@@ -112,8 +113,8 @@ void tst_QuibTray::initTestCase()
     qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toUtf8());
     // An empty base folder: Play Next only beeps.
     QDir().mkpath(m_root.path() + "/music");
-    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, "TrayMP3Base", m_root.path() + "/music",
-        false);
+    RegWriteValue(
+        HKEY_CURRENT_USER, kCorvaneSettingsKey, "TrayMP3Base", m_root.path() + "/music", false);
 }
 
 void tst_QuibTray::init()
@@ -174,6 +175,7 @@ void tst_QuibTray::menuHoldsTheTrayCommands()
     QVERIFY(tray->mP()->defaultAction()->font().bold());
     QCOMPARE(tray->windowTitle(), QString("QuibTray"));
     QCOMPARE(tray->TrayIcon().toolTip(), QString("QuibTray"));
+    QVERIFY(!tray->TrayIcon().icon().pixmap(16, 16).isNull()); // the program's icon
     QVERIFY(!tray->isVisible());
 }
 
@@ -242,9 +244,8 @@ void tst_QuibTray::leftClicksCreateRaiseAndHide()
     QVERIFY(main->isVisible());
     QVERIFY(main->isActiveWindow());
 
-    tray->TrayIcon_LeftButtonUp(); // in front: minimise and hide
+    tray->TrayIcon_LeftButtonUp(); // in front: hide
     QVERIFY(!main->isVisible());
-    QVERIFY(main->windowState() & Qt::WindowMinimized);
 
     tray->TrayIcon_LeftButtonUp(); // back, restored and in front
     QVERIFY(main->isVisible());
@@ -269,6 +270,24 @@ void tst_QuibTray::leftClicksCreateRaiseAndHide()
     flushDeletes();
     QVERIFY(tray->MainForm() == nullptr);
     QVERIFY(openMain(*tray));
+    QCOMPARE(gCreated, 2);
+}
+
+void tst_QuibTray::secondStartOpensAClosedMainWindow()
+{
+    // Only the tray icon is left: a second start brings up a fresh main window.
+    auto tray = loadTray();
+    tray->ActivateMainForm();
+    QWidget* main = tray->MainForm();
+    QVERIFY(main);
+    QVERIFY(main->isVisible());
+    QCOMPARE(gCreated, 1);
+    main->close();
+    flushDeletes();
+    QVERIFY(tray->MainForm() == nullptr);
+    tray->ActivateMainForm();
+    QVERIFY(tray->MainForm());
+    QVERIFY(tray->MainForm()->isVisible());
     QCOMPARE(gCreated, 2);
 }
 
@@ -418,12 +437,13 @@ void tst_QuibTray::playerShowsInTheTray()
     QAction* aPlay = tray->findChild<QAction*>("aPlay");
     aPlay->trigger();
     QVERIFY(aPlay->isChecked());
-    QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, "TrayMP3Auto", 0, true).toInt(), 1);
+    QCOMPARE(
+        RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, "TrayMP3Auto", 0, true).toInt(), 1);
     aPlay->trigger();
     QVERIFY(!aPlay->isChecked());
     tray->findChild<QAction*>("mStop")->trigger();
-    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, "TrayMP3Base", m_root.path() + "/music",
-        false);
+    RegWriteValue(
+        HKEY_CURRENT_USER, kCorvaneSettingsKey, "TrayMP3Base", m_root.path() + "/music", false);
 }
 
 QTEST_MAIN(tst_QuibTray)
