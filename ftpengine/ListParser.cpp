@@ -342,7 +342,7 @@ bool readStandardUnixLine(
         if (nameStart >= line.size())
             return false;
         attributes = permissions;
-        size = sizeText(LeadingNumber(text(sizeWord)));
+        size = sizeText(text(sizeWord));
         dateText = line.mid(
             words[size_t(month)].start, words[size_t(month + 2)].end - words[size_t(month)].start);
         name = line.mid(nameStart);
