@@ -166,6 +166,18 @@ void fCorvane::connectCommands()
         QCoreApplication::processEvents();
         list->Refresh();
     }));
+    connectClick(mnuViewerCleanAscii, withList([](fPanel* p, PTxShList* list) {
+        const PTxShListItem item = list->Selected();
+        if (item.isNull() || !p->picViewer)
+            return;
+        gCleanAsciiOnce = true;
+        if (!p->picViewer->isVisibleTo(p)) {
+            p->picViewer->setVisible(true);
+            p->Form_Resize();
+            p->update();
+        }
+        p->ViewFile(item.PathName());
+    }));
     connectClick(mnuViewerSelectAll, [this] {
         fPanel* p = ActivePanel();
         if (p && p->rtbViewer)
