@@ -9,8 +9,7 @@ void StoreCheckOption(const QAction* item)
 {
     if (!item || item->objectName().isEmpty())
         return;
-    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, item->objectName(),
-        item->isChecked() ? 1 : 0, true);
+    WriteSettingNumber(item->objectName(), item->isChecked() ? 1 : 0);
 }
 
 void ToggleCheckOption(QAction* item)
@@ -23,9 +22,7 @@ void ToggleCheckOption(QAction* item)
 
 bool ReadCheckOption(const QString& name, bool defaultValue)
 {
-    return RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name, defaultValue ? 1 : 0, true)
-               .toInt()
-        != 0;
+    return ReadSettingNumber(name, defaultValue ? 1 : 0) != 0;
 }
 
 int MruAddDelayForIndex(int index)
@@ -51,8 +48,8 @@ int SelectMruAddDelay(QAction* tagItem, QAction* const* items, int index)
     bool ok = false;
     const int old = MenuTag(tagItem).toInt(&ok);
     if (!ok || old != index) {
-        RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey,
-            tagItem ? tagItem->objectName() : QStringLiteral("mnuFileMRUAddDelay"), index, true);
+        WriteSettingNumber(tagItem ? tagItem->objectName() : QStringLiteral("mnuFileMRUAddDelay"),
+                           index);
         if (ok && old >= 1 && old <= 5 && items[old])
             items[old]->setChecked(false);
         SetMenuTag(tagItem, QString::number(index));

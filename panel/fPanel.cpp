@@ -147,10 +147,8 @@ fPanel::fPanel(PanelHost* host, QWidget* parent)
     MoveLeftTwips(this, kOffScreenLeft);
     updateViewerGripCursor();
     bool ok = false;
-    const float barPos = RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey,
-        QStringLiteral("splFM"), QStringLiteral("3000"), false)
-                             .toString()
-                             .toFloat(&ok);
+    const float barPos
+        = ReadSettingText(QStringLiteral("splFM"), QStringLiteral("3000")).toFloat(&ok);
     layout.nFtpBarPos = ok ? barPos : 3000.0f;
     ViewerClearAll();
     if (m_host)
@@ -216,10 +214,9 @@ void fPanel::setbFtp(bool isFtp)
 void fPanel::localSetUp()
 {
     const int panelCount = m_host ? m_host->PanelCount() : 0;
-    const QString remembered = RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey,
-        QStringLiteral("mnuConfigureRememberFolders") + QString::number(panelCount),
-        QStringLiteral("Desktop"), false)
-                                   .toString();
+    const QString remembered
+        = ReadSettingText(QStringLiteral("mnuConfigureRememberFolders") + QString::number(panelCount),
+                          QStringLiteral("Desktop"));
     QString clip;
     if (QClipboard* cb = QGuiApplication::clipboard())
         clip = cb->text();

@@ -142,8 +142,7 @@ void fPanel::splitterMouseUp(QWidget* grip)
             return;
         layout.nFtpBarPos = float(std::abs(LeftTwips(picSpl)));
         fraFTP[1]->resize(TwipsToPixels(this, int(layout.nFtpBarPos)), fraFTP[1]->height());
-        RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, QStringLiteral("splFM"),
-            QString::number(double(layout.nFtpBarPos)), false);
+        WriteSettingText(QStringLiteral("splFM"), QString::number(double(layout.nFtpBarPos)));
         layout.bSplitDrag = false;
     } else {
         if (!layout.bViewerDragX && !layout.bViewerDragY)

@@ -76,15 +76,13 @@ void fPanel::PTxShList1_OnFolderChanged()
                 m->SetTabIcon(this, m->GetPathIcon(0, sFolderPath, overlay, openIcon));
             }
             if (!loading && sPanelTitle != sFolderDisplayName)
-                RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, rememberName, sFolderPath,
-                              false);
+                WriteSettingText(rememberName, sFolderPath);
         } else if (isDesktop) {
             sPanelTitle = QStringLiteral("Desktop");
             if (m)
                 m->SetTabIcon(this, 2);
             if (!loading)
-                RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, rememberName,
-                              QStringLiteral("Desktop"), false);
+                WriteSettingText(rememberName, QStringLiteral("Desktop"));
         }
         sFolderDisplayName = sPanelTitle;
 

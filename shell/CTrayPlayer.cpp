@@ -80,10 +80,7 @@ CTrayPlayer::~CTrayPlayer()
 
 void CTrayPlayer::StartPlayer(const QStringList& arguments)
 {
-    m_autoPlay = RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, kAutoValue,
-                     m_autoPlay ? 1 : 0, true)
-                     .toInt()
-        != 0;
+    m_autoPlay = ReadSettingNumber(kAutoValue, m_autoPlay ? 1 : 0) != 0;
     emit AutoPlayChanged(m_autoPlay);
     m_random.seed(quint32(QDateTime::currentMSecsSinceEpoch()));
     m_mp3List.clear();
@@ -121,15 +118,14 @@ qint32 CTrayPlayer::Mode() const
 void CTrayPlayer::aPlay_Click()
 {
     m_autoPlay = !m_autoPlay;
-    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, kAutoValue, m_autoPlay ? 1 : 0, true);
+    WriteSettingNumber(kAutoValue, m_autoPlay ? 1 : 0);
     emit AutoPlayChanged(m_autoPlay);
 }
 
 QString CTrayPlayer::BaseFolder() const
 {
     const QString base
-        = RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, kBaseValue, DefaultMp3Base(), false)
-              .toString();
+        = ReadSettingText(kBaseValue, DefaultMp3Base());
     return base.isEmpty() ? DefaultMp3Base() : base;
 }
 
@@ -139,7 +135,7 @@ void CTrayPlayer::mOrg_Click()
         nullptr, QStringLiteral("Select A New MP3 Base Folder"), BaseFolder());
     if (chosen.isEmpty())
         return;
-    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, kBaseValue, chosen, false);
+    WriteSettingText(kBaseValue, chosen);
     // An empty list is filled by the next Play Next anyway.
     if (!m_mp3List.isEmpty())
         ScanMp3Base();

@@ -51,27 +51,6 @@ namespace {
 
 std::function<QDateTime()> gClock;
 
-QVariant readSetting(const QString& name, const QVariant& def, bool asNumber)
-{
-    return RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name, def, asNumber);
-}
-QString readText(const QString& name, const QString& def)
-{
-    return readSetting(name, def, false).toString();
-}
-qint64 readNumber(const QString& name, qint64 def)
-{
-    return readSetting(name, def, true).toLongLong();
-}
-void writeText(const QString& name, const QString& value)
-{
-    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name, value, false);
-}
-void writeNumber(const QString& name, qint64 value)
-{
-    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name, value, true);
-}
-
 // A Boolean stored as text: "True"/"False" as the program writes them, or a
 // number (non-zero is true); anything else gives the default.
 bool textToBool(const QString& text, bool def)
@@ -402,14 +381,14 @@ void fCorvane::MainForm_Load()
 
     // 2. Tree pane.
     mnuConfigureTree->setChecked(
-        textToBool(readText(QStringLiteral("DisableTree"), QStringLiteral("False")), false));
+        textToBool(ReadSettingText(QStringLiteral("DisableTree"), QStringLiteral("False")), false));
     if (mnuConfigureTree->isChecked()) {
         PTxShTree1->setVisible(false);
         m_treeWidth = 0;
     } else {
         bool ok = false;
         const double w
-            = StoredNumber(readText(QStringLiteral("MDISpl"), QStringLiteral("3000")), &ok);
+            = StoredNumber(ReadSettingText(QStringLiteral("MDISpl"), QStringLiteral("3000")), &ok);
         m_treeWidth = ok ? (w > 0 ? RoundHalfEven(w) : 0) : 3000;
     }
 
@@ -430,25 +409,25 @@ void fCorvane::MainForm_Load()
 
     // 7. Fonts and colours.
     g_ConfigureFontsViewer_Name
-        = readText(QStringLiteral("g_ConfigureFontsViewer_Name"), QStringLiteral("Terminal"));
-    g_ConfigureFontsViewer_Bold = readNumber(QStringLiteral("g_ConfigureFontsViewer_Bold"), 0) != 0;
+        = ReadSettingText(QStringLiteral("g_ConfigureFontsViewer_Name"), QStringLiteral("Terminal"));
+    g_ConfigureFontsViewer_Bold = ReadSettingNumber(QStringLiteral("g_ConfigureFontsViewer_Bold"), 0) != 0;
     g_ConfigureFontsViewer_Size
-        = float(readNumber(QStringLiteral("g_ConfigureFontsViewer_Size"), 6));
+        = float(ReadSettingNumber(QStringLiteral("g_ConfigureFontsViewer_Size"), 6));
     g_ConfigureFontsFile_Name
-        = readText(QStringLiteral("g_ConfigureFontsFile_Name"), QStringLiteral("MS Sans Serif"));
-    g_ConfigureFontsFile_Size = float(readNumber(QStringLiteral("g_ConfigureFontsFile_Size"), 8));
-    g_ConfigureFontsFile_Bold = readNumber(QStringLiteral("g_ConfigureFontsFile_Bold"), 0) != 0;
+        = ReadSettingText(QStringLiteral("g_ConfigureFontsFile_Name"), QStringLiteral("MS Sans Serif"));
+    g_ConfigureFontsFile_Size = float(ReadSettingNumber(QStringLiteral("g_ConfigureFontsFile_Size"), 8));
+    g_ConfigureFontsFile_Bold = ReadSettingNumber(QStringLiteral("g_ConfigureFontsFile_Bold"), 0) != 0;
     g_ConfigureFontsTab_Name
-        = readText(QStringLiteral("g_ConfigureFontsTab_Name"), QStringLiteral("Terminal"));
-    g_ConfigureFontsTab_Size = float(readNumber(QStringLiteral("g_ConfigureFontsTab_Size"), 6));
-    g_ConfigureFontsTab_Bold = readNumber(QStringLiteral("g_ConfigureFontsTab_Bold"), 0) != 0;
-    gListForeColor = readNumber(QStringLiteral("mnuCCCSHLf"), 0);
-    gListBackColor = readNumber(QStringLiteral("mnuCCCSHLb"), 0xF4FFFF);
-    gTreeForeColor = readNumber(QStringLiteral("mnuCCCSHTf"), 0);
-    gTreeBackColor = readNumber(QStringLiteral("mnuCCCSHTb"), 0xFFFFFF);
-    gViewerForeColor = readNumber(QStringLiteral("mnuCCCVf"), 0);
-    gViewerAltForeColor = readNumber(QStringLiteral("mnuCCCVRf"), 255);
-    gViewerBackColor = readNumber(QStringLiteral("mnuCCCVb"), 0x8000000FLL);
+        = ReadSettingText(QStringLiteral("g_ConfigureFontsTab_Name"), QStringLiteral("Terminal"));
+    g_ConfigureFontsTab_Size = float(ReadSettingNumber(QStringLiteral("g_ConfigureFontsTab_Size"), 6));
+    g_ConfigureFontsTab_Bold = ReadSettingNumber(QStringLiteral("g_ConfigureFontsTab_Bold"), 0) != 0;
+    gListForeColor = ReadSettingNumber(QStringLiteral("mnuCCCSHLf"), 0);
+    gListBackColor = ReadSettingNumber(QStringLiteral("mnuCCCSHLb"), 0xF4FFFF);
+    gTreeForeColor = ReadSettingNumber(QStringLiteral("mnuCCCSHTf"), 0);
+    gTreeBackColor = ReadSettingNumber(QStringLiteral("mnuCCCSHTb"), 0xFFFFFF);
+    gViewerForeColor = ReadSettingNumber(QStringLiteral("mnuCCCVf"), 0);
+    gViewerAltForeColor = ReadSettingNumber(QStringLiteral("mnuCCCVRf"), 255);
+    gViewerBackColor = ReadSettingNumber(QStringLiteral("mnuCCCVb"), 0x8000000FLL);
 
     // 8. Tab strips.
     for (TabStrip* strip : ts) {
@@ -460,7 +439,7 @@ void fCorvane::MainForm_Load()
 
     // 9. Update reminder.
     {
-        const QString text = readText(mnuAutoUpdate->objectName(), now().toString(Qt::ISODate));
+        const QString text = ReadSettingText(mnuAutoUpdate->objectName(), now().toString(Qt::ISODate));
         const QDateTime when = ParseStoredDate(text);
         mnuAutoUpdate->setChecked(when.isValid());
         if (when.isValid() && now().date().daysTo(when.date()) <= 0)
@@ -469,7 +448,7 @@ void fCorvane::MainForm_Load()
 
     // 10. Recent folders.
     for (int i = 1; i <= 9; ++i) {
-        const QString folder = readText(QStringLiteral("mnuFileMRU%1").arg(i), QString());
+        const QString folder = ReadSettingText(QStringLiteral("mnuFileMRU%1").arg(i), QString());
         SetMenuTag(mnuFileMRU[i], folder);
         mnuFileMRU[i]->setText(FolderCaption(folder));
         SetMenuTag(mnuPRMMRU[i], folder);
@@ -492,13 +471,13 @@ void fCorvane::MainForm_Load()
     }
 
     // 12. Window state.
-    bStartMaximized = readNumber(QStringLiteral("WindowState"), 0) == 2;
-    gArrangeMode = int(readNumber(QStringLiteral("lArrange"), 2));
-    gPanelState = int(readNumber(QStringLiteral("PanelState"), 0));
+    bStartMaximized = ReadSettingNumber(QStringLiteral("WindowState"), 0) == 2;
+    gArrangeMode = int(ReadSettingNumber(QStringLiteral("lArrange"), 2));
+    gPanelState = int(ReadSettingNumber(QStringLiteral("PanelState"), 0));
 
     // 13. Recent-folder delay; an index that names no item gives the default.
     {
-        qint64 index = readNumber(mnuFileMRUAddDelay->objectName(), 2);
+        qint64 index = ReadSettingNumber(mnuFileMRUAddDelay->objectName(), 2);
         if (index < 1 || index > 5)
             index = 2;
         SetMenuTag(mnuFileMRUAddDelay->menuAction(), QString::number(index));
@@ -510,7 +489,7 @@ void fCorvane::MainForm_Load()
         QString editor = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
         if (editor.isEmpty())
             editor = QStringLiteral("/usr/bin/xdg-open");
-        SetMenuTag(mnuEditEditFile, readText(mnuEditEditFile->objectName(), editor));
+        SetMenuTag(mnuEditEditFile, ReadSettingText(mnuEditEditFile->objectName(), editor));
     }
 
     // 15. Option menus.
@@ -525,7 +504,7 @@ void fCorvane::MainForm_Load()
     // 18. Viewer options.
     setOptionFromStore(mnuViewerMaxTabs, false);
     {
-        QString limit = readText(mnuViewerTextBoxLimit->objectName(), QStringLiteral("640000"));
+        QString limit = ReadSettingText(mnuViewerTextBoxLimit->objectName(), QStringLiteral("640000"));
         bool ok = false;
         StoredNumber(limit, &ok);
         SetMenuTag(mnuViewerTextBoxLimit, ok ? limit : QStringLiteral("640000"));
@@ -535,7 +514,7 @@ void fCorvane::MainForm_Load()
     setOptionFromStore(mnuViewerAllowMultipleScreenSavers, false);
 
     // 19. Side bar.
-    m_sideBarVisible = readNumber(mnuViewSidePanel->objectName(), 0) != 0;
+    m_sideBarVisible = ReadSettingNumber(mnuViewSidePanel->objectName(), 0) != 0;
     fraPanel[0]->setVisible(m_sideBarVisible);
 
     // 22. Path box font.
@@ -570,13 +549,13 @@ void fCorvane::MainForm_Load()
 
     // 25. Panels.
     int total
-        = int(qBound<qint64>(2, readNumber(QStringLiteral("PanelCount"), 2), qint64(kPanelSlots)));
+        = int(qBound<qint64>(2, ReadSettingNumber(QStringLiteral("PanelCount"), 2), qint64(kPanelSlots)));
     const bool rememberFtp = mnuConfigureRememberFtp->isChecked();
     for (int n = 1; n <= total; ++n) {
         bool isFtp = false;
         if (rememberFtp)
             isFtp = textToBool(
-                readText(QStringLiteral("RFFTP%1").arg(n), QStringLiteral("False")), false);
+                ReadSettingText(QStringLiteral("RFFTP%1").arg(n), QStringLiteral("False")), false);
         CreatePanel(isFtp, total);
     }
 
@@ -602,7 +581,7 @@ void fCorvane::setOptionFromStore(QAction* item, bool defaultValue)
 void fCorvane::selectIndexedItem(
     QMenu* menu, QAction* const* items, int first, int last, int defaultIndex)
 {
-    qint64 index = readNumber(menu->objectName(), defaultIndex);
+    qint64 index = ReadSettingNumber(menu->objectName(), defaultIndex);
     if (index < first || index > last)
         index = defaultIndex;
     SetMenuTag(menu->menuAction(), QString::number(index));
@@ -627,7 +606,7 @@ void fCorvane::loadOptionMenus()
         mnuConfigureRememberFtp->setEnabled(false);
     for (int i = 1; i <= 9; ++i)
         SetMenuTag(mnuConfigureSetFoldersi[i],
-            readText(
+            ReadSettingText(
                 QStringLiteral("mnuConfigureRememberFolders%1").arg(i), QStringLiteral("Desktop")));
     setOptionFromStore(mnuConfigureRememberFtp, true);
     setOptionFromStore(mnuConfigureMinimizetoTray, true);
@@ -635,7 +614,7 @@ void fCorvane::loadOptionMenus()
     selectIndexedItem(mnuPieLeftClick, mnuPieLeftClicki.data(), 0, 2, 1);
     selectIndexedItem(mnuPieLabelFormat, mnuPieLabelFormati.data(), 0, 3, 0);
     {
-        const QString small = readText(mnuPieSmallPercent->objectName(), QStringLiteral("0.01"));
+        const QString small = ReadSettingText(mnuPieSmallPercent->objectName(), QStringLiteral("0.01"));
         bool ok = false;
         StoredNumber(small, &ok);
         SetMenuTag(mnuPieSmallPercent, ok ? small : QStringLiteral("0.01"));
@@ -738,15 +717,15 @@ void fCorvane::MainForm_Resize()
                 const int screenWidth
                     = screen() ? PixelsToTwips(screen()->geometry().width(), tpp) : 15000;
                 const WindowPlace place = RestoredWindowPlace(
-                    readText(QStringLiteral("MainLeft"), QStringLiteral("1000")),
-                    readText(QStringLiteral("MainTop"), QStringLiteral("0")),
-                    readText(QStringLiteral("MainWidth"), QString::number(screenWidth - 3000)),
-                    readText(QStringLiteral("MainHeight"), QStringLiteral("6000")), screenWidth);
+                    ReadSettingText(QStringLiteral("MainLeft"), QStringLiteral("1000")),
+                    ReadSettingText(QStringLiteral("MainTop"), QStringLiteral("0")),
+                    ReadSettingText(QStringLiteral("MainWidth"), QString::number(screenWidth - 3000)),
+                    ReadSettingText(QStringLiteral("MainHeight"), QStringLiteral("6000")), screenWidth);
                 // The place is the client area's, as the close saves it.
                 QRect client(TwipsToPixels(place.left, tpp), TwipsToPixels(place.top, tpp),
                     TwipsToPixels(place.width, tpp), TwipsToPixels(place.height, tpp));
-                const bool stored = !readText(QStringLiteral("MainLeft"), QString()).isEmpty()
-                    || !readText(QStringLiteral("MainTop"), QString()).isEmpty();
+                const bool stored = !ReadSettingText(QStringLiteral("MainLeft"), QString()).isEmpty()
+                    || !ReadSettingText(QStringLiteral("MainTop"), QString()).isEmpty();
                 if (!stored && screen())
                     client
                         = OnScreenClientRect(client, screen()->availableGeometry(), FrameMargins());
@@ -953,7 +932,7 @@ void fCorvane::picSplMDI_DblClick()
     } else {
         bool ok = false;
         const double stored
-            = StoredNumber(readText(QStringLiteral("MDISpl"), QStringLiteral("4000")), &ok);
+            = StoredNumber(ReadSettingText(QStringLiteral("MDISpl"), QStringLiteral("4000")), &ok);
         m_treeWidth = SplitterDoubleClickWidth(m_treeWidth, ok ? RoundHalfEven(stored) : 4000);
     }
     MainForm_Resize();
@@ -975,7 +954,7 @@ void fCorvane::picSplMDI_MouseMove(int buttons, double xTwips)
 void fCorvane::picSplMDI_MouseUp()
 {
     if (m_treeWidth > 100)
-        writeText(QStringLiteral("MDISpl"), twipsText(m_treeWidth));
+        WriteSettingText(QStringLiteral("MDISpl"), twipsText(m_treeWidth));
     MainForm_Resize();
 }
 
@@ -993,7 +972,7 @@ void fCorvane::mnuViewSidePanel_Click()
     placeDockedRegions();
     if (!gLoadingMain)
         MainForm_Resize();
-    writeNumber(mnuViewSidePanel->objectName(), m_sideBarVisible ? 1 : 0);
+    WriteSettingNumber(mnuViewSidePanel->objectName(), m_sideBarVisible ? 1 : 0);
 }
 
 void fCorvane::mnuViewToggleViewer_Click()
@@ -1170,12 +1149,12 @@ void fCorvane::MainForm_QueryUnload()
     bLayoutLock = true;
     // 4. Recent folders.
     for (int i = 1; i <= 9; ++i)
-        writeText(QStringLiteral("mnuFileMRU%1").arg(i), MenuTag(mnuFileMRU[i]));
+        WriteSettingText(QStringLiteral("mnuFileMRU%1").arg(i), MenuTag(mnuFileMRU[i]));
     // 5. The size caches start empty for the next window.
     gFolderSizeCache = PairList(7);
     gPieKeyCache = PairList(7);
     // 6.
-    writeNumber(QStringLiteral("PanelCount"), gPanelCount);
+    WriteSettingNumber(QStringLiteral("PanelCount"), gPanelCount);
     // 7. Panels: the two shown ones first, then the rest in tab order.
     if (mnuConfigureRememberFolders->isChecked()) {
         int next = 3;
@@ -1185,10 +1164,10 @@ void fCorvane::MainForm_QueryUnload()
                 if (!p)
                     continue;
                 const int k = pos == ts[side]->SelectedPosition() ? side + 1 : next++;
-                writeText(
+                WriteSettingText(
                     QStringLiteral("mnuConfigureRememberFolders%1").arg(k), PanelFolderToSave(p));
-                writeText(QStringLiteral("RFPos%1").arg(k), QString::number(side));
-                writeText(QStringLiteral("RFFTP%1").arg(k),
+                WriteSettingText(QStringLiteral("RFPos%1").arg(k), QString::number(side));
+                WriteSettingText(QStringLiteral("RFFTP%1").arg(k),
                     p->bFtp() ? QStringLiteral("True") : QStringLiteral("False"));
             }
         }
@@ -1198,19 +1177,19 @@ void fCorvane::MainForm_QueryUnload()
     const Qt::WindowStates state = windowState();
     if (!(state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         // The client area's place: what the first layout restores.
-        writeText(QStringLiteral("MainLeft"), twipsText(PixelsToTwips(geometry().x(), tpp)));
-        writeText(QStringLiteral("MainTop"), twipsText(PixelsToTwips(geometry().y(), tpp)));
-        writeText(QStringLiteral("MainWidth"), twipsText(PixelsToTwips(width(), tpp)));
-        writeText(QStringLiteral("MainHeight"), twipsText(PixelsToTwips(height(), tpp)));
+        WriteSettingText(QStringLiteral("MainLeft"), twipsText(PixelsToTwips(geometry().x(), tpp)));
+        WriteSettingText(QStringLiteral("MainTop"), twipsText(PixelsToTwips(geometry().y(), tpp)));
+        WriteSettingText(QStringLiteral("MainWidth"), twipsText(PixelsToTwips(width(), tpp)));
+        WriteSettingText(QStringLiteral("MainHeight"), twipsText(PixelsToTwips(height(), tpp)));
     }
     // 9.
-    writeText(QStringLiteral("MDISpl"), twipsText(m_treeWidth));
-    writeNumber(QStringLiteral("WindowState"),
+    WriteSettingText(QStringLiteral("MDISpl"), twipsText(m_treeWidth));
+    WriteSettingNumber(QStringLiteral("WindowState"),
         (state & Qt::WindowMinimized)       ? 1
             : (state & Qt::WindowMaximized) ? 2
                                             : 0);
-    writeNumber(QStringLiteral("lArrange"), gArrangeMode);
-    writeNumber(QStringLiteral("PanelState"), gPanelState);
+    WriteSettingNumber(QStringLiteral("lArrange"), gArrangeMode);
+    WriteSettingNumber(QStringLiteral("PanelState"), gPanelState);
 }
 
 QString fCorvane::PanelFolderToSave(const fPanel* p)

@@ -72,7 +72,7 @@ void selectIndexed(QMenu* parent, QAction* const* items, int first, int last, in
         items[old]->setChecked(false);
     items[index]->setChecked(true);
     SetMenuTag(parent->menuAction(), QString::number(index));
-    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, parent->objectName(), index, true);
+    WriteSettingNumber(parent->objectName(), index);
 }
 
 } // namespace

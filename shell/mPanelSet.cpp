@@ -145,9 +145,8 @@ void fCorvane::CreatePanel(bool isFtp, int lastRestored)
     // 7. Restoring: the saved side; neither strip stays empty.
     if (gLoadingMain) {
         bool ok = false;
-        const QString stored = RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey,
-            QStringLiteral("RFPos%1").arg(gPanelCount), QStringLiteral("-1"), false)
-                                   .toString();
+        const QString stored
+            = ReadSettingText(QStringLiteral("RFPos%1").arg(gPanelCount), QStringLiteral("-1"));
         const double v = StoredNumber(stored, &ok);
         s = ok ? RoundHalfEven(v) : -1;
         // A side that names no tab strip would leave the panel without a tab.
@@ -201,9 +200,8 @@ void fCorvane::mnuTabStripRightMouseNewPanel_Click()
             folder = PanelFolderToSave(active);
         else if (active)
             folder = active->sFolderPath;
-        RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey,
-            mnuConfigureRememberFolders->objectName() + QString::number(gPanelCount + 1), folder,
-            false);
+        WriteSettingText(
+            mnuConfigureRememberFolders->objectName() + QString::number(gPanelCount + 1), folder);
     }
     CreatePanel(false, 0);
 }

@@ -155,3 +155,25 @@ QStringList RegListSubKeys(HKEY root, const QString& keyPath)
     store().subKeys(key, &names);
     return names;
 }
+
+QString ReadSettingText(const QString& name, const QString& defaultValue)
+{
+    return RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name, defaultValue, false)
+        .toString();
+}
+
+qint64 ReadSettingNumber(const QString& name, qint64 defaultValue)
+{
+    return RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name, defaultValue, true)
+        .toLongLong();
+}
+
+void WriteSettingText(const QString& name, const QString& value)
+{
+    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name, value, false);
+}
+
+void WriteSettingNumber(const QString& name, qint64 value)
+{
+    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name, value, true);
+}

@@ -25,6 +25,14 @@ qint32 RegRemoveValue(HKEY root, const QString& keyPath, const QString& valueNam
 qint32 RegRemoveKeyTree(HKEY root, const QString& keyPath);
 QStringList RegListSubKeys(HKEY root, const QString& keyPath);
 
+// The program's own settings (kCorvaneSettingsKey of the current user): a
+// read gives the default when the value is missing; writes ignore failures,
+// as every caller does.
+QString ReadSettingText(const QString& name, const QString& defaultValue);
+qint64 ReadSettingNumber(const QString& name, qint64 defaultValue);
+void WriteSettingText(const QString& name, const QString& value);
+void WriteSettingNumber(const QString& name, qint64 value);
+
 // The keys the program uses.
 inline const QString kCorvaneSettingsKey = QStringLiteral("Software\\Bellwick\\Corvane\\Settings");
 inline const QString kSkelvoKey = QStringLiteral("Software\\Bellwick\\Skelvo");

@@ -5,6 +5,7 @@
 #include "datestamp/mDateStamp.h"
 #include "datestamp/mFileTimes.h"
 #include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -82,7 +83,7 @@ private:
     QString makeFile(const QString& name);
     QStringList listedPaths(fTarnoly& form);
 
-    std::unique_ptr<QTemporaryDir> m_env;
+    std::unique_ptr<TestEnvironment> m_env;
     QString m_dir;
     RecordingPrompts* m_prompts = nullptr;
     QStringList m_opened;
@@ -98,17 +99,9 @@ void TstFTarnoly::initTestCase()
 
 void TstFTarnoly::init()
 {
-    m_env = std::make_unique<QTemporaryDir>();
+    m_env = std::make_unique<TestEnvironment>();
     QVERIFY(m_env->isValid());
-    const QString env = m_env->path();
-    for (const char* sub : { "registry", "home", "config", "data", "files" })
-        QVERIFY(QDir(env).mkpath(QLatin1String(sub)));
-    qputenv("CORVANE_REGISTRY", (env + "/registry/registry.db").toUtf8());
-    qputenv("CORVANE_HOME", (env + "/data/corvane").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (env + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (env + "/data").toUtf8());
-    qputenv("HOME", (env + "/home").toUtf8());
-    m_dir = env + "/files";
+    m_dir = m_env->folder("files");
     auto prompts = std::make_unique<RecordingPrompts>();
     m_prompts = prompts.get();
     Prompts::set(std::move(prompts));

@@ -16,6 +16,7 @@
 #include "platform/shell/Twips.h"
 #include "panel/fPanel.h"
 #include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/timer/CIntervalTimer.h"
 #include "platform/registry/SettingsStore.h"
@@ -25,23 +26,13 @@
 
 namespace {
 
-QTemporaryDir* gHome = nullptr;
+TestEnvironment* gEnv = nullptr;
 
 // Before QApplication exists: everything the program reads lives in the temp dir.
 void prepareEnvironment()
 {
-    gHome = new QTemporaryDir;
-    const QString h = gHome->path();
-    QDir(h).mkpath("config");
-    QDir(h).mkpath("data");
-    QDir(h).mkpath("corvane");
-    QDir(h).mkpath("Desktop");
-    qputenv("HOME", h.toLocal8Bit());
-    qputenv("CORVANE_REGISTRY", (h + "/registry.db").toLocal8Bit());
-    qputenv("CORVANE_HOME", (h + "/corvane").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (h + "/config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (h + "/data").toLocal8Bit());
-    qputenv("XDG_DESKTOP_DIR", (h + "/Desktop").toLocal8Bit());
+    gEnv = new TestEnvironment;
+    QDir(gEnv->homeFolder()).mkpath("Desktop");
 }
 Q_CONSTRUCTOR_FUNCTION(prepareEnvironment)
 
@@ -172,8 +163,8 @@ void tst_LocalPanel::cleanupTestCase()
         m_main->close();
     delete m_main.data();
     Prompts::set(nullptr);
-    delete gHome;
-    gHome = nullptr;
+    delete gEnv;
+    gEnv = nullptr;
 }
 
 void tst_LocalPanel::init()

@@ -8,7 +8,8 @@ TestEnvironment::TestEnvironment()
         return;
     const QString root = m_dir.path();
     qputenv("CORVANE_REGISTRY", QFile::encodeName(root + QStringLiteral("/registry.sqlite")));
-    qputenv("CORVANE_HOME", QFile::encodeName(folder(QStringLiteral("home"))));
+    qputenv("HOME", QFile::encodeName(homeFolder()));
+    qputenv("CORVANE_HOME", QFile::encodeName(workingFolder()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder(QStringLiteral("data"))));
 }

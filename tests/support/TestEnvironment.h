@@ -1,6 +1,10 @@
 #pragma once
-// Points the registry, home and XDG folders of the process at a fresh temp
-// folder before anything reads them. Keep one alive for the whole test case.
+// The one test environment: points the registry, the home folder, the program's working folder and the XDG folders of the process at
+// a fresh temp folder before anything reads them, so that no test touches the
+// user's own settings or files. Keep one alive for the whole test case.
+//
+// Layout below path(): registry.sqlite, home (HOME), corvane
+// (CORVANE_HOME, the working folder), config and data (XDG).
 
 #include <QString>
 #include <QTemporaryDir>
@@ -12,6 +16,10 @@ public:
     QString path() const { return m_dir.path(); }
     // A sub-folder of the temp folder, created on first use.
     QString folder(const QString& name) const;
+    // A path below the temp folder; nothing is created.
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    QString homeFolder() const { return folder(QStringLiteral("home")); }
+    QString workingFolder() const { return folder(QStringLiteral("corvane")); }
 
 private:
     QTemporaryDir m_dir;

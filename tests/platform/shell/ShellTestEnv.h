@@ -3,28 +3,16 @@
 // and desktop all live there.
 
 #include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-struct ShellTestEnv {
-    QTemporaryDir root;
-
-    ShellTestEnv()
-    {
-        const QString r = root.path();
-        QDir(r).mkpath(QStringLiteral("home"));
-        QDir(r).mkpath(QStringLiteral("config"));
-        QDir(r).mkpath(QStringLiteral("data"));
-        qputenv("HOME", QFile::encodeName(r + QStringLiteral("/home")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(r + QStringLiteral("/config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(r + QStringLiteral("/data")));
-        qputenv("CORVANE_HOME", QFile::encodeName(r + QStringLiteral("/corvane")));
-        qputenv("CORVANE_REGISTRY", QFile::encodeName(r + QStringLiteral("/registry.db")));
-    }
-    QString path(const QString& rel) const { return root.path() + QLatin1Char('/') + rel; }
+// The shared test environment, with paths below its temp folder.
+struct ShellTestEnv : TestEnvironment {
+    QString path(const QString& rel) const { return TestEnvironment::path() + QLatin1Char('/') + rel; }
 };
 
 inline void writeFile(const QString& path, const QByteArray& bytes)

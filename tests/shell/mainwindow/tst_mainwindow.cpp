@@ -23,6 +23,7 @@
 
 #include "panel/fPanel.h"
 #include "platform/registry/SettingsStore.h"
+#include "tests/support/TestEnvironment.h"
 #include "platform/shell/PTxShList.h"
 #include "shell/MainFormFactory.h"
 #include "shell/TabStrip.h"
@@ -52,7 +53,7 @@ QString key(int n)
 
 class tst_MainWindow : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    TestEnvironment m_dir;
     RecordingPrompts* m_prompts = nullptr;
     QString m_home;
 
@@ -108,11 +109,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_home = m_dir.filePath(QStringLiteral("home"));
-        QDir().mkpath(m_home);
-        qputenv("CORVANE_HOME", m_home.toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+        m_home = m_dir.workingFolder();
         auto prompts = std::make_unique<RecordingPrompts>();
         m_prompts = prompts.get();
         Prompts::set(std::move(prompts));

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
 #include "shell/CTrayPlayer.h"
 #include "platform/registry/SettingsStore.h"
 
@@ -53,7 +54,7 @@ private:
     std::unique_ptr<CTrayPlayer> makePlayer();
     RecordingPrompts* prompts() { return m_prompts; }
 
-    QTemporaryDir m_root;
+    TestEnvironment m_root;
     QString m_tone; // a real MP3 made for the run
     RecordingPrompts* m_prompts = nullptr; // owned by Prompts
     int m_folderCount = 0;
@@ -62,9 +63,6 @@ private:
 void tst_TrayPlayer::initTestCase()
 {
     QVERIFY(m_root.isValid());
-    qputenv("CORVANE_REGISTRY", (m_root.path() + "/registry.db").toUtf8());
-    qputenv("CORVANE_HOME", (m_root.path() + "/home").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toUtf8());
 
     // 1.5 s of tone: large enough to be listed, short enough to end soon.
     m_tone = m_root.path() + "/tone.mp3";

@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "tests/support/TestEnvironment.h"
 #include "platform/registry/SettingsStore.h"
 #include "shell/MainFormFactory.h"
 #include "shell/ShutdownService.h"
@@ -101,16 +102,13 @@ private:
     std::unique_ptr<fQuibTray> loadTray(bool trayAvailable = true);
     QWidget* openMain(fQuibTray& tray);
 
-    QTemporaryDir m_root;
+    TestEnvironment m_root;
     RecordingPrompts* m_prompts = nullptr;
 };
 
 void tst_QuibTray::initTestCase()
 {
     QVERIFY(m_root.isValid());
-    qputenv("CORVANE_REGISTRY", (m_root.path() + "/registry.db").toUtf8());
-    qputenv("CORVANE_HOME", (m_root.path() + "/home").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (m_root.path() + "/config").toUtf8());
     // An empty base folder: Play Next only beeps.
     QDir().mkpath(m_root.path() + "/music");
     RegWriteValue(
