@@ -48,8 +48,8 @@ int SelectMruAddDelay(QAction* tagItem, QAction* const* items, int index)
     bool ok = false;
     const int old = MenuTag(tagItem).toInt(&ok);
     if (!ok || old != index) {
-        WriteSettingNumber(tagItem ? tagItem->objectName() : QStringLiteral("mnuFileMRUAddDelay"),
-                           index);
+        WriteSettingNumber(
+            tagItem ? tagItem->objectName() : QStringLiteral("mnuFileMRUAddDelay"), index);
         if (ok && old >= 1 && old <= 5 && items[old])
             items[old]->setChecked(false);
         SetMenuTag(tagItem, QString::number(index));

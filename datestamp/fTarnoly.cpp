@@ -56,7 +56,6 @@ QIcon UpIcon()
 
 } // namespace
 
-
 fTarnoly::fTarnoly(const QStringList& arguments, Clock clock, QWidget* parent)
     : QWidget(parent,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint

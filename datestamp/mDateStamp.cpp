@@ -201,8 +201,8 @@ QStringList UnitCaptions()
     return captions;
 }
 
-std::optional<QDateTime> DateAdd(const QString& unitCode, std::int64_t count,
-    const QDateTime& wallClock)
+std::optional<QDateTime> DateAdd(
+    const QString& unitCode, std::int64_t count, const QDateTime& wallClock)
 {
     // Beyond these counts any result leaves the years a file time can hold.
     constexpr std::int64_t kMaxSeconds = 400'000'000'000LL;
@@ -237,8 +237,8 @@ std::optional<QDateTime> DateAdd(const QString& unitCode, std::int64_t count,
         ok = days(7);
     else if (unitCode == QLatin1String("m")) {
         if (std::llabs(count) <= kMaxMonths) {
-            result = WallClock(wallClock.date().addMonths(static_cast<int>(count)),
-                wallClock.time());
+            result
+                = WallClock(wallClock.date().addMonths(static_cast<int>(count)), wallClock.time());
             ok = true;
         }
     }
@@ -247,8 +247,8 @@ std::optional<QDateTime> DateAdd(const QString& unitCode, std::int64_t count,
     return result;
 }
 
-std::optional<FileTime> NewFileDate(const QString& rowText, std::int64_t count,
-    const QString& unitCode)
+std::optional<FileTime> NewFileDate(
+    const QString& rowText, std::int64_t count, const QString& unitCode)
 {
     // "(Not Set)" means: leave this time as it is.
     if (rowText.trimmed().startsWith(QLatin1Char('(')))

@@ -64,14 +64,14 @@ QStringList UnitCaptions();
 // wallClock plus count units of the code; months clip to the last day of the
 // target month. nullopt when the result leaves the years 1601 to 9999 or the
 // code is unknown.
-std::optional<QDateTime> DateAdd(const QString& unitCode, std::int64_t count,
-    const QDateTime& wallClock);
+std::optional<QDateTime> DateAdd(
+    const QString& unitCode, std::int64_t count, const QDateTime& wallClock);
 
 // The file time a row sets: its text as a local date-time plus count units,
 // turned into UTC. nullopt when that time is to be left alone: the row holds
 // "(Not Set)", is no date-time, or the date falls outside what a file can hold.
-std::optional<FileTime> NewFileDate(const QString& rowText, std::int64_t count,
-    const QString& unitCode);
+std::optional<FileTime> NewFileDate(
+    const QString& rowText, std::int64_t count, const QString& unitCode);
 
 // The number a text starts with: leading blanks skipped, an optional sign,
 // digits and at most one decimal point, blanks between digits ignored; 0 when

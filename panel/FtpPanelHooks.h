@@ -26,7 +26,11 @@ public:
     virtual void transferComplete(fPanel&, int /*workerIndex*/, const QString& /*sMsg*/) { }
     // Drag and drop of transfer records and files, on local and FTP panels.
     virtual void oleDragOver(fPanel&, const QMimeData*, int& /*aEffect*/, int /*aButton*/,
-                             int /*aShift*/, float /*ax*/, float /*ay*/, int /*aState*/) { }
+        int /*aShift*/, float /*ax*/, float /*ay*/, int /*aState*/)
+    {
+    }
     virtual void oleDragDrop(fPanel&, const QMimeData*, int& /*aEffect*/, int /*aButton*/,
-                             int /*aShift*/, float /*ax*/, float /*ay*/) { }
+        int /*aShift*/, float /*ax*/, float /*ay*/)
+    {
+    }
 };

@@ -44,7 +44,7 @@ PanelLayoutResult ComputePanelLayout(const PanelLayoutInput& in, PanelLayoutStat
         s.nViewerBarHeight = B;
         r.viewer = rect(L0, T, s.nViewerBarWidth, s.nViewerBarTop - T);
         r.list = rect(L0, s.nViewerBarTop + B, std::abs(s.nViewerBarWidth),
-                      std::abs(H - (s.nViewerBarTop + B)));
+            std::abs(H - (s.nViewerBarTop + B)));
     } else if (in.viewerShown) {
         if (!(s.nViewerBarWidth == B && L0 < s.nViewerBarLeft && s.nViewerBarLeft < W))
             s.nViewerBarLeft = (W - L0) / 3 + L0;
@@ -66,10 +66,10 @@ PanelLayoutResult ComputePanelLayout(const PanelLayoutInput& in, PanelLayoutStat
     }
     if (in.viewerShown) {
         r.viewerPlaced = true;
-        r.viewerGrip = rect(s.nViewerBarLeft, s.nViewerBarTop, s.nViewerBarWidth + B,
-                            s.nViewerBarHeight + B);
-        r.viewerBar = rect(s.nViewerBarLeft, s.nViewerBarTop, s.nViewerBarWidth,
-                           s.nViewerBarHeight);
+        r.viewerGrip = rect(
+            s.nViewerBarLeft, s.nViewerBarTop, s.nViewerBarWidth + B, s.nViewerBarHeight + B);
+        r.viewerBar
+            = rect(s.nViewerBarLeft, s.nViewerBarTop, s.nViewerBarWidth, s.nViewerBarHeight);
     }
     return r;
 }

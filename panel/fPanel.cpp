@@ -214,9 +214,9 @@ void fPanel::setbFtp(bool isFtp)
 void fPanel::localSetUp()
 {
     const int panelCount = m_host ? m_host->PanelCount() : 0;
-    const QString remembered
-        = ReadSettingText(QStringLiteral("mnuConfigureRememberFolders") + QString::number(panelCount),
-                          QStringLiteral("Desktop"));
+    const QString remembered = ReadSettingText(
+        QStringLiteral("mnuConfigureRememberFolders") + QString::number(panelCount),
+        QStringLiteral("Desktop"));
     QString clip;
     if (QClipboard* cb = QGuiApplication::clipboard())
         clip = cb->text();

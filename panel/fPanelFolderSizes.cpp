@@ -2,6 +2,4 @@
 // handler already calls this at the right moment.
 #include "panel/fPanel.h"
 
-void fPanel::FillFolderSizes()
-{
-}
+void fPanel::FillFolderSizes() { }

@@ -26,15 +26,15 @@ void fPanel::mWorkers_TransferComplete(int WorkerIndex, const QString& sMsg)
         hooks->transferComplete(*this, WorkerIndex, sMsg);
 }
 
-void fPanel::PTxShList1_OnOleDragOver(const QMimeData* AData, int& aEffect, int aButton,
-                                      int aShift, float ax, float ay, int aState)
+void fPanel::PTxShList1_OnOleDragOver(
+    const QMimeData* AData, int& aEffect, int aButton, int aShift, float ax, float ay, int aState)
 {
     if (FtpPanelHooks* hooks = ftpHooks())
         hooks->oleDragOver(*this, AData, aEffect, aButton, aShift, ax, ay, aState);
 }
 
-void fPanel::PTxShList1_OnOleDragDrop(const QMimeData* AData, int& aEffect, int aButton,
-                                      int aShift, float ax, float ay)
+void fPanel::PTxShList1_OnOleDragDrop(
+    const QMimeData* AData, int& aEffect, int aButton, int aShift, float ax, float ay)
 {
     if (FtpPanelHooks* hooks = ftpHooks())
         hooks->oleDragDrop(*this, AData, aEffect, aButton, aShift, ax, ay);

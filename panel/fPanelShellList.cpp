@@ -12,11 +12,11 @@
 #include "panel/PanelColours.h"
 #include "panel/PanelHost.h"
 #include "panel/PanelTexts.h"
-#include "platform/shell/Twips.h"
 #include "panel/fPanel.h"
-#include "platform/shell/PTxShList.h"
-#include "platform/timer/CIntervalTimer.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShList.h"
+#include "platform/shell/Twips.h"
+#include "platform/timer/CIntervalTimer.h"
 
 namespace {
 
@@ -350,8 +350,8 @@ void fPanel::PTxShList1_OnKeyDown(int& KeyCode, int Shift)
                 break;
             const bool copy = KeyCode == vkOem4;
             KeyCode = 0;
-            PTxShList1->DoCommandForAllSelected(copy ? QStringLiteral("Copy")
-                                                     : QStringLiteral("Cut"));
+            PTxShList1->DoCommandForAllSelected(
+                copy ? QStringLiteral("Copy") : QStringLiteral("Cut"));
             // The paste may ask about names that exist; either panel may be
             // gone when it returns.
             if (other && self)
@@ -460,7 +460,7 @@ bool fPanel::eventFilter(QObject* watched, QEvent* event)
             if (i == 0) {
                 lblHdr_MouseUp(0, me->button());
             } else if (me->button() == Qt::LeftButton
-                       && lblHdr[i]->rect().contains(me->position().toPoint())) {
+                && lblHdr[i]->rect().contains(me->position().toPoint())) {
                 lblHdr_Click(i);
             }
             break;

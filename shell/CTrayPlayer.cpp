@@ -1,13 +1,13 @@
 #include "shell/CTrayPlayer.h"
 
 #include <QAudioOutput>
-#include <algorithm>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/prompts/Prompts.h"
 #include "platform/registry/SettingsStore.h"
@@ -58,10 +58,11 @@ CTrayPlayer::CTrayPlayer(QObject* parent)
     m_loadingTimeout.setSingleShot(true);
     m_loadingTimeout.setInterval(5000);
     connect(&m_loadingTimeout, &QTimer::timeout, this, [this] { ApplyPendingSource(true); });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (m_switchPending && status != QMediaPlayer::LoadingMedia)
-            m_switchTimer.start();
-    });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+        [this](QMediaPlayer::MediaStatus status) {
+            if (m_switchPending && status != QMediaPlayer::LoadingMedia)
+                m_switchTimer.start();
+        });
     // An unplayable file leaves the control stopped: the poll must not take
     // that for the end of a track, or a folder of bad files would cycle on.
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
@@ -124,8 +125,7 @@ void CTrayPlayer::aPlay_Click()
 
 QString CTrayPlayer::BaseFolder() const
 {
-    const QString base
-        = ReadSettingText(kBaseValue, DefaultMp3Base());
+    const QString base = ReadSettingText(kBaseValue, DefaultMp3Base());
     return base.isEmpty() ? DefaultMp3Base() : base;
 }
 

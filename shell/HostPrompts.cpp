@@ -13,8 +13,11 @@ HostPrompts::HostPrompts(QObject* parent)
 
 void HostPrompts::messageBox(const QString& title, const QString& text)
 {
-    Prompts::instance().messageBox(QApplication::activeWindow(), QMessageBox::Information,
-        title, text);
+    Prompts::instance().messageBox(
+        QApplication::activeWindow(), QMessageBox::Information, title, text);
 }
 
-void HostPrompts::beep() { Prompts::instance().beep(); }
+void HostPrompts::beep()
+{
+    Prompts::instance().beep();
+}

@@ -27,7 +27,7 @@ void ShutdownService::set(std::unique_ptr<ShutdownService> service)
 
 bool SystemctlShutdownService::request(Action action)
 {
-    const QString verb = action == Action::Reboot ? QStringLiteral("reboot")
-                                                  : QStringLiteral("poweroff");
+    const QString verb
+        = action == Action::Reboot ? QStringLiteral("reboot") : QStringLiteral("poweroff");
     return QProcess::startDetached(QStringLiteral("systemctl"), { verb });
 }

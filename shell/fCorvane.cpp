@@ -408,19 +408,24 @@ void fCorvane::MainForm_Load()
     connect(tmrEvents, &CIntervalTimer::Timer, this, [this] { tmrEvents_Timer(); });
 
     // 7. Fonts and colours.
-    g_ConfigureFontsViewer_Name
-        = ReadSettingText(QStringLiteral("g_ConfigureFontsViewer_Name"), QStringLiteral("Terminal"));
-    g_ConfigureFontsViewer_Bold = ReadSettingNumber(QStringLiteral("g_ConfigureFontsViewer_Bold"), 0) != 0;
+    g_ConfigureFontsViewer_Name = ReadSettingText(
+        QStringLiteral("g_ConfigureFontsViewer_Name"), QStringLiteral("Terminal"));
+    g_ConfigureFontsViewer_Bold
+        = ReadSettingNumber(QStringLiteral("g_ConfigureFontsViewer_Bold"), 0) != 0;
     g_ConfigureFontsViewer_Size
         = float(ReadSettingNumber(QStringLiteral("g_ConfigureFontsViewer_Size"), 6));
-    g_ConfigureFontsFile_Name
-        = ReadSettingText(QStringLiteral("g_ConfigureFontsFile_Name"), QStringLiteral("MS Sans Serif"));
-    g_ConfigureFontsFile_Size = float(ReadSettingNumber(QStringLiteral("g_ConfigureFontsFile_Size"), 8));
-    g_ConfigureFontsFile_Bold = ReadSettingNumber(QStringLiteral("g_ConfigureFontsFile_Bold"), 0) != 0;
+    g_ConfigureFontsFile_Name = ReadSettingText(
+        QStringLiteral("g_ConfigureFontsFile_Name"), QStringLiteral("MS Sans Serif"));
+    g_ConfigureFontsFile_Size
+        = float(ReadSettingNumber(QStringLiteral("g_ConfigureFontsFile_Size"), 8));
+    g_ConfigureFontsFile_Bold
+        = ReadSettingNumber(QStringLiteral("g_ConfigureFontsFile_Bold"), 0) != 0;
     g_ConfigureFontsTab_Name
         = ReadSettingText(QStringLiteral("g_ConfigureFontsTab_Name"), QStringLiteral("Terminal"));
-    g_ConfigureFontsTab_Size = float(ReadSettingNumber(QStringLiteral("g_ConfigureFontsTab_Size"), 6));
-    g_ConfigureFontsTab_Bold = ReadSettingNumber(QStringLiteral("g_ConfigureFontsTab_Bold"), 0) != 0;
+    g_ConfigureFontsTab_Size
+        = float(ReadSettingNumber(QStringLiteral("g_ConfigureFontsTab_Size"), 6));
+    g_ConfigureFontsTab_Bold
+        = ReadSettingNumber(QStringLiteral("g_ConfigureFontsTab_Bold"), 0) != 0;
     gListForeColor = ReadSettingNumber(QStringLiteral("mnuCCCSHLf"), 0);
     gListBackColor = ReadSettingNumber(QStringLiteral("mnuCCCSHLb"), 0xF4FFFF);
     gTreeForeColor = ReadSettingNumber(QStringLiteral("mnuCCCSHTf"), 0);
@@ -439,7 +444,8 @@ void fCorvane::MainForm_Load()
 
     // 9. Update reminder.
     {
-        const QString text = ReadSettingText(mnuAutoUpdate->objectName(), now().toString(Qt::ISODate));
+        const QString text
+            = ReadSettingText(mnuAutoUpdate->objectName(), now().toString(Qt::ISODate));
         const QDateTime when = ParseStoredDate(text);
         mnuAutoUpdate->setChecked(when.isValid());
         if (when.isValid() && now().date().daysTo(when.date()) <= 0)
@@ -504,7 +510,8 @@ void fCorvane::MainForm_Load()
     // 18. Viewer options.
     setOptionFromStore(mnuViewerMaxTabs, false);
     {
-        QString limit = ReadSettingText(mnuViewerTextBoxLimit->objectName(), QStringLiteral("640000"));
+        QString limit
+            = ReadSettingText(mnuViewerTextBoxLimit->objectName(), QStringLiteral("640000"));
         bool ok = false;
         StoredNumber(limit, &ok);
         SetMenuTag(mnuViewerTextBoxLimit, ok ? limit : QStringLiteral("640000"));
@@ -548,8 +555,8 @@ void fCorvane::MainForm_Load()
     placeDockedRegions();
 
     // 25. Panels.
-    int total
-        = int(qBound<qint64>(2, ReadSettingNumber(QStringLiteral("PanelCount"), 2), qint64(kPanelSlots)));
+    int total = int(
+        qBound<qint64>(2, ReadSettingNumber(QStringLiteral("PanelCount"), 2), qint64(kPanelSlots)));
     const bool rememberFtp = mnuConfigureRememberFtp->isChecked();
     for (int n = 1; n <= total; ++n) {
         bool isFtp = false;
@@ -614,7 +621,8 @@ void fCorvane::loadOptionMenus()
     selectIndexedItem(mnuPieLeftClick, mnuPieLeftClicki.data(), 0, 2, 1);
     selectIndexedItem(mnuPieLabelFormat, mnuPieLabelFormati.data(), 0, 3, 0);
     {
-        const QString small = ReadSettingText(mnuPieSmallPercent->objectName(), QStringLiteral("0.01"));
+        const QString small
+            = ReadSettingText(mnuPieSmallPercent->objectName(), QStringLiteral("0.01"));
         bool ok = false;
         StoredNumber(small, &ok);
         SetMenuTag(mnuPieSmallPercent, ok ? small : QStringLiteral("0.01"));
@@ -719,12 +727,15 @@ void fCorvane::MainForm_Resize()
                 const WindowPlace place = RestoredWindowPlace(
                     ReadSettingText(QStringLiteral("MainLeft"), QStringLiteral("1000")),
                     ReadSettingText(QStringLiteral("MainTop"), QStringLiteral("0")),
-                    ReadSettingText(QStringLiteral("MainWidth"), QString::number(screenWidth - 3000)),
-                    ReadSettingText(QStringLiteral("MainHeight"), QStringLiteral("6000")), screenWidth);
+                    ReadSettingText(
+                        QStringLiteral("MainWidth"), QString::number(screenWidth - 3000)),
+                    ReadSettingText(QStringLiteral("MainHeight"), QStringLiteral("6000")),
+                    screenWidth);
                 // The place is the client area's, as the close saves it.
                 QRect client(TwipsToPixels(place.left, tpp), TwipsToPixels(place.top, tpp),
                     TwipsToPixels(place.width, tpp), TwipsToPixels(place.height, tpp));
-                const bool stored = !ReadSettingText(QStringLiteral("MainLeft"), QString()).isEmpty()
+                const bool stored
+                    = !ReadSettingText(QStringLiteral("MainLeft"), QString()).isEmpty()
                     || !ReadSettingText(QStringLiteral("MainTop"), QString()).isEmpty();
                 if (!stored && screen())
                     client

@@ -11,8 +11,8 @@
 
 #include "panel/fPanel.h"
 #include "platform/prompts/Prompts.h"
-#include "platform/shell/PTxShList.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShList.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvane.h"
 #include "shell/fCorvaneLayout.h"

@@ -17,8 +17,8 @@ public:
             box.setDefaultButton(defaultButton);
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }
-    bool inputBox(QWidget* parent, const QString& title, const QString& label,
-        QString* text) override
+    bool inputBox(
+        QWidget* parent, const QString& title, const QString& label, QString* text) override
     {
         bool ok = false;
         const QString answer
@@ -28,13 +28,13 @@ public:
         return ok;
     }
     void beep() override { QApplication::beep(); }
-    QString openFileName(QWidget* parent, const QString& title, const QString& dir,
-        const QString& filter) override
+    QString openFileName(
+        QWidget* parent, const QString& title, const QString& dir, const QString& filter) override
     {
         return QFileDialog::getOpenFileName(parent, title, dir, filter);
     }
-    QString saveFileName(QWidget* parent, const QString& title, const QString& dir,
-        const QString& filter) override
+    QString saveFileName(
+        QWidget* parent, const QString& title, const QString& dir, const QString& filter) override
     {
         return QFileDialog::getSaveFileName(parent, title, dir, filter);
     }
@@ -59,4 +59,7 @@ Prompts& Prompts::instance()
     return *slot();
 }
 
-void Prompts::set(std::unique_ptr<Prompts> prompts) { slot() = std::move(prompts); }
+void Prompts::set(std::unique_ptr<Prompts> prompts)
+{
+    slot() = std::move(prompts);
+}

@@ -20,15 +20,19 @@ public:
     virtual QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon,
         const QString& title, const QString& text,
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+        = 0;
     // Returns false when the user cancels.
-    virtual bool inputBox(QWidget* parent, const QString& title, const QString& label,
-        QString* text) = 0;
+    virtual bool inputBox(
+        QWidget* parent, const QString& title, const QString& label, QString* text)
+        = 0;
     virtual void beep() = 0;
     // Empty result when cancelled.
-    virtual QString openFileName(QWidget* parent, const QString& title, const QString& dir,
-        const QString& filter) = 0;
-    virtual QString saveFileName(QWidget* parent, const QString& title, const QString& dir,
-        const QString& filter) = 0;
+    virtual QString openFileName(
+        QWidget* parent, const QString& title, const QString& dir, const QString& filter)
+        = 0;
+    virtual QString saveFileName(
+        QWidget* parent, const QString& title, const QString& dir, const QString& filter)
+        = 0;
     virtual QString folderName(QWidget* parent, const QString& title, const QString& dir) = 0;
 };

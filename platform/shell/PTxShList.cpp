@@ -6,8 +6,8 @@
 #include "platform/shell/PTxShListModel.h"
 #include "platform/shell/PTxShPropertiesDialog.h"
 #include "platform/shell/ShellFormat.h"
-#include "platform/shell/Twips.h"
 #include "platform/shell/ShellVerbs.h"
+#include "platform/shell/Twips.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -1314,8 +1314,7 @@ bool PTxShList::eventFilter(QObject* watched, QEvent* event)
         m_pressOnItem = at.isValid();
         const QPoint inList = view->viewport()->mapTo(this, pos);
         emit OnMouseDown(ShellFormat::MouseButton(me->button()),
-            ShellFormat::ShiftState(me->modifiers()),
-            float(PixelsToTwipsExact(inList.x(), dpi)),
+            ShellFormat::ShiftState(me->modifiers()), float(PixelsToTwipsExact(inList.x(), dpi)),
             float(PixelsToTwipsExact(inList.y(), dpi)));
         if (!self)
             return true;
@@ -1357,8 +1356,7 @@ bool PTxShList::eventFilter(QObject* watched, QEvent* event)
         const QPoint inList = view->viewport()->mapTo(this, pos);
         const int button = ShellFormat::MouseButton(me->button());
         emit OnMouseUp(button, ShellFormat::ShiftState(me->modifiers()),
-            float(PixelsToTwipsExact(inList.x(), dpi)),
-            float(PixelsToTwipsExact(inList.y(), dpi)));
+            float(PixelsToTwipsExact(inList.x(), dpi)), float(PixelsToTwipsExact(inList.y(), dpi)));
         if (!self)
             return true;
         m_pressOnItem = false;

@@ -6,8 +6,8 @@
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShUtility.h"
 #include "platform/shell/ShellFormat.h"
-#include "platform/shell/Twips.h"
 #include "platform/shell/ShellVerbs.h"
+#include "platform/shell/Twips.h"
 
 #include <QApplication>
 #include <QDir>

@@ -59,7 +59,7 @@ void MoveTwips(QWidget* w, int left, int top, int width, int height)
     if (!w)
         return;
     w->setGeometry(TwipsToPixels(w, left), TwipsToPixels(w, top),
-                   TwipsToPixels(w, std::max(0, width)), TwipsToPixels(w, std::max(0, height)));
+        TwipsToPixels(w, std::max(0, width)), TwipsToPixels(w, std::max(0, height)));
 }
 
 void MoveTwips(QWidget* w, int left, int top)

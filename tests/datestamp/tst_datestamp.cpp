@@ -45,24 +45,42 @@ void TstDateStamp::readAndFormat_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown"); // empty: not a date-time
 
-    QTest::newRow("24-hour short") << "2001-2-3 13:04" << "2001-02-03 01:04:00 PM";
-    QTest::newRow("own format") << "2001-02-03 01:04:00 PM" << "2001-02-03 01:04:00 PM";
-    QTest::newRow("midnight") << "2001-02-03 00:00:00" << "2001-02-03 12:00:00 AM";
-    QTest::newRow("12 AM") << "2001-02-03 12:30 am" << "2001-02-03 12:30:00 AM";
-    QTest::newRow("noon") << "2001-02-03 12:00" << "2001-02-03 12:00:00 PM";
-    QTest::newRow("date only") << "2001/2/3" << "2001-02-03 12:00:00 AM";
-    QTest::newRow("blanks") << "  2004-02-29 23:59:59  " << "2004-02-29 11:59:59 PM";
-    QTest::newRow("word") << "yesterday" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("no leap day") << "2001-2-29" << "";
-    QTest::newRow("month 13") << "2001-13-1" << "";
-    QTest::newRow("hour 24") << "2001-2-3 24:00" << "";
-    QTest::newRow("13 PM") << "2001-2-3 13:04 PM" << "";
-    QTest::newRow("minute 60") << "2001-2-3 10:60" << "";
-    QTest::newRow("mixed separators") << "2001-2/3" << "";
-    QTest::newRow("time only") << "13:04" << "";
-    QTest::newRow("not set") << "(Not Set)" << "";
-    QTest::newRow("trailing junk") << "2001-2-3 13:04 x" << "";
+    QTest::newRow("24-hour short") << "2001-2-3 13:04"
+                                   << "2001-02-03 01:04:00 PM";
+    QTest::newRow("own format") << "2001-02-03 01:04:00 PM"
+                                << "2001-02-03 01:04:00 PM";
+    QTest::newRow("midnight") << "2001-02-03 00:00:00"
+                              << "2001-02-03 12:00:00 AM";
+    QTest::newRow("12 AM") << "2001-02-03 12:30 am"
+                           << "2001-02-03 12:30:00 AM";
+    QTest::newRow("noon") << "2001-02-03 12:00"
+                          << "2001-02-03 12:00:00 PM";
+    QTest::newRow("date only") << "2001/2/3"
+                               << "2001-02-03 12:00:00 AM";
+    QTest::newRow("blanks") << "  2004-02-29 23:59:59  "
+                            << "2004-02-29 11:59:59 PM";
+    QTest::newRow("word") << "yesterday"
+                          << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("no leap day") << "2001-2-29"
+                                 << "";
+    QTest::newRow("month 13") << "2001-13-1"
+                              << "";
+    QTest::newRow("hour 24") << "2001-2-3 24:00"
+                             << "";
+    QTest::newRow("13 PM") << "2001-2-3 13:04 PM"
+                           << "";
+    QTest::newRow("minute 60") << "2001-2-3 10:60"
+                               << "";
+    QTest::newRow("mixed separators") << "2001-2/3"
+                                      << "";
+    QTest::newRow("time only") << "13:04"
+                               << "";
+    QTest::newRow("not set") << "(Not Set)"
+                             << "";
+    QTest::newRow("trailing junk") << "2001-2-3 13:04 x"
+                                   << "";
 }
 
 void TstDateStamp::readAndFormat()
@@ -85,8 +103,7 @@ void TstDateStamp::fileTimeToText_data()
     QTest::newRow("zero, date only") << FileTime(0) << true << "(Not Set)";
     QTest::newRow("summer offset") << Utc(2001, 7, 1, 10, 0) << false << "2001-07-01 12:00:00 PM";
     QTest::newRow("winter offset") << Utc(2001, 1, 1, 11, 0) << false << "2001-01-01 12:00:00 PM";
-    QTest::newRow("local midnight") << Utc(2001, 1, 1, 23, 0) << false
-                                    << "2001-01-02 12:00:00 AM";
+    QTest::newRow("local midnight") << Utc(2001, 1, 1, 23, 0) << false << "2001-01-02 12:00:00 AM";
     QTest::newRow("date only") << Utc(2001, 1, 1, 23, 0) << true << "2001-01-02";
     QTest::newRow("sub-second dropped")
         << Utc(2003, 5, 14, 13, 7, 9) + 9'999'999 << false << "2003-05-14 03:07:09 PM";
@@ -114,7 +131,8 @@ void TstDateStamp::newFileDate_data()
     QTest::newRow("two months to Mar 31") << jan31 << qint64(2) << "m" << Utc(2004, 3, 31, 8, 0);
     QTest::newRow("month to Feb 28")
         << "2003-01-31 10:00:00 AM" << qint64(1) << "m" << Utc(2003, 2, 28, 9, 0);
-    QTest::newRow("month back") << "2003-03-31 10:00" << qint64(-1) << "m" << Utc(2003, 2, 28, 9, 0);
+    QTest::newRow("month back") << "2003-03-31 10:00" << qint64(-1) << "m"
+                                << Utc(2003, 2, 28, 9, 0);
     QTest::newRow("seconds") << jan31 << qint64(90) << "s" << Utc(2004, 1, 31, 9, 1, 30);
     QTest::newRow("minutes") << jan31 << qint64(3) << "n" << Utc(2004, 1, 31, 9, 3);
     QTest::newRow("hours") << jan31 << qint64(15) << "h" << Utc(2004, 2, 1, 0, 0);
@@ -174,18 +192,30 @@ void TstDateStamp::leadingNumber_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("decimal");
 
-    QTest::newRow("empty") << "" << "0";
-    QTest::newRow("word") << "abc" << "0";
-    QTest::newRow("digits then word") << "12abc" << "12";
-    QTest::newRow("blank and sign") << "  -3" << "-3";
-    QTest::newRow("plus") << "+4" << "4";
-    QTest::newRow("blanks between digits") << "1 2" << "12";
-    QTest::newRow("one point only") << "1.5.2" << "1.5";
-    QTest::newRow("point alone") << "." << "0";
-    QTest::newRow("sign alone") << "-" << "0";
-    QTest::newRow("leading zeros") << "007" << "7";
-    QTest::newRow("exponent not read") << "1e3" << "1";
-    QTest::newRow("long number stays") << "123456789012345678" << "123456789012345680";
+    QTest::newRow("empty") << ""
+                           << "0";
+    QTest::newRow("word") << "abc"
+                          << "0";
+    QTest::newRow("digits then word") << "12abc"
+                                      << "12";
+    QTest::newRow("blank and sign") << "  -3"
+                                    << "-3";
+    QTest::newRow("plus") << "+4"
+                          << "4";
+    QTest::newRow("blanks between digits") << "1 2"
+                                           << "12";
+    QTest::newRow("one point only") << "1.5.2"
+                                    << "1.5";
+    QTest::newRow("point alone") << "."
+                                 << "0";
+    QTest::newRow("sign alone") << "-"
+                                << "0";
+    QTest::newRow("leading zeros") << "007"
+                                   << "7";
+    QTest::newRow("exponent not read") << "1e3"
+                                       << "1";
+    QTest::newRow("long number stays") << "123456789012345678"
+                                       << "123456789012345680";
 }
 
 void TstDateStamp::leadingNumber()
@@ -228,8 +258,7 @@ void TstDateStamp::commandLine_data()
     QTest::newRow("plain") << QStringList { "/tmp/x" } << "/tmp/x";
     QTest::newRow("blanks around") << QStringList { "  /tmp/x  " } << "/tmp/x";
     QTest::newRow("quoted") << QStringList { "\"/tmp/a b\"" } << "/tmp/a b";
-    QTest::newRow("quoted, split by the shell")
-        << QStringList { "\"/tmp/a", "b\"" } << "/tmp/a b";
+    QTest::newRow("quoted, split by the shell") << QStringList { "\"/tmp/a", "b\"" } << "/tmp/a b";
     QTest::newRow("unquoted, split") << QStringList { "/tmp/a", "b" } << "/tmp/a b";
     QTest::newRow("lone quote") << QStringList { "\"" } << "";
 }

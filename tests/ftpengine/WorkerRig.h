@@ -8,8 +8,8 @@
 
 #include "ftpengine/CWorker.h"
 #include "ftpengine/CWorkerEvent.h"
-#include "tests/support/ScriptedWinsock.h"
 #include "tests/ftpengine/EngineRecorder.h"
+#include "tests/support/ScriptedWinsock.h"
 
 struct WorkerRig {
     ScopedWinsockFactory factory { [this](QObject* parent, const QString& role) {

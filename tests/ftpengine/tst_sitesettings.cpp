@@ -6,9 +6,9 @@
 #include "ftpengine/CWorkers.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/dataprotect/DataProtect.h"
-#include "tests/support/ScriptedWinsock.h"
 #include "platform/registry/SettingsStore.h"
 #include "tests/ftpengine/EngineRecorder.h"
+#include "tests/support/ScriptedWinsock.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {

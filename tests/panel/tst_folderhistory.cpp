@@ -78,16 +78,20 @@ void tst_FolderHistory::stepping_data()
     QTest::addColumn<int>("afterIndex");
     QTest::addColumn<QString>("forwardTip");
 
-    QTest::newRow("back over dead D") << "ABCDE" << 5 << "D" << false << "C" << "ABCE" << 3
-                                      << "E name";
-    QTest::newRow("back to first") << "ADE" << 3 << "D" << false << "A" << "AE" << 1
-                                   << "E name";
-    QTest::newRow("back, all dead") << "ADE" << 3 << "AD" << false << "" << "E" << 1 << "";
-    QTest::newRow("forward over dead B") << "ABC" << 1 << "B" << true << "C" << "AC" << 2
-                                         << "";
-    QTest::newRow("forward, all dead") << "ABC" << 1 << "BC" << true << "" << "A" << 1 << "";
-    QTest::newRow("back at first") << "AB" << 1 << "" << false << "" << "AB" << 1 << "B name";
-    QTest::newRow("forward at last") << "AB" << 2 << "" << true << "" << "AB" << 2 << "";
+    QTest::newRow("back over dead D") << "ABCDE" << 5 << "D" << false << "C"
+                                      << "ABCE" << 3 << "E name";
+    QTest::newRow("back to first") << "ADE" << 3 << "D" << false << "A"
+                                   << "AE" << 1 << "E name";
+    QTest::newRow("back, all dead") << "ADE" << 3 << "AD" << false << ""
+                                    << "E" << 1 << "";
+    QTest::newRow("forward over dead B") << "ABC" << 1 << "B" << true << "C"
+                                         << "AC" << 2 << "";
+    QTest::newRow("forward, all dead") << "ABC" << 1 << "BC" << true << ""
+                                       << "A" << 1 << "";
+    QTest::newRow("back at first") << "AB" << 1 << "" << false << ""
+                                   << "AB" << 1 << "B name";
+    QTest::newRow("forward at last") << "AB" << 2 << "" << true << ""
+                                     << "AB" << 2 << "";
 }
 
 void tst_FolderHistory::stepping()
@@ -104,8 +108,8 @@ void tst_FolderHistory::stepping()
     for (QChar c : dead)
         QVERIFY(QDir(path(c)).removeRecursively());
 
-    const auto target = forward ? h.forward(FolderHistory::pathExists)
-                                              : h.back(FolderHistory::pathExists);
+    const auto target
+        = forward ? h.forward(FolderHistory::pathExists) : h.back(FolderHistory::pathExists);
     QCOMPARE(target.has_value(), !shown.isEmpty());
     if (target)
         QCOMPARE(*target, path(shown.at(0)));
@@ -148,7 +152,10 @@ void tst_FolderHistory::shortPathsNeverTested()
     h.push("/", "/");
     h.push(path('A'), "A");
     int tested = 0;
-    auto gone = [&](const QString&) { ++tested; return false; };
+    auto gone = [&](const QString&) {
+        ++tested;
+        return false;
+    };
     QCOMPARE(h.back(gone), std::optional<QString>("/"));
     QCOMPARE(tested, 0);
     QCOMPARE(h.back(gone), std::optional<QString>(""));

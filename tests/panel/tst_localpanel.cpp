@@ -13,16 +13,16 @@
 #include "panel/FolderHistory.h"
 #include "panel/PanelLayout.h"
 #include "panel/PanelTexts.h"
-#include "platform/shell/Twips.h"
 #include "panel/fPanel.h"
-#include "tests/support/RecordingPrompts.h"
-#include "tests/support/TestEnvironment.h"
-#include "platform/shell/PTxShList.h"
-#include "platform/timer/CIntervalTimer.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShList.h"
+#include "platform/shell/Twips.h"
+#include "platform/timer/CIntervalTimer.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvane.h"
 #include "shell/mCorvane.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -141,12 +141,12 @@ void tst_LocalPanel::initTestCase()
     for (const char* d : { "left", "right", "sel/folder1", "sel/folder2", "del" })
         QVERIFY(QDir(root()).mkpath(d));
     for (const char* f : { "sel/a.txt", "sel/b.txt", "sel/c.png", "sel/d.png", "del/1.txt",
-                           "del/2.txt", "del/3.txt" })
+             "del/2.txt", "del/3.txt" })
         touch(root() + '/' + f);
     RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, "mnuConfigureRememberFolders1",
-                  root() + "/left", false);
+        root() + "/left", false);
     RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, "mnuConfigureRememberFolders2",
-                  root() + "/right", false);
+        root() + "/right", false);
 
     m_main = new fCorvane;
     m_main->resize(1000, 700);
@@ -183,10 +183,15 @@ void tst_LocalPanel::folderChanged_data()
     QTest::addColumn<bool>("mruArmed");
     QTest::addColumn<QString>("remembered");
 
-    QTest::newRow("folder") << 0 << "<sel>" << "sel" << "<sel>" << true << "<sel>";
-    QTest::newRow("My Computer") << 1 << "My Computer" << "My Computer" << "" << false << "";
-    QTest::newRow("Desktop") << 2 << "Desktop" << "Desktop" << "<desktop>" << false
-                             << "Desktop";
+    QTest::newRow("folder") << 0 << "<sel>"
+                            << "sel"
+                            << "<sel>" << true << "<sel>";
+    QTest::newRow("My Computer") << 1 << "My Computer"
+                                 << "My Computer"
+                                 << "" << false << "";
+    QTest::newRow("Desktop") << 2 << "Desktop"
+                             << "Desktop"
+                             << "<desktop>" << false << "Desktop";
 }
 
 void tst_LocalPanel::folderChanged()
@@ -222,12 +227,14 @@ void tst_LocalPanel::folderChanged()
     QCOMPARE(m_main->windowTitle(), title);
     QCOMPARE(m_main->cboPath->currentText(), pathBox);
     QCOMPARE(p->tmrMRU->Interval() > 0, mruArmed);
-    QCOMPARE(m_main->mnuFileLastFolderVisited->text(), LastFolderCaption(kind == 0 ? sel : kind == 2 ? desktop : QString()));
+    QCOMPARE(m_main->mnuFileLastFolderVisited->text(),
+        LastFolderCaption(kind == 0 ? sel
+                : kind == 2         ? desktop
+                                    : QString()));
     QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey,
-                          "mnuConfigureRememberFolders" + QString::number(gPanelCount), "-",
-                          false)
+                 "mnuConfigureRememberFolders" + QString::number(gPanelCount), "-", false)
                  .toString(),
-             remembered);
+        remembered);
     // The history's current entry is the shown folder.
     QCOMPARE(p->vHistory.entry(p->vHistory.index()).path, p->sFolderPath);
     QCOMPARE(p->vHistory.entry(p->vHistory.index()).name, p->FolderDisplayName());
@@ -337,14 +344,14 @@ void tst_LocalPanel::itemDeleted_data()
     QTest::addColumn<bool>("deleteKey");
     QTest::addColumn<QStringList>("after");
 
-    QTest::newRow("first: the one below") << QStringList { "1.txt" } << 0 << true
-                                          << QStringList { "1.txt", "2.txt" };
-    QTest::newRow("last: the one above") << QStringList { "3.txt" } << 2 << true
-                                         << QStringList { "2.txt", "3.txt" };
-    QTest::newRow("several selected: unchanged") << QStringList { "1.txt", "2.txt" } << 0 << true
-                                                 << QStringList { "1.txt", "2.txt" };
-    QTest::newRow("no Delete key: unchanged") << QStringList { "1.txt" } << 0 << false
-                                              << QStringList { "1.txt" };
+    QTest::newRow("first: the one below")
+        << QStringList { "1.txt" } << 0 << true << QStringList { "1.txt", "2.txt" };
+    QTest::newRow("last: the one above")
+        << QStringList { "3.txt" } << 2 << true << QStringList { "2.txt", "3.txt" };
+    QTest::newRow("several selected: unchanged")
+        << QStringList { "1.txt", "2.txt" } << 0 << true << QStringList { "1.txt", "2.txt" };
+    QTest::newRow("no Delete key: unchanged")
+        << QStringList { "1.txt" } << 0 << false << QStringList { "1.txt" };
 }
 
 void tst_LocalPanel::itemDeleted()
@@ -378,12 +385,11 @@ void tst_LocalPanel::selectionCommands_data()
     QTest::newRow("select all") << "SelectAll" << QStringList {} << all;
     QTest::newRow("invert") << "InvertSelection" << QStringList { "a.txt", "folder1" }
                             << QStringList { "b.txt", "c.png", "d.png", "folder2" };
-    QTest::newRow("types: nothing selected") << "SelectAllType" << QStringList {}
-                                             << QStringList {};
-    QTest::newRow("types: one text file") << "SelectAllType" << QStringList { "a.txt" }
-                                          << QStringList { "a.txt", "b.txt" };
-    QTest::newRow("types: a folder") << "SelectAllType" << QStringList { "folder2" }
-                                     << QStringList { "folder1", "folder2" };
+    QTest::newRow("types: nothing selected") << "SelectAllType" << QStringList {} << QStringList {};
+    QTest::newRow("types: one text file")
+        << "SelectAllType" << QStringList { "a.txt" } << QStringList { "a.txt", "b.txt" };
+    QTest::newRow("types: a folder")
+        << "SelectAllType" << QStringList { "folder2" } << QStringList { "folder1", "folder2" };
     QTest::newRow("unselect types: all selected") << "UnSelectAllType" << all << all;
     QTest::newRow("unselect types: one folder not")
         << "UnSelectAllType" << QStringList { "a.txt", "b.txt", "c.png", "d.png", "folder2" }
@@ -586,8 +592,8 @@ void tst_LocalPanel::viewerSplitterDrag()
     QVERIFY(!static_cast<QLabel*>(p->picSpl)->pixmap().isNull()); // the inverted strip under it
     auto moveTo = [&](int yPixels) {
         const QPointF at(inGrip.x(), yPixels - grip->y());
-        QMouseEvent move(QEvent::MouseMove, at, grip->mapToGlobal(at), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, grip->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+            Qt::NoModifier);
         QApplication::sendEvent(grip, &move);
     };
     // The bar stops at H - 144 and at 282.
@@ -619,13 +625,14 @@ void tst_LocalPanel::ftpSplitterSaved()
     QWidget* grip = p.imgSpl;
     const QPoint inGrip(1, grip->height() / 2);
     QTest::mousePress(grip, Qt::LeftButton, {}, inGrip);
-    QMouseEvent move(QEvent::MouseMove, QPointF(-1000, inGrip.y()), grip->mapToGlobal(QPointF(-1000, inGrip.y())),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(-1000, inGrip.y()),
+        grip->mapToGlobal(QPointF(-1000, inGrip.y())), Qt::NoButton, Qt::LeftButton,
+        Qt::NoModifier);
     QApplication::sendEvent(grip, &move);
     QTest::mouseRelease(grip, Qt::LeftButton, {}, inGrip);
     // Below 72 stops at 72; the released position is stored.
-    const QString stored = RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, "splFM", "", false)
-                               .toString();
+    const QString stored
+        = RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, "splFM", "", false).toString();
     QVERIFY(qAbs(stored.toDouble() - 72) <= 15);
     QCOMPARE(p.layout.nFtpBarPos, stored.toFloat());
     // The panel counted itself as open only through the main window.
@@ -642,14 +649,12 @@ void tst_LocalPanel::keys_data()
     QTest::addColumn<bool>("swallowed");
     QTest::addColumn<bool>("deleteDown");
 
-    QTest::newRow("Ctrl+[ with an FTP panel opposite") << 219 << 2 << true << true << false
-                                                       << false;
-    QTest::newRow("Ctrl+] with an FTP panel opposite") << 221 << 2 << true << true << false
-                                                       << false;
-    QTest::newRow("Shift+Insert, focus elsewhere") << 45 << 1 << false << false << false
-                                                   << false;
-    QTest::newRow("Ctrl+Insert, focus elsewhere") << 45 << 2 << false << false << false
-                                                  << false;
+    QTest::newRow("Ctrl+[ with an FTP panel opposite")
+        << 219 << 2 << true << true << false << false;
+    QTest::newRow("Ctrl+] with an FTP panel opposite")
+        << 221 << 2 << true << true << false << false;
+    QTest::newRow("Shift+Insert, focus elsewhere") << 45 << 1 << false << false << false << false;
+    QTest::newRow("Ctrl+Insert, focus elsewhere") << 45 << 2 << false << false << false << false;
     QTest::newRow("Ctrl+Insert in the list") << 45 << 2 << false << true << true << false;
     QTest::newRow("Delete") << 46 << 0 << false << true << false << true;
     QTest::newRow("Shift+Delete") << 46 << 1 << false << true << false << true;
@@ -779,7 +784,7 @@ void tst_LocalPanel::ftpActivationSwitchesMenus()
     m_main->activatePanel(ftp);
     QVERIFY(ftp->bActive());
     for (QMenu* menu : { m_main->mnuFile, m_main->mnuEdit, m_main->mnuView, m_main->mnuConfigure,
-                         m_main->mnuCompare, m_main->mnuPie, m_main->mnuViewer, m_main->mnuTools })
+             m_main->mnuCompare, m_main->mnuPie, m_main->mnuViewer, m_main->mnuTools })
         QVERIFY(!menu->isEnabled());
     QVERIFY(!m_main->cboPath->isEnabled());
     // The list of an FTP panel stands out of sight.
@@ -807,7 +812,7 @@ void tst_LocalPanel::screenshot()
     QDir(root()).mkpath("Projects/corvane/panel");
     QDir(root()).mkpath("Music/albums");
     for (const char* f : { "Projects/README.md", "Projects/notes.txt", "Projects/plan.odt",
-                           "Music/track01.mp3", "Music/track02.mp3", "Music/cover.png" })
+             "Music/track01.mp3", "Music/track02.mp3", "Music/cover.png" })
         touch(root() + '/' + f);
     show(panel(0), root() + "/Projects");
     show(panel(1), root() + "/Music");

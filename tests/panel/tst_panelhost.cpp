@@ -46,8 +46,8 @@ void tst_PanelHost::init()
     m_host = RecordingPanelHost();
     // Two panels open: the start folder is the remembered one, not the clipboard's.
     m_host.panelCount = 2;
-    RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, "mnuConfigureRememberFolders2", m_a,
-                  false);
+    RegWriteValue(
+        HKEY_CURRENT_USER, kCorvaneSettingsKey, "mnuConfigureRememberFolders2", m_a, false);
     m_window = std::make_unique<QWidget>();
     m_window->resize(800, 600);
     m_panel = new fPanel(&m_host, m_window.get());
@@ -82,10 +82,10 @@ void tst_PanelHost::setUpAndFolderChanges()
     QCOMPARE(m_host.last("caption "), "caption " + m_b);
     QCOMPARE(m_host.last("path "), "path " + m_b);
     QCOMPARE(m_host.last("tab caption "), QString("tab caption b"));
-    QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey,
-                          "mnuConfigureRememberFolders2", QString(), false)
+    QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, "mnuConfigureRememberFolders2",
+                 QString(), false)
                  .toString(),
-             m_b);
+        m_b);
 
     // While the window restores its panels, neither the remembered folder nor
     // the last-folder items change.
@@ -93,10 +93,10 @@ void tst_PanelHost::setUpAndFolderChanges()
     m_host.calls.clear();
     go(m_a);
     QVERIFY(m_host.callsStarting("last ").isEmpty());
-    QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey,
-                          "mnuConfigureRememberFolders2", QString(), false)
+    QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, "mnuConfigureRememberFolders2",
+                 QString(), false)
                  .toString(),
-             m_b);
+        m_b);
     QCOMPARE(m_host.last("caption "), "caption " + m_a);
 
     // A disabled path box keeps its text.
@@ -125,8 +125,8 @@ void tst_PanelHost::activationAndHistory()
     m_panel->Form_Activate();
     QVERIFY(m_panel->bActive());
     QCOMPARE(m_host.calls,
-             QStringList({ "side 0", "html 0", "caption " + m_a, "tree", "path " + m_a,
-                           "local 1", "history 0 0", "select tab", "arrange" }));
+        QStringList({ "side 0", "html 0", "caption " + m_a, "tree", "path " + m_a, "local 1",
+            "history 0 0", "select tab", "arrange" }));
 
     go(m_b);
     QCOMPARE(m_host.last("history "), QString("history 1 0"));

@@ -8,13 +8,16 @@ Q_DECLARE_METATYPE(TwipsRect)
 namespace {
 char* toString(const TwipsRect& r)
 {
-    return QTest::toString(QStringLiteral("(%1, %2, %3, %4)")
-                               .arg(r.left).arg(r.top).arg(r.width).arg(r.height));
+    return QTest::toString(
+        QStringLiteral("(%1, %2, %3, %4)").arg(r.left).arg(r.top).arg(r.width).arg(r.height));
 }
 } // namespace
 
 namespace QTest {
-template <> char* toString(const TwipsRect& r) { return ::toString(r); }
+template <> char* toString(const TwipsRect& r)
+{
+    return ::toString(r);
+}
 }
 
 class tst_PanelLayout : public QObject {
@@ -45,8 +48,8 @@ void tst_PanelLayout::firstLayout_data()
     QTest::newRow("viewer tiled") << true << true << TwipsRect { 0, 210, 2000, 3790 }
                                   << TwipsRect { 2072, 210, 3928, 3790 }
                                   << TwipsRect { 2000, 210, 72, 3790 };
-    QTest::newRow("no viewer") << false << false << TwipsRect { 0, 210, 6000, 3790 }
-                               << TwipsRect {} << TwipsRect {};
+    QTest::newRow("no viewer") << false << false << TwipsRect { 0, 210, 6000, 3790 } << TwipsRect {}
+                               << TwipsRect {};
 }
 
 void tst_PanelLayout::firstLayout()
@@ -63,8 +66,8 @@ void tst_PanelLayout::firstLayout()
     QCOMPARE(r.viewerBar, bar);
     if (viewer)
         QCOMPARE(r.viewerGrip,
-                 (TwipsRect { r.viewerBar.left, r.viewerBar.top, r.viewerBar.width + 72,
-                             r.viewerBar.height + 72 }));
+            (TwipsRect { r.viewerBar.left, r.viewerBar.top, r.viewerBar.width + 72,
+                r.viewerBar.height + 72 }));
 }
 
 void tst_PanelLayout::keptBarPosition_data()

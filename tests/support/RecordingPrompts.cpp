@@ -10,8 +10,7 @@ QMessageBox::StandardButton RecordingPrompts::messageBox(QWidget*, QMessageBox::
     return defaultButton != QMessageBox::NoButton ? defaultButton : QMessageBox::Ok;
 }
 
-bool RecordingPrompts::inputBox(QWidget*, const QString& title, const QString& label,
-    QString* text)
+bool RecordingPrompts::inputBox(QWidget*, const QString& title, const QString& label, QString* text)
 {
     asked.append({ QStringLiteral("input"), title, label });
     bool ok = false;
@@ -21,18 +20,21 @@ bool RecordingPrompts::inputBox(QWidget*, const QString& title, const QString& l
     return ok;
 }
 
-void RecordingPrompts::beep() { asked.append({ QStringLiteral("beep"), {}, {} }); }
+void RecordingPrompts::beep()
+{
+    asked.append({ QStringLiteral("beep"), {}, {} });
+}
 
-QString RecordingPrompts::openFileName(QWidget*, const QString& title, const QString&,
-    const QString&)
+QString RecordingPrompts::openFileName(
+    QWidget*, const QString& title, const QString&, const QString&)
 {
     asked.append({ QStringLiteral("open"), title, {} });
     bool ok = false;
     return nextText(&ok);
 }
 
-QString RecordingPrompts::saveFileName(QWidget*, const QString& title, const QString&,
-    const QString&)
+QString RecordingPrompts::saveFileName(
+    QWidget*, const QString& title, const QString&, const QString&)
 {
     asked.append({ QStringLiteral("save"), title, {} });
     bool ok = false;

@@ -1,7 +1,7 @@
 #pragma once
-// The one test environment: points the registry, the home folder, the program's working folder and the XDG folders of the process at
-// a fresh temp folder before anything reads them, so that no test touches the
-// user's own settings or files. Keep one alive for the whole test case.
+// The one test environment: points the registry, the home folder, the program's working folder and
+// the XDG folders of the process at a fresh temp folder before anything reads them, so that no test
+// touches the user's own settings or files. Keep one alive for the whole test case.
 //
 // Layout below path(): registry.sqlite, home (HOME), corvane
 // (CORVANE_HOME, the working folder), config and data (XDG).

@@ -12,7 +12,10 @@
 
 // The shared test environment, with paths below its temp folder.
 struct ShellTestEnv : TestEnvironment {
-    QString path(const QString& rel) const { return TestEnvironment::path() + QLatin1Char('/') + rel; }
+    QString path(const QString& rel) const
+    {
+        return TestEnvironment::path() + QLatin1Char('/') + rel;
+    }
 };
 
 inline void writeFile(const QString& path, const QByteArray& bytes)

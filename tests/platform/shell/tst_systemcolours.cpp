@@ -66,7 +66,7 @@ private slots:
         QFETCH(int, role);
         const QPalette pal = distinctPalette();
         QCOMPARE(OleColorToQColor(colour, pal),
-                 pal.color(QPalette::ColorGroup(group), QPalette::ColorRole(role)));
+            pal.color(QPalette::ColorGroup(group), QPalette::ColorRole(role)));
     }
 
     void plainNumbersAreBgr_data()

@@ -1,6 +1,6 @@
 #include "platform/com/ComHost.h"
-#include "tests/support/RecordingPrompts.h"
 #include "shell/HostPrompts.h"
+#include "tests/support/RecordingPrompts.h"
 
 #include <QApplication>
 #include <QTest>

@@ -23,7 +23,6 @@
 
 #include "panel/fPanel.h"
 #include "platform/registry/SettingsStore.h"
-#include "tests/support/TestEnvironment.h"
 #include "platform/shell/PTxShList.h"
 #include "shell/MainFormFactory.h"
 #include "shell/TabStrip.h"
@@ -31,6 +30,7 @@
 #include "shell/fCorvaneLayout.h"
 #include "shell/mCorvane.h"
 #include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 

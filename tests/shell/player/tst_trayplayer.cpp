@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/registry/SettingsStore.h"
+#include "shell/CTrayPlayer.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
-#include "shell/CTrayPlayer.h"
-#include "platform/registry/SettingsStore.h"
 
 namespace {
 
@@ -72,7 +72,8 @@ void tst_TrayPlayer::initTestCase()
     QVERIFY2(sox.waitForFinished(20000) && sox.exitCode() == 0, "sox is needed (scripts/deps.sh)");
     QProcess lame;
     lame.start("lame", { "--quiet", "-b", "128", wav, m_tone });
-    QVERIFY2(lame.waitForFinished(20000) && lame.exitCode() == 0, "lame is needed (scripts/deps.sh)");
+    QVERIFY2(
+        lame.waitForFinished(20000) && lame.exitCode() == 0, "lame is needed (scripts/deps.sh)");
     QVERIFY(QFileInfo(m_tone).size() > 10000);
 }
 
@@ -93,8 +94,7 @@ void tst_TrayPlayer::cleanup()
 
 QString tst_TrayPlayer::folderOf(const QString& name, int files)
 {
-    const QString folder
-        = m_root.path() + QStringLiteral("/%1-%2").arg(name).arg(++m_folderCount);
+    const QString folder = m_root.path() + QStringLiteral("/%1-%2").arg(name).arg(++m_folderCount);
     QDir().mkpath(folder);
     for (int i = 1; i <= files; ++i)
         copyTone(folder + QStringLiteral("/track%1.mp3").arg(i, 2, 10, QLatin1Char('0')));
@@ -156,11 +156,13 @@ void tst_TrayPlayer::tipText_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("tip");
-    QTest::newRow("short path") << 1 << 1 << "/m/a.mp3" << "1/1../m/a.mp3";
+    QTest::newRow("short path") << 1 << 1 << "/m/a.mp3"
+                                << "1/1../m/a.mp3";
     QTest::newRow("last 40 characters")
         << 12 << 12 << "/home/user/Music/Some Artist/Some Album/01 - First Song.mp3"
         << "12/12..me Artist/Some Album/01 - First Song.mp3";
-    QTest::newRow("browsing back") << 2 << 3 << "/x.mp3" << "2/3../x.mp3";
+    QTest::newRow("browsing back") << 2 << 3 << "/x.mp3"
+                                   << "2/3../x.mp3";
 }
 
 void tst_TrayPlayer::tipText()
@@ -363,16 +365,16 @@ void tst_TrayPlayer::baseFolderRescansOrCancels()
     prompts()->textAnswers = { second };
     player->mOrg_Click();
     QCOMPARE(prompts()->asked.constLast().title, QString("Select A New MP3 Base Folder"));
-    QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, kBase, {}, false).toString(),
-        second);
+    QCOMPARE(
+        RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, kBase, {}, false).toString(), second);
     QVERIFY(player->Mp3List().isEmpty());
     player->mNMp3_Click();
     QCOMPARE(player->Mp3List().size(), 3);
 
     // Cancelled: nothing changes.
     player->mOrg_Click();
-    QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, kBase, {}, false).toString(),
-        second);
+    QCOMPARE(
+        RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, kBase, {}, false).toString(), second);
     QCOMPARE(player->Mp3List().size(), 3);
 
     // Files listed: the new folder is scanned at once.
@@ -390,7 +392,8 @@ void tst_TrayPlayer::playbackRunsAndTheNextTrackFollows()
     player->mNMp3_Click();
     QMediaPlayer* control = player->MMControl1();
     QTRY_VERIFY_WITH_TIMEOUT(control->playbackState() == QMediaPlayer::PlayingState
-            || control->error() != QMediaPlayer::NoError, 30000);
+            || control->error() != QMediaPlayer::NoError,
+        30000);
     if (control->error() != QMediaPlayer::NoError)
         QSKIP(qPrintable("the media back end cannot play here: " + control->errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(control->position() > 0, 30000);

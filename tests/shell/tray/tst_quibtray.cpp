@@ -6,13 +6,13 @@
 #include <QtTest>
 #include <functional>
 
-#include "tests/support/TestEnvironment.h"
 #include "platform/registry/SettingsStore.h"
 #include "shell/MainFormFactory.h"
 #include "shell/ShutdownService.h"
 #include "shell/fQuibTray.h"
 #include "shell/mCorvane.h"
 #include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
