@@ -1,6 +1,8 @@
 #include "commands/FilenameFunctions.h"
 
 #include "commands/FilenameRules.h"
+#include "platform/files/NativeName.h"
+#include "platform/files/RenameNoReplace.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShList.h"
 
@@ -49,12 +51,6 @@ bool ReadEntries(int dirFd, QList<Entry>* entries)
     }
     ::closedir(dir);
     return true;
-}
-
-// false with errno set when the new name is taken or the rename fails.
-bool RenameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to)
-{
-    return ::renameat2(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0;
 }
 
 } // namespace
@@ -107,7 +103,7 @@ void FilenameFunctions::mnuToolsFilenameFunctionsi_Click(int index, PTxShList* l
 void FilenameFunctions::runPass(int index, const QString& folder, PTxShList* list, QWidget* owner)
 {
     const int dirFd
-        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        = ::open(EncodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return;
     QList<Entry> entries;
@@ -116,16 +112,17 @@ void FilenameFunctions::runPass(int index, const QString& folder, PTxShList* lis
     for (const Entry& entry : entries) {
         // A name that is no valid text cannot go through the text rules and
         // come back as the same bytes: leave it.
-        const QString oldName = QFile::decodeName(entry.name);
-        if (QFile::encodeName(oldName) != entry.name)
+        const QString oldName = DecodeFileName(entry.name);
+        if (!IsPlainFileName(oldName))
             continue;
         const QString newName = RenamedFileName(rule, oldName, entry.isFolder);
         if (newName == oldName)
             continue;
-        if (RenameNoReplace(dirFd, entry.name, QFile::encodeName(newName)))
+        const int err = RenameNoReplaceAt(dirFd, entry.name, EncodeFileName(newName));
+        if (err == 0)
             continue;
-        const QString why = errno == EEXIST ? QStringLiteral("%1 already exists.").arg(newName)
-                                            : QString::fromLocal8Bit(std::strerror(errno));
+        const QString why = err == EEXIST ? QStringLiteral("%1 already exists.").arg(newName)
+                                          : QString::fromLocal8Bit(std::strerror(err));
         const auto answer = Prompts::instance().messageBox(owner, QMessageBox::Warning, kTitle,
             QStringLiteral("Cannot rename %1 to %2: %3").arg(oldName, newName, why),
             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);

@@ -5,7 +5,11 @@
 // the name is the same rule; on a case-insensitive file system, where the new
 // name finds the item itself, it goes through a temporary name.
 
+#include <QByteArray>
 #include <QString>
 
 // 0 on success, else the errno (EEXIST when the new name is taken).
 int RenameNoReplace(const QString& from, const QString& to);
+// The same for names relative to an open folder (AT_FDCWD for the working
+// folder), given in their own bytes.
+int RenameNoReplaceAt(int dirFd, const QByteArray& from, const QByteArray& to);
