@@ -485,6 +485,38 @@ qint32 RegistryStore::deleteKey(HKEY handle)
     return ERROR_SUCCESS;
 }
 
+qint32 RegistryStore::renameKey(HKEY handle, const QString& newName)
+{
+    const qint64 key = d->resolve(handle);
+    if (!d->db)
+        return ERROR_CANTWRITE;
+    if (key <= kRootLocalMachine)
+        return ERROR_ACCESS_DENIED;
+    if (newName.isEmpty() || newName.size() > kMaxKeyNameLength
+        || newName.contains(QLatin1Char('\\')))
+        return kErrorInvalidParameter;
+    if (!d->begin())
+        return ERROR_CANTWRITE;
+    Statement parent(d->db, "SELECT parent FROM keys WHERE id = ?");
+    parent.bind(1, key);
+    if (parent.step() != SQLITE_ROW) {
+        d->exec("ROLLBACK");
+        return ERROR_KEY_DELETED;
+    }
+    const qint64 other = d->child(parent.int64(0), newName);
+    if (other && other != key) {
+        d->exec("ROLLBACK");
+        return ERROR_ALREADY_EXISTS;
+    }
+    Statement upd(d->db, "UPDATE keys SET name = ?, fold = ? WHERE id = ?");
+    upd.bind(1, newName).bind(2, fold(newName)).bind(3, key);
+    if (upd.step() != SQLITE_DONE || !d->exec("COMMIT")) {
+        d->exec("ROLLBACK");
+        return ERROR_CANTWRITE;
+    }
+    return ERROR_SUCCESS;
+}
+
 qint32 RegistryStore::firstSubKey(HKEY key, HKEY* child)
 {
     const qint64 id = d->resolve(key);

@@ -33,6 +33,7 @@ enum RegStatus : qint32 {
     ERROR_KEY_DELETED = 1018,
     ERROR_CANTWRITE = 1013,
     ERROR_CANTREAD = 1012,
+    ERROR_ALREADY_EXISTS = 183,
     ERROR_NO_MORE_ITEMS = 259,
 };
 
@@ -75,6 +76,10 @@ public:
     // The same by handle, whatever its name (even an empty one).
     qint32 deleteKey(HKEY key);
     qint32 subKeys(HKEY key, QStringList* names);
+    // Gives a key another name below the same parent, with all its values and
+    // subkeys, in one step. A name that differs only in letter case renames in
+    // place; ERROR_ALREADY_EXISTS when another sibling has the name.
+    qint32 renameKey(HKEY key, const QString& newName);
     // The first subkey in enumeration order; ERROR_NO_MORE_ITEMS when none.
     qint32 firstSubKey(HKEY key, HKEY* child);
 

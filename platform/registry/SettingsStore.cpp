@@ -156,6 +156,14 @@ QStringList RegListSubKeys(HKEY root, const QString& keyPath)
     return names;
 }
 
+qint32 RegRenameKey(HKEY root, const QString& keyPath, const QString& newName)
+{
+    HKEY key = 0;
+    if (const qint32 st = store().openKey(root, keyPath, &key))
+        return st;
+    return store().renameKey(key, newName);
+}
+
 QString ReadSettingText(const QString& name, const QString& defaultValue)
 {
     return RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name, defaultValue, false)

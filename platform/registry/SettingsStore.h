@@ -24,6 +24,9 @@ RegValueList RegListValues(HKEY root, const QString& keyPath);
 qint32 RegRemoveValue(HKEY root, const QString& keyPath, const QString& valueName);
 qint32 RegRemoveKeyTree(HKEY root, const QString& keyPath);
 QStringList RegListSubKeys(HKEY root, const QString& keyPath);
+// The key gets the new last name, with all it holds; ERROR_ALREADY_EXISTS when
+// a sibling already has that name (other than itself in another letter case).
+qint32 RegRenameKey(HKEY root, const QString& keyPath, const QString& newName);
 
 // The program's own settings (kCorvaneSettingsKey of the current user): a
 // read gives the default when the value is missing; writes ignore failures,

@@ -194,6 +194,28 @@ private slots:
             QStringLiteral("gone"));
     }
 
+    void renameKeyKeepsWhatItHolds()
+    {
+        RegWriteValue(HKEY_CURRENT_USER, "T\\Work\\Mirror", "", "host", false);
+        RegWriteValue(HKEY_CURRENT_USER, "T\\Work\\Mirror", "81PORT", 21, true);
+        RegWriteValue(HKEY_CURRENT_USER, "T\\Other", "", "Other", false);
+        // Another letter case renames in place: nothing is lost.
+        QCOMPARE(RegRenameKey(HKEY_CURRENT_USER, "T\\Work", "WORK"), 0);
+        QCOMPARE(RegListSubKeys(HKEY_CURRENT_USER, "T"), (QStringList { "Other", "WORK" }));
+        QCOMPARE(RegRenameKey(HKEY_CURRENT_USER, "T\\work", "Home"), 0);
+        QCOMPARE(RegListSubKeys(HKEY_CURRENT_USER, "T\\Home"), QStringList { "Mirror" });
+        QCOMPARE(RegReadValue(HKEY_CURRENT_USER, "T\\Home\\Mirror", "81PORT", 0, true).toInt(), 21);
+        QCOMPARE(RegReadValue(HKEY_CURRENT_USER, "T\\Home\\Mirror", "", "", false).toString(),
+            QStringLiteral("host"));
+        // A taken name, a name with a separator, a missing key, a root.
+        QCOMPARE(RegRenameKey(HKEY_CURRENT_USER, "T\\Home", "other"), qint32(ERROR_ALREADY_EXISTS));
+        QVERIFY(RegRenameKey(HKEY_CURRENT_USER, "T\\Home", "a\\b") != 0);
+        QVERIFY(RegRenameKey(HKEY_CURRENT_USER, "T\\Home", "") != 0);
+        QVERIFY(RegRenameKey(HKEY_CURRENT_USER, "T\\Gone", "New") != 0);
+        QVERIFY(RegRenameKey(HKEY_CURRENT_USER, "", "New") != 0);
+        QCOMPARE(RegListSubKeys(HKEY_CURRENT_USER, "T"), (QStringList { "Home", "Other" }));
+    }
+
     void removeValue()
     {
         RegWriteValue(HKEY_CURRENT_USER, kKey, "v", 1, true);
