@@ -4,10 +4,10 @@
 
 #include "ftpengine/CTransfers.h"
 #include "ftpengine/CWorkerEvent.h"
-#include "ftpengine/LeadingNumber.h"
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/dataprotect/DataProtect.h"
+#include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/registry/SettingsStore.h"

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <array>
 
-#include "ftpengine/LeadingNumber.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/helpers/LeadingNumber.h"
 #include "platform/registry/SettingsStore.h"
 
 namespace {

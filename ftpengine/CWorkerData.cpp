@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "ftpengine/LeadingNumber.h"
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
 #include "platform/timer/CIntervalTimer.h"
 

@@ -10,10 +10,10 @@
 #include <QTime>
 #include <algorithm>
 
-#include "ftpengine/LeadingNumber.h"
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "ftpengine/TextDecoding.h"
+#include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/registry/SettingsStore.h"

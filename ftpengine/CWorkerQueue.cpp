@@ -5,9 +5,9 @@
 #include <QFile>
 
 #include "ftpengine/CTransfers.h"
-#include "ftpengine/LeadingNumber.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "ftpengine/TextDecoding.h"
+#include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/timer/CIntervalTimer.h"

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "ftpengine/CWorkerEvent.h"
-#include "ftpengine/LeadingNumber.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/com/ComHost.h"
+#include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
 #include "platform/timer/CIntervalTimer.h"
 

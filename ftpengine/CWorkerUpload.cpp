@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "ftpengine/LeadingNumber.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
 #include "platform/registry/SettingsStore.h"
 

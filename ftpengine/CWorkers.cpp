@@ -10,9 +10,9 @@
 
 #include "ftpengine/CWorker.h"
 #include "ftpengine/CWorkerEvent.h"
-#include "ftpengine/LeadingNumber.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/com/ComHost.h"
+#include "platform/helpers/LeadingNumber.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/QueueFile.h"
 #include "platform/timer/CIntervalTimer.h"

@@ -1,6 +1,6 @@
 #include "ftpengine/ListParser.h"
 
-#include "ftpengine/LeadingNumber.h"
+#include "platform/helpers/LeadingNumber.h"
 #include "platform/propertybag/CleanFileName.h"
 
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "ftpengine/LeadingNumber.h"
+#include "platform/helpers/LeadingNumber.h"
 
 #include <cmath>
 #include <limits>
