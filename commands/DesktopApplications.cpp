@@ -149,3 +149,54 @@ bool ExecCommandForFile(
     *arguments = out;
     return true;
 }
+
+QStringList XdgConfigDirs()
+{
+    QStringList dirs;
+    const QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
+    dirs << (home.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : home);
+    const QString system = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    dirs << (system.isEmpty() ? QStringLiteral("/etc/xdg") : system)
+                .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return dirs;
+}
+
+std::optional<DesktopApplication> DefaultApplicationFor(
+    const QString& mimeType, const QStringList& configDirs, const QStringList& dataDirs)
+{
+    QStringList lists;
+    for (const QString& dir : configDirs)
+        lists << dir + QStringLiteral("/mimeapps.list");
+    for (const QString& dir : dataDirs)
+        lists << dir + QStringLiteral("/applications/mimeapps.list");
+    for (const QString& path : std::as_const(lists)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        bool inDefaults = false;
+        for (const QString& raw :
+            QString::fromUtf8(f.read(kLargestEntry)).split(QLatin1Char('\n'))) {
+            const QString line = raw.trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                inDefaults = line == QLatin1String("[Default Applications]");
+                continue;
+            }
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (!inDefaults || eq <= 0 || line.left(eq).trimmed() != mimeType)
+                continue;
+            for (const QString& id : line.mid(eq + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                // An id names a file below applications/, "-" standing for "/".
+                if (id.contains(QLatin1Char('/')) || id.startsWith(QLatin1Char('.')))
+                    continue;
+                for (const QString& dir : dataDirs) {
+                    Entry entry = ReadEntry(dir + QStringLiteral("/applications/") + id.trimmed());
+                    if (entry.usable) {
+                        entry.app.id = id.trimmed();
+                        return entry.app;
+                    }
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}

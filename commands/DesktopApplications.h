@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 struct DesktopApplication {
     QString id; // file name, e.g. "org.example.Viewer.desktop"
@@ -25,3 +26,11 @@ QStringList XdgDataDirs();
 // when the line cannot be read or names no program.
 bool ExecCommandForFile(
     const QString& exec, const QString& file, QString* program, QStringList* arguments);
+
+// The application that the mimeapps.list files (each config dir, then each
+// data dir's applications folder, first wins) name in [Default Applications]
+// for mimeType, when its entry is found and usable.
+std::optional<DesktopApplication> DefaultApplicationFor(
+    const QString& mimeType, const QStringList& configDirs, const QStringList& dataDirs);
+// $XDG_CONFIG_HOME, then $XDG_CONFIG_DIRS (with their defaults).
+QStringList XdgConfigDirs();

@@ -1,9 +1,22 @@
 #include "commands/mOptions.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cmath>
 
+#include "commands/DesktopApplications.h"
 #include "commands/mMenuItem.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShList.h"
+
+namespace {
+
+const QString kRunValue = QStringLiteral("Corvane");
+
+} // namespace
 
 void StoreCheckOption(const QAction* item)
 {
@@ -23,6 +36,31 @@ void ToggleCheckOption(QAction* item)
 bool ReadCheckOption(const QString& name, bool defaultValue)
 {
     return ReadSettingNumber(name, defaultValue ? 1 : 0) != 0;
+}
+
+int ChoiceIndex(const QAction* parent, int fallback)
+{
+    bool ok = false;
+    const int index = MenuTag(parent).toInt(&ok);
+    return ok ? index : fallback;
+}
+
+bool SelectChoice(QAction* parent, QAction* const* items, int first, int last, int index)
+{
+    if (!parent || index < first || index > last)
+        return false;
+    bool ok = false;
+    const int old = MenuTag(parent).toInt(&ok);
+    const bool changed = !ok || old != index;
+    if (changed) {
+        if (ok && old >= first && old <= last && items[old])
+            items[old]->setChecked(false);
+        SetMenuTag(parent, QString::number(index));
+        WriteSettingNumber(parent->objectName(), index);
+    }
+    if (items[index])
+        items[index]->setChecked(true);
+    return changed;
 }
 
 int MruAddDelayForIndex(int index)
@@ -45,16 +83,114 @@ int MruAddDelayForIndex(int index)
 
 int SelectMruAddDelay(QAction* tagItem, QAction* const* items, int index)
 {
-    bool ok = false;
-    const int old = MenuTag(tagItem).toInt(&ok);
-    if (!ok || old != index) {
-        WriteSettingNumber(
-            tagItem ? tagItem->objectName() : QStringLiteral("mnuFileMRUAddDelay"), index);
-        if (ok && old >= 1 && old <= 5 && items[old])
-            items[old]->setChecked(false);
-        SetMenuTag(tagItem, QString::number(index));
-    }
-    if (index >= 1 && index <= 5 && items[index])
-        items[index]->setChecked(true);
+    SelectChoice(tagItem, items, 1, 5, index);
     return MruAddDelayForIndex(index);
+}
+
+void TypeColumnShrinker::click(QAction* item, const QList<PTxShList*>& lists)
+{
+    if (!item)
+        return;
+    if (m_w100 == 0)
+        m_w100 = 18;
+    item->setChecked(!item->isChecked());
+    const bool on = item->isChecked();
+    bool first = true;
+    for (PTxShList* list : lists) {
+        if (!list)
+            continue;
+        PTxShColumns& columns = list->Columns();
+        float width = float(m_w100) * 100;
+        if (on) {
+            if (first) {
+                // The wide width to come back to, in hundreds; only its low byte is kept.
+                const qint64 w = std::llround(double(columns.Width(2)));
+                m_w100 = quint8(quint64(w / 100) & 0xFF);
+                first = false;
+            }
+            width = 300;
+        }
+        for (int c = 1; c <= 3; ++c) {
+            if (columns.Caption(c) == QLatin1String("Type")) {
+                columns.setWidth(c, width);
+                break;
+            }
+        }
+    }
+    StoreCheckOption(item);
+}
+
+void RememberFoldersClick(QAction* rememberFolders, QAction* setFolders, QAction* rememberFtp)
+{
+    if (!rememberFolders)
+        return;
+    const bool old = rememberFolders->isChecked();
+    if (setFolders)
+        setFolders->setEnabled(old);
+    if (old && rememberFtp)
+        rememberFtp->setChecked(false);
+    rememberFolders->setChecked(!old);
+    if (rememberFtp)
+        rememberFtp->setEnabled(!old);
+    StoreCheckOption(rememberFolders);
+}
+
+void ApplyRememberFoldersRule(
+    const QAction* rememberFolders, QAction* setFolders, QAction* rememberFtp)
+{
+    const bool on = rememberFolders && rememberFolders->isChecked();
+    if (setFolders)
+        setFolders->setEnabled(!on);
+    if (rememberFtp)
+        rememberFtp->setEnabled(on);
+}
+
+bool StartupWithSystemOn(const QString& programPath)
+{
+    const QString run
+        = RegReadValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValue, QString(), false).toString();
+    if (run.isEmpty() || run.compare(programPath, Qt::CaseInsensitive) != 0)
+        return false;
+    // The desktop starts what the autostart entry says; without it the value starts nothing.
+    return QFileInfo::exists(platform::AutostartEntryPath(kRunValue));
+}
+
+void StartupWithSystemClick(QAction* item, const QString& programPath)
+{
+    if (!item)
+        return;
+    if (item->isChecked()) {
+        item->setChecked(false);
+        RegRemoveValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValue);
+        // An entry left from an earlier value would still start the program.
+        QFile::remove(platform::AutostartEntryPath(kRunValue));
+    } else {
+        item->setChecked(true);
+        RegWriteValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValue, programPath, false);
+    }
+}
+
+QString EditorCaption(const QString& path)
+{
+    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return name;
+}
+
+QString DefaultEditorPath()
+{
+    if (const auto app
+        = DefaultApplicationFor(QStringLiteral("text/plain"), XdgConfigDirs(), XdgDataDirs())) {
+        QString program;
+        QStringList arguments;
+        if (ExecCommandForFile(app->exec, QString(), &program, &arguments)) {
+            const QString found = QStandardPaths::findExecutable(program);
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    const QString open = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    return open.isEmpty() ? QStringLiteral("/usr/bin/xdg-open") : open;
 }

@@ -20,6 +20,7 @@
 #include "panel/PanelTexts.h"
 #include "panel/viewers/ArchiveViewer.h"
 #include "panel/viewers/RichTextViewer.h"
+#include "panel/viewers/TextViewer.h"
 #include "platform/helpers/mAppPaths.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"

@@ -82,6 +82,8 @@ public:
     Q_INVOKABLE void ViewFile(const QString& sFile);
     Q_INVOKABLE void ViewerClearAll();
     Q_INVOKABLE void ViewerFrameKill();
+    // The text viewer is the viewer on screen.
+    bool textViewerShown() const;
 
     // Drag and drop of FTP transfers and files; the folder tree forwards its
     // own drop events here. aEffect is the drop effect (1 copy, 2 move, 4 link),

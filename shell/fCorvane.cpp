@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "commands/OptionNumbers.h"
 #include "commands/mMenuItem.h"
 #include "commands/mOptions.h"
 #include "panel/PanelTexts.h"
@@ -467,14 +468,8 @@ void fCorvane::MainForm_Load()
                                             QStringLiteral("ShowAttribCol"), 0, true)
                                             .toInt()
         != 0);
-    {
-        const QString run
-            = RegReadValue(HKEY_LOCAL_MACHINE, kRunKey, QStringLiteral("Corvane"), QString(), false)
-                  .toString();
-        if (!run.isEmpty()
-            && run.compare(QCoreApplication::applicationFilePath(), Qt::CaseInsensitive) == 0)
-            mnuConfigureStartupwithWindows->setChecked(true);
-    }
+    mnuConfigureStartupwithWindows->setChecked(
+        StartupWithSystemOn(QCoreApplication::applicationFilePath()));
 
     // 12. Window state.
     bStartMaximized = ReadSettingNumber(QStringLiteral("WindowState"), 0) == 2;
@@ -491,12 +486,8 @@ void fCorvane::MainForm_Load()
     }
 
     // 14. Editor.
-    {
-        QString editor = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-        if (editor.isEmpty())
-            editor = QStringLiteral("/usr/bin/xdg-open");
-        SetMenuTag(mnuEditEditFile, ReadSettingText(mnuEditEditFile->objectName(), editor));
-    }
+    SetMenuTag(
+        mnuEditEditFile, ReadSettingText(mnuEditEditFile->objectName(), DefaultEditorPath()));
 
     // 15. Option menus.
     loadOptionMenus();
@@ -558,6 +549,13 @@ void fCorvane::MainForm_Load()
     int total = int(
         qBound<qint64>(2, ReadSettingNumber(QStringLiteral("PanelCount"), 2), qint64(kPanelSlots)));
     const bool rememberFtp = mnuConfigureRememberFtp->isChecked();
+    // Without remembered folders, the tabs start in the folders Set Panels chose.
+    if (!mnuConfigureRememberFolders->isChecked()) {
+        for (int n = 1; n <= total; ++n) {
+            const QString set = MenuTag(mnuConfigureSetFoldersi[n]);
+            WriteSettingText(QStringLiteral("mnuConfigureRememberFolders%1").arg(n), set);
+        }
+    }
     for (int n = 1; n <= total; ++n) {
         bool isFtp = false;
         if (rememberFtp)
@@ -607,14 +605,14 @@ void fCorvane::loadOptionMenus()
     setOptionFromStore(mnuConfigureShowGridLines, false);
     setOptionFromStore(mnuConfigureGlobalMemoryCaption, true);
     setOptionFromStore(mnuConfigureRememberFolders, true);
-    if (mnuConfigureRememberFolders->isChecked())
-        mnuConfigureSetFolders->menuAction()->setEnabled(false);
-    else
-        mnuConfigureRememberFtp->setEnabled(false);
+    ApplyRememberFoldersRule(
+        mnuConfigureRememberFolders, mnuConfigureSetFolders->menuAction(), mnuConfigureRememberFtp);
+    // Set Panels: the folder chosen for a tab, else the one remembered for it.
     for (int i = 1; i <= 9; ++i)
         SetMenuTag(mnuConfigureSetFoldersi[i],
-            ReadSettingText(
-                QStringLiteral("mnuConfigureRememberFolders%1").arg(i), QStringLiteral("Desktop")));
+            ReadSettingText(mnuConfigureSetFoldersi[i]->objectName() + QString::number(i),
+                ReadSettingText(QStringLiteral("mnuConfigureRememberFolders%1").arg(i),
+                    QStringLiteral("Desktop"))));
     setOptionFromStore(mnuConfigureRememberFtp, true);
     setOptionFromStore(mnuConfigureMinimizetoTray, true);
     selectIndexedItem(mnuPieRightClick, mnuPieRightClicki.data(), 0, 1, 1);
@@ -623,9 +621,7 @@ void fCorvane::loadOptionMenus()
     {
         const QString small
             = ReadSettingText(mnuPieSmallPercent->objectName(), QStringLiteral("0.01"));
-        bool ok = false;
-        StoredNumber(small, &ok);
-        SetMenuTag(mnuPieSmallPercent, ok ? small : QStringLiteral("0.01"));
+        SetMenuTag(mnuPieSmallPercent, ReadNumberText(small) ? small : QStringLiteral("0.01"));
     }
     syncWindowMenuChecks();
 }

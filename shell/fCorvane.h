@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "commands/mMenuItem.h"
+#include "commands/mOptions.h"
 #include "panel/PanelHost.h"
 #include "platform/timer/CIntervalTimer.h"
 
@@ -30,6 +31,7 @@ class TabStrip;
 class fPanel;
 class PTxShTree;
 class PTxShCombo;
+enum class FontKind;
 
 class fCorvane : public QMainWindow, public PanelHost {
     Q_OBJECT
@@ -343,6 +345,15 @@ private:
     void buildMenus();
     // The clicks of the commands in commands/ (fCorvaneCommands.cpp).
     void connectCommands();
+    // The option items and fonts (fCorvaneOptions.cpp).
+    void connectOptions();
+    void mnuViewShowAttribColumn_Click();
+    void mnuViewTileViewerVertically_Click();
+    void mnuConfigureDefaultEditor_Click();
+    void mnuConfigureTree_Click();
+    void mnuConfigureSetFoldersi_Click(int index);
+    void mnuConfigureFonts_Click(FontKind kind);
+    TypeColumnShrinker m_typeColumnShrinker;
     void mnuToolsCustom_Click(QAction* item);
     void buildControls();
     void MainForm_Load();

@@ -181,7 +181,7 @@ void fCorvane::connectCommands()
     connectClick(mnuViewerSelectAll, [this] {
         fPanel* p = ActivePanel();
         if (p && p->rtbViewer)
-            mnuViewerSelectAll_Click(p->rtbViewer, p->rtbViewer->x() > -10000,
+            mnuViewerSelectAll_Click(p->rtbViewer, p->textViewerShown(),
                 OleColorToQColor(gViewerForeColor, p->rtbViewer->palette()));
     });
     connectClick(mnuViewerClearActiveViewer, [this] {

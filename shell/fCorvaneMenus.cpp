@@ -60,21 +60,6 @@ template <typename F> void onClick(QAction* a, QObject* context, F handler)
     });
 }
 
-// Choice among indexed items: uncheck the old one, check the new one, keep
-// the index in the parent's Tag and store it under the parent's name.
-void selectIndexed(QMenu* parent, QAction* const* items, int first, int last, int index)
-{
-    if (index < first || index > last)
-        return;
-    bool ok = false;
-    const int old = MenuTag(parent->menuAction()).toInt(&ok);
-    if (ok && old >= first && old <= last)
-        items[old]->setChecked(false);
-    items[index]->setChecked(true);
-    SetMenuTag(parent->menuAction(), QString::number(index));
-    WriteSettingNumber(parent->objectName(), index);
-}
-
 } // namespace
 
 void fCorvane::buildMenus()
@@ -290,64 +275,21 @@ void fCorvane::buildMenus()
     onClick(mnuFileFind, this, [this] { mnuFileFind_Click(); });
     onClick(mnuFileFindF3, this, [this] { mnuFileFind_Click(); });
     onClick(mnuFileProperties, this, [this] { mnuFileProperties_Click(); });
-    for (int i = 1; i <= 5; ++i)
-        onClick(mnuFileMRUAddDelayi[i], this, [this, i] { mnuFileMRUAddDelayi_Click(i); });
+    connectOptions();
 
-    onClick(mnuViewSidePanel, this, [this] { mnuViewSidePanel_Click(); });
     onClick(mnuViewToggleViewer, this, [this] { mnuViewToggleViewer_Click(); });
-    for (int i = 0; i <= 3; ++i)
-        onClick(mnuViewInitialViewi[i], this,
-            [this, i] { selectIndexed(mnuViewInitialView, mnuViewInitialViewi.data(), 0, 3, i); });
     for (int i = 0; i <= 1; ++i)
-        onClick(mnuPieRightClicki[i], this,
-            [this, i] { selectIndexed(mnuPieRightClick, mnuPieRightClicki.data(), 0, 1, i); });
+        onClick(mnuPieRightClicki[i], this, [this, i] {
+            SelectChoice(mnuPieRightClick->menuAction(), mnuPieRightClicki.data(), 0, 1, i);
+        });
     for (int i = 0; i <= 2; ++i)
-        onClick(mnuPieLeftClicki[i], this,
-            [this, i] { selectIndexed(mnuPieLeftClick, mnuPieLeftClicki.data(), 0, 2, i); });
+        onClick(mnuPieLeftClicki[i], this, [this, i] {
+            SelectChoice(mnuPieLeftClick->menuAction(), mnuPieLeftClicki.data(), 0, 2, i);
+        });
     for (int i = 0; i <= 3; ++i)
-        onClick(mnuPieLabelFormati[i], this,
-            [this, i] { selectIndexed(mnuPieLabelFormat, mnuPieLabelFormati.data(), 0, 3, i); });
-
-    // Plain check options: invert and store.
-    for (QAction* a :
-        { mnuViewShrinkTypeColumn, mnuConfigureFullPathTabBar, mnuConfigureShowGridLines,
-            mnuConfigureGlobalMemoryCaption, mnuConfigureRememberFolders, mnuConfigureRememberFtp,
-            mnuConfigureMinimizetoTray, mnuViewerAutoSizeLargeImages })
-        onClick(a, this, [a] { ToggleCheckOption(a); });
-    onClick(mnuViewerHtmlasAscii, this, [this] {
-        if (gLoadingMain)
-            return;
-        mnuViewerHtmlasAscii->setChecked(!mnuViewerHtmlasAscii->isChecked());
-        if (fPanel* p = ActivePanel())
-            p->ToggleHTMLasTXT(mnuViewerHtmlasAscii->isChecked());
-        StoreCheckOption(mnuViewerHtmlasAscii);
-    });
-    onClick(mnuViewerAllowMultipleScreenSavers, this, [this] {
-        // Switching it off closes the previews that run now.
-        if (mnuViewerAllowMultipleScreenSavers->isChecked()) {
-            for (int n = 1; n <= kPanelSlots; ++n) {
-                if (fPanel* p = gPanels[n])
-                    p->ViewerFrameKill();
-            }
-        }
-        ToggleCheckOption(mnuViewerAllowMultipleScreenSavers);
-    });
-    onClick(mnuConfigureTabBarBottom, this, [this] {
-        ToggleCheckOption(mnuConfigureTabBarBottom);
-        applyTabBarPlacement();
-        MainForm_Resize();
-    });
-    onClick(mnuConfigureTree, this, [this] {
-        mnuConfigureTree->setChecked(!mnuConfigureTree->isChecked());
-        RegWriteValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, QStringLiteral("DisableTree"),
-            mnuConfigureTree->isChecked(), false);
-    });
-    onClick(mnuViewerMaxTabs, this, [this] {
-        mnuViewerMaxTabs->setChecked(!mnuViewerMaxTabs->isChecked());
-        bViewerMaximized = mnuViewerMaxTabs->isChecked();
-        mnuWindowMaximize->setChecked(mnuViewerMaxTabs->isChecked());
-        StoreCheckOption(mnuViewerMaxTabs);
-    });
+        onClick(mnuPieLabelFormati[i], this, [this, i] {
+            SelectChoice(mnuPieLabelFormat->menuAction(), mnuPieLabelFormati.data(), 0, 3, i);
+        });
 
     onClick(mnuWindowTileHorizontal, this, [this] { mnuWindowTileHorizontal_Click(); });
     onClick(mnuWindowTileVertical, this, [this] { mnuWindowTileVertical_Click(); });

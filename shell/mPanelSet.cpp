@@ -120,6 +120,9 @@ void fCorvane::CreatePanel(bool isFtp, int lastRestored)
     }
     gPanels[n] = panel;
     panel->setObjectName(QStringLiteral("fPanel%1").arg(n));
+    // The list follows the attributes-column setting, as the shell's lists do.
+    if (panel->PTxShList1 && mnuViewShowAttribColumn)
+        panel->PTxShList1->setShowAttribCol(mnuViewShowAttribColumn->isChecked());
 
     // 3.
     bLayoutLock = true;

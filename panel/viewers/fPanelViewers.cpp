@@ -189,6 +189,11 @@ void fPanel::ViewerClearAll()
     sViewedFile.clear();
 }
 
+bool fPanel::textViewerShown() const
+{
+    return viewerShown() && !pieMode() && textViewer && !textViewer->isHidden();
+}
+
 void fPanel::ViewerFrameKill()
 {
     if (!fraViewer)

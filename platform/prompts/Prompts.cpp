@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 
 namespace {
@@ -41,6 +42,14 @@ public:
     QString folderName(QWidget* parent, const QString& title, const QString& dir) override
     {
         return QFileDialog::getExistingDirectory(parent, title, dir);
+    }
+    bool fontDialog(QWidget* parent, QFont* font) override
+    {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, *font, parent);
+        if (ok)
+            *font = chosen;
+        return ok;
     }
 };
 

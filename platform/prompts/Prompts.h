@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <memory>
 
+class QFont;
 class QWidget;
 
 class Prompts {
@@ -35,4 +36,6 @@ public:
         QWidget* parent, const QString& title, const QString& dir, const QString& filter)
         = 0;
     virtual QString folderName(QWidget* parent, const QString& title, const QString& dir) = 0;
+    // The system font dialog, starting from *font; false when cancelled.
+    virtual bool fontDialog(QWidget* parent, QFont* font) = 0;
 };

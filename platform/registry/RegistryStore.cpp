@@ -105,7 +105,9 @@ private:
 // mirror them as XDG autostart entries so that really happens.
 const QString kRunKeyFold = QStringLiteral("software\\microsoft\\windows\\currentversion\\run");
 
-QString autostartFile(const QString& valueName)
+} // namespace
+
+QString AutostartEntryPath(const QString& valueName)
 {
     QString safe;
     for (const QChar c : valueName)
@@ -117,6 +119,8 @@ QString autostartFile(const QString& valueName)
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
         + QStringLiteral("/autostart/") + safe + QStringLiteral(".desktop");
 }
+
+namespace {
 
 QString desktopQuote(const QString& arg)
 {
@@ -132,7 +136,7 @@ QString desktopQuote(const QString& arg)
 
 void writeAutostart(const QString& valueName, const QString& command)
 {
-    const QString path = autostartFile(valueName);
+    const QString path = AutostartEntryPath(valueName);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -593,7 +597,7 @@ qint32 RegistryStore::deleteValue(HKEY key, const QString& name)
     if (sqlite3_changes(d->db) == 0)
         return ERROR_FILE_NOT_FOUND;
     if (d->isRunKey(id))
-        QFile::remove(autostartFile(name));
+        QFile::remove(AutostartEntryPath(name));
     return ERROR_SUCCESS;
 }
 

@@ -45,6 +45,9 @@ struct RegValue {
 
 namespace platform {
 
+// The XDG autostart entry that mirrors a value of HKLM\...\CurrentVersion\Run.
+QString AutostartEntryPath(const QString& valueName);
+
 class RegistryStore {
 public:
     // The store for the current environment's file (reopened when the path changes).

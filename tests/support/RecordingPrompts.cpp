@@ -48,6 +48,16 @@ QString RecordingPrompts::folderName(QWidget*, const QString& title, const QStri
     return nextText(&ok);
 }
 
+bool RecordingPrompts::fontDialog(QWidget*, QFont* font)
+{
+    asked.append({ QStringLiteral("font"), {}, font->family() });
+    lastFontOffered = *font;
+    if (fontAnswers.isEmpty())
+        return false;
+    *font = fontAnswers.takeFirst();
+    return true;
+}
+
 int RecordingPrompts::count(const QString& kind) const
 {
     int n = 0;

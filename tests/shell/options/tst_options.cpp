@@ -1,0 +1,457 @@
+// The option items and fonts in a real main window with its panels: what a
+// click changes at once, what it stores, and what a fresh window reads back.
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTest>
+#include <QTextEdit>
+
+#include "commands/mMenuItem.h"
+#include "commands/mOptions.h"
+#include "panel/fPanel.h"
+#include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShCombo.h"
+#include "platform/shell/PTxShList.h"
+#include "platform/shell/PTxShTree.h"
+#include "shell/MainFormFactory.h"
+#include "shell/TabStrip.h"
+#include "shell/fCorvane.h"
+#include "shell/mCorvane.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+QVariant stored(const QString& name, bool asNumber)
+{
+    return RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name, QVariant(), asNumber);
+}
+void removeStored(const QString& name)
+{
+    RegRemoveValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, name);
+}
+
+// The width of the first column captioned "Type" among 1 to 3, -1 when none.
+float typeWidth(PTxShList* list)
+{
+    for (int c = 1; c <= 3; ++c) {
+        if (list->Columns().Caption(c) == QLatin1String("Type"))
+            return list->Columns().Width(c);
+    }
+    return -1;
+}
+
+} // namespace
+
+class tst_options : public QObject {
+    Q_OBJECT
+    TestEnvironment m_env;
+    RecordingPrompts* m_prompts = nullptr;
+
+    fCorvane* open()
+    {
+        gLoadingMain = true;
+        auto* w = qobject_cast<fCorvane*>(CreateMainForm());
+        gLoadingMain = false;
+        return w;
+    }
+    static void closeAndReap(fCorvane* w)
+    {
+        if (w)
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    fCorvane* reopen(fCorvane* w)
+    {
+        closeAndReap(w);
+        return open();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_env.isValid());
+        auto prompts = std::make_unique<RecordingPrompts>();
+        m_prompts = prompts.get();
+        Prompts::set(std::move(prompts));
+    }
+    void init()
+    {
+        qputenv("CORVANE_REGISTRY",
+            m_env
+                .filePath(QString::fromLatin1(QTest::currentTestFunction())
+                    + QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' ')) + ".db")
+                .toUtf8());
+        m_prompts->asked.clear();
+        m_prompts->textAnswers.clear();
+        m_prompts->buttonAnswers.clear();
+        m_prompts->fontAnswers.clear();
+        QFile::remove(platform::AutostartEntryPath(QStringLiteral("Corvane")));
+    }
+    void cleanup()
+    {
+        closeAndReap(gMainForm);
+        QVERIFY(!gMainForm);
+    }
+    void cleanupTestCase() { Prompts::set(nullptr); }
+
+    void freshRegistryDefaults()
+    {
+        fCorvane* w = open();
+        // No desktop default for plain text here: the opener stands in.
+        QCOMPARE(QFileInfo(MenuTag(w->mnuEditEditFile)).fileName(), QStringLiteral("xdg-open"));
+        QVERIFY(!w->mnuConfigureStartupwithWindows->isChecked());
+        QVERIFY(!w->mnuConfigureDirectorySizeRead->isChecked());
+        QVERIFY(!w->mnuViewShowAttribColumn->isChecked());
+        QVERIFY(!w->SideBarVisible());
+        QVERIFY(!gPanels[1]->PTxShList1->ShowAttribCol());
+    }
+
+    void choiceGroups_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<int>("first"); // index of the menu's first child
+        QTest::addColumn<int>("a");
+        QTest::addColumn<int>("b");
+        QTest::newRow("add delay") << "mnuFileMRUAddDelay" << 1 << 4 << 1;
+        QTest::newRow("initial view") << "mnuViewInitialView" << 0 << 0 << 2;
+        QTest::newRow("pie right click") << "mnuPieRightClick" << 0 << 0 << 1;
+        QTest::newRow("pie left click") << "mnuPieLeftClick" << 0 << 2 << 0;
+    }
+    void choiceGroups()
+    {
+        QFETCH(QString, menu);
+        QFETCH(int, first);
+        QFETCH(int, a);
+        QFETCH(int, b);
+        fCorvane* w = open();
+        auto* parent = w->findChild<QMenu*>(menu);
+        QVERIFY(parent);
+        const QList<QAction*> items = parent->actions();
+        const auto checkedOnly = [&](int index) {
+            for (int i = 0; i < items.size(); ++i)
+                QCOMPARE(items[i]->isChecked(), i + first == index);
+        };
+        items[a - first]->trigger();
+        items[b - first]->trigger();
+        checkedOnly(b);
+        QCOMPARE(MenuTag(parent->menuAction()), QString::number(b));
+        QCOMPARE(stored(menu, true).toInt(), b);
+
+        w = reopen(w);
+        parent = w->findChild<QMenu*>(menu);
+        QCOMPARE(MenuTag(parent->menuAction()), QString::number(b));
+        // Choosing the current item again writes nothing.
+        removeStored(menu);
+        parent->actions()[b - first]->trigger();
+        QVERIFY(parent->actions()[b - first]->isChecked());
+        QVERIFY(!stored(menu, true).isValid());
+    }
+
+    void textBoxLimitAsks()
+    {
+        fCorvane* w = open();
+        m_prompts->textAnswers = { QStringLiteral("100") };
+        w->mnuViewerTextBoxLimit->trigger();
+        QCOMPARE(m_prompts->asked.last().text,
+            QStringLiteral(
+                "Please Enter the Maximum amount of Data to be read into the text viewer."));
+        QCOMPARE(m_prompts->asked.last().title, QStringLiteral("Corvane"));
+        QCOMPARE(MenuTag(w->mnuViewerTextBoxLimit), QStringLiteral("32000"));
+        QCOMPARE(stored(QStringLiteral("mnuViewerTextBoxLimit"), false).toString(),
+            QStringLiteral("32000"));
+        // Cancel and an empty answer change nothing.
+        m_prompts->textAnswers = { QString() };
+        w->mnuViewerTextBoxLimit->trigger();
+        w->mnuViewerTextBoxLimit->trigger();
+        QCOMPARE(MenuTag(w->mnuViewerTextBoxLimit), QStringLiteral("32000"));
+    }
+
+    void shrinkTypeColumn()
+    {
+        fCorvane* w = open();
+        w->CreatePanel(false, 0);
+        PTxShList* first = gPanels[1]->PTxShList1;
+        PTxShList* second = gPanels[2]->PTxShList1;
+        PTxShList* icons = gPanels[3]->PTxShList1;
+        icons->setViewStyle(PTxShList::List); // no "Type" among its columns
+        QVERIFY(w->mnuViewShrinkTypeColumn->isChecked());
+
+        // Off before ever on in this window: the Type columns get 1,800 twips.
+        w->mnuViewShrinkTypeColumn->trigger();
+        QVERIFY(!w->mnuViewShrinkTypeColumn->isChecked());
+        QCOMPARE(stored(QStringLiteral("mnuViewShrinkTypeColumn"), true).toInt(), 0);
+        QVERIFY(qAbs(typeWidth(first) - 1800) < 16);
+        QVERIFY(qAbs(typeWidth(second) - 1800) < 16);
+        QCOMPARE(typeWidth(icons), -1.0f);
+
+        // On: 300 twips, remembering the first list's column 2 in hundreds.
+        first->Columns().setWidth(2, 2460);
+        w->mnuViewShrinkTypeColumn->trigger();
+        QVERIFY(qAbs(typeWidth(first) - 300) < 16);
+        QVERIFY(qAbs(typeWidth(second) - 300) < 16);
+        // Off again: the remembered 24 hundreds.
+        w->mnuViewShrinkTypeColumn->trigger();
+        QVERIFY(qAbs(typeWidth(second) - 2400) < 16);
+    }
+
+    void rememberFoldersAndSetPanels()
+    {
+        const QString chosen = m_env.folder(QStringLiteral("start1"));
+        fCorvane* w = open();
+        w->mnuConfigureRememberFolders->trigger();
+        QVERIFY(w->mnuConfigureSetFolders->menuAction()->isEnabled());
+        QVERIFY(!w->mnuConfigureRememberFtp->isEnabled());
+        QVERIFY(!w->mnuConfigureRememberFtp->isChecked());
+
+        m_prompts->textAnswers = { chosen };
+        w->mnuConfigureSetFoldersi[1]->trigger();
+        QCOMPARE(m_prompts->asked.last().title, QStringLiteral("Select the start up Folder"));
+        QCOMPARE(MenuTag(w->mnuConfigureSetFoldersi[1]), chosen);
+        QCOMPARE(stored(QStringLiteral("mnuConfigureSetFoldersi1"), false).toString(), chosen);
+        m_prompts->textAnswers.clear(); // cancel keeps the folder
+        w->mnuConfigureSetFoldersi[1]->trigger();
+        QCOMPARE(MenuTag(w->mnuConfigureSetFoldersi[1]), chosen);
+
+        // A fresh window starts tab 1 there, and applies the same enabling rule.
+        w = reopen(w);
+        QVERIFY(w->mnuConfigureSetFolders->menuAction()->isEnabled());
+        QVERIFY(!w->mnuConfigureRememberFtp->isEnabled());
+        QCOMPARE(QDir(gPanels[1]->PTxShList1->Folder()->PathName()), QDir(chosen));
+    }
+
+    void startupWithTheSystem()
+    {
+        const QString entry = platform::AutostartEntryPath(QStringLiteral("Corvane"));
+        fCorvane* w = open();
+        w->mnuConfigureStartupwithWindows->trigger();
+        QVERIFY(w->mnuConfigureStartupwithWindows->isChecked());
+        QFile f(entry);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains(
+            "Exec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n"));
+        f.close();
+        w = reopen(w);
+        QVERIFY(w->mnuConfigureStartupwithWindows->isChecked());
+        // Removed from the desktop's own start-up settings: the mark follows.
+        QVERIFY(QFile::remove(entry));
+        w = reopen(w);
+        QVERIFY(!w->mnuConfigureStartupwithWindows->isChecked());
+        w->mnuConfigureStartupwithWindows->trigger();
+        w->mnuConfigureStartupwithWindows->trigger();
+        QVERIFY(!QFileInfo::exists(entry));
+    }
+
+    void listOptionsReachEveryPanel()
+    {
+        fCorvane* w = open();
+        w->mnuViewShowAttribColumn->trigger();
+        QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kExplorerAdvancedKey,
+                     QStringLiteral("ShowAttribCol"), 0, true)
+                     .toInt(),
+            1);
+        w->mnuConfigureShowGridLines->trigger();
+        w->CreatePanel(false, 0);
+        for (int n = 1; n <= 2; ++n) {
+            QVERIFY(gPanels[n]->PTxShList1->ShowAttribCol());
+            QVERIFY(gPanels[n]->PTxShList1->GridLines());
+        }
+        // A panel made later follows as well.
+        QVERIFY(gPanels[3]->PTxShList1->ShowAttribCol());
+        QVERIFY(gPanels[3]->PTxShList1->GridLines());
+        w = reopen(w);
+        QVERIFY(w->mnuViewShowAttribColumn->isChecked());
+        QVERIFY(gPanels[1]->PTxShList1->ShowAttribCol());
+    }
+
+    void directorySizeReadIsNotStored()
+    {
+        fCorvane* w = open();
+        PairListAdd(gFolderSizeCache, QStringLiteral("/x"), 1);
+        w->mnuConfigureDirectorySizeRead->trigger();
+        QVERIFY(gDirSizeRead);
+        QVERIFY(w->mnuConfigureDirectorySizeRead->isChecked());
+        QCOMPARE(gFolderSizeCache.count(), 1);
+        w->mnuConfigureDirectorySizeRead->trigger();
+        QVERIFY(!gDirSizeRead);
+        QCOMPARE(gFolderSizeCache.count(), 0);
+        QVERIFY(!stored(QStringLiteral("mnuConfigureDirectorySizeRead"), true).isValid());
+    }
+
+    void treeOptionAsksToClose_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+        QTest::newRow("no") << int(QMessageBox::No) << false;
+    }
+    void treeOptionAsksToClose()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        fCorvane* w = open();
+        m_prompts->buttonAnswers = { QMessageBox::StandardButton(answer) };
+        w->mnuConfigureTree->trigger();
+        QCOMPARE(m_prompts->asked.last().text, QStringLiteral("Exit (for change to take effect)?"));
+        QCOMPARE(stored(QStringLiteral("DisableTree"), false).toString(), QStringLiteral("True"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(gMainForm.isNull(), closes);
+        // The tree changes only with a new window.
+        if (!closes)
+            QVERIFY(w->PTxShTree1->isVisibleTo(w) || w->TreePaneWidth() > 0);
+    }
+
+    void maxPanelForViewer()
+    {
+        fCorvane* w = open();
+        w->mnuViewerMaxTabs->trigger();
+        QVERIFY(!w->bViewerMaximized); // the panels are tiled
+        QVERIFY(!w->mnuWindowMaximize->isChecked());
+        w->mnuViewerMaxTabs->trigger();
+        w->mnuWindowMaximize_Click();
+        w->mnuViewerMaxTabs->trigger();
+        QVERIFY(w->bViewerMaximized);
+        QCOMPARE(stored(QStringLiteral("mnuViewerMaxTabs"), true).toInt(), 1);
+    }
+
+    void fontCancelChangesNothing()
+    {
+        fCorvane* w = open();
+        const QFont list = gPanels[1]->PTxShList1->font();
+        for (QAction* a :
+            { w->mnuConfigureFontsFile, w->mnuConfigureFontsTab, w->mnuConfigureFontsViewer })
+            a->trigger();
+        QCOMPARE(m_prompts->count(QStringLiteral("font")), 3);
+        QCOMPARE(gPanels[1]->PTxShList1->font(), list);
+        QCOMPARE(g_ConfigureFontsFile_Name, QStringLiteral("MS Sans Serif"));
+        for (const char* name : { "g_ConfigureFontsFile_Name", "g_ConfigureFontsTab_Size",
+                 "g_ConfigureFontsViewer_Bold" })
+            QVERIFY2(!stored(QString::fromLatin1(name), false).isValid(), name);
+    }
+
+    void largeFileFontSkipsThePathBox()
+    {
+        fCorvane* w = open();
+        const double pathSize = w->cboPath->font().pointSizeF();
+        const double treeSize = w->PTxShTree1->font().pointSizeF();
+        QFont big(QStringLiteral("DejaVu Serif"));
+        big.setPointSizeF(18);
+        big.setWeight(QFont::Bold);
+        m_prompts->fontAnswers = { big };
+        w->mnuConfigureFontsFile->trigger();
+        for (int n = 1; n <= 2; ++n) {
+            const QFont f = gPanels[n]->PTxShList1->font();
+            QCOMPARE(f.pointSizeF(), 18.0);
+            QCOMPARE(f.family(), QStringLiteral("DejaVu Serif"));
+        }
+        for (QWidget* c : std::initializer_list<QWidget*> { w->cboPath, w->PTxShTree1 }) {
+            QCOMPARE(c->font().family(), QStringLiteral("DejaVu Serif"));
+            QVERIFY(c->font().bold());
+        }
+        QCOMPARE(w->cboPath->font().pointSizeF(), pathSize);
+        QCOMPARE(w->PTxShTree1->font().pointSizeF(), treeSize);
+        QVERIFY(w->PTxShCombo1->font().pointSizeF() != 18.0);
+        QCOMPARE(stored(QStringLiteral("g_ConfigureFontsFile_Size"), true).toInt(), 18);
+        QCOMPARE(stored(QStringLiteral("g_ConfigureFontsFile_Bold"), true).toInt(), 1);
+
+        // A fresh window's panels take it too.
+        w = reopen(w);
+        QCOMPARE(g_ConfigureFontsFile_Size, 18.0f);
+        QCOMPARE(gPanels[1]->PTxShList1->font().pointSizeF(), 18.0);
+    }
+
+    void viewerFontKeepsTheEdit()
+    {
+        fCorvane* w = open();
+        fPanel* p = gPanels[1];
+        p->rtbViewer->setPlainText(QStringLiteral("edited text"));
+        p->setDirtyBit(true);
+        QFont f(QStringLiteral("DejaVu Sans Mono"));
+        f.setPointSizeF(11);
+        m_prompts->fontAnswers = { f };
+        w->mnuConfigureFontsViewer->trigger();
+        QVERIFY(p->DirtyBit());
+        QCOMPARE(p->rtbViewer->toPlainText(), QStringLiteral("edited text"));
+        QTextCursor c(p->rtbViewer->document());
+        c.setPosition(3);
+        QCOMPARE(c.charFormat().fontPointSize(), 11.0);
+        QCOMPARE(g_ConfigureFontsViewer_Name, QStringLiteral("DejaVu Sans Mono"));
+        QCOMPARE(stored(QStringLiteral("g_ConfigureFontsViewer_Size"), true).toInt(), 11);
+
+        QFont tab(QStringLiteral("DejaVu Sans"));
+        tab.setPointSizeF(9);
+        m_prompts->fontAnswers = { tab };
+        w->mnuConfigureFontsTab->trigger();
+        QCOMPARE(w->ts[0]->font().pointSizeF(), 9.0);
+        QCOMPARE(w->g_ConfigureFontsTab_Size, 9.0f);
+    }
+
+    void selectAllText_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("selects");
+        QTest::newRow("text viewer shown") << "text" << true;
+        QTest::newRow("viewer area hidden") << "hidden" << false;
+        QTest::newRow("pie chart shown") << "pie" << false;
+        QTest::newRow("another viewer shown") << "cleared" << false;
+    }
+    void selectAllText()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, selects);
+        const QString file = m_env.folder(QStringLiteral("view")) + QStringLiteral("/a.txt");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("some words\n");
+        out.close();
+        fCorvane* w = open();
+        fPanel* p = w->ActivePanel();
+        p->picViewer->show();
+        p->ViewFile(file);
+        QVERIFY(p->textViewerShown());
+        if (state == QLatin1String("hidden"))
+            p->picViewer->hide();
+        else if (state == QLatin1String("pie"))
+            p->picViewer->setProperty("Tag", QStringLiteral("Pie"));
+        else if (state == QLatin1String("cleared"))
+            p->ViewerClearAll();
+        w->mnuViewerSelectAll->trigger();
+        QCOMPARE(p->rtbViewer->textCursor().hasSelection(), selects);
+    }
+
+    void optionsSurviveAClose()
+    {
+        const QString editor = m_env.folder(QStringLiteral("bin")) + QStringLiteral("/myedit.sh");
+        fCorvane* w = open();
+        m_prompts->textAnswers = { editor };
+        w->mnuConfigureDefaultEditor->trigger();
+        QCOMPARE(m_prompts->asked.last().title, QStringLiteral("Select Editor"));
+        QCOMPARE(w->mnuEditEditFile->text(), QStringLiteral("myedit"));
+        m_prompts->textAnswers = { QStringLiteral("1e6") };
+        w->mnuViewerTextBoxLimit->trigger();
+        w->mnuConfigureFullPathTabBar->trigger();
+        w->mnuViewTileViewerVertically->trigger();
+        w->mnuConfigureMinimizetoTray->trigger();
+        w->mnuViewerAutoSizeLargeImages->trigger();
+        w->mnuConfigureGlobalMemoryCaption->trigger();
+        w->mnuViewerAllowMultipleScreenSavers->trigger();
+
+        w = reopen(w);
+        QCOMPARE(MenuTag(w->mnuEditEditFile), editor);
+        QCOMPARE(MenuTag(w->mnuViewerTextBoxLimit), QStringLiteral("1000000"));
+        QVERIFY(w->mnuConfigureFullPathTabBar->isChecked());
+        QVERIFY(w->mnuViewTileViewerVertically->isChecked());
+        QVERIFY(!w->mnuConfigureMinimizetoTray->isChecked());
+        QVERIFY(!w->mnuViewerAutoSizeLargeImages->isChecked());
+        QVERIFY(!w->mnuConfigureGlobalMemoryCaption->isChecked());
+        QVERIFY(w->mnuViewerAllowMultipleScreenSavers->isChecked());
+        QCOMPARE(gPanels[1]->imgViewerSpl->cursor().shape(), Qt::SizeHorCursor);
+    }
+};
+
+QTEST_MAIN(tst_options)
+#include "tst_options.moc"
