@@ -1,5 +1,7 @@
 #include "commands/OptionNumbers.h"
 
+#include "platform/helpers/LeadingNumber.h"
+
 #include <QLocale>
 #include <cmath>
 #include <limits>
@@ -26,48 +28,28 @@ const QLocale& plainC()
 
 double ValueOfText(const QString& text)
 {
-    // Collect the characters of the number and let the C locale convert them.
-    QString number;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
-        ++i;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        number += text[i++];
-    bool digits = false;
-    bool point = false;
-    for (; i < n; ++i) {
-        const QChar c = text[i];
-        if (isDigit(c)) {
-            number += c;
-            digits = true;
-        } else if (c == QLatin1Char('.') && !point) {
-            number += c;
-            point = true;
-        } else if (c == QLatin1Char(' ') && digits) {
-            continue; // blanks between digits
-        } else {
-            break;
-        }
-    }
-    if (!digits)
+    qsizetype consumed = 0;
+    double value = LeadingNumber(text, &consumed);
+    if (consumed == 0)
         return 0;
-    // An exponent counts only with at least one digit after it.
+    // The leading number, scaled by an exponent that has at least one digit.
+    qsizetype i = consumed;
+    const qsizetype n = text.size();
     if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
-        qsizetype j = i + 1;
-        QString exponent = QStringLiteral("e");
-        if (j < n && (text[j] == QLatin1Char('-') || text[j] == QLatin1Char('+')))
-            exponent += text[j++];
-        const qsizetype first = j;
-        while (j < n && isDigit(text[j]))
-            exponent += text[j++];
-        if (j > first)
-            number += exponent;
+        ++i;
+        bool negative = false;
+        if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+            negative = text[i++] == QLatin1Char('-');
+        int exponent = 0;
+        bool digits = false;
+        for (; i < n && isDigit(text[i]); ++i) {
+            digits = true;
+            exponent = qMin(exponent * 10 + (text[i].unicode() - '0'), 9999);
+        }
+        if (digits)
+            value *= std::pow(10.0, negative ? -exponent : exponent);
     }
-    bool ok = false;
-    const double v = plainC().toDouble(number, &ok);
-    return ok && std::isfinite(v) ? v
-                                  : (number.startsWith(QLatin1Char('-')) ? -HUGE_VAL : HUGE_VAL);
+    return value;
 }
 
 std::optional<double> ReadNumberText(const QString& text)
