@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPixmap>
 #include <QTest>
 #include <QTextEdit>
 
@@ -450,6 +451,21 @@ private slots:
         QVERIFY(!w->mnuConfigureGlobalMemoryCaption->isChecked());
         QVERIFY(w->mnuViewerAllowMultipleScreenSavers->isChecked());
         QCOMPARE(gPanels[1]->imgViewerSpl->cursor().shape(), Qt::SizeHorCursor);
+    }
+
+    // Only with CORVANE_OPTIONS_SCREENSHOT=<file.png> (for the docs).
+    void screenshot()
+    {
+        const QString file = qEnvironmentVariable("CORVANE_OPTIONS_SCREENSHOT");
+        if (file.isEmpty())
+            QSKIP("CORVANE_OPTIONS_SCREENSHOT not set");
+        fCorvane* w = open();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->mnuConfigure->popup(w->mapToGlobal(QPoint(120, 20)));
+        QTest::qWait(300);
+        QVERIFY(w->mnuConfigure->grab().save(file));
+        w->mnuConfigure->hide();
     }
 };
 
