@@ -1,0 +1,69 @@
+#pragma once
+// The FTP panel's typed view of its engine object (a CWorkers made through the
+// COM layer). Every late-bound call, property and event name lives here; the
+// rest of the panel uses the engine's own slot and command numbers. An empty
+// client (no engine library) accepts every call and does nothing.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "ftpengine/SkelvoTypes.h"
+
+// What the panel reads of one transfer record.
+struct TransferInfo {
+    QString Batch; // queue file path
+    QString FileName; // "*" for a whole folder
+    QString RemotePath;
+    QString FilePath;
+    QString TransferType;
+    QString FXP;
+    QString SiteKey;
+};
+
+class SkelvoClient : public QObject {
+    Q_OBJECT
+public:
+    explicit SkelvoClient(QObject* parent = nullptr);
+
+    // A new engine object from the registered library; null when the library
+    // is missing, not registered or makes none.
+    static std::unique_ptr<QObject> CreateWorkers();
+
+    // Takes the engine object to drive (null empties the client) and relays
+    // its events as this object's signals.
+    void attach(QObject* workers);
+    QObject* workers() const { return m_workers; }
+    bool isEmpty() const { return m_workers.isNull(); }
+
+    void setAppPath(const QString& path);
+    void Connect(const QString& siteKey);
+    void AddCommand(FtpCommand command, const QString& argument, int workerIndex);
+    void SetParameter(ParamSlot slot, const QString& value, int workerIndex);
+    // 0 without an engine.
+    int MaxWorkers() const;
+    void setMaxWorkers(int count);
+    // The worker in slot index, null for an empty slot.
+    QObject* Worker(int index) const;
+    // The worker's current transfer, when it has one.
+    bool WorkerTransfer(int index, TransferInfo* out) const;
+    // The records waiting in the pool's list, in the list's order.
+    QList<TransferInfo> Transfers() const;
+
+    static TransferInfo ReadTransfer(const QObject& transfer);
+
+signals:
+    void AddToLog(qint16 WorkerIndex, const QString& sMsg, qint32 Colour);
+    void Status(qint16 WorkerIndex, const QString& sMsg);
+    void TransferProgress(qint16 WorkerIndex, const QString& sTransferType,
+        const QString& sFileName, const QString& sStats, const QString& sProgress,
+        const QString& sIncrement);
+    void TransferComplete(qint16 WorkerIndex, const QString& sMsg);
+    void FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QString& sParam);
+    void Closed(qint16 WorkerIndex);
+
+private:
+    QPointer<QObject> m_workers;
+};
