@@ -29,7 +29,7 @@ function(corvane_add_test name)
   # environment still never reaches the user's settings or files.
   set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
   file(MAKE_DIRECTORY ${_home})
-  set(_own "HOME=${_home};XDG_CONFIG_HOME=${_home}/.config;XDG_DATA_HOME=${_home}/.local/share;XDG_CACHE_HOME=${_home}/.cache;CORVANE_REGISTRY=${_home}/registry.db;CORVANE_HOME=${_home}/corvane")
+  set(_own "HOME=${_home};XDG_CONFIG_HOME=${_home}/.config;XDG_DATA_HOME=${_home}/.local/share;XDG_CACHE_HOME=${_home}/.cache;CORVANE_REGISTRY=${_home}/registry.db;CORVANE_HOME=${_home}/corvane;CORVANE_UPDATE_BASE=http://127.0.0.1:9/updates/")
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"

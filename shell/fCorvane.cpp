@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -29,6 +30,7 @@
 #include <QWindow>
 
 #include "commands/OptionNumbers.h"
+#include "commands/fFilter.h"
 #include "commands/mMenuItem.h"
 #include "commands/mOptions.h"
 #include "panel/PanelTexts.h"
@@ -646,6 +648,8 @@ void fCorvane::resizeEvent(QResizeEvent* event)
 void fCorvane::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        MainForm_Activate();
     if (event->type() == QEvent::WindowStateChange) {
         MainForm_Resize();
         // The restored geometry arrives after the state (and a restore to the
@@ -1218,6 +1222,7 @@ QString fCorvane::PanelFolderToSave(const fPanel* p)
 void fCorvane::MainForm_Unload()
 {
     m_closing = true;
+    UnloadDialogs();
     // 1. Unlink the folder combo and tree.
     PTxShCombo1->setLinkedTree(nullptr);
     PTxShTree1->setLinkedList(nullptr);
@@ -1287,6 +1292,12 @@ QDateTime fCorvane::ParseStoredDate(const QString& text)
         return {};
     for (Qt::DateFormat f : { Qt::ISODate, Qt::TextDate, Qt::RFC2822Date }) {
         const QDateTime d = QDateTime::fromString(t, f);
+        if (d.isValid())
+            return d;
+    }
+    // The locale's own texts, as older versions wrote the reminder date.
+    for (QLocale::FormatType f : { QLocale::ShortFormat, QLocale::LongFormat }) {
+        const QDateTime d = QLocale().toDateTime(t, f);
         if (d.isValid())
             return d;
     }

@@ -22,6 +22,7 @@
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -60,6 +61,12 @@ public:
     void mnuTabStripRightMouseSwapSides_Click();
     void mnuTabStripRightMouseNewPanel_Click();
     void mnuFileMRUAddDelayi_Click(int index);
+    void mnuFileFilter_Click();
+    void mnuHelpAbout_Click();
+    void mnuUpdateCorvane_Click();
+    void mnuAutoUpdate_Click();
+    // Activation: runs a due update check.
+    void MainForm_Activate();
     // Splitter picSplMDI (x in twips relative to the splitter; buttons 1 = left).
     void picSplMDI_DblClick();
     void picSplMDI_MouseMove(int buttons, double xTwips);
@@ -354,6 +361,13 @@ private:
     void mnuConfigureSetFoldersi_Click(int index);
     void mnuConfigureFonts_Click(FontKind kind);
     TypeColumnShrinker m_typeColumnShrinker;
+    // The filter, about and update dialogs (fCorvaneDialogs.cpp).
+    void connectDialogs();
+    void UnloadDialogs();
+    void runUpdateCheck(bool automatic);
+    std::unique_ptr<class FilterHost> m_filterHost;
+    QPointer<QDialog> m_fFilter;
+    QPointer<QDialog> m_fwb;
     void mnuToolsCustom_Click(QAction* item);
     void buildControls();
     void MainForm_Load();

@@ -92,8 +92,6 @@ void fCorvane::connectCommands()
         mnuFileNewFile_Click(
             list, QGuiApplication::clipboard()->text(), &p->g_bNewFileSystemObject);
     });
-    const auto filter = withList(
-        [this](fPanel*, PTxShList* list) { mnuFileFilter_Click(list, txtFilter->text()); });
     connectClick(mnuFileNewFolder, newFolder);
     connectClick(mnuPRMNewFolder, newFolder);
     connectClick(mnuFileNewFile, newFile);
@@ -105,8 +103,6 @@ void fCorvane::connectCommands()
     }));
     connectClick(mnuFileOpenWith,
         withList([this](fPanel*, PTxShList* list) { mnuFileOpenWith_Click(list, this); }));
-    connectClick(mnuFileFilter, filter);
-    connectClick(mnuPRMFilter, filter);
     connectClick(mnuPRMFind, [this] { mnuFileFind_Click(); });
     connectClick(mnuPRMProperties, [this] { mnuFileProperties_Click(); });
     connectClick(mnuFilePropertiesTypes, withList([this](fPanel* p, PTxShList*) {

@@ -276,6 +276,7 @@ void fCorvane::buildMenus()
     onClick(mnuFileFindF3, this, [this] { mnuFileFind_Click(); });
     onClick(mnuFileProperties, this, [this] { mnuFileProperties_Click(); });
     connectOptions();
+    connectDialogs();
 
     onClick(mnuViewToggleViewer, this, [this] { mnuViewToggleViewer_Click(); });
     for (int i = 0; i <= 1; ++i)

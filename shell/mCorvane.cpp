@@ -28,6 +28,7 @@ qint64 gViewerAltForeColor = 255;
 qint64 gViewerBackColor = 0x8000000FLL;
 
 bool gUpdateAuto = false;
+QString gUpdateUrl;
 qint32 gMruAddDelay = 10000;
 
 int gFolderScanDepth = 0;

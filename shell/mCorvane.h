@@ -48,6 +48,8 @@ extern qint64 gViewerBackColor;
 
 // Update reminder due (set by the main window's load).
 extern bool gUpdateAuto;
+// The address the update window opened; empty while there is none.
+extern QString gUpdateUrl;
 // Recent-folders update delay in ms (set by the delay option).
 extern qint32 gMruAddDelay;
 

@@ -1,6 +1,7 @@
 #include "platform/prompts/Prompts.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -50,6 +51,23 @@ public:
         if (ok)
             *font = chosen;
         return ok;
+    }
+    QColor colourDialog(QWidget* parent, const QColor& initial, const QList<QColor>& customColours,
+        const std::function<void(const QColor&)>& preview) override
+    {
+        // The custom colours are the dialog's own, shared by every dialog.
+        QList<QColor> kept;
+        for (int i = 0; i < QColorDialog::customCount(); ++i)
+            kept << QColorDialog::customColor(i);
+        for (int i = 0; i < customColours.size() && i < QColorDialog::customCount(); ++i)
+            QColorDialog::setCustomColor(i, customColours.at(i));
+        QColorDialog dialog(initial, parent);
+        if (preview)
+            QObject::connect(&dialog, &QColorDialog::currentColorChanged, &dialog, preview);
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        for (int i = 0; i < kept.size(); ++i)
+            QColorDialog::setCustomColor(i, kept.at(i));
+        return ok ? dialog.selectedColor() : QColor();
     }
 };
 

@@ -2,9 +2,12 @@
 // Message boxes, input boxes, beeps and file pickers go through one service so
 // that tests can answer them without blocking.
 
+#include <QColor>
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QFont;
@@ -38,4 +41,10 @@ public:
     virtual QString folderName(QWidget* parent, const QString& title, const QString& dir) = 0;
     // The system font dialog, starting from *font; false when cancelled.
     virtual bool fontDialog(QWidget* parent, QFont* font) = 0;
+    // The system colour dialog, modal, starting at `initial` with these
+    // custom colours (whatever the user makes of them is not kept); preview
+    // sees every colour the user moves to. An invalid colour when cancelled.
+    virtual QColor colourDialog(QWidget* parent, const QColor& initial,
+        const QList<QColor>& customColours, const std::function<void(const QColor&)>& preview)
+        = 0;
 };

@@ -58,6 +58,22 @@ bool RecordingPrompts::fontDialog(QWidget*, QFont* font)
     return true;
 }
 
+QColor RecordingPrompts::colourDialog(QWidget*, const QColor& initial,
+    const QList<QColor>& customColours, const std::function<void(const QColor&)>& preview)
+{
+    asked.append({ QStringLiteral("colour"), {}, initial.name() });
+    lastColourOffered = initial;
+    lastCustomColours = customColours;
+    if (colourAnswers.isEmpty())
+        return QColor();
+    const ColourAnswer answer = colourAnswers.takeFirst();
+    for (const QColor& c : answer.previews) {
+        if (preview)
+            preview(c);
+    }
+    return answer.chosen;
+}
+
 int RecordingPrompts::count(const QString& kind) const
 {
     int n = 0;

@@ -10,7 +10,7 @@
 class RecordingPrompts : public Prompts {
 public:
     struct Asked {
-        QString kind; // "message", "input", "beep", "open", "save", "folder", "font"
+        QString kind; // "message", "input", "beep", "open", "save", "folder", "font", "colour"
         QString title;
         QString text;
     };
@@ -19,6 +19,15 @@ public:
     QStringList textAnswers; // input boxes and pickers; a missing answer cancels
     QList<QFont> fontAnswers; // font dialogs; a missing answer cancels
     QFont lastFontOffered; // what the last font dialog started from
+    // Colour dialogs: each answer previews its colours in turn, then returns
+    // `chosen` (invalid: cancel). A missing answer cancels at once.
+    struct ColourAnswer {
+        QList<QColor> previews;
+        QColor chosen;
+    };
+    QList<ColourAnswer> colourAnswers;
+    QColor lastColourOffered;
+    QList<QColor> lastCustomColours;
 
     QMessageBox::StandardButton messageBox(QWidget*, QMessageBox::Icon, const QString& title,
         const QString& text, QMessageBox::StandardButtons buttons,
@@ -29,6 +38,8 @@ public:
     QString saveFileName(QWidget*, const QString& title, const QString&, const QString&) override;
     QString folderName(QWidget*, const QString& title, const QString&) override;
     bool fontDialog(QWidget*, QFont* font) override;
+    QColor colourDialog(QWidget*, const QColor& initial, const QList<QColor>& customColours,
+        const std::function<void(const QColor&)>& preview) override;
 
     int count(const QString& kind) const;
 

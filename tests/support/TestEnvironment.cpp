@@ -12,6 +12,8 @@ TestEnvironment::TestEnvironment()
     qputenv("CORVANE_HOME", QFile::encodeName(workingFolder()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder(QStringLiteral("data"))));
+    // An update check a test sets off stays on this machine (nothing listens there).
+    qputenv("CORVANE_UPDATE_BASE", "http://127.0.0.1:9/updates/");
 }
 
 QString TestEnvironment::folder(const QString& name) const

@@ -4,7 +4,8 @@
 // touches the user's own settings or files. Keep one alive for the whole test case.
 //
 // Layout below path(): registry.sqlite, home (HOME), corvane
-// (CORVANE_HOME, the working folder), config and data (XDG).
+// (CORVANE_HOME, the working folder), config and data (XDG); update checks go to
+// 127.0.0.1.
 
 #include <QString>
 #include <QTemporaryDir>

@@ -2,15 +2,22 @@
 // click changes at once, what it stores, and what a fresh window reads back.
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
+#include "commands/ProgramVersion.h"
+#include "commands/fFilter.h"
 #include "commands/mMenuItem.h"
 #include "commands/mOptions.h"
 #include "panel/fPanel.h"
@@ -451,6 +458,84 @@ private slots:
         QVERIFY(!w->mnuConfigureGlobalMemoryCaption->isChecked());
         QVERIFY(w->mnuViewerAllowMultipleScreenSavers->isChecked());
         QCOMPARE(gPanels[1]->imgViewerSpl->cursor().shape(), Qt::SizeHorCursor);
+    }
+
+    void updateReminder()
+    {
+        fCorvane::setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(10, 0, 0)); });
+        fCorvane* w = open();
+        QVERIFY(w->mnuAutoUpdate->isChecked()); // a fresh registry: due at once
+        QVERIFY(gUpdateAuto);
+        w->MainForm_Activate();
+        QCOMPARE(stored(QStringLiteral("mnuAutoUpdate"), false).toString(),
+            QStringLiteral("2026-03-11T10:00:00"));
+        QPointer<QDialog> update = w->findChild<QDialog*>(QStringLiteral("fwb"));
+        QVERIFY(update);
+        QCOMPARE(update->windowTitle(), QStringLiteral("Auto checking for updates"));
+        QCOMPARE(gUpdateUrl,
+            QStringLiteral("http://127.0.0.1:9/updates/") + VersionDigits(CurrentProgramVersion())
+                + QStringLiteral(".htm"));
+        // Nothing answers there: the automatic check closes without a word.
+        QTRY_VERIFY_WITH_TIMEOUT(!update, 30000);
+        QVERIFY(!gUpdateAuto);
+        QVERIFY(gUpdateUrl.isEmpty());
+
+        // Off stores the empty text, on the current date and time.
+        w->mnuAutoUpdate->trigger();
+        QVERIFY(!w->mnuAutoUpdate->isChecked());
+        QCOMPARE(stored(QStringLiteral("mnuAutoUpdate"), false).toString(), QString());
+        w = reopen(w);
+        QVERIFY(!w->mnuAutoUpdate->isChecked());
+        QVERIFY(!gUpdateAuto);
+        w->mnuAutoUpdate->trigger();
+        QCOMPARE(stored(QStringLiteral("mnuAutoUpdate"), false).toString(),
+            QStringLiteral("2026-03-04T10:00:00"));
+        w = reopen(w);
+        QVERIFY(gUpdateAuto);
+        gUpdateAuto = false;
+    }
+
+    void manualCheckAndAbout()
+    {
+        fCorvane* w = open();
+        gUpdateAuto = false;
+        w->mnuUpdateCorvane->trigger();
+        QPointer<QDialog> update = w->findChild<QDialog*>(QStringLiteral("fwb"));
+        QVERIFY(update);
+        QCOMPARE(update->windowTitle(), QStringLiteral("Corvane Updater"));
+        // A manual check stays open with its message; a second click only shows it.
+        QTest::qWait(200);
+        w->mnuUpdateCorvane->trigger();
+        QCOMPARE(w->findChildren<QDialog*>(QStringLiteral("fwb")).size(), 1);
+        QVERIFY(update);
+
+        // The about screen is modal; a click closes it.
+        QTimer::singleShot(300, this, [] {
+            if (QWidget* about = QApplication::activeModalWidget())
+                QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(5, 5));
+        });
+        w->mnuHelpAbout->trigger();
+        QVERIFY(!w->findChild<QDialog*>(QStringLiteral("fSplash")));
+        closeAndReap(w);
+        QVERIFY(!update); // the window's dialogs go with it
+        QVERIFY(gUpdateUrl.isEmpty());
+    }
+
+    void filterDialogSharesTheFilterBox()
+    {
+        fCorvane* w = open();
+        w->txtFilter->setText(QStringLiteral("notes"));
+        w->mnuFileFilter->trigger();
+        auto* filter = w->findChild<fFilter*>(QStringLiteral("fFilter"));
+        QVERIFY(filter);
+        QCOMPARE(w->ActivePanel()->PTxShList1->FileFilter(), QStringLiteral("*notes*"));
+        QCOMPARE(filter->txtF->text(), QStringLiteral("notes"));
+        filter->chkF[0]->click();
+        QCOMPARE(w->txtFilter->text(), QStringLiteral("*.txt"));
+        QCOMPARE(w->ActivePanel()->PTxShList1->FileFilter(), QStringLiteral("*.txt"));
+        // The command again brings the same dialog.
+        w->mnuFileFilter->trigger();
+        QCOMPARE(w->findChildren<fFilter*>(QStringLiteral("fFilter")).size(), 1);
     }
 
     // Only with CORVANE_OPTIONS_SCREENSHOT=<file.png> (for the docs).

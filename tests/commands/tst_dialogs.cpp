@@ -1,0 +1,389 @@
+// The dialogs of the commands: the file filter, the about screen and the
+// update window (against an HTTP server of the test's own on 127.0.0.1).
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTextBrowser>
+
+#include "commands/ProgramVersion.h"
+#include "commands/fFilter.h"
+#include "commands/fSplash.h"
+#include "commands/fwb.h"
+#include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShList.h"
+#include "platform/timer/CIntervalTimer.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
+
+Q_DECLARE_METATYPE(fwb::Outcome)
+
+namespace {
+
+// The main window's side of the filter dialog: the filter box and one list.
+class TestFilterHost : public FilterHost {
+public:
+    QString text;
+    QString box;
+    PTxShList list;
+    int applied = 0; // filters handed to the list
+    QString FileFilterText() const override { return text; }
+    void SetFileFilterText(const QString& t) override { text = t; }
+    void SetFilterBoxText(const QString& t) override { box = t; }
+    PTxShList* ActiveList() const override
+    {
+        ++const_cast<TestFilterHost*>(this)->applied;
+        return const_cast<PTxShList*>(&list);
+    }
+};
+
+// Answers every request by its path: "/updates/<page>" from the table, a
+// redirect where the answer starts with "->", 404 for anything else.
+class UpdateServer : public QObject {
+public:
+    QHash<QString, QByteArray> pages;
+    QStringList requested;
+
+    UpdateServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { answer(s); });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    QString base() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/updates/").arg(m_server.serverPort());
+    }
+
+private:
+    void answer(QTcpSocket* s)
+    {
+        m_buffer[s] += s->readAll();
+        if (!m_buffer[s].contains("\r\n\r\n"))
+            return;
+        const QList<QByteArray> line = m_buffer[s].left(m_buffer[s].indexOf("\r\n")).split(' ');
+        m_buffer.remove(s);
+        const QString path = line.value(1);
+        requested << path;
+        QByteArray reply;
+        const QByteArray page = pages.value(path);
+        if (page.startsWith("->")) {
+            reply = "HTTP/1.1 302 Found\r\nLocation: " + page.mid(2) + "\r\nContent-Length: 0\r\n";
+        } else if (pages.contains(path)) {
+            reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                + QByteArray::number(page.size()) + "\r\n\r\n" + page;
+        } else {
+            reply = "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: "
+                    "9\r\n\r\nnot found";
+        }
+        if (!reply.contains("\r\n\r\n"))
+            reply += "\r\n";
+        s->write(reply);
+        s->disconnectFromHost();
+    }
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffer;
+};
+
+} // namespace
+
+class tst_dialogs : public QObject {
+    Q_OBJECT
+    TestEnvironment m_env;
+    RecordingPrompts* m_prompts = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_env.isValid());
+        auto prompts = std::make_unique<RecordingPrompts>();
+        m_prompts = prompts.get();
+        Prompts::set(std::move(prompts));
+    }
+    void cleanupTestCase() { Prompts::set(nullptr); }
+
+    void filterJoinsCheckedGroupsInIndexOrder()
+    {
+        TestFilterHost host;
+        auto* dialog = new fFilter(&host, nullptr);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("File Filter"));
+        dialog->chkF[22]->click();
+        dialog->chkF[0]->click();
+        QCOMPARE(host.text, QStringLiteral("*.txt;*.mid;*.psd"));
+        QCOMPARE(dialog->txtF->text(), host.text);
+        QCOMPARE(host.box, host.text);
+        QCOMPARE(host.list.FileFilter(), host.text);
+        // Unchecking the last ones empties the filter.
+        dialog->chkF[0]->click();
+        dialog->chkF[22]->click();
+        QCOMPARE(host.text, QString());
+        QCOMPARE(host.list.FileFilter(), QString());
+        delete dialog;
+    }
+
+    void allBoxAppliesOnce()
+    {
+        TestFilterHost host;
+        auto* dialog = new fFilter(&host, nullptr);
+        dialog->chkF[8]->click();
+        host.applied = 0;
+        dialog->chkAll[1]->click();
+        QCOMPARE(host.applied, 1);
+        QCOMPARE(host.text,
+            QStringLiteral("*.exe;*.com;*.bat;*.sys;*.ini;*.inf;*.reg;*.drv;*.ocx;*.dll"));
+        // Unchecked, the whole column goes, also the box checked by hand.
+        dialog->chkAll[1]->click();
+        QVERIFY(!dialog->chkF[8]->isChecked());
+        QCOMPARE(host.text, QString());
+        delete dialog;
+    }
+
+    void typedFilterWaitsTwoSeconds()
+    {
+        TestFilterHost host;
+        host.text = QStringLiteral("old");
+        auto* dialog = new fFilter(&host, nullptr);
+        QCOMPARE(dialog->txtF->text(), QStringLiteral("old"));
+        QCOMPARE(dialog->tmrF->Interval(), 2000);
+        QTest::keyClicks(dialog->txtF, QStringLiteral("er"));
+        QCOMPARE(host.box, QStringLiteral("older")); // the filter box follows at once
+        QCOMPARE(host.list.FileFilter(), QString()); // the list only after the wait
+        QTRY_COMPARE_WITH_TIMEOUT(host.list.FileFilter(), QStringLiteral("*older*"), 15000);
+        QCOMPARE(dialog->tmrF->Interval(), 0);
+        // Enter closes the dialog.
+        QPointer<fFilter> guard(dialog);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+    }
+
+    void editedCaptionIsStored()
+    {
+        TestFilterHost host;
+        auto* dialog = new fFilter(&host, nullptr);
+        dialog->chkF[3]->click();
+        m_prompts->textAnswers = { QStringLiteral("*.csv;*.ods") };
+        QTest::mouseClick(dialog->chkF[3], Qt::RightButton);
+        QCOMPARE(m_prompts->asked.last().title, QStringLiteral("Edit Filter"));
+        QCOMPARE(m_prompts->asked.last().text, QStringLiteral("Enter the desired Filter String"));
+        QCOMPARE(dialog->chkF[3]->text(), QStringLiteral("*.csv;*.ods"));
+        QCOMPARE(
+            ReadSettingText(QStringLiteral("chkF3"), QString()), QStringLiteral("*.csv;*.ods"));
+        QCOMPARE(host.text, QStringLiteral("*.xls")); // not rebuilt until the next click
+        m_prompts->textAnswers = { QString() }; // an empty answer changes nothing
+        QTest::mouseClick(dialog->chkF[3], Qt::RightButton);
+        QCOMPARE(dialog->chkF[3]->text(), QStringLiteral("*.csv;*.ods"));
+        delete dialog;
+
+        dialog = new fFilter(&host, nullptr);
+        QCOMPARE(dialog->chkF[3]->text(), QStringLiteral("*.csv;*.ods"));
+        QCOMPARE(dialog->chkF[4]->text(), QStringLiteral("*.nfo;*.me"));
+        delete dialog;
+    }
+
+    void versionTexts_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<int>("revision");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("7.3.5") << 7 << 3 << 5 << "7.03.05"
+                               << "70305.htm";
+        QTest::newRow("10.12.3") << 10 << 12 << 3 << "10.12.03"
+                                 << "101203.htm";
+        QTest::newRow("2.5.7") << 2 << 5 << 7 << "2.05.07"
+                               << "20507.htm";
+        QTest::newRow("long revision") << 1 << 2 << 345 << "1.02.345"
+                                       << "102345.htm";
+    }
+    void versionTexts()
+    {
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(int, revision);
+        QFETCH(QString, text);
+        QFETCH(QString, page);
+        const ProgramVersion v { major, minor, revision };
+        QCOMPARE(VersionText(v), text);
+        QCOMPARE(UpdatePageUrl(QStringLiteral("http://h/updates/"), VersionDigits(v)).toString(),
+            QStringLiteral("http://h/updates/") + page);
+        auto* about = new fSplash(nullptr, v, SystemFacts {});
+        QCOMPARE(about->lblAbout[2]->text(), text);
+        delete about;
+    }
+
+    void bannerCycles()
+    {
+        const SystemFacts linux { false, false, false, 6.4f };
+        QCOMPARE(BannerLine(0, QString(), linux), QString());
+        QCOMPARE(BannerLine(0, QStringLiteral("kept"), linux), QStringLiteral("kept"));
+        QCOMPARE(BannerLine(0, QString(), SystemFacts { false, true, false, 6.4f }),
+            QStringLiteral("Operating system is WinNT+"));
+        QCOMPARE(BannerLine(0, QString(), SystemFacts { true, true, false, 6.4f }),
+            QStringLiteral("Operating system is Win95+"));
+
+        auto* about = new fSplash(nullptr, { 1, 0, 0 }, linux);
+        QCOMPARE(about->tmrBanner->Interval(), 500);
+        QCOMPARE(about->lblAbout[3]->text(), QString());
+        QStringList seen;
+        for (int tick = 0; tick < 6; ++tick) {
+            about->tmrBanner_Timer();
+            seen << about->lblAbout[3]->text();
+        }
+        QCOMPARE(seen,
+            QStringList({ "", "Is OSR2+: False", "Requires ComCtl32 version 4.71+",
+                "You have ComCtl32 version 6.4", "You have ComCtl32 version 6.4",
+                "You have ComCtl32 version 6.4" }));
+        // One cycle at 500 ms, every later one at 2,000 ms from step 0.
+        QCOMPARE(about->tmrBanner->Interval(), 2000);
+        QCOMPARE(about->bannerStep(), 0);
+        about->tmrBanner_Timer();
+        QCOMPARE(about->lblAbout[3]->text(), QStringLiteral("You have ComCtl32 version 6.4"));
+        QCOMPARE(about->bannerStep(), 1);
+        delete about;
+    }
+
+    void aboutClosesOnARealKeyRelease()
+    {
+        QPointer<fSplash> about = new fSplash(nullptr, { 1, 0, 0 }, SystemFacts {});
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(about, &repeat);
+        QVERIFY(about->isVisible());
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+        QCoreApplication::sendEvent(about, &release);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!about);
+
+        about = new fSplash(nullptr, { 1, 0, 0 }, SystemFacts {});
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QTest::mouseClick(about->lblAbout[1], Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!about);
+    }
+
+    void updateOutcomes_data()
+    {
+        QTest::addColumn<QByteArray>("page"); // what the server answers for the version's page
+        QTest::addColumn<bool>("serverUp");
+        QTest::addColumn<fwb::Outcome>("outcome");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shows");
+        QTest::newRow("updates") << QByteArray(
+            "<html><head><title>Corvane Updates 2.1</title></head>"
+            "<body><p>Version 2.1 is out.</p></body></html>")
+                                 << true << fwb::Outcome::UpdatesReady
+                                 << "Corvane Updates Are Ready To Download"
+                                 << "Version 2.1 is out.";
+        QTest::newRow("no page") << QByteArray() << true << fwb::Outcome::NoUpdates
+                                 << "Corvane Updater"
+                                 << "No Updates Are Available.";
+        QTest::newRow("error page") << QByteArray("->/updates/error.htm") << true
+                                    << fwb::Outcome::NoUpdates << "Corvane Updater"
+                                    << "No Updates Are Available.";
+        QTest::newRow("offline") << QByteArray() << false << fwb::Outcome::Offline
+                                 << "Corvane Updater"
+                                 << "Hmmmmmm... my best guess is....You are not connected to the "
+                                    "internet or a firewall has blocked port 80.";
+    }
+    void updateOutcomes()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(bool, serverUp);
+        QFETCH(fwb::Outcome, outcome);
+        QFETCH(QString, caption);
+        QFETCH(QString, shows);
+        UpdateServer server;
+        QVERIFY(server.listen());
+        if (!page.isEmpty())
+            server.pages.insert(QStringLiteral("/updates/20507.htm"), page);
+        server.pages.insert(QStringLiteral("/updates/error.htm"), "<html>error</html>");
+        QString base = server.base();
+        if (!serverUp) {
+            // A port that was just free: nothing answers there.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            base = QStringLiteral("http://127.0.0.1:%1/updates/").arg(probe.serverPort());
+        }
+
+        for (bool automatic : { false, true }) {
+            QPointer<fwb> window
+                = new fwb(UpdatePageUrl(base, QStringLiteral("20507")), automatic, nullptr);
+            QSignalSpy unloaded(window.data(), &fwb::unloaded);
+            window->show();
+            QCOMPARE(window->windowTitle(),
+                automatic ? QStringLiteral("Auto checking for updates")
+                          : QStringLiteral("Corvane Updater"));
+            QTRY_VERIFY_WITH_TIMEOUT(!window || window->outcome() != fwb::Outcome::Waiting, 30000);
+            const bool closes = automatic && outcome != fwb::Outcome::UpdatesReady;
+            if (closes) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QVERIFY(!window);
+                QCOMPARE(unloaded.count(), 1);
+                continue;
+            }
+            QCOMPARE(window->outcome(), outcome);
+            if (!automatic)
+                QCOMPARE(window->windowTitle(), caption);
+            QVERIFY2(window->objwb->toPlainText().contains(shows),
+                qPrintable(window->objwb->toPlainText()));
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!window);
+            QCOMPARE(unloaded.count(), 1);
+        }
+        if (serverUp)
+            QVERIFY(server.requested.contains(QStringLiteral("/updates/20507.htm")));
+    }
+
+    void updateBaseIsASetting()
+    {
+        qunsetenv("CORVANE_UPDATE_BASE");
+        QCOMPARE(UpdatePageBase(), QStringLiteral("https://www.bellwick.example/updates/"));
+        WriteSettingText(QStringLiteral("UpdatePageBase"), QStringLiteral("http://127.0.0.1:1/u/"));
+        QCOMPARE(UpdatePageBase(), QStringLiteral("http://127.0.0.1:1/u/"));
+        qputenv("CORVANE_UPDATE_BASE", "http://127.0.0.1:9/updates/");
+        QCOMPARE(UpdatePageBase(), QStringLiteral("http://127.0.0.1:9/updates/"));
+    }
+
+    // Only with CORVANE_DIALOG_SCREENSHOTS=<folder> (for the docs).
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("CORVANE_DIALOG_SCREENSHOTS");
+        if (dir.isEmpty())
+            QSKIP("CORVANE_DIALOG_SCREENSHOTS not set");
+        TestFilterHost host;
+        auto* filter = new fFilter(&host, nullptr);
+        filter->chkF[0]->click();
+        filter->chkF[22]->click();
+        filter->show();
+        QVERIFY(QTest::qWaitForWindowExposed(filter));
+        QVERIFY(filter->grab().save(dir + QStringLiteral("/file-filter.png")));
+        delete filter;
+
+        auto* about = new fSplash(nullptr);
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        for (int tick = 0; tick < 4; ++tick)
+            about->tmrBanner_Timer();
+        QVERIFY(about->grab().save(dir + QStringLiteral("/about.png")));
+        delete about;
+    }
+};
+
+QTEST_MAIN(tst_dialogs)
+#include "tst_dialogs.moc"
