@@ -111,6 +111,8 @@ public:
     virtual QString ViewerFontName() const = 0;
     virtual float ViewerFontSize() const = 0;
     virtual bool ViewerFontBold() const = 0;
+    // The picture viewer fits pictures larger than the viewer into it.
+    virtual bool AutoSizeLargeImages() const = 0;
     virtual QString FileFontName() const = 0;
     virtual float FileFontSize() const = 0;
     virtual bool FileFontBold() const = 0;

@@ -29,6 +29,8 @@ class TextViewer;
 class WebViewer;
 class RichTextViewer;
 class ArchiveViewer;
+class PictureViewer;
+class MoviePlayer;
 
 // Set by the Clean Ascii command: the next ViewFile shows its file as the
 // clean-ASCII extract; that ViewFile clears it.
@@ -139,6 +141,8 @@ public:
     TextViewer* textViewer = nullptr; // text, rich text and archive listings
     WebViewer* wbViewer = nullptr; // created the first time a page is viewed
     QWidget* fraViewer = nullptr; // host of windows shown inside the viewer
+    PictureViewer* imgViewer = nullptr;
+    MoviePlayer* moviePlayer = nullptr; // fraMovie, mmcMovie and LCD
     QWidget* picSpl = nullptr; // the bar shown while a splitter is dragged
     QWidget* imgSpl = nullptr; // FTP splitter grip
     QWidget* imgViewerSpl = nullptr; // viewer splitter grip
@@ -224,6 +228,12 @@ private:
     void ResetTextViewer();
     void picViewer_Resize();
     void applyViewerLook();
+    bool ShowPicture(const QString& path);
+    bool PlayMedia(const QString& path);
+    bool PreviewScreenSaver(const QString& path);
+    // The text fallback, and the steps that end every view.
+    void showAsText(const QString& path, bool cleanAscii);
+    void finishView(const QString& path);
     std::unique_ptr<RichTextViewer> m_richText;
     std::unique_ptr<ArchiveViewer> m_archive;
     QString sViewerExt;

@@ -335,6 +335,7 @@ public:
     QString ViewerFontName() const override;
     float ViewerFontSize() const override;
     bool ViewerFontBold() const override;
+    bool AutoSizeLargeImages() const override;
     QString FileFontName() const override;
     float FileFontSize() const override;
     bool FileFontBold() const override;

@@ -348,6 +348,11 @@ bool fCorvane::ViewerFontBold() const
     return g_ConfigureFontsViewer_Bold;
 }
 
+bool fCorvane::AutoSizeLargeImages() const
+{
+    return !mnuViewerAutoSizeLargeImages || mnuViewerAutoSizeLargeImages->isChecked();
+}
+
 QString fCorvane::FileFontName() const
 {
     return g_ConfigureFontsFile_Name;

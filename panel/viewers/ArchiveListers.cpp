@@ -1,12 +1,12 @@
 #include "panel/viewers/ArchiveListers.h"
 
 #include <QDate>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
 
 #include "panel/viewers/MappedFile.h"
+#include "platform/files/NativeFile.h"
 #include "platform/helpers/mFunctionsEx.h"
 
 namespace {
@@ -458,8 +458,7 @@ ArchiveListing listVolumes(const QString& path, const QString& first, QChar lett
     QString volumePath = path;
     QString extension = first;
     for (;;) {
-        const QFileInfo info(volumePath);
-        if (!info.isFile())
+        if (!StatFile(volumePath).isFile)
             break;
         const MappedFile file(volumePath);
         if (!file.ok()) {

@@ -1,12 +1,11 @@
 #include "panel/viewers/MappedFile.h"
 
+#include "platform/files/NativeFile.h"
+
 MappedFile::MappedFile(const QString& path)
-    : m_file(path)
 {
-    if (!m_file.open(QIODevice::ReadOnly)) {
-        m_error = m_file.errorString();
+    if (!OpenFileForReading(m_file, path, &m_error))
         return;
-    }
     const qint64 size = m_file.size();
     if (size > 0) {
         m_map = m_file.map(0, size);

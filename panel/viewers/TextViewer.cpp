@@ -2,18 +2,18 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include "panel/viewers/CleanAscii.h"
+#include "platform/files/NativeFile.h"
+#include "platform/files/NativeName.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/Twips.h"
 
@@ -204,7 +204,7 @@ void TextViewer::selectAll()
 
 void TextViewer::showFailure(const QString& path, const QString& reason)
 {
-    rtbViewer->setPlainText(reason + QLatin1Char(' ') + path);
+    rtbViewer->setPlainText(reason + QLatin1Char(' ') + DisplayFileName(path));
     setModified(false);
 }
 
@@ -228,12 +228,12 @@ bool TextViewer::showTextFile(const QString& path, bool cleanAscii)
     for (QLabel* bar : lblProg)
         bar->hide();
 
-    const QFileInfo info(path);
-    if (!info.isFile()) {
+    const FileStatus info = StatFile(path);
+    if (!info.isFile) {
         showFailure(path, QStringLiteral("File not found:"));
         return true;
     }
-    const qint64 length = info.size();
+    const qint64 length = info.size;
     const std::optional<qint64> limit = TextLimitBytes(m_look.limitText);
     if (!limit) {
         showFailure(path,
@@ -267,7 +267,7 @@ bool TextViewer::showTextFile(const QString& path, bool cleanAscii)
         return true;
     }
     // Without its owner's write bit a file counts as read-only, even for root.
-    if (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
+    if (!info.writable || !info.ownerWrite)
         lock = true;
 
     rtbViewer->setPlainText(text);
@@ -283,9 +283,9 @@ bool TextViewer::showTextFile(const QString& path, bool cleanAscii)
 QString TextViewer::loadPlain(
     const QString& path, qint64 length, qint64 readLength, bool cut, bool& lock, QString& error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString() + QLatin1Char(':');
+    QFile file;
+    if (!OpenFileForReading(file, path, &error)) {
+        error += QLatin1Char(':');
         return {};
     }
     // One byte more than the limit: it ends the text when it is zero, else it
@@ -306,9 +306,9 @@ QString TextViewer::loadPlain(
 
 QString TextViewer::loadClean(const QString& path, qint64 length, QString& error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString() + QLatin1Char(':');
+    QFile file;
+    if (!OpenFileForReading(file, path, &error)) {
+        error += QLatin1Char(':');
         return {};
     }
     const std::optional<qint64> limit = TextLimitBytes(m_look.limitText);
@@ -459,15 +459,15 @@ void TextViewer::saveBack()
     if (m_saving || !isModified())
         return;
     m_saving = true;
-    const QFileInfo info(m_tag);
-    if (m_tag.isEmpty() || !info.isFile()) {
+    if (m_tag.isEmpty() || !StatFile(m_tag).isFile) {
         setModified(false);
         m_saving = false;
         return;
     }
     Prompts& prompts = Prompts::instance();
-    const auto answer = prompts.messageBox(this, QMessageBox::Question,
-        QStringLiteral("Save File?"), m_tag, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const auto answer
+        = prompts.messageBox(this, QMessageBox::Question, QStringLiteral("Save File?"),
+            DisplayFileName(m_tag), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) {
         bool encoded = false;
         const QByteArray bytes = EncodeTextFile(boxText(), m_encoding, m_lineEnding, &encoded);
@@ -476,12 +476,7 @@ void TextViewer::saveBack()
             failure = QStringLiteral("The text holds characters that the file's encoding cannot "
                                      "hold; the file was not changed.");
         } else {
-            // A new file renamed over the old one: a failed write never
-            // leaves half a file, and the permissions are carried over.
-            QSaveFile out(m_tag);
-            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()
-                || !out.commit())
-                failure = out.errorString();
+            failure = ReplaceFileContents(m_tag, bytes);
         }
         if (!failure.isEmpty())
             prompts.messageBox(

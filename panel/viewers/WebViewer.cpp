@@ -6,6 +6,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include "platform/files/NativeFile.h"
+#include "platform/files/NativeName.h"
 #include "platform/helpers/mFunctionsEx.h"
 
 WebViewer::WebViewer(QWidget* parent)
@@ -19,8 +21,8 @@ WebViewer::WebViewer(QWidget* parent)
 
 bool WebViewer::showFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenFileForReading(file, path))
         return false;
     const QByteArray bytes = file.read(kMaxPageBytes);
     QStringDecoder decoder(
@@ -28,7 +30,8 @@ bool WebViewer::showFile(const QString& path)
     QString html = decoder(bytes);
     if (decoder.hasError())
         html = DecodeAnsi(bytes);
-    document()->setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    // The URL keeps the name's own bytes, percent-encoded.
+    document()->setBaseUrl(QUrl::fromEncoded(FileUrlOf(QFileInfo(path).absoluteFilePath())));
     setHtml(html);
     show();
     return true;
@@ -44,10 +47,9 @@ QVariant WebViewer::loadResource(int type, const QUrl& name)
 {
     Q_UNUSED(type);
     const QUrl url = document()->baseUrl().resolved(name);
-    if (!url.isLocalFile())
-        return {};
-    QFile file(url.toLocalFile());
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+    const QString path = PathOfFileUrl(url.toEncoded());
+    QFile file;
+    if (path.isEmpty() || !StatFile(path).isFile || !OpenFileForReading(file, path))
         return {};
     return file.read(kMaxPageBytes);
 }

@@ -1,7 +1,6 @@
 // The viewer area of a panel: which viewer shows a file, keeping exactly one
 // viewer on screen, and laying the viewers out when the area changes size.
 #include <QApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QTextEdit>
 #include <functional>
@@ -9,10 +8,14 @@
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
 #include "panel/viewers/ArchiveViewer.h"
+#include "panel/viewers/MoviePlayer.h"
+#include "panel/viewers/PictureViewer.h"
 #include "panel/viewers/RichTextViewer.h"
 #include "panel/viewers/TextViewer.h"
 #include "panel/viewers/ViewerDispatch.h"
 #include "panel/viewers/WebViewer.h"
+#include "platform/files/NativeFile.h"
+#include "platform/files/NativeName.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/SystemColours.h"
@@ -69,6 +72,16 @@ void fPanel::createViewers()
     fraViewer->hide();
     m_richText = std::make_unique<RichTextViewer>(textViewer);
     m_archive = std::make_unique<ArchiveViewer>(textViewer);
+    imgViewer = new PictureViewer(picViewer);
+    moviePlayer = new MoviePlayer(picViewer);
+    // An error that comes once the file plays: shown as text while the
+    // player is still the viewer on screen (it then holds this file).
+    connect(moviePlayer, &MoviePlayer::mediaFailed, this, [this](const QString& path) {
+        if (sLastViewer != kMovieName)
+            return;
+        showAsText(path, false);
+        finishView(path);
+    });
     new ViewerResizeWatch(picViewer, [this] { picViewer_Resize(); });
 }
 
@@ -93,8 +106,7 @@ void fPanel::ViewFile(const QString& sFile)
 {
     // A missing entry, a folder, or anything but a plain file (a pipe or a
     // device would never end a read): nothing changes, not even the caption.
-    const QFileInfo info(sFile);
-    if (sFile.isEmpty() || !info.exists() || info.isDir() || !info.isFile() || !picViewer)
+    if (sFile.isEmpty() || !StatFile(sFile).isFile || !picViewer)
         return;
 
     ViewerLists lists;
@@ -108,6 +120,9 @@ void fPanel::ViewFile(const QString& sFile)
 
     bool shown = false;
     switch (route.kind) {
+    case ViewerKind::ScreenSaver:
+        shown = PreviewScreenSaver(sFile);
+        break;
     case ViewerKind::Web:
         ResetTextViewer();
         if (!bBrowserAdded) {
@@ -126,50 +141,90 @@ void fPanel::ViewFile(const QString& sFile)
         ResetViewer(kTextViewerName);
         shown = m_richText->showFile(sFile);
         break;
-    case ViewerKind::ScreenSaver:
     case ViewerKind::Movie:
+        ResetTextViewer();
+        ResetViewer(kMovieName);
+        moviePlayer->layOut();
+        shown = !PlayMedia(sFile);
+        break;
     case ViewerKind::Picture:
-        // These viewers are not part of this program yet: such files show as text.
+        shown = ShowPicture(sFile);
+        break;
     case ViewerKind::Text:
         break;
     }
     if (shown && route.kind == ViewerKind::Web)
         ResetTextViewer();
-    if (!shown) {
-        // The text fallback takes every file no other viewer took.
-        ResetViewer(kTextViewerName);
+    if (!shown)
+        showAsText(sFile, clean);
+    else
         textViewer->setGeometry(picViewer->rect());
-        textViewer->showTextFile(sFile, clean);
-    } else {
-        textViewer->setGeometry(picViewer->rect());
-    }
+    finishView(sFile);
+}
 
+// The text fallback takes every file no other viewer took.
+void fPanel::showAsText(const QString& path, bool cleanAscii)
+{
+    ResetViewer(kTextViewerName);
+    textViewer->setGeometry(picViewer->rect());
+    textViewer->showTextFile(path, cleanAscii);
+}
+
+void fPanel::finishView(const QString& path)
+{
+    const QString shown = DisplayFileName(path);
     if (PanelHost* m = m_host) {
         if (CIntervalTimer* ms = m->MemoryTimer())
             ms->setInterval(2000);
-        m->SetCaption(sFile);
+        m->SetCaption(shown);
     }
     gCleanAsciiOnce = false;
     if (lblHdr[0])
-        lblHdr[0]->setText(sFile);
+        lblHdr[0]->setText(shown);
     if (PTxShList1 && PTxShList1->isVisible())
         PTxShList1->setFocus(Qt::OtherFocusReason);
+}
+
+bool fPanel::ShowPicture(const QString& path)
+{
+    ResetViewer(kPictureName);
+    imgViewer->setAutoSize(!m_host || m_host->AutoSizeLargeImages());
+    if (!imgViewer->showFile(path))
+        return false;
+    ResetTextViewer();
+    return true;
+}
+
+bool fPanel::PlayMedia(const QString& path)
+{
+    return moviePlayer->PlayMedia(path);
+}
+
+// A screen saver is a Windows program, and a file is never run because it was
+// selected: the preview always fails over to the text view.
+bool fPanel::PreviewScreenSaver(const QString& path)
+{
+    Q_UNUSED(path);
+    ResetViewer(kFrameName);
+    fraViewer->setGeometry(picViewer->rect());
+    return false;
 }
 
 void fPanel::ResetViewer(const QString& name)
 {
     const QString prev = sLastViewer;
-    if (prev == kFrameName) {
+    if (prev == kMovieName) {
+        moviePlayer->hide();
+    } else if (prev == kFrameName) {
         ViewerFrameKill();
     } else if (prev == kWebViewerName) {
         if (bBrowserAdded && wbViewer)
             wbViewer->clear();
+    } else if (prev == kPictureName) {
+        imgViewer->clear();
     } else if (prev == kTextViewerName) {
         ResetTextViewer();
     }
-    // The picture and movie viewers are not part of this program yet.
-    Q_UNUSED(kMovieName);
-    Q_UNUSED(kPictureName);
     sLastViewer = name;
 }
 
@@ -223,6 +278,8 @@ void fPanel::picViewer_Resize()
         wbViewer->setGeometry(area);
     else if (fraViewer && !fraViewer->isHidden())
         fraViewer->setGeometry(area);
+    else if (moviePlayer && moviePlayer->isShown())
+        moviePlayer->layOutForResize();
     if (pieMode() && tmrPie)
         tmrPie->setInterval(1);
     bInViewerResize = false;

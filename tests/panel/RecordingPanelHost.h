@@ -23,6 +23,7 @@ public:
     int unloaded = 0;
     int scans = 0;
     QString textBoxLimit = QStringLiteral("640000");
+    bool autoSizeLargeImages = true;
 
     QStringList callsStarting(const QString& prefix) const
     {
@@ -125,6 +126,7 @@ public:
     QString ViewerFontName() const override { return QStringLiteral("Monospace"); }
     float ViewerFontSize() const override { return 9; }
     bool ViewerFontBold() const override { return false; }
+    bool AutoSizeLargeImages() const override { return autoSizeLargeImages; }
     QString FileFontName() const override { return QStringLiteral("Sans"); }
     float FileFontSize() const override { return 8; }
     bool FileFontBold() const override { return false; }

@@ -11,13 +11,13 @@
 #include "panel/viewers/TextViewer.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 QByteArray readAll(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return readFileNamed(path);
 }
 
 } // namespace
@@ -54,9 +54,7 @@ private:
 QString tst_TextViewer::write(const QString& name, const QByteArray& bytes)
 {
     const QString path = m_env.folder(QStringLiteral("files")) + QLatin1Char('/') + name;
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
+    writeFileNamed(path, bytes);
     return path;
 }
 
@@ -259,24 +257,35 @@ void tst_TextViewer::saveBack_data()
     QTest::addColumn<QByteArray>("original");
     QTest::addColumn<QMessageBox::StandardButton>("answer");
     QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("name");
+    const QString plain = QStringLiteral("edit.txt");
     QTest::newRow("No leaves the file as it was")
         << QByteArray("line one\r\nline two\r\n") << QMessageBox::No
-        << QByteArray("line one\r\nline two\r\n");
+        << QByteArray("line one\r\nline two\r\n") << plain;
     QTest::newRow("Yes writes the edit with CR LF")
         << QByteArray("line one\r\nline two\r\n") << QMessageBox::Yes
-        << QByteArray("new\r\nline one\r\nline two\r\n");
+        << QByteArray("new\r\nline one\r\nline two\r\n") << plain;
     QTest::newRow("Yes keeps Windows-1252")
-        << QByteArray("caf\xe9\n") << QMessageBox::Yes << QByteArray("new\ncaf\xe9\n");
+        << QByteArray("caf\xe9\n") << QMessageBox::Yes << QByteArray("new\ncaf\xe9\n") << plain;
     QTest::newRow("Yes keeps UTF-8 and its mark")
         << QByteArray("\xef\xbb\xbf\xc3\xa9t\xc3\xa9") << QMessageBox::Yes
-        << QByteArray("\xef\xbb\xbfnew\n\xc3\xa9t\xc3\xa9");
+        << QByteArray("\xef\xbb\xbfnew\n\xc3\xa9t\xc3\xa9") << plain;
+    QTest::newRow("Yes writes a non-UTF-8 name's own file")
+        << QByteArray("old\n") << QMessageBox::Yes << QByteArray("new\nold\n")
+        << DecodeFileName("\xe9"
+                          "dit.txt");
 }
 
 void tst_TextViewer::saveBack()
 {
     QFETCH(QByteArray, original);
     QFETCH(QMessageBox::StandardButton, answer);
-    const QString path = write(QStringLiteral("edit.txt"), original);
+    QFETCH(QString, name);
+    const QString path = write(name, original);
+    // Qt's file classes would reach this other name.
+    const QString decoy = QString(path).replace(QChar(0xDCE9), QChar(0xFFFD));
+    if (decoy != path)
+        QVERIFY(writeFile(decoy, "decoy"));
     m_viewer->showTextFile(path, false);
     QVERIFY(!m_viewer->locked());
     const bool bom = original.startsWith("\xef\xbb\xbf");
@@ -286,8 +295,10 @@ void tst_TextViewer::saveBack()
     m_viewer->saveBack();
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
     QCOMPARE(m_prompts->asked.first().title, QStringLiteral("Save File?"));
-    QCOMPARE(m_prompts->asked.first().text, path);
+    QCOMPARE(m_prompts->asked.first().text, DisplayFileName(path));
     QTEST(readAll(path), "after");
+    if (decoy != path)
+        QCOMPARE(readFile(decoy), QByteArray("decoy"));
     QVERIFY(!m_viewer->isModified());
     // Nothing more is asked once the change flag is cleared.
     m_viewer->saveBack();

@@ -9,10 +9,12 @@
 #include "panel/fPanel.h"
 #include "panel/viewers/TextViewer.h"
 #include "panel/viewers/WebViewer.h"
+#include "platform/files/NativeName.h"
 #include "platform/registry/SettingsStore.h"
 #include "tests/panel/RecordingPanelHost.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -65,9 +67,7 @@ private:
 QString tst_ViewFile::file(const QString& name, const QByteArray& bytes)
 {
     const QString path = m_env->folder(QStringLiteral("files")) + QLatin1Char('/') + name;
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
+    writeFileNamed(path, bytes);
     return path;
 }
 
@@ -124,8 +124,18 @@ void tst_ViewFile::routes_data()
                                     << "" << false << "Dear you\n";
     QTest::newRow("broken rtf: text")
         << "broken.rtf" << QByteArray("no rich text here") << "" << false << "no rich text here";
-    QTest::newRow("picture viewer not built: text")
+    QTest::newRow("not a picture: text")
         << "photo.jpg" << QByteArray("JFIF?") << "" << false << "JFIF?";
+
+    // A name that is not UTF-8 reaches its own file, not the one Qt's file
+    // classes would make of it.
+    const QString cafe = DecodeFileName("caf\xE9");
+    QTest::newRow("non-UTF-8 name: text")
+        << cafe + ".txt" << QByteArray("own bytes") << "" << false << "own bytes";
+    QTest::newRow("non-UTF-8 name: rtf")
+        << cafe + ".rtf" << QByteArray("{\\rtf1 own}") << "" << false << "own";
+    QTest::newRow("non-UTF-8 name: zip") << cafe + ".zip" << oneEntryZip() << "" << false << "";
+    QTest::newRow("non-UTF-8 name: web") << cafe + ".htm" << page << "" << true << "";
 }
 
 void tst_ViewFile::routes()
@@ -138,6 +148,8 @@ void tst_ViewFile::routes()
     if (!browserList.isEmpty())
         RegWriteValue(HKEY_LOCAL_MACHINE, kCorvaneSettingsKey, "BrowserQuib", browserList, false);
     const QString path = file(name, bytes);
+    if (!IsPlainFileName(path))
+        QVERIFY(writeFile(path, "{\\rtf1 decoy}")); // lands on the U+FFFD name
     m_panel->ViewFile(path);
     QCOMPARE(webShown(), web);
     QCOMPARE(textShown(), !web);
@@ -152,8 +164,8 @@ void tst_ViewFile::routes()
     } else {
         QVERIFY(m_panel->wbViewer->toPlainText().contains(QStringLiteral("Hello web")));
     }
-    QVERIFY(m_host.calls.contains(QStringLiteral("caption ") + path));
-    QCOMPARE(m_panel->lblHdr[0]->text(), path);
+    QVERIFY(m_host.calls.contains(QStringLiteral("caption ") + DisplayFileName(path)));
+    QCOMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(path));
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 0);
 }
 

@@ -1,0 +1,199 @@
+#include "panel/viewers/MoviePlayer.h"
+
+#include <QAudioOutput>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVideoSink>
+#include <QVideoWidget>
+
+#include "panel/viewers/MovieLayout.h"
+#include "platform/files/NativeFile.h"
+#include "platform/shell/Twips.h"
+
+namespace {
+
+constexpr int kHiddenLeft = -20000;
+constexpr int kStatusInterval = 330;
+const QSize kLcdSize(1215, 285);
+const QString kAtEnd = QStringLiteral("00:00.00");
+
+} // namespace
+
+MoviePlayer::MoviePlayer(QWidget* area)
+    : QObject(area)
+    , m_area(area)
+{
+    fraMovie = new QFrame(area);
+    fraMovie->setObjectName(QStringLiteral("fraMovie"));
+    m_video = new QVideoWidget(fraMovie);
+    auto* frameLayout = new QVBoxLayout(fraMovie);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->addWidget(m_video);
+
+    LCD = new QLabel(QStringLiteral("00:00:00"), area);
+    LCD->setObjectName(QStringLiteral("LCD"));
+    LCD->setAlignment(Qt::AlignCenter);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(12);
+    font.setBold(true);
+    LCD->setFont(font);
+    QPalette pal = LCD->palette();
+    pal.setColor(QPalette::WindowText, QColor(0x00, 0xFF, 0x00));
+    pal.setColor(QPalette::Window, QColor(0x00, 0x40, 0x00));
+    LCD->setPalette(pal);
+    LCD->setAutoFillBackground(true);
+
+    mmcMovie = new QWidget(area);
+    mmcMovie->setObjectName(QStringLiteral("mmcMovie"));
+    auto* buttons = new QHBoxLayout(mmcMovie);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(0);
+    QToolButton* back = addButton(QStyle::SP_MediaSkipBackward, QStringLiteral("Back"));
+    QToolButton* play = addButton(QStyle::SP_MediaPlay, QStringLiteral("Play"));
+    QToolButton* pause = addButton(QStyle::SP_MediaPause, QStringLiteral("Pause"));
+    QToolButton* stop = addButton(QStyle::SP_MediaStop, QStringLiteral("Stop"));
+
+    m_player = new QMediaPlayer(this);
+    m_audio = new QAudioOutput(this);
+    m_player->setAudioOutput(m_audio);
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setInterval(kStatusInterval);
+
+    connect(back, &QToolButton::clicked, m_player, [this] { m_player->setPosition(0); });
+    connect(play, &QToolButton::clicked, this, &MoviePlayer::mmcMovie_PlayClick);
+    connect(pause, &QToolButton::clicked, m_player, &QMediaPlayer::pause);
+    connect(stop, &QToolButton::clicked, m_player, &QMediaPlayer::stop);
+    connect(m_statusTimer, &QTimer::timeout, this, &MoviePlayer::mmcMovie_StatusUpdate);
+    // The length is known only once the file has been read.
+    connect(m_player, &QMediaPlayer::durationChanged, this,
+        [this](qint64 length) { LCD->setText(FormatMediaTime(double(length))); });
+    connect(m_player, &QMediaPlayer::errorOccurred, this,
+        [this](QMediaPlayer::Error error) { onError(error); });
+    hide();
+}
+
+MoviePlayer::~MoviePlayer()
+{
+    m_player->stop();
+    m_player->setSource(QUrl());
+}
+
+QToolButton* MoviePlayer::addButton(int icon, const QString& tip)
+{
+    auto* b = new QToolButton(mmcMovie);
+    b->setIcon(mmcMovie->style()->standardIcon(QStyle::StandardPixmap(icon)));
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setAutoRaise(true);
+    mmcMovie->layout()->addWidget(b);
+    return b;
+}
+
+void MoviePlayer::close()
+{
+    m_statusTimer->stop();
+    m_player->stop();
+    m_player->setSource(QUrl());
+    m_file.close();
+    m_path.clear();
+}
+
+bool MoviePlayer::PlayMedia(const QString& path)
+{
+    close();
+    // Sounds play without a picture.
+    const QString ending = path.right(4).toLower();
+    const bool sound = ending == QLatin1String(".mp3") || ending == QLatin1String(".mp2");
+    m_player->setVideoOutput(sound ? nullptr : m_video);
+
+    // The player reads the file through the descriptor opened on its own
+    // bytes, so a name that is not UTF-8 reaches this very file.
+    if (!OpenFileForReading(m_file, path))
+        return true;
+    m_path = path;
+    m_failureSent = false;
+    m_inPlay = true;
+    m_player->setSource(
+        QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(m_file.handle())));
+    m_player->play();
+    m_statusTimer->start();
+    LCD->setText(FormatMediaTime(double(m_player->duration())));
+    const bool failed = m_player->error() != QMediaPlayer::NoError;
+    LCD->setText(FormatMediaTime(double(m_player->duration())));
+    m_inPlay = false;
+    if (failed)
+        m_failureSent = true;
+    return failed;
+}
+
+void MoviePlayer::onError(QMediaPlayer::Error error)
+{
+    if (m_inPlay || error == QMediaPlayer::NoError || m_failureSent || m_path.isEmpty())
+        return;
+    m_failureSent = true;
+    emit mediaFailed(m_path);
+}
+
+bool MoviePlayer::hasVideo() const
+{
+    return m_player->videoOutput() && m_player->hasVideo()
+        && !m_video->videoSink()->videoSize().isEmpty();
+}
+
+void MoviePlayer::layOut()
+{
+    const MovieRects r = LayMovieOut(
+        QRect(0, 0, WidthTwips(m_area), HeightTwips(m_area)), kLcdSize, 4 * kLcdSize.height());
+    MoveTwips(fraMovie, r.frame.x(), r.frame.y(), r.frame.width(), r.frame.height());
+    MoveTwips(LCD, r.lcd.x(), r.lcd.y(), r.lcd.width(), r.lcd.height());
+    MoveTwips(mmcMovie, r.control.x(), r.control.y(), r.control.width(), r.control.height());
+    fraMovie->show();
+    LCD->show();
+    mmcMovie->show();
+}
+
+void MoviePlayer::layOutForResize()
+{
+    layOut();
+    if (!hasVideo())
+        return;
+    const QSize video = m_video->videoSink()->videoSize();
+    const double tpp = TwipsPerPixel(m_area);
+    const QRect r = CentreMovieFrame(QRect(0, 0, WidthTwips(m_area), HeightTwips(m_area)),
+        kLcdSize.height(), video.width() * tpp, video.height() * tpp);
+    MoveTwips(fraMovie, r.x(), r.y(), r.width(), r.height());
+}
+
+void MoviePlayer::hide()
+{
+    for (QWidget* w : { static_cast<QWidget*>(fraMovie), static_cast<QWidget*>(LCD), mmcMovie }) {
+        MoveLeftTwips(w, kHiddenLeft);
+        w->QWidget::hide();
+    }
+}
+
+bool MoviePlayer::isShown() const
+{
+    return !fraMovie->isHidden();
+}
+
+void MoviePlayer::mmcMovie_StatusUpdate()
+{
+    const qint64 length = m_player->duration();
+    if (length <= 0)
+        return;
+    if (LCD->text() != kAtEnd)
+        LCD->setText(FormatMediaTime(double(length - m_player->position())));
+}
+
+void MoviePlayer::mmcMovie_PlayClick()
+{
+    LCD->setText(FormatMediaTime(double(m_player->duration())));
+    m_player->play();
+}

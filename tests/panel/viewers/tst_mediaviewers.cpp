@@ -1,0 +1,316 @@
+// The picture and movie viewers and the screen-saver preview on a real panel:
+// what ViewFile shows, dragging a picture, sounds made here playing without a
+// sound card, and the text fallback for what they cannot show.
+#include <QtTest>
+
+#include <QAudioOutput>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QTextEdit>
+#include <QVideoWidget>
+#include <QtEndian>
+#include <cmath>
+
+#include "panel/fPanel.h"
+#include "panel/viewers/MovieLayout.h"
+#include "panel/viewers/MoviePlayer.h"
+#include "panel/viewers/PictureViewer.h"
+#include "panel/viewers/TextViewer.h"
+#include "platform/files/NativeName.h"
+#include "platform/registry/SettingsStore.h"
+#include "platform/shell/Twips.h"
+#include "tests/panel/RecordingPanelHost.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+QByteArray png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+template <typename T> QByteArray le(T v)
+{
+    QByteArray b(sizeof(T), '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+// Two seconds of a 440 Hz tone, 8 kHz, 16-bit mono.
+QByteArray wav()
+{
+    constexpr quint32 rate = 8000;
+    QByteArray samples;
+    for (quint32 i = 0; i < 2 * rate; ++i)
+        samples += le(qint16(8000 * std::sin(2 * M_PI * 440 * i / rate)));
+    return "RIFF" + le(quint32(36 + samples.size())) + "WAVEfmt " + le(quint32(16)) + le(quint16(1))
+        + le(quint16(1)) + le(rate) + le(quint32(rate * 2)) + le(quint16(2)) + le(quint16(16))
+        + "data" + le(quint32(samples.size())) + samples;
+}
+
+// About 2.6 s of silence: 100 MPEG-1 layer III frames (128 kbit/s, 44.1 kHz,
+// mono) whose side information is all zero.
+QByteArray mp3()
+{
+    return (QByteArray("\xFF\xFB\x90\xC0", 4) + QByteArray(413, '\0')).repeated(100);
+}
+
+} // namespace
+
+class tst_MediaViewers : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pictures_data();
+    void pictures();
+    void dragPicture_data();
+    void dragPicture();
+    void sounds_data();
+    void sounds();
+    void brokenMediaShowsText_data();
+    void brokenMediaShowsText();
+    void laterMediaErrorOnlyWhileShown();
+    void screenSaverNeverRuns();
+
+private:
+    QString file(const QString& name, const QByteArray& bytes);
+    bool textShown() const { return !m_panel->textViewer->isHidden(); }
+    bool pictureShown() const { return !m_panel->imgViewer->isHidden(); }
+    bool movieShown() const { return m_panel->moviePlayer->isShown(); }
+
+    std::unique_ptr<TestEnvironment> m_env;
+    RecordingPanelHost m_host;
+    std::unique_ptr<QWidget> m_window;
+    fPanel* m_panel = nullptr;
+};
+
+QString tst_MediaViewers::file(const QString& name, const QByteArray& bytes)
+{
+    const QString path = m_env->folder(QStringLiteral("files")) + QLatin1Char('/') + name;
+    writeFileNamed(path, bytes);
+    return path;
+}
+
+void tst_MediaViewers::initTestCase()
+{
+    // No sound server, even where one runs: the player then plays into
+    // GStreamer's null sink, which keeps the clock going like a device.
+    m_env = std::make_unique<TestEnvironment>();
+    QVERIFY(m_env->isValid());
+    qputenv("PULSE_SERVER", QFile::encodeName(m_env->filePath(QStringLiteral("no-sound-server"))));
+    RegWriteValue(HKEY_LOCAL_MACHINE, kCorvaneSettingsKey, "MovieQuib", "avi,wav,mp3,mp2", false);
+}
+
+void tst_MediaViewers::init()
+{
+    Prompts::set(std::make_unique<RecordingPrompts>());
+    m_host = RecordingPanelHost();
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(800, 600);
+    m_panel = new fPanel(&m_host, m_window.get());
+    m_panel->setTag("1");
+    m_panel->setbFtp(false);
+    // 600 x 400 pixels: 9000 x 6000 twips at 96 dpi.
+    m_window->show();
+    QCoreApplication::processEvents();
+    m_panel->picViewer->setGeometry(0, 0, 600, 400);
+    m_panel->picViewer->show();
+    QCOMPARE(m_panel->picViewer->size(), QSize(600, 400));
+}
+
+void tst_MediaViewers::cleanup()
+{
+    m_window.reset();
+    Prompts::set(nullptr);
+}
+
+void tst_MediaViewers::pictures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<bool>("autoSize");
+    QTest::addColumn<QRect>("geometry"); // pixels inside the viewer area
+
+    QTest::newRow("small, centred")
+        << "small.png" << QSize(200, 100) << true << QRect(200, 150, 200, 100);
+    QTest::newRow("panorama fitted")
+        << "wide.png" << QSize(2400, 400) << true << QRect(0, 150, 600, 100);
+    QTest::newRow("portrait fitted")
+        << "tall.png" << QSize(200, 800) << true << QRect(250, 0, 100, 400);
+    QTest::newRow("option off: natural size")
+        << "wide.png" << QSize(2400, 400) << false << QRect(-900, 0, 2400, 400);
+    QTest::newRow("non-UTF-8 name")
+        << DecodeFileName("caf\xE9.png") << QSize(200, 100) << true << QRect(200, 150, 200, 100);
+}
+
+void tst_MediaViewers::pictures()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, pixels);
+    QFETCH(bool, autoSize);
+    QFETCH(QRect, geometry);
+    m_host.autoSizeLargeImages = autoSize;
+    const QString path = file(name, png(pixels.width(), pixels.height()));
+    if (!IsPlainFileName(path))
+        QVERIFY(writeFile(path, "not a picture")); // the U+FFFD name Qt would open
+    m_panel->ViewFile(path);
+    QVERIFY(pictureShown());
+    QVERIFY(!textShown());
+    QCOMPARE(m_panel->imgViewer->pictureSize(), pixels);
+    QCOMPARE(m_panel->imgViewer->geometry(), geometry);
+
+    // The next file hides the picture and lets it go.
+    m_panel->ViewFile(file(QStringLiteral("next.txt"), "text"));
+    QVERIFY(!pictureShown());
+    QVERIFY(m_panel->imgViewer->pictureSize().isEmpty());
+    QVERIFY(textShown());
+}
+
+void tst_MediaViewers::dragPicture_data()
+{
+    QTest::addColumn<QPoint>("grab"); // in the picture
+    QTest::addColumn<QPoint>("drop"); // in the viewer area
+    QTest::addColumn<QPoint>("topLeft");
+
+    // The picture lies at 200,150 (200 x 100 pixels).
+    QTest::newRow("onto itself, 20 pixels (300 twips) right")
+        << QPoint(10, 10) << QPoint(230, 160) << QPoint(220, 150);
+    QTest::newRow("onto the canvas: the grab point at the drop point")
+        << QPoint(10, 10) << QPoint(500, 350) << QPoint(490, 340);
+    QTest::newRow("outside the area: stays")
+        << QPoint(10, 10) << QPoint(700, 160) << QPoint(200, 150);
+}
+
+void tst_MediaViewers::dragPicture()
+{
+    QFETCH(QPoint, grab);
+    QFETCH(QPoint, drop);
+    QFETCH(QPoint, topLeft);
+    m_panel->ViewFile(file(QStringLiteral("drag.png"), png(200, 100)));
+    PictureViewer* image = m_panel->imgViewer;
+    QCOMPARE(image->pos(), QPoint(200, 150));
+    QTest::mousePress(image, Qt::LeftButton, {}, grab);
+    QTest::mouseRelease(image, Qt::LeftButton, {}, drop - image->pos());
+    QCOMPARE(image->pos(), topLeft);
+    QCOMPARE(image->size(), QSize(200, 100));
+    const double tpp = TwipsPerPixel(image);
+    QCOMPARE(image->placement().left, topLeft.x() * tpp);
+
+    // A drop of any other control is ignored.
+    image->picViewer_DragDrop(QStringLiteral("PTxShList1"), QPointF(0, 0));
+    QCOMPARE(image->pos(), topLeft);
+}
+
+void tst_MediaViewers::sounds_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("video");
+
+    QTest::newRow("wav") << "tone.wav" << wav() << true;
+    QTest::newRow("mp3: no display window") << "quiet.mp3" << mp3() << false;
+    QTest::newRow("MP3 in capitals: no display window") << "QUIET.MP3" << mp3() << false;
+    QTest::newRow("non-UTF-8 name") << DecodeFileName("t\xF6n.wav") << wav() << true;
+}
+
+void tst_MediaViewers::sounds()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, video);
+    const QString path = file(name, bytes);
+    if (!IsPlainFileName(path))
+        QVERIFY(writeFile(path, "not a sound"));
+    m_panel->ViewFile(path);
+    QVERIFY(movieShown());
+    QVERIFY(!textShown());
+    MoviePlayer* movie = m_panel->moviePlayer;
+    QCOMPARE(movie->fileName(), path);
+    QCOMPARE(movie->player()->videoOutput() != nullptr, video);
+
+    // The display shows the length once it is known, then counts down.
+    QMediaPlayer* player = movie->player();
+    QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->position() > 300, 30000);
+    QCOMPARE(player->error(), QMediaPlayer::NoError);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        movie->LCD->text() != FormatMediaTime(double(player->duration())), 30000);
+    QVERIFY(movie->LCD->text() < FormatMediaTime(double(player->duration())));
+
+    // At the end it reads zero and stays there; Play starts from the length.
+    QTRY_COMPARE_WITH_TIMEOUT(movie->LCD->text(), QStringLiteral("00:00.00"), 30000);
+    movie->mmcMovie_StatusUpdate();
+    QCOMPARE(movie->LCD->text(), QStringLiteral("00:00.00"));
+    movie->mmcMovie_PlayClick();
+    QCOMPARE(movie->LCD->text(), FormatMediaTime(double(player->duration())));
+
+    // Another viewer hides the player, which is left playing.
+    m_panel->ViewFile(file(QStringLiteral("after.txt"), "text"));
+    QVERIFY(!movieShown());
+    QVERIFY(textShown());
+    QCOMPARE(movie->fileName(), path);
+}
+
+void tst_MediaViewers::brokenMediaShowsText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("damaged wav") << "broken.wav"
+                                 << QByteArray("RIFF\x10\x01\x01\x01WAVEjunkjunkjunk");
+    QTest::newRow("noise called mp3") << "noise.mp3" << QByteArray("no sound in here at all");
+    QTest::newRow("empty avi") << "empty.avi" << QByteArray();
+}
+
+void tst_MediaViewers::brokenMediaShowsText()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = file(name, bytes);
+    m_panel->ViewFile(path);
+    // The player reports the error once the file has been read.
+    QTRY_VERIFY_WITH_TIMEOUT(textShown(), 30000);
+    QVERIFY(!movieShown());
+    QCOMPARE(m_panel->rtbViewer->toPlainText(), QString::fromLatin1(bytes));
+    QCOMPARE(m_panel->lblHdr[0]->text(), path);
+}
+
+void tst_MediaViewers::laterMediaErrorOnlyWhileShown()
+{
+    // A picture shown before the player's error arrives stays on screen.
+    m_panel->ViewFile(file(QStringLiteral("late.wav"), QByteArray("RIFF\x10\x01\x01\x01WAVEjunk")));
+    m_panel->ViewFile(file(QStringLiteral("shown.png"), png(20, 20)));
+    QVERIFY(pictureShown());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_panel->moviePlayer->player()->error() != QMediaPlayer::NoError, 30000);
+    QTest::qWait(100);
+    QVERIFY(pictureShown());
+    QVERIFY(!textShown());
+}
+
+void tst_MediaViewers::screenSaverNeverRuns()
+{
+    // A program that would leave a mark if it ever ran.
+    const QString mark = m_env->filePath(QStringLiteral("ran"));
+    const QByteArray script = "#!/bin/sh\ntouch '" + QFile::encodeName(mark) + "'\n";
+    const QString path = file(QStringLiteral("saver.scr"), script);
+    QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner));
+    m_panel->ViewFile(path);
+    QVERIFY(textShown());
+    QCOMPARE(m_panel->rtbViewer->toPlainText(), QString::fromLatin1(script));
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(mark));
+}
+
+QTEST_MAIN(tst_MediaViewers)
+#include "tst_mediaviewers.moc"
