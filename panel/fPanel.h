@@ -142,7 +142,7 @@ public:
     WebViewer* wbViewer = nullptr; // created the first time a page is viewed
     QWidget* fraViewer = nullptr; // host of windows shown inside the viewer
     PictureViewer* imgViewer = nullptr;
-    MoviePlayer* moviePlayer = nullptr; // fraMovie, mmcMovie and LCD
+    MoviePlayer* moviePlayer = nullptr; // fraMovie, mmcMovie and LCD; made on first use
     QWidget* picSpl = nullptr; // the bar shown while a splitter is dragged
     QWidget* imgSpl = nullptr; // FTP splitter grip
     QWidget* imgViewerSpl = nullptr; // viewer splitter grip
@@ -230,6 +230,7 @@ private:
     void applyViewerLook();
     bool ShowPicture(const QString& path);
     bool PlayMedia(const QString& path);
+    void createMoviePlayer();
     bool PreviewScreenSaver(const QString& path);
     // The text fallback, and the steps that end every view.
     void showAsText(const QString& path, bool cleanAscii);

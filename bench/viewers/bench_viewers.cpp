@@ -6,8 +6,8 @@
 //    from the page cache; unzip's time is its whole process.
 // 2. Loads a text file of N bytes (2,000,000) into the text viewer and
 //    prints the time until its first screen is painted (no peer).
-// With --screenshots, the text view and an archive listing are also saved
-// as PNG pictures in DIR (the ones in docs/).
+// With --screenshots, the text view, an archive listing, a picture and a
+// playing sound are also saved as PNG pictures in DIR (the ones in docs/).
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -20,7 +20,14 @@
 #include <cstdio>
 
 #include "panel/viewers/ArchiveListers.h"
+#include "panel/viewers/MoviePlayer.h"
+#include "panel/viewers/PictureViewer.h"
 #include "panel/viewers/TextViewer.h"
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QPainter>
+#include <QtEndian>
+#include <cmath>
 
 namespace {
 
@@ -233,6 +240,61 @@ int main(int argc, char** argv)
         viewer->showListing(l.text);
         app.processEvents();
         viewer->grab().save(shots + QStringLiteral("/archive-listing.png"));
+
+        // A drawn picture larger than the area, fitted into it.
+        QWidget area;
+        area.resize(760, 420);
+        area.setAutoFillBackground(true);
+        area.show();
+        QImage image(1500, 1000, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, 0, 1000);
+        sky.setColorAt(0, QColor(40, 90, 170));
+        sky.setColorAt(1, QColor(250, 200, 120));
+        painter.fillRect(image.rect(), sky);
+        painter.setBrush(QColor(255, 240, 160));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(1050, 380), 120, 120);
+        painter.setBrush(QColor(40, 70, 50));
+        painter.drawPolygon(QPolygon({ QPoint(0, 1000), QPoint(0, 700), QPoint(400, 450),
+            QPoint(800, 760), QPoint(1100, 600), QPoint(1500, 820), QPoint(1500, 1000) }));
+        painter.end();
+        const QString picturePath = dir.filePath(QStringLiteral("landscape.png"));
+        image.save(picturePath);
+        auto* picture = new PictureViewer(&area);
+        picture->showFile(picturePath);
+        app.processEvents();
+        area.grab().save(shots + QStringLiteral("/picture-view.png"));
+        picture->clear();
+
+        // A sound of 3:25.12, a few seconds into playing.
+        constexpr quint32 rate = 8000;
+        QByteArray samples(qsizetype(205.12 * rate) * 2, '\0');
+        for (qsizetype i = 0; i < samples.size() / 2; ++i)
+            qToLittleEndian(
+                qint16(6000 * std::sin(2 * M_PI * 330 * double(i) / rate)), samples.data() + 2 * i);
+        QByteArray wav = "RIFF" + QByteArray(4, '\0') + "WAVEfmt " + QByteArray(20, '\0') + "data"
+            + QByteArray(4, '\0') + samples;
+        qToLittleEndian(quint32(36 + samples.size()), wav.data() + 4);
+        qToLittleEndian(quint32(16), wav.data() + 16);
+        qToLittleEndian(quint16(1), wav.data() + 20);
+        qToLittleEndian(quint16(1), wav.data() + 22);
+        qToLittleEndian(rate, wav.data() + 24);
+        qToLittleEndian(rate * 2, wav.data() + 28);
+        qToLittleEndian(quint16(2), wav.data() + 32);
+        qToLittleEndian(quint16(16), wav.data() + 34);
+        qToLittleEndian(quint32(samples.size()), wav.data() + 40);
+        const QString soundPath = dir.filePath(QStringLiteral("sound.mp3.wav"));
+        writeFile(soundPath, wav);
+        auto* movie = new MoviePlayer(&area);
+        movie->layOut();
+        movie->PlayMedia(soundPath);
+        QElapsedTimer wait;
+        wait.start();
+        while (movie->player()->position() < 3000 && wait.elapsed() < 30000)
+            app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+        area.grab().save(shots + QStringLiteral("/sound-player.png"));
+        std::printf("sound display: %s\n", qPrintable(movie->LCD->text()));
         std::printf("pictures saved in %s\n", qPrintable(shots));
     }
     return 0;

@@ -60,8 +60,8 @@ void PictureViewer::clear()
 
 void PictureViewer::imgViewer_MouseDown(QPointF at)
 {
-    lDragX = qint32(std::lround(at.x()));
-    lDragY = qint32(std::lround(at.y()));
+    lDragX = qint32(std::nearbyint(at.x()));
+    lDragY = qint32(std::nearbyint(at.y()));
     m_dragging = true;
 }
 

@@ -73,15 +73,6 @@ void fPanel::createViewers()
     m_richText = std::make_unique<RichTextViewer>(textViewer);
     m_archive = std::make_unique<ArchiveViewer>(textViewer);
     imgViewer = new PictureViewer(picViewer);
-    moviePlayer = new MoviePlayer(picViewer);
-    // An error that comes once the file plays: shown as text while the
-    // player is still the viewer on screen (it then holds this file).
-    connect(moviePlayer, &MoviePlayer::mediaFailed, this, [this](const QString& path) {
-        if (sLastViewer != kMovieName)
-            return;
-        showAsText(path, false);
-        finishView(path);
-    });
     new ViewerResizeWatch(picViewer, [this] { picViewer_Resize(); });
 }
 
@@ -143,6 +134,7 @@ void fPanel::ViewFile(const QString& sFile)
         break;
     case ViewerKind::Movie:
         ResetTextViewer();
+        createMoviePlayer();
         ResetViewer(kMovieName);
         moviePlayer->layOut();
         shown = !PlayMedia(sFile);
@@ -200,6 +192,23 @@ bool fPanel::PlayMedia(const QString& path)
     return moviePlayer->PlayMedia(path);
 }
 
+// The player is made the first time a movie is viewed: it starts the media
+// framework, which most panels never need.
+void fPanel::createMoviePlayer()
+{
+    if (moviePlayer)
+        return;
+    moviePlayer = new MoviePlayer(picViewer);
+    // An error that comes once the file plays: shown as text while the
+    // player is still the viewer on screen (it then holds this file).
+    connect(moviePlayer, &MoviePlayer::mediaFailed, this, [this](const QString& path) {
+        if (sLastViewer != kMovieName)
+            return;
+        showAsText(path, false);
+        finishView(path);
+    });
+}
+
 // A screen saver is a Windows program, and a file is never run because it was
 // selected: the preview always fails over to the text view.
 bool fPanel::PreviewScreenSaver(const QString& path)
@@ -214,7 +223,8 @@ void fPanel::ResetViewer(const QString& name)
 {
     const QString prev = sLastViewer;
     if (prev == kMovieName) {
-        moviePlayer->hide();
+        if (moviePlayer)
+            moviePlayer->hide();
     } else if (prev == kFrameName) {
         ViewerFrameKill();
     } else if (prev == kWebViewerName) {

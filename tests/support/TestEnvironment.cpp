@@ -1,6 +1,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
+#include <filesystem>
 
 TestEnvironment::TestEnvironment()
 {
@@ -14,6 +15,15 @@ TestEnvironment::TestEnvironment()
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder(QStringLiteral("data"))));
     // An update check a test sets off stays on this machine (nothing listens there).
     qputenv("CORVANE_UPDATE_BASE", "http://127.0.0.1:9/updates/");
+}
+
+TestEnvironment::~TestEnvironment()
+{
+    // By the names' own bytes: QDir cannot remove a name that is not UTF-8.
+    if (m_dir.isValid()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(m_dir.path()).toStdString(), ignored);
+    }
 }
 
 QString TestEnvironment::folder(const QString& name) const

@@ -13,6 +13,7 @@
 class TestEnvironment {
 public:
     TestEnvironment();
+    ~TestEnvironment();
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
     // A sub-folder of the temp folder, created on first use.

@@ -86,7 +86,7 @@ private:
     QString file(const QString& name, const QByteArray& bytes);
     bool textShown() const { return !m_panel->textViewer->isHidden(); }
     bool pictureShown() const { return !m_panel->imgViewer->isHidden(); }
-    bool movieShown() const { return m_panel->moviePlayer->isShown(); }
+    bool movieShown() const { return m_panel->moviePlayer && m_panel->moviePlayer->isShown(); }
 
     std::unique_ptr<TestEnvironment> m_env;
     RecordingPanelHost m_host;
@@ -237,6 +237,11 @@ void tst_MediaViewers::sounds()
     MoviePlayer* movie = m_panel->moviePlayer;
     QCOMPARE(movie->fileName(), path);
     QCOMPARE(movie->player()->videoOutput() != nullptr, video);
+    // 9000 x 6000 twips: the frame inside a 100-twip margin above the display
+    // (1215 x 285 twips at the bottom left), the buttons right of it.
+    QCOMPARE(movie->fraMovie->geometry(), QRect(7, 7, 587, 368));
+    QCOMPARE(movie->LCD->geometry(), QRect(0, 381, 81, 19));
+    QCOMPARE(movie->mmcMovie->pos(), QPoint(81, 381));
 
     // The display shows the length once it is known, then counts down.
     QMediaPlayer* player = movie->player();
@@ -254,6 +259,11 @@ void tst_MediaViewers::sounds()
     QCOMPARE(movie->LCD->text(), QStringLiteral("00:00.00"));
     movie->mmcMovie_PlayClick();
     QCOMPARE(movie->LCD->text(), FormatMediaTime(double(player->duration())));
+
+    // The area's resize lays the player out again.
+    m_panel->picViewer->resize(450, 300);
+    QCOMPARE(movie->LCD->geometry(), QRect(0, 281, 81, 19));
+    QCOMPARE(movie->fraMovie->size(), QSize(437, 268));
 
     // Another viewer hides the player, which is left playing.
     m_panel->ViewFile(file(QStringLiteral("after.txt"), "text"));
