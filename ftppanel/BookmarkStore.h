@@ -1,0 +1,46 @@
+#pragma once
+// The FTP bookmarks in the settings store: below "Ftp Settings" the site
+// folders, below each folder its sites; a node's key is the Skelvo key and
+// the node's path. Every change is written at once; the tree is only a view.
+
+#include <QString>
+#include <QStringList>
+
+struct FtpClipboardAddress;
+
+inline const QString kBookmarkRootText = QStringLiteral("Ftp Settings");
+inline const QString kNewSiteFolderName = QStringLiteral("New Site Folder");
+inline const QString kNewSiteName = QStringLiteral("New Site");
+
+// The registry key of a node path such as "Ftp Settings\Work\Mirror".
+QString BookmarkKey(const QString& fullPath);
+// The default site's key.
+QString DefaultSiteKey();
+
+// The site folders below the root, or the sites of a folder, as the store
+// lists them.
+QStringList BookmarkChildren(const QString& fullPath);
+
+// A folder or site name the store can hold: not empty, no "\" (the key
+// separator) and no control character, at most a key name's length.
+bool IsValidBookmarkName(const QString& name);
+
+// Makes the next free "New Site Folder", " 1", " 2"... below the root (its
+// unnamed value is its own name) and returns its name.
+QString CreateSiteFolder(const QString& rootPath);
+// The first free name of baseName, baseName 1, ... for a site in the folder
+// (a site with a host is taken).
+QString FreeSiteName(const QString& folderPath, const QString& baseName);
+// Writes a new site: its host and, from an address, the initial folder and
+// the user and protected password of a "user:pass@" part.
+void WriteNewSite(const QString& sitePath, const QString& host, const FtpClipboardAddress& address);
+// The default site's host, or the seeded placeholder when it has none.
+QString DefaultSiteHost();
+
+// Removes the node's key with everything below it.
+void DeleteBookmark(const QString& fullPath);
+// Gives the folder or site at fullPath the new name, with all it holds; a
+// folder's unnamed value becomes the new name. Another letter case renames
+// in place. False (nothing changed) for an invalid name or one that another
+// folder or site of the same parent already has.
+bool RenameBookmark(const QString& fullPath, const QString& newName, bool isFolder);

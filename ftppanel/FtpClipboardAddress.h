@@ -1,0 +1,24 @@
+#pragma once
+// What a new site takes from an FTP address on the clipboard: the node's
+// name, the host, the initial folder, and the user and password of a
+// "user:pass@" part. Clipboard text is outside input: only its first line
+// of text up to a blank is read as the address, and the user info never
+// reaches the name or the host.
+
+#include <QString>
+
+struct FtpClipboardAddress {
+    bool isAddress = false; // "ftp://" or "ftp." was found, with a host after it
+    QString name; // the node name the address gives; empty: "New Site"
+    QString host;
+    QString initialDir; // empty: none
+    QString user; // from "user:pass@"; empty: none
+    QString password;
+};
+
+// The clipboard text (a null text when the clipboard holds none).
+FtpClipboardAddress ReadFtpClipboardAddress(const QString& clipboardText);
+
+// A site or folder name made from outside text: each "\" (the key separator)
+// and control character becomes "_", cut to what a key name can hold.
+QString BookmarkNameFromText(const QString& text);
