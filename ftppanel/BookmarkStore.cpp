@@ -8,8 +8,8 @@
 namespace {
 
 constexpr qsizetype kMaxKeyNameLength = 255;
-// The host a default site without one is given.
-const QString kPlaceholderHost = QStringLiteral("ftp.example.com");
+// The host a default site without one is given: a name that never resolves.
+const QString kPlaceholderHost = QStringLiteral("ftp.example.invalid");
 
 QString ReadText(const QString& key, const QString& name)
 {
