@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include "ftpengine/SkelvoTypes.h"
 #include "platform/registry/SettingsStore.h"
 
 // Image numbers of the settings rows in the main window's small image list.
@@ -14,14 +15,13 @@ inline constexpr int kImageSiteValue = 1;
 inline constexpr int kImageHostRow = 40;
 inline constexpr int kImageDefaultValue = 59;
 
+// The password row shows kPasswordMask in place of the password.
 // The host is the key's unnamed value; its row carries this pseudo slot.
 inline constexpr int kHostSlot = 80;
 inline const QString kHostLabel = QStringLiteral("HOST");
 inline const QString kPasswordValueName = QStringLiteral("2PASS");
 inline const QString kUserValueName = QStringLiteral("1USER");
 inline const QString kInitialDirValueName = QStringLiteral("4Initial Dir");
-// What the password row shows in place of the password.
-inline const QString kPasswordMask = QStringLiteral("********");
 
 // The slot a value name starts with ("43" for "43Maximum Workers"), as the
 // decimal text of its leading number; "0" when it has none.

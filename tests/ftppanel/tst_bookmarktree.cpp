@@ -1,0 +1,508 @@
+// The bookmark tree and the site settings list of a real panel, against a
+// registry of the test's own: what the user sees and what the store holds
+// after clicks, keys and label edits.
+#include "ftppanel/BookmarkStore.h"
+#include "ftppanel/FtpBookmarks.h"
+#include "ftppanel/FtpItemData.h"
+#include "panel/fPanel.h"
+#include "platform/dataprotect/DataProtect.h"
+#include "platform/registry/SettingsStore.h"
+#include "tests/panel/RecordingPanelHost.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+#include <memory>
+
+namespace {
+
+QString Text(const QString& key, const QString& name)
+{
+    return RegReadValue(HKEY_CURRENT_USER, key, name, "<none>", false).toString();
+}
+
+void Write(const QString& key, const QString& name, const QString& text)
+{
+    RegWriteValue(HKEY_CURRENT_USER, key, name, text, false);
+}
+
+QStringList ChildTexts(const QTreeWidgetItem* node)
+{
+    QStringList texts;
+    for (int i = 0; i < node->childCount(); ++i)
+        texts << node->child(i)->text(0);
+    return texts;
+}
+
+QTreeWidgetItem* RowLabelled(QTreeWidget* list, const QString& label)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(1) == label)
+            return list->topLevelItem(i);
+    return nullptr;
+}
+
+QLineEdit* OpenEditor(QTreeWidget* view)
+{
+    return qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
+}
+
+// Types the text into the open label editor and ends the edit with Enter.
+void FinishEdit(QTreeWidget* view, const QString& text)
+{
+    QLineEdit* editor = OpenEditor(view);
+    QVERIFY2(editor, "no label edit is open");
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+void EditLabel(QTreeWidget* view, QTreeWidgetItem* item, const QString& text)
+{
+    view->setCurrentItem(item);
+    view->editItem(item, 0);
+    FinishEdit(view, text);
+}
+
+} // namespace
+
+class tst_BookmarkTree : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnvironment> m_env;
+    RecordingPrompts* m_prompts = nullptr;
+    RecordingPanelHost m_host;
+    std::unique_ptr<QWidget> m_window;
+    fPanel* m_panel = nullptr;
+    FtpBookmarks* m_bookmarks = nullptr;
+    QStringList m_commands;
+    QStringList m_purged;
+    int m_connects = 0;
+
+    QTreeWidget* tree() const { return m_panel->tvFTP; }
+    QTreeWidget* list() const { return m_panel->lvArray[0]; }
+    QTreeWidgetItem* root() const { return tree()->topLevelItem(0); }
+
+    QTreeWidgetItem* folder(const QString& name)
+    {
+        tree()->expandItem(root());
+        for (int i = 0; i < root()->childCount(); ++i)
+            if (root()->child(i)->text(0) == name)
+                return root()->child(i);
+        return nullptr;
+    }
+    QTreeWidgetItem* site(const QString& folderName, const QString& name)
+    {
+        QTreeWidgetItem* f = folder(folderName);
+        if (!f)
+            return nullptr;
+        tree()->expandItem(f);
+        for (int i = 0; i < f->childCount(); ++i)
+            if (f->child(i)->text(0) == name)
+                return f->child(i);
+        return nullptr;
+    }
+    void click(QTreeWidgetItem* node)
+    {
+        tree()->setCurrentItem(node);
+        m_bookmarks->tvFTP_NodeClick(node);
+    }
+    void rightClick(QTreeWidgetItem* node)
+    {
+        const QRect r = tree()->visualItemRect(node);
+        QTest::mouseClick(tree()->viewport(), Qt::RightButton, {}, r.center());
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        auto prompts = std::make_unique<RecordingPrompts>();
+        m_prompts = prompts.get();
+        Prompts::set(std::move(prompts));
+        const QString def = DefaultSiteKey();
+        Write(def, "", "ftp.default.org");
+        Write(def, "1USER", "anonymous");
+        Write(def, "2PASS", platform::ProtectText("guest@"));
+        Write(def, "43Maximum Workers", "3");
+        Write(def, "44PASV Mode", "1");
+        Write(def, "81PORT", "21");
+        QApplication::clipboard()->clear();
+
+        m_host = RecordingPanelHost();
+        m_commands.clear();
+        m_purged.clear();
+        m_connects = 0;
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(900, 600);
+        m_panel = new fPanel(&m_host, m_window.get());
+        m_panel->setTag("1");
+        m_panel->fraFTP[1]->setGeometry(0, 0, 300, 600);
+        tree()->setGeometry(0, 0, 300, 600);
+        FtpBookmarks::Hooks hooks;
+        hooks.tvFTP_DblClick = [this] { ++m_connects; };
+        hooks.AddCommand = [this](FtpCommand command, const QString& argument, int worker) {
+            m_commands << QStringLiteral("%1 %2 %3").arg(int(command)).arg(argument).arg(worker);
+        };
+        hooks.PurgeFtpCache = [this](const QString& key, bool) { m_purged << key; };
+        m_bookmarks = new FtpBookmarks(*m_panel, hooks);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_panel = nullptr;
+        Prompts::set(nullptr);
+        m_env.reset();
+    }
+
+    void firstRunShowsTheRootAndTheDefaultSite()
+    {
+        m_bookmarks->ShowBookmarkTree();
+        QCOMPARE(tree()->topLevelItemCount(), 1);
+        QCOMPARE(root()->text(0), QStringLiteral("Ftp Settings"));
+        QCOMPARE(root()->childCount(), 0);
+        QCOMPARE(tree()->currentItem(), root());
+
+        QCOMPARE(list()->headerItem()->text(1), QStringLiteral("Default Ftp Site"));
+        QCOMPARE(list()->topLevelItemCount(), 6);
+        QCOMPARE(list()->topLevelItem(0)->text(1), QStringLiteral("HOST"));
+        QCOMPARE(RowLabelled(list(), "PASS")->text(0), kPasswordMask);
+        for (int i = 0; i < list()->topLevelItemCount(); ++i)
+            QCOMPARE(ItemImage(list()->topLevelItem(i)), 59);
+        QCOMPARE(list()->header()->visualIndex(1), 0);
+        QCOMPARE(m_host.last("caption "), QStringLiteral("caption Ftp Bookmarks"));
+        QCOMPARE(m_host.last("tab caption "), QStringLiteral("tab caption Skelvo"));
+        QCOMPARE(m_panel->lblHdr[1]->text(), QStringLiteral("6"));
+
+        // Shown already: the store is not read again.
+        Write(BookmarkKey("Ftp Settings\\Work"), "", "Work");
+        m_bookmarks->ShowBookmarkTree();
+        QCOMPARE(root()->childCount(), 0);
+    }
+
+    void rightClicksOnTheRootMakeNumberedFolders()
+    {
+        m_bookmarks->ShowBookmarkTree();
+        for (int i = 0; i < 3; ++i) {
+            rightClick(root());
+            QVERIFY(OpenEditor(tree()));
+        }
+        QCOMPARE(ChildTexts(root()),
+            (QStringList { "New Site Folder", "New Site Folder 1", "New Site Folder 2" }));
+        for (const QString& name : ChildTexts(root()))
+            QCOMPARE(Text(BookmarkKey("Ftp Settings\\" + name), ""), name);
+
+        // The label edit that follows gives the folder its name.
+        FinishEdit(tree(), "Work");
+        QCOMPARE(
+            ChildTexts(root()), (QStringList { "New Site Folder", "New Site Folder 1", "Work" }));
+        QCOMPARE(BookmarkChildren(kBookmarkRootText),
+            (QStringList { "New Site Folder", "New Site Folder 1", "Work" }));
+        QCOMPARE(Text(BookmarkKey("Ftp Settings\\Work"), ""), QStringLiteral("Work"));
+    }
+
+    void newSiteFromAnAddressShowsItsSettings()
+    {
+        Write(BookmarkKey("Ftp Settings\\Work"), "", "Work");
+        m_bookmarks->ShowBookmarkTree();
+        QApplication::clipboard()->setText("Mirror: ftp://jo:s3cret@ftp.label.org/pub/file.zip");
+        rightClick(folder("Work"));
+        QTreeWidgetItem* node = site("Work", "label.org/pub/file");
+        QVERIFY(node);
+        QCOMPARE(tree()->currentItem(), node);
+        QVERIFY(!OpenEditor(tree()));
+        const QString key = BookmarkKey("Ftp Settings\\Work\\label.org/pub/file");
+        QCOMPARE(Text(key, ""), QStringLiteral("ftp.label.org"));
+        QCOMPARE(Text(key, "4Initial Dir"), QStringLiteral("/pub"));
+        QCOMPARE(Text(key, "1USER"), QStringLiteral("jo"));
+        QCOMPARE(platform::UnprotectText(Text(key, "2PASS")), QStringLiteral("s3cret"));
+        // Its settings at once: the address's user, the password masked.
+        QCOMPARE(list()->headerItem()->text(1), QStringLiteral("ftp.label.org"));
+        QCOMPARE(RowLabelled(list(), "USER")->text(0), QStringLiteral("jo"));
+        QCOMPARE(RowLabelled(list(), "PASS")->text(0), kPasswordMask);
+        QCOMPARE(ItemImage(RowLabelled(list(), "PASS")), 1);
+    }
+
+    void newSiteWithoutAnAddressIsNamedByTheUser()
+    {
+        Write(BookmarkKey("Ftp Settings\\Work"), "", "Work");
+        m_bookmarks->ShowBookmarkTree();
+        QApplication::clipboard()->setText("no address here.");
+        rightClick(folder("Work"));
+        QVERIFY(OpenEditor(tree()));
+        QTest::keyClick(OpenEditor(tree()), Qt::Key_Escape);
+        rightClick(folder("Work"));
+        QVERIFY(OpenEditor(tree()));
+        QCOMPARE(ChildTexts(folder("Work")), (QStringList { "New Site", "New Site 1" }));
+        for (const QString name : { "New Site", "New Site 1" }) {
+            const RegValueList values
+                = RegListValues(HKEY_CURRENT_USER, BookmarkKey("Ftp Settings\\Work\\" + name));
+            QCOMPARE(values, (RegValueList { { "", "ftp.default.org" } }));
+        }
+    }
+
+    void deleteAsksOnlyForAFolderWithSites()
+    {
+        Write(BookmarkKey("Ftp Settings\\Empty"), "", "Empty");
+        Write(BookmarkKey("Ftp Settings\\Work\\Mirror"), "", "ftp.a.org");
+        Write(BookmarkKey("Ftp Settings\\Work\\Docs"), "", "ftp.b.org");
+        m_bookmarks->ShowBookmarkTree();
+
+        tree()->setCurrentItem(folder("Work"));
+        m_prompts->buttonAnswers = { QMessageBox::No };
+        m_bookmarks->tvFTP_KeyUp(46);
+        QCOMPARE(m_prompts->asked.size(), 1);
+        QCOMPARE(m_prompts->asked[0].text, QStringLiteral("Delete :Ftp Settings\\Work ?"));
+        QCOMPARE(m_prompts->asked[0].title, QString());
+        QCOMPARE(BookmarkChildren("Ftp Settings\\Work").size(), 2);
+
+        // A site goes at once; the node added before it is selected.
+        tree()->setCurrentItem(site("Work", "Mirror"));
+        m_bookmarks->tvFTP_KeyUp(46);
+        QCOMPARE(m_prompts->asked.size(), 1);
+        QCOMPARE(BookmarkChildren("Ftp Settings\\Work"), QStringList { "Docs" });
+        QCOMPARE(tree()->currentItem(), site("Work", "Docs"));
+
+        tree()->setCurrentItem(folder("Work"));
+        m_prompts->buttonAnswers = { QMessageBox::Yes };
+        m_bookmarks->tvFTP_KeyUp(46);
+        QCOMPARE(BookmarkChildren(kBookmarkRootText), QStringList { "Empty" });
+        QCOMPARE(Text(BookmarkKey("Ftp Settings\\Work\\Docs"), ""), QStringLiteral("<none>"));
+
+        tree()->setCurrentItem(folder("Empty"));
+        m_bookmarks->tvFTP_KeyUp(46);
+        QCOMPARE(m_prompts->asked.size(), 2);
+        QVERIFY(BookmarkChildren(kBookmarkRootText).isEmpty());
+
+        tree()->setCurrentItem(root());
+        m_bookmarks->tvFTP_KeyUp(46);
+        QCOMPARE(tree()->topLevelItemCount(), 1);
+    }
+
+    void renamesThroughLabelEdits_data()
+    {
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("folders");
+        QTest::newRow("new name moves the sites") << "Home"
+                                                  << "Home" << QStringList { "Home", "Other" };
+        QTest::newRow("other letter case keeps them") << "WORK"
+                                                      << "WORK" << QStringList { "Other", "WORK" };
+        QTest::newRow("empty keeps the old name") << ""
+                                                  << "Work" << QStringList { "Other", "Work" };
+        QTest::newRow("taken name keeps the old name") << "other"
+                                                       << "Work" << QStringList { "Other", "Work" };
+        QTest::newRow("backslash keeps the old name") << "a\\b"
+                                                      << "Work" << QStringList { "Other", "Work" };
+    }
+
+    void renamesThroughLabelEdits()
+    {
+        QFETCH(QString, newName);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, folders);
+        Write(BookmarkKey("Ftp Settings\\Work"), "", "Work");
+        Write(BookmarkKey("Ftp Settings\\Work\\Mirror"), "", "ftp.a.org");
+        Write(BookmarkKey("Ftp Settings\\Work\\Mirror"), "81PORT", "2121");
+        Write(BookmarkKey("Ftp Settings\\Other"), "", "Other");
+        m_bookmarks->ShowBookmarkTree();
+
+        QTreeWidgetItem* node = folder("Work");
+        tree()->setCurrentItem(node);
+        m_bookmarks->tvFTP_KeyUp(113);
+        FinishEdit(tree(), newName);
+        QCOMPARE(node->text(0), shown);
+        QCOMPARE(BookmarkChildren(kBookmarkRootText), folders);
+        const QString moved = BookmarkKey("Ftp Settings\\" + shown);
+        QCOMPARE(Text(moved, ""), shown);
+        QCOMPARE(Text(moved + "\\Mirror", "81PORT"), QStringLiteral("2121"));
+        QCOMPARE(Text(moved + "\\Mirror", ""), QStringLiteral("ftp.a.org"));
+    }
+
+    void siteRowsAndFolders()
+    {
+        const QString key = BookmarkKey("Ftp Settings\\Work\\Mirror");
+        Write(key, "", "ftp.mirror.org");
+        Write(key, "43Maximum Workers", "2");
+        Write(key, "99Extra", "x");
+        m_bookmarks->ShowBookmarkTree();
+
+        click(site("Work", "Mirror"));
+        QCOMPARE(tree()->property("Tag").toString(), QStringLiteral("Ftp Settings\\Work\\Mirror"));
+        QCOMPARE(list()->headerItem()->text(1), QStringLiteral("ftp.mirror.org"));
+        QCOMPARE(list()->topLevelItemCount(), 6);
+        QCOMPARE(ItemImage(RowLabelled(list(), "HOST")), 40);
+        QCOMPARE(RowLabelled(list(), "Maximum Workers")->text(0), QStringLiteral("2"));
+        QCOMPARE(ItemImage(RowLabelled(list(), "Maximum Workers")), 1);
+        QCOMPARE(ItemImage(RowLabelled(list(), "PORT")), 59);
+        QVERIFY(!RowLabelled(list(), "Extra"));
+
+        m_panel->lvArray[1]->show();
+        click(folder("Work"));
+        QCOMPARE(list()->topLevelItemCount(), 0);
+        QCOMPARE(list()->headerItem()->text(1), QStringLiteral("Site Folder"));
+        QVERIFY(m_panel->lvArray[1]->isHidden());
+
+        // A rebuild opens the remembered site again.
+        tree()->clear();
+        m_bookmarks->ShowBookmarkTree();
+        QCOMPARE(FtpBookmarks::FullPath(tree()->currentItem()),
+            QStringLiteral("Ftp Settings\\Work\\Mirror"));
+        QCOMPARE(list()->headerItem()->text(1), QStringLiteral("ftp.mirror.org"));
+    }
+
+    void editsStoreTheNormalisedValue_data()
+    {
+        QTest::addColumn<QString>("node"); // "" the root, else a site
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("valueName");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("workers") << "Mirror"
+                                 << "Maximum Workers"
+                                 << "9"
+                                 << "43Maximum Workers"
+                                 << "6";
+        QTest::newRow("port") << "Mirror"
+                              << "PORT"
+                              << "-4.7"
+                              << "81PORT"
+                              << "4";
+        QTest::newRow("pasv") << "Mirror"
+                              << "PASV Mode"
+                              << "yes"
+                              << "44PASV Mode"
+                              << "0";
+        QTest::newRow("equal to the default") << "Mirror"
+                                              << "PORT"
+                                              << "21"
+                                              << "81PORT"
+                                              << "21";
+        QTest::newRow("site host") << "Mirror"
+                                   << "HOST"
+                                   << "ftp.new.org"
+                                   << ""
+                                   << "ftp.new.org";
+        QTest::newRow("default site") << ""
+                                      << "Maximum Workers"
+                                      << "5"
+                                      << "43Maximum Workers"
+                                      << "5";
+        QTest::newRow("default host") << ""
+                                      << "HOST"
+                                      << "ftp.other.org"
+                                      << ""
+                                      << "ftp.other.org";
+    }
+
+    void editsStoreTheNormalisedValue()
+    {
+        QFETCH(QString, node);
+        QFETCH(QString, label);
+        QFETCH(QString, typed);
+        QFETCH(QString, valueName);
+        QFETCH(QString, stored);
+        const QString siteKey = BookmarkKey("Ftp Settings\\Work\\Mirror");
+        Write(siteKey, "", "ftp.mirror.org");
+        m_bookmarks->ShowBookmarkTree();
+        click(node.isEmpty() ? root() : site("Work", node));
+
+        QTreeWidgetItem* row = RowLabelled(list(), label);
+        QVERIFY(row);
+        EditLabel(list(), row, typed);
+        const QString key = node.isEmpty() ? DefaultSiteKey() : siteKey;
+        QCOMPARE(Text(key, valueName), stored);
+        QCOMPARE(row->text(0), stored);
+        QCOMPARE(ItemImage(row), 1);
+        if (!node.isEmpty())
+            QCOMPARE(Text(DefaultSiteKey(), "43Maximum Workers"), QStringLiteral("3"));
+    }
+
+    void passwordIsMaskedAndStoredProtected()
+    {
+        const QString siteKey = BookmarkKey("Ftp Settings\\Work\\Mirror");
+        Write(siteKey, "", "ftp.mirror.org");
+        m_bookmarks->ShowBookmarkTree();
+        click(site("Work", "Mirror"));
+        QTreeWidgetItem* row = RowLabelled(list(), "PASS");
+        QCOMPARE(row->text(0), kPasswordMask);
+
+        // Ending the edit with the mask unchanged writes nothing.
+        EditLabel(list(), row, kPasswordMask);
+        QCOMPARE(Text(siteKey, "2PASS"), QStringLiteral("<none>"));
+
+        EditLabel(list(), row, "s3cret");
+        QCOMPARE(row->text(0), kPasswordMask);
+        const QString stored = Text(siteKey, "2PASS");
+        QVERIFY(platform::IsProtectedText(stored));
+        QVERIFY(!stored.contains("s3cret"));
+        bool ok = false;
+        QCOMPARE(platform::UnprotectText(stored, &ok), QStringLiteral("s3cret"));
+        QVERIFY(ok);
+        click(site("Work", "Mirror"));
+        QCOMPARE(RowLabelled(list(), "PASS")->text(0), kPasswordMask);
+    }
+
+    void connectedRenameAndKeys()
+    {
+        m_bookmarks->ShowBookmarkTree();
+        m_panel->bConnected = true;
+        tree()->clear();
+        auto* remoteRoot = new QTreeWidgetItem(tree(), { "/" });
+        remoteRoot->setData(0, kItemKeyRole, "/");
+        auto* pub = new QTreeWidgetItem(remoteRoot, { "pub" });
+        pub->setData(0, kItemKeyRole, "/pub");
+        auto* docs = new QTreeWidgetItem(pub, { "docs" });
+        docs->setData(0, kItemKeyRole, "/pub/docs");
+        auto* www = new QTreeWidgetItem(pub, { "www" });
+        www->setData(0, kItemKeyRole, "/pub/www");
+
+        list()->clear();
+        list()->setProperty("Tag", "/pub");
+        auto addRow = [this](const QString& text, const QString& tag) {
+            auto* row = new QTreeWidgetItem(list(), { text });
+            row->setFlags(row->flags() | Qt::ItemIsEditable);
+            SetItemTag(row, tag);
+            return row;
+        };
+        QTreeWidgetItem* folderRow = addRow("docs", "/docs");
+        QTreeWidgetItem* linkRow = addRow("www -> htdocs", "/www");
+        QTreeWidgetItem* fileRow = addRow("a.txt", "");
+
+        EditLabel(list(), folderRow, "papers");
+        EditLabel(list(), linkRow, "site -> htdocs");
+        EditLabel(list(), fileRow, "b.txt");
+        EditLabel(list(), fileRow, "x/y");
+        QCOMPARE(m_commands,
+            (QStringList { "22 /pub/docs 0", "23 /pub/papers 0", "22 /pub/www 0", "23 /pub/site 0",
+                "22 /pub/a.txt 0", "23 /pub/b.txt 0" }));
+        QCOMPARE(folderRow->text(0), QStringLiteral("papers"));
+        QCOMPARE(ItemTag(folderRow), QStringLiteral("/papers"));
+        QCOMPARE(docs->data(0, kItemKeyRole).toString(), QStringLiteral("/pub/papers"));
+        QCOMPARE(docs->text(0), QStringLiteral("papers"));
+        QCOMPARE(ItemTag(linkRow), QStringLiteral("/site"));
+        QCOMPARE(www->text(0), QStringLiteral("site"));
+        QCOMPARE(fileRow->text(0), QStringLiteral("b.txt"));
+
+        m_commands.clear();
+        tree()->setCurrentItem(pub);
+        m_bookmarks->tvFTP_KeyUp(116);
+        m_bookmarks->tvFTP_KeyUp(8);
+        QCOMPARE(m_purged, QStringList { "/pub" });
+        QCOMPARE(pub->childCount(), 0);
+        QCOMPARE(list()->topLevelItemCount(), 0);
+        QCOMPARE(m_commands, (QStringList { "19  0", "5  0" }));
+    }
+};
+
+QTEST_MAIN(tst_BookmarkTree)
+#include "tst_bookmarktree.moc"
