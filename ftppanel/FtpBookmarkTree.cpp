@@ -19,10 +19,12 @@
 #include "panel/fPanel.h"
 #include "platform/prompts/Prompts.h"
 
+using namespace BookmarkItems;
+
 namespace {
 
-constexpr int kItemOrderRole = Qt::UserRole + 9; // the node's place in the collection
-constexpr int kPlaceholderRole = Qt::UserRole + 10; // the "-" child of an unread folder
+constexpr int kItemOrderRole = Qt::UserRole + 19; // the node's place in the collection
+constexpr int kPlaceholderRole = Qt::UserRole + 20; // the "-" child of an unread folder
 const QString kPlaceholderText = QStringLiteral("-");
 constexpr int kImageRoot = 4;
 constexpr int kImageSite = 4;

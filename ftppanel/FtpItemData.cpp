@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QTreeWidgetItem>
 
+namespace BookmarkItems {
+
 namespace {
 
 QString ThemeName(int number)
@@ -39,7 +41,7 @@ QString ThemeName(int number)
 
 } // namespace
 
-QIcon FtpImage(int number)
+QIcon ImageIcon(int number)
 {
     static QHash<int, QIcon> cache;
     if (const auto it = cache.constFind(number); it != cache.constEnd())
@@ -55,7 +57,7 @@ QIcon FtpImage(int number)
 void SetItemImage(QTreeWidgetItem* item, int number)
 {
     item->setData(0, kItemImageRole, number);
-    item->setIcon(0, FtpImage(number));
+    item->setIcon(0, ImageIcon(number));
 }
 
 int ItemImage(const QTreeWidgetItem* item)
@@ -72,3 +74,5 @@ QString ItemTag(const QTreeWidgetItem* item)
 {
     return item->data(0, kItemTagRole).toString();
 }
+
+} // namespace BookmarkItems

@@ -17,6 +17,8 @@
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/registry/SettingsStore.h"
 
+using namespace BookmarkItems;
+
 namespace {
 
 int Depth(const QTreeWidgetItem* node)

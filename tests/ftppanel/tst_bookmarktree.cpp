@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <memory>
 
+using namespace BookmarkItems;
+
 namespace {
 
 QString Text(const QString& key, const QString& name)
