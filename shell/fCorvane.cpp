@@ -517,6 +517,9 @@ void fCorvane::MainForm_Load()
     m_sideBarVisible = ReadSettingNumber(mnuViewSidePanel->objectName(), 0) != 0;
     fraPanel[0]->setVisible(m_sideBarVisible);
 
+    // 21. Side bar labels and shortcut bar.
+    SetUpSideBar();
+
     // 22. Path box font.
     {
         QFont f = cboPath->font();
@@ -977,8 +980,7 @@ void fCorvane::mnuViewSidePanel_Click()
     fraPanel[0]->setVisible(m_sideBarVisible);
     if (!m_sideBarVisible) {
         lblInfo[3]->setProperty("Tag", QString());
-        for (QLabel* l : lblInfo)
-            l->clear();
+        tmrInfo_Timer();
     }
     placeDockedRegions();
     if (!gLoadingMain)

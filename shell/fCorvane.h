@@ -10,6 +10,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <array>
 #include <functional>
@@ -71,6 +72,17 @@ public:
     void picSplMDI_DblClick();
     void picSplMDI_MouseMove(int buttons, double xTwips);
     void picSplMDI_MouseUp();
+
+    // --- Side bar (fCorvaneSideBar.cpp) ---------------------------------
+    void tmrInfo_Timer();
+    void tmrMS_Timer();
+    void AddBarShortcut(const QString& name, const QString& path);
+    void DeleteBarShortcut(int index);
+    bool BarDeleteMode() const { return m_barDeleteMode; }
+    void QHI_Click(int Index);
+    void lblCmd_Click(int Index);
+    void lblInfo_Click(int Index);
+    void txtFilter_KeyPress(int& KeyAscii);
 
     // The layout; returns at once while bLayoutLock is set.
     void MainForm_Resize();
@@ -392,6 +404,25 @@ private:
     void ts_MouseDown(int index, Qt::MouseButton button);
     void ts_MouseUp(int index, Qt::MouseButton button, int hit);
     void ts_OLEDragOver(int index, int state, const class QMimeData* data, int hit);
+
+    // Side bar (fCorvaneSideBar.cpp).
+    void SetUpSideBar();
+    void placeSideBarLabels();
+    void connectSideBar();
+    void ShowDriveInfo();
+    void lblInfo_MouseUp(int Index);
+    void SetBarDeleteMode(bool on);
+    void ShowBarEntry(int index, const QString& name, const QString& path);
+    void showBarSlots(int from);
+    void openShortcutFolder(const QString& path);
+    void lblDrop_Click();
+    void lblDrop_OLEDragDrop(const QStringList& files);
+    void copyOrMoveToOtherPanel(fPanel* active, bool move);
+    void txtFilter_OLEDragDrop(const QStringList& files);
+    void PTxShTree1_KeyDown(int& KeyCode, int& Shift);
+    QString m_barTitle;
+    QString m_memoryCaption;
+    bool m_barDeleteMode = false;
 
     void setOptionFromStore(QAction* item, bool defaultValue);
     void selectIndexedItem(

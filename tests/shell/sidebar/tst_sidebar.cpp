@@ -1,0 +1,525 @@
+// The side bar on a real main window: the information bar on real files and
+// volumes, the shortcut bar through a close and a fresh window, the command
+// labels between two panels' folders, the filter box and the folder tree.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QStorageInfo>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+#include "panel/FtpPanelHooks.h"
+#include "panel/fPanel.h"
+#include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShList.h"
+#include "platform/shell/PTxShTree.h"
+#include "platform/shell/ShellVerbs.h"
+#include "shell/MainFormFactory.h"
+#include "shell/ShortcutBarSlots.h"
+#include "shell/fCorvane.h"
+#include "shell/mCorvane.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+// Records which panel the folder tree's drops reach.
+struct RecordingDropHooks : FtpPanelHooks {
+    QList<fPanel*> drops;
+    QList<fPanel*> overs;
+    void oleDragOver(fPanel& p, const QMimeData*, int&, int, int, float, float, int) override
+    {
+        overs << &p;
+    }
+    void oleDragDrop(fPanel& p, const QMimeData*, int&, int, int, float, float) override
+    {
+        drops << &p;
+    }
+};
+RecordingDropHooks* gHooks = nullptr;
+
+void writeFile(const QString& path, qint64 size)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.write(QByteArray(size, 'x')) == size);
+}
+
+QString stored(const QString& name)
+{
+    return ReadSettingText(name, QStringLiteral("<missing>"));
+}
+
+void dropFiles(QWidget* target, const QStringList& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    data.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+} // namespace
+
+class tst_SideBar : public QObject {
+    Q_OBJECT
+    TestEnvironment m_env;
+    RecordingPrompts* m_prompts = nullptr;
+    QString m_root; // fixture folders of the current test
+
+    fCorvane* open()
+    {
+        gLoadingMain = true;
+        auto* w = qobject_cast<fCorvane*>(CreateMainForm());
+        gLoadingMain = false;
+        return w;
+    }
+    fCorvane* openShown()
+    {
+        fCorvane* w = open();
+        if (!w->SideBarVisible())
+            w->mnuViewSidePanel_Click();
+        w->show();
+        w->resize(900, 700);
+        QCoreApplication::processEvents();
+        return w;
+    }
+    static void close(fCorvane* w)
+    {
+        if (w)
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QString folder(const QString& name)
+    {
+        const QString path = m_root + QLatin1Char('/') + name;
+        QDir().mkpath(path);
+        return path;
+    }
+    static fPanel* panelOnSide(fCorvane* w, int side) { return w->VisiblePanel(side); }
+    static int shownEntries(fCorvane* w)
+    {
+        int n = 0;
+        for (int i = 1; i <= kBarSlots; ++i)
+            n += w->QHI[i]->isVisibleTo(w->fraPanel[0]) ? 1 : 0;
+        return n;
+    }
+    // A stored bar that is not the first-run set.
+    static void storeBar(const QStringList& paths)
+    {
+        for (int i = 1; i <= kBarSlots; ++i)
+            WriteBarSlot(i,
+                i <= paths.size()
+                    ? BarShortcut { BarShortcutName(paths.at(i - 1)), paths.at(i - 1) }
+                    : BarShortcut {});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_env.isValid());
+        auto prompts = std::make_unique<RecordingPrompts>();
+        m_prompts = prompts.get();
+        Prompts::set(std::move(prompts));
+        auto hooks = std::make_unique<RecordingDropHooks>();
+        gHooks = hooks.get();
+        fPanel::setFtpHooks(std::move(hooks));
+    }
+    void init()
+    {
+        qputenv("CORVANE_REGISTRY",
+            m_env.filePath(QString::fromLatin1(QTest::currentTestFunction()) + ".db").toUtf8());
+        m_root = m_env.folder(QString::fromLatin1(QTest::currentTestFunction()));
+        m_prompts->asked.clear();
+        gHooks->drops.clear();
+        gHooks->overs.clear();
+    }
+    void cleanup()
+    {
+        close(gMainForm);
+        QVERIFY(!gMainForm);
+    }
+    void cleanupTestCase()
+    {
+        fPanel::setFtpHooks(nullptr);
+        Prompts::set(nullptr);
+    }
+
+    void infoBarShowsTheSelectedItem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("readOnly");
+        QTest::addColumn<QString>("hidden");
+        QTest::newRow("file") << "notes.txt"
+                              << "1,234 Bytes"
+                              << ""
+                              << "";
+        QTest::newRow("empty file") << "empty.txt"
+                                    << ""
+                                    << ""
+                                    << "";
+        QTest::newRow("folder") << "sub"
+                                << ""
+                                << ""
+                                << "";
+        QTest::newRow("read-only file") << "locked.txt"
+                                        << "10 Bytes"
+                                        << "r"
+                                        << "";
+        QTest::newRow("dot-name") << ".profile"
+                                  << "3 Bytes"
+                                  << ""
+                                  << "h";
+    }
+    void infoBarShowsTheSelectedItem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, size);
+        QFETCH(QString, readOnly);
+        QFETCH(QString, hidden);
+        const QString path = m_root + QLatin1Char('/') + name;
+        if (name == QLatin1String("sub"))
+            QDir().mkpath(path);
+        else
+            writeFile(path,
+                name == "notes.txt"        ? 1234
+                    : name == "locked.txt" ? 10
+                    : name == "empty.txt"  ? 0
+                                           : 3);
+        if (!readOnly.isEmpty())
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+
+        fCorvane* w = openShown();
+        w->SetInfoFile(path);
+        w->tmrInfo_Timer();
+        QCOMPARE(w->lblInfo[3]->text(), name);
+        QVERIFY2(
+            w->lblInfo[4]->text().startsWith(QLatin1Char(' ')) && w->lblInfo[4]->text().size() > 10,
+            qPrintable(w->lblInfo[4]->text()));
+        QCOMPARE(w->lblInfo[5]->text(), size);
+        QCOMPARE(w->lblInfo[6]->text(), readOnly);
+        QCOMPARE(w->lblInfo[7]->text(), hidden);
+        QCOMPARE(w->lblInfo[8]->text(), QString());
+        QCOMPARE(w->lblInfo[9]->text(), QString());
+        for (int i = 6; i <= 9; ++i)
+            QVERIFY(w->lblInfo[i]->isVisibleTo(w->fraPanel[0]));
+
+        // The item goes: the file lines empty and the boxes hide.
+        if (!readOnly.isEmpty())
+            ::chmod(QFile::encodeName(path).constData(), 0644);
+        QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+        w->tmrInfo_Timer();
+        QCOMPARE(w->lblInfo[3]->text(), QString());
+        QCOMPARE(w->lblInfo[5]->text(), QString());
+        QVERIFY(!w->lblInfo[6]->isVisibleTo(w->fraPanel[0]));
+
+        // Hiding the side bar empties the file lines at once.
+        writeFile(path + "2", 5);
+        w->SetInfoFile(path + "2");
+        w->tmrInfo_Timer();
+        QVERIFY(!w->lblInfo[3]->text().isEmpty());
+        w->mnuViewSidePanel_Click();
+        QCOMPARE(w->lblInfo[3]->text(), QString());
+    }
+
+    void infoBarShowsTheVolume()
+    {
+        fCorvane* w = openShown();
+        fPanel* p = panelOnSide(w, 0);
+        w->activatePanel(p);
+        QVERIFY(p->PTxShList1->Folder()->setPathName(m_root));
+        w->mnuConfigureGlobalMemoryCaption->setChecked(true);
+        w->tmrMS_Timer();
+        const QStorageInfo volume(m_root);
+        QCOMPARE(w->lblInfo[0]->text(), "Free on " + volume.rootPath());
+        QVERIFY2(w->lblInfo[1]->text().startsWith(QLatin1Char('('))
+                && w->lblInfo[1]->text().endsWith(
+                    QString::fromLatin1(volume.fileSystemType()) + ")"),
+            qPrintable(w->lblInfo[1]->text()));
+        QVERIFY2(w->lblInfo[2]->text().contains(QLatin1Char('/'))
+                && (w->lblInfo[2]->text().endsWith(" GB") || w->lblInfo[2]->text().endsWith(" MB")),
+            qPrintable(w->lblInfo[2]->text()));
+        // The memory line in the title carries the drive's lines.
+        const QString title = w->windowTitle();
+        QVERIFY2(title.contains("% MemoryLoad  AvailPhys:") && title.contains(w->lblInfo[2]->text())
+                && title.contains(" : iml:"),
+            qPrintable(title));
+
+        // With the option off and the side bar hidden a tick changes nothing.
+        w->mnuConfigureGlobalMemoryCaption->setChecked(false);
+        w->mnuViewSidePanel_Click();
+        w->setWindowTitle(QStringLiteral("untouched"));
+        w->lblInfo[0]->setText(QStringLiteral("old"));
+        w->tmrMS_Timer();
+        QCOMPARE(w->windowTitle(), "untouched");
+        QCOMPARE(w->lblInfo[0]->text(), "old");
+    }
+
+    void attributeBoxesToggle()
+    {
+        const QString file = m_root + QStringLiteral("/plain.txt");
+        writeFile(file, 4);
+        fCorvane* w = openShown();
+        w->SetInfoFile(file);
+        w->tmrInfo_Timer();
+
+        // "r" is the owner's write bit.
+        w->lblInfo_Click(6);
+        QVERIFY(w->tmrInfo->Interval() == 400);
+        w->tmrInfo_Timer();
+        QCOMPARE(w->lblInfo[6]->text(), "r");
+        QVERIFY(!(QFileInfo(file).permissions() & QFile::WriteOwner));
+        w->lblInfo_Click(6);
+        w->tmrInfo_Timer();
+        QCOMPARE(w->lblInfo[6]->text(), QString());
+
+        // "h" renames to the dot-name and back.
+        w->lblInfo_Click(7);
+        w->tmrInfo_Timer();
+        QVERIFY(QFile::exists(m_root + "/.plain.txt"));
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(w->lblInfo[3]->text(), ".plain.txt");
+        QCOMPARE(w->lblInfo[7]->text(), "h");
+        w->lblInfo_Click(7);
+        w->tmrInfo_Timer();
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(w->lblInfo[7]->text(), QString());
+
+        // Never over an item that has the other name.
+        writeFile(m_root + "/.plain.txt", 9);
+        w->lblInfo_Click(7);
+        w->tmrInfo_Timer();
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(QFileInfo(m_root + "/.plain.txt").size(), qint64(9));
+        QCOMPARE(w->lblInfo[7]->text(), QString());
+        QVERIFY2(w->windowTitle().contains("not renamed"), qPrintable(w->windowTitle()));
+
+        // System and archive mean nothing here.
+        w->lblInfo_Click(8);
+        w->lblInfo_Click(9);
+        w->tmrInfo_Timer();
+        QCOMPARE(w->lblInfo[8]->text() + w->lblInfo[9]->text(), QString());
+        QVERIFY(QFile::exists(file));
+    }
+
+    void firstRunDefaultsOnceAndNeverOverStoredShortcuts()
+    {
+        fCorvane* w = open();
+        // A fresh store gets the user's folders and the volumes.
+        const BarSlots first = ReadBarSlots();
+        QStringList paths;
+        for (int i = 1; i <= kBarSlots && !first[i].path.isEmpty(); ++i)
+            paths << first[i].path;
+        QVERIFY2(paths.contains(QDir::cleanPath(QDir::homePath())), qPrintable(paths.join(',')));
+        QVERIFY(paths.contains(QStringLiteral("/")));
+        QStringList sorted = paths;
+        std::sort(sorted.begin(), sorted.end(), std::greater<>());
+        QCOMPARE(paths, sorted);
+        QCOMPARE(shownEntries(w), paths.size());
+        QCOMPARE(w->QHI[1]->toolTip(), first[1].path);
+        QCOMPARE(w->QHI[1]->text(), " " + first[1].name + " ");
+        close(w);
+
+        // The user's own bar survives, also one whose first slot has a path
+        // but no name.
+        storeBar({ "/zz", "/aa" });
+        WriteSettingText(QStringLiteral("QuibHill1"), QString());
+        w = open();
+        QCOMPARE(stored("QuibHillPath1"), "/zz");
+        QCOMPARE(stored("QuibHill1"), QString());
+        QCOMPARE(stored("QuibHillPath2"), "/aa");
+        QCOMPARE(stored("QuibHillPath3"), QString());
+        // No name: the entry stays hidden, as a stored name shows it.
+        QVERIFY(!w->QHI[1]->isVisibleTo(w->fraPanel[0]));
+        QVERIFY(w->QHI[2]->isVisibleTo(w->fraPanel[0]));
+    }
+
+    void shortcutsSurviveAFreshWindow()
+    {
+        storeBar({ "/srv" });
+        fCorvane* w = open();
+        const QString a = folder("alpha");
+        const QString b = folder("beta");
+        w->AddBarShortcut(QStringLiteral("beta"), b);
+        w->AddBarShortcut(QStringLiteral("alpha"), a);
+        close(w);
+
+        w = open();
+        // Highest path lowest on the bar.
+        QCOMPARE(w->QHI[1]->toolTip(), b);
+        QCOMPARE(w->QHI[1]->text(), " beta ");
+        QCOMPARE(w->QHI[2]->toolTip(), a);
+        QCOMPARE(w->QHI[3]->toolTip(), "/srv");
+        QCOMPARE(shownEntries(w), 3);
+
+        // An entry's click opens its folder in the active local panel.
+        fPanel* p = panelOnSide(w, 0);
+        w->activatePanel(p);
+        w->QHI_Click(2);
+        QCOMPARE(p->PTxShList1->Folder()->PathName(), a);
+        // A folder that is gone leaves the panel where it was.
+        w->AddBarShortcut(QStringLiteral("gone"), m_root + "/gone");
+        QCOMPARE(w->QHI[1]->toolTip(), m_root + "/gone");
+        w->QHI_Click(1);
+        QCOMPARE(p->PTxShList1->Folder()->PathName(), a);
+    }
+
+    void deleteModeAndDrops()
+    {
+        storeBar({ "/d", "/c", "/b", "/a" });
+        fCorvane* w = openShown();
+        // The title label is the switch; clicks are real mouse clicks.
+        QTest::mouseClick(w->QHI[0], Qt::LeftButton);
+        QVERIFY(w->BarDeleteMode());
+        QVERIFY(w->lblDrop->autoFillBackground());
+        QTest::mouseClick(w->QHI[2], Qt::LeftButton);
+        QCOMPARE(stored("QuibHillPath2"), "/b");
+        QCOMPARE(stored("QuibHillPath3"), "/a");
+        QCOMPARE(stored("QuibHillPath4"), QString());
+        QCOMPARE(shownEntries(w), 3);
+        QTest::mouseClick(w->lblDrop, Qt::LeftButton);
+        QVERIFY(!w->BarDeleteMode());
+
+        // Two folders and a file dropped on the bar: two entries.
+        const QString x = folder("x"), y = folder("y");
+        writeFile(m_root + "/file.txt", 1);
+        dropFiles(w->lblDrop, { x, m_root + "/file.txt", y });
+        QCOMPARE(shownEntries(w), 5);
+        QCOMPARE(w->QHI[1]->toolTip(), y);
+        QCOMPARE(w->QHI[2]->toolTip(), x);
+        QCOMPARE(w->QHI[2]->text(), " x ");
+        QCOMPARE(w->QHI[3]->toolTip(), "/d");
+    }
+
+    void fullBarRefusesAnotherShortcut()
+    {
+        QStringList paths;
+        for (int i = kBarSlots; i >= 1; --i)
+            paths << QStringLiteral("/p%1").arg(i, 2, 10, QLatin1Char('0'));
+        storeBar(paths);
+        fCorvane* w = open();
+        w->AddBarShortcut(QStringLiteral("new"), QStringLiteral("/p20x"));
+        QCOMPARE(m_prompts->count(QStringLiteral("beep")), 1);
+        QVERIFY2(w->windowTitle().contains("delete one first"), qPrintable(w->windowTitle()));
+        QCOMPARE(stored("QuibHillPath40"), "/p01");
+        QCOMPARE(stored("QuibHillPath21"), "/p20");
+    }
+
+    void copyAndMoveLabels()
+    {
+        const QString a = folder("left"), b = folder("right");
+        writeFile(a + "/one.txt", 11);
+        writeFile(a + "/two.txt", 22);
+        fCorvane* w = openShown();
+        fPanel* left = panelOnSide(w, 0);
+        fPanel* right = panelOnSide(w, 1);
+        QVERIFY(left && right && left != right);
+        QVERIFY(left->PTxShList1->Folder()->setPathName(a));
+        QVERIFY(right->PTxShList1->Folder()->setPathName(b));
+        w->activatePanel(left);
+
+        // Nothing selected: nothing happens.
+        w->lblCmd_Click(0);
+        QVERIFY(QDir(b).entryList(QDir::Files).isEmpty());
+
+        left->PTxShList1->ItemByPath(a + "/one.txt").setSelected(true);
+        w->lblCmd_Click(0);
+        QVERIFY(QFile::exists(b + "/one.txt"));
+        QVERIFY(QFile::exists(a + "/one.txt"));
+        QVERIFY(left->PTxShList1->DefaultKeyHandling());
+
+        left->PTxShList1->ItemByPath(a + "/one.txt").setSelected(false);
+        left->PTxShList1->ItemByPath(a + "/two.txt").setSelected(true);
+        w->lblCmd_Click(1);
+        QVERIFY(QFile::exists(b + "/two.txt"));
+        QVERIFY(!QFile::exists(a + "/two.txt"));
+        QCOMPARE(QFileInfo(b + "/two.txt").size(), qint64(22));
+        QVERIFY(left->PTxShList1->DefaultKeyHandling());
+
+        // Into a folder without a path (My Computer): nothing.
+        QVERIFY(right->PTxShList1->Folder()->setCSIDL(17));
+        left->PTxShList1->Refresh();
+        left->PTxShList1->ItemByPath(a + "/one.txt").setSelected(true);
+        const QStringList before = QDir(a).entryList(QDir::Files);
+        w->lblCmd_Click(1);
+        QCOMPARE(QDir(a).entryList(QDir::Files), before);
+    }
+
+    void filterBoxFiltersTheActivePanel()
+    {
+        writeFile(m_root + "/a.txt", 1);
+        fCorvane* w = openShown();
+        fPanel* p = panelOnSide(w, 0);
+        w->activatePanel(p);
+        QVERIFY(p->PTxShList1->Folder()->setPathName(m_root));
+        w->txtFilter->setText(QStringLiteral("txt;doc"));
+        QCOMPARE(gFileFilterText, "txt;doc");
+        QTest::keyClick(w->txtFilter, Qt::Key_Return);
+        QCOMPARE(p->PTxShList1->FileFilter(), "*txt*;*doc*");
+        // The other panel keeps its own.
+        QCOMPARE(panelOnSide(w, 1)->PTxShList1->FileFilter(), QString());
+        w->txtFilter->setText(QStringLiteral("*.txt;doc"));
+        w->lblCmd_Click(3);
+        QCOMPARE(p->PTxShList1->FileFilter(), "*.txt;doc");
+        w->lblCmd_Click(4);
+        QCOMPARE(p->PTxShList1->FileFilter(), QString());
+
+        // Dropped files become patterns; nothing is applied until Enter.
+        w->txtFilter->clear();
+        QDir().mkpath(m_root + "/my.files");
+        dropFiles(w->txtFilter, { m_root + "/a.txt", m_root + "/my.files" });
+        QCOMPARE(w->txtFilter->text(), "*.txt");
+        QCOMPARE(gFileFilterText, "*.txt");
+        QCOMPARE(p->PTxShList1->FileFilter(), QString());
+    }
+
+    void treeFollowsThePanelsAndHandsDropsOn()
+    {
+        const QString a = folder("one"), b = folder("two");
+        fCorvane* w = openShown();
+        fPanel* left = panelOnSide(w, 0);
+        fPanel* right = panelOnSide(w, 1);
+        QVERIFY(left->PTxShList1->Folder()->setPathName(a));
+        QVERIFY(right->PTxShList1->Folder()->setPathName(b));
+        w->activatePanel(right);
+        QCOMPARE(w->PTxShTree1->Folder()->PathName(), b);
+        w->activatePanel(left);
+        QCOMPARE(w->PTxShTree1->Folder()->PathName(), a);
+        QVERIFY(left->PTxShList1->Folder()->setPathName(b));
+        QCOMPARE(w->PTxShTree1->Folder()->PathName(), b);
+
+        // A drop on the tree reaches the active panel's drop handler.
+        auto* view = qobject_cast<QTreeView*>(w->PTxShTree1->ViewWidget());
+        QVERIFY(view);
+        writeFile(m_root + "/f.txt", 1);
+        dropFiles(view->viewport(), { m_root + "/f.txt" });
+        QCOMPARE(gHooks->drops.size(), 1);
+        QCOMPARE(gHooks->drops.first(), left);
+        QVERIFY(!gHooks->overs.isEmpty());
+
+        // Shift+Delete in the tree cuts its folder to the clipboard.
+        QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
+        bool cut = false;
+        QCOMPARE(ShellVerbs::ClipboardFiles(&cut), QStringList { b });
+        QVERIFY(cut);
+        QVERIFY(QDir(b).exists());
+    }
+};
+
+QTEST_MAIN(tst_SideBar)
+#include "tst_sidebar.moc"
