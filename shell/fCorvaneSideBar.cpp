@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +61,18 @@ struct DesignPlace {
     QWidget* widget;
     int left, top, width, height;
 };
+
+// The design's faces are rarely installed here: the desktop's font, a point
+// above the design's size, small enough for the narrow bar.
+QFont sideBarFont(const QString& name, float size, bool bold)
+{
+    if (QFontDatabase::hasFamily(name))
+        return fCorvane::ScreenFont(name, size, bold);
+    QFont f = QApplication::font();
+    f.setPointSizeF(qMax(size + 1, 7.0f));
+    f.setBold(bold);
+    return f;
+}
 
 int twipsOfPixels(const QWidget* w, int pixels)
 {
@@ -129,13 +142,13 @@ QString gFileFilterText;
 
 void fCorvane::SetUpSideBar()
 {
-    // Their look, before the texts: labels take the window's small font.
-    const QFont small = ScreenFont(QStringLiteral("Terminal"), 6, true);
-    const QFont normal = ScreenFont(QStringLiteral("Terminal"), 9, false);
+    // Their look, before the texts.
+    const QFont small = sideBarFont(QStringLiteral("Terminal"), 6, true);
+    const QFont normal = sideBarFont(QStringLiteral("Terminal"), 9, false);
     for (int i = 0; i <= 9; ++i)
         lblInfo[i]->setFont(i == 0 || i == 3 ? normal : small);
     for (QLabel* l : lblCmd) {
-        l->setFont(ScreenFont(QStringLiteral("MS Serif"), 6, false));
+        l->setFont(sideBarFont(QStringLiteral("MS Serif"), 6, false));
         l->setAlignment(Qt::AlignCenter);
     }
     for (QLabel* l : QHI)
@@ -149,7 +162,10 @@ void fCorvane::SetUpSideBar()
     lblInfo[1]->setToolTip(QStringLiteral("Click To Refresh"));
     lblInfo[2]->setToolTip(QStringLiteral("Click To Refresh"));
     const char* const attributeTips[] = { "Readonly", "Hidden", "System", "Archive" };
+    // The date and time may take two lines of the narrow bar.
+    lblInfo[4]->setWordWrap(true);
     for (int i = 6; i <= 9; ++i) {
+        lblInfo[i]->setFrameShape(QFrame::Box);
         lblInfo[i]->setAlignment(Qt::AlignCenter);
         lblInfo[i]->setToolTip(QString::fromLatin1(attributeTips[i - 6]));
     }
@@ -161,6 +177,7 @@ void fCorvane::SetUpSideBar()
     // 1. Title.
     m_barTitle = BarTitle(QStringLiteral("Corvane"), QStringLiteral(CORVANE_VERSION));
     QHI[0]->setText(m_barTitle);
+    QHI[0]->setVisible(true);
     // 3. Command labels.
     const char* const captions[] = { "copy", "move", "del", "filter", "unfilter" };
     for (int i = 0; i <= 4; ++i)
@@ -222,7 +239,10 @@ void fCorvane::placeSideBarLabels()
     for (const std::vector<DesignPlace>& row : rows) {
         int height = row.front().height;
         for (const DesignPlace& d : row) {
-            const int needed = twipsOfPixels(d.widget, d.widget->sizeHint().height());
+            auto* label = qobject_cast<QLabel*>(d.widget);
+            const int needed = twipsOfPixels(d.widget,
+                label && label->wordWrap() ? QFontMetrics(label->font()).height() * 2 + 2
+                                           : d.widget->sizeHint().height());
             height = qMax(height, qMin(needed, d.height * 3));
         }
         for (const DesignPlace& d : row)
@@ -257,6 +277,7 @@ void fCorvane::connectSideBar()
     title->onLeave = [this] {
         SetLabelForeground(QHI[0], kGreyText);
         QHI[0]->setText(m_barTitle);
+        QHI[0]->setVisible(true);
     };
     title->onClick = [this] { QHI_Click(0); };
     for (int i = 1; i <= kBarSlots; ++i) {
@@ -268,6 +289,7 @@ void fCorvane::connectSideBar()
         b->onLeave = [this, i] {
             SetLabelForeground(QHI[i], kButtonText);
             QHI[0]->setText(m_barTitle);
+            QHI[0]->setVisible(true);
         };
         b->onClick = [this, i] { QHI_Click(i); };
     }

@@ -519,6 +519,33 @@ private slots:
         QVERIFY(cut);
         QVERIFY(QDir(b).exists());
     }
+
+    // Only with CORVANE_SIDEBAR_SCREENSHOT=<file.png> (for the docs).
+    void screenshot()
+    {
+        const QString file = qEnvironmentVariable("CORVANE_SIDEBAR_SCREENSHOT");
+        if (file.isEmpty())
+            QSKIP("CORVANE_SIDEBAR_SCREENSHOT not set");
+        const QString projects = folder("Projects"), music = folder("Music");
+        folder("Projects/corvane");
+        writeFile(projects + "/plan.odt", 48'213);
+        writeFile(projects + "/notes.txt", 1'234);
+        storeBar({ projects, music, m_root, QDir::homePath(), QStringLiteral("/") });
+        fCorvane* w = openShown();
+        w->resize(1000, 640);
+        fPanel* left = panelOnSide(w, 0);
+        QVERIFY(left->PTxShList1->Folder()->setPathName(projects));
+        QVERIFY(panelOnSide(w, 1)->PTxShList1->Folder()->setPathName(music));
+        w->activatePanel(left);
+        left->PTxShList1->ItemByPath(projects + "/plan.odt").setSelected(true);
+        w->txtFilter->setText(QStringLiteral("*.odt;*.txt"));
+        w->SetInfoFile(projects + "/plan.odt");
+        w->tmrInfo_Timer();
+        w->mnuConfigureGlobalMemoryCaption->setChecked(false);
+        w->tmrMS_Timer();
+        QTest::qWait(300);
+        QVERIFY(w->grab().save(file));
+    }
 };
 
 QTEST_MAIN(tst_SideBar)
