@@ -1,7 +1,6 @@
 #include "shell/ShortcutBarSlots.h"
 
 #include <QSet>
-#include <QStringList>
 #include <algorithm>
 
 #include "platform/registry/SettingsStore.h"
@@ -102,13 +101,4 @@ BarSlots FirstRunBarSlots(const QList<BarShortcut>& candidates)
     for (int i = 0; i < chosen.size(); ++i)
         bar[i + 1] = chosen.at(i);
     return bar;
-}
-
-QString BarTitle(const QString& programTitle, const QString& version)
-{
-    const QStringList parts = version.split(QLatin1Char('.'));
-    const auto number = [&parts](int i) { return parts.value(i).toInt(); };
-    return programTitle + QLatin1Char(' ') + QString::number(number(0))
-        + QStringLiteral("%1").arg(number(1), 2, 10, QLatin1Char('0'))
-        + QStringLiteral("%1").arg(number(2), 2, 10, QLatin1Char('0'));
 }

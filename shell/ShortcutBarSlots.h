@@ -40,7 +40,3 @@ void RemoveBarShortcut(BarSlots& bar, int index);
 // once only, then sorted by path from the highest, in slots 1 up; every other
 // slot empty.
 BarSlots FirstRunBarSlots(const QList<BarShortcut>& candidates);
-
-// The title label's text: the program title, a blank, the major number and
-// the minor and revision numbers with two digits each ("Corvane 20307").
-QString BarTitle(const QString& programTitle, const QString& version);

@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include "commands/ProgramVersion.h"
 #include "commands/mMenuCommands.h"
 #include "panel/PanelColours.h"
 #include "panel/fPanel.h"
@@ -36,10 +37,6 @@
 #include "shell/fCorvane.h"
 #include "shell/fCorvaneLayout.h"
 #include "shell/mCorvane.h"
-
-#ifndef CORVANE_VERSION
-#define CORVANE_VERSION "0.0.0"
-#endif
 
 namespace {
 
@@ -136,8 +133,6 @@ QList<BarShortcut> FirstRunShortcutCandidates()
 
 } // namespace
 
-QString gFileFilterText;
-
 // ------------------------------------------------------------------ set-up
 
 void fCorvane::SetUpSideBar()
@@ -175,7 +170,7 @@ void fCorvane::SetUpSideBar()
     placeSideBarLabels();
 
     // 1. Title.
-    m_barTitle = BarTitle(QStringLiteral("Corvane"), QStringLiteral(CORVANE_VERSION));
+    m_barTitle = QStringLiteral("Corvane ") + VersionDigits(CurrentProgramVersion());
     QHI[0]->setText(m_barTitle);
     QHI[0]->setVisible(true);
     // 3. Command labels.
@@ -317,9 +312,7 @@ void fCorvane::connectSideBar()
         };
     }
 
-    // Filter box.
-    connect(txtFilter, &QLineEdit::textChanged, this,
-        [](const QString& text) { gFileFilterText = text; });
+    // Filter box; its text is the filter text that the filter window shares.
     connect(txtFilter, &QLineEdit::returnPressed, this, [this] {
         int key = 13;
         txtFilter_KeyPress(key);
@@ -659,7 +652,7 @@ void fCorvane::txtFilter_KeyPress(int& KeyAscii)
     if (KeyAscii != 13)
         return;
     if (PTxShList* list = localListOf(ActivePanel()))
-        list->setFileFilter(FileFilterPattern(gFileFilterText));
+        list->setFileFilter(FileFilterPattern(txtFilter->text()));
     KeyAscii = 0;
 }
 

@@ -46,9 +46,6 @@ extern qint64 gViewerForeColor;
 extern qint64 gViewerAltForeColor;
 extern qint64 gViewerBackColor;
 
-// The filter box's mask list, shared with the filter dialog (the side bar).
-extern QString gFileFilterText;
-
 // Update reminder due (set by the main window's load).
 extern bool gUpdateAuto;
 // The address the update window opened; empty while there is none.

@@ -468,7 +468,6 @@ private slots:
         w->activatePanel(p);
         QVERIFY(p->PTxShList1->Folder()->setPathName(m_root));
         w->txtFilter->setText(QStringLiteral("txt;doc"));
-        QCOMPARE(gFileFilterText, "txt;doc");
         QTest::keyClick(w->txtFilter, Qt::Key_Return);
         QCOMPARE(p->PTxShList1->FileFilter(), "*txt*;*doc*");
         // The other panel keeps its own.
@@ -484,7 +483,6 @@ private slots:
         QDir().mkpath(m_root + "/my.files");
         dropFiles(w->txtFilter, { m_root + "/a.txt", m_root + "/my.files" });
         QCOMPARE(w->txtFilter->text(), "*.txt");
-        QCOMPARE(gFileFilterText, "*.txt");
         QCOMPARE(p->PTxShList1->FileFilter(), QString());
     }
 

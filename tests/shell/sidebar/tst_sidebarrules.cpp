@@ -244,12 +244,6 @@ private slots:
         QCOMPARE(s[1].path, "/s/11");
         QCOMPARE(s[15].path, "/r/A");
     }
-
-    void title()
-    {
-        QCOMPARE(BarTitle(QStringLiteral("Corvane"), QStringLiteral("2.3.7")), "Corvane 20307");
-        QCOMPARE(BarTitle(QStringLiteral("Corvane"), QStringLiteral("0.1")), "Corvane 00100");
-    }
 };
 
 QTEST_GUILESS_MAIN(tst_SideBarRules)
