@@ -172,8 +172,8 @@ private:
     void resetWatch() { m_TimeoutArmed = false; }
     void HandleSocketError(int number);
     void closeControlForRetry();
-    // A command time-out before the login: the server is not answering.
-    void loginTimedOut();
+    // A command time-out before the login or during a transfer.
+    void serverNotAnswering();
     // A reply line longer than any reply: the connection is given up.
     void replyLineTooLong();
     // The connection ends with a transfer under way: what arrived is kept and
@@ -203,6 +203,7 @@ private:
     void listenOn(IWinsock* socket, bool listing, std::function<void()> then);
     void listenClosed(IWinsock* socket, bool listing);
     void dataConnectionStep(qint32 command, qint32 code);
+    // Drops the current transfer; a record still held ends as a failed one.
     void EndTransfer();
     // Ends the current transfer as failed: the red line, then its queue file
     // goes with a TransferComplete (no record stays in FtpTmpC), then EndTransfer.

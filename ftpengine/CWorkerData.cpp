@@ -248,6 +248,14 @@ void CWorker::dataConnectionStep(qint32 command, qint32 code)
 void CWorker::EndTransfer()
 {
     cancelPause(); // what the pause was to finish goes with the transfer
+    // A record still held has not been reported by the step that gave up on
+    // it: it ends here as a failed one, or it would stay in FtpTmpC for good.
+    if (!m_Silent && !m_Param[SlotBatch].isEmpty() && QFile::exists(m_Param[SlotBatch])) {
+        RaiseAddToLog(QStringLiteral("Transfer failed: ") + m_Param[SlotTransferType]
+                + QLatin1Char(' ') + m_Param[SlotFileName] + QStringLiteral(" : ended unfinished"),
+            LogColour::Red);
+        completeQueueFile();
+    }
     ClearCommandQueues();
     for (const int slot : std::initializer_list<int> { SlotResumeMode, SlotStorPath, SlotRetrPath,
              SlotSizePath, 52, SlotResumeStart, SlotFileDate, SlotFxpPairing, SlotFxpStep,

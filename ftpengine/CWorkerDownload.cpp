@@ -138,8 +138,7 @@ void CWorker::ftpTransfer()
         fxpStart();
         return;
     }
-    // Without a free partner the record is dropped and its queue file stays
-    // in FtpTmpC.
+    // Without a free partner the copy cannot start: it ends as a failed one.
     RaiseAddToLog(QStringLiteral("Transfer not available: ") + m_Param[SlotTransferType]
             + QLatin1Char(' ') + m_Param[SlotFileName],
         LogColour::Orange);

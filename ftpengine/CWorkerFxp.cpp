@@ -182,10 +182,8 @@ void CWorker::fxpStorReply(qint32 code)
         tmrFxp->setInterval(0);
         if (m_TransferPos != 0)
             m_TransferPos = m_TransferSize;
-        const QString queueFile = m_Param[SlotBatch];
         // A partner started by the other worker holds no record of its own.
-        if (!queueFile.isEmpty())
-            RaiseTransferComplete(queueFile);
+        completeQueueFile();
         if (!self)
             return;
         m_Param[SlotBatch].clear();

@@ -53,8 +53,11 @@ void CWorker::tmrwsTimeout_Timer()
                         LogColour::Orange);
                     PopPendingReply();
                 }
-                if (login)
-                    loginTimedOut();
+                // During a transfer the late reply would be read as the answer
+                // to a later command and free the worker with its record
+                // unfinished: the session is given up like a lost one.
+                if (login || m_TransferKind != TransferKind::None)
+                    serverNotAnswering();
             }
         } else if (m_WorkerIndex != 0) {
             if (ParamNumber(SlotQuitSent) == 0 && tmrFxp->Interval() != 0) {
@@ -133,10 +136,11 @@ void CWorker::finishInterruptedTransfer()
     m_Param[SlotBatch].clear();
 }
 
-void CWorker::loginTimedOut()
+void CWorker::serverNotAnswering()
 {
-    // Nothing more will come of this login: the server is treated as gone,
-    // which retries the login or ends the worker as a lost connection does.
+    // Nothing more will come of this session: the server is treated as gone,
+    // which retries the login, reconnects or ends the worker as a lost
+    // connection does (a transfer under way ends reported).
     ClearCommandQueues();
     m_AwaitingGreeting = false;
     if (ws21->State() != SckClosed)

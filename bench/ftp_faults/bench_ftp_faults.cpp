@@ -168,10 +168,11 @@ int main(int argc, char** argv)
     int incompleteReports = 0;
     int completions = 0;
     QSet<QString> open; // queue files handed in whose end has not come
-    qint64 lastLogMs = 0;
+    // The keep-alive logs now and then for ever: only a record taken or ended
+    // counts as the engine moving.
+    qint64 lastMoveMs = 0;
     QObject::connect(&driver.pool(), &CWorkers::AddToLog, &driver,
         [&](qint16, const QString& text, qint32 colour) {
-            lastLogMs = clock.elapsed();
             // "<name> n/n Date: ..." in teal: the engine says the file is whole.
             if (colour == LogColour::Teal && text.contains(QStringLiteral(" Date: "))) {
                 report[text.section(QLatin1Char(' '), 0, 0)] = Report::Complete;
@@ -184,13 +185,16 @@ int main(int argc, char** argv)
         });
     QObject::connect(
         &driver.pool(), &CWorkers::TransferComplete, &driver, [&](qint16, const QString& path) {
+            lastMoveMs = clock.elapsed();
             ++completions;
             open.remove(path);
         });
     QObject::connect(&driver.pool(), &CWorkers::FtpEvent, &driver,
         [&](qint16, qint32 code, const QString& text) {
-            if (code == FtpEventQueueChanged && text.contains(QStringLiteral("/FtpTmpC/")))
+            if (code == FtpEventQueueChanged && text.contains(QStringLiteral("/FtpTmpC/"))) {
+                lastMoveMs = clock.elapsed();
                 open.insert(text);
+            }
         });
 
     // Round 1: every single file and every folder; later rounds queue again,
@@ -232,7 +236,7 @@ int main(int argc, char** argv)
         const bool quiet = driver.waitUntil(
             [&] {
                 // An engine that stops moving with work left never ends by itself.
-                if (clock.elapsed() - lastLogMs > kQuietBoundMs) {
+                if (clock.elapsed() - lastMoveMs > kQuietBoundMs) {
                     stuck = true;
                     return true;
                 }

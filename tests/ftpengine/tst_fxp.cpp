@@ -36,6 +36,7 @@ private slots:
     void copy();
     void withoutPartner_data();
     void withoutPartner();
+    void refusedStoreEndsTheCopy();
 
 private:
     // A pool on site "A" with transfer workers 1 to `workers`, worker 2 moved
@@ -229,10 +230,43 @@ void tst_Fxp::withoutPartner()
     const QString dropped = QStringLiteral("Transfer not available: fxpretr big.bin");
     QTRY_COMPARE_WITH_TIMEOUT(rec.countLogs(dropped, LogColour::Orange), 1, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(pool.Worker(1) && pool.Worker(1)->IsWorkerIdle(), kWaitMs);
-    QVERIFY(rec.completed.isEmpty());
-    // The queue file stays where the intake put it.
-    QCOMPARE(QDir(app + QStringLiteral("/FtpTmpC")).entryList(QDir::Files).size(), 1);
+    // It ends as a failed copy: reported, and its queue file goes.
+    QCOMPARE(rec.completed.size(), 1);
+    QVERIFY(rec.completed.first().contains(QStringLiteral("/FtpTmpC/")));
+    QVERIFY(QDir(app + QStringLiteral("/FtpTmpC")).isEmpty());
+    QCOMPARE(
+        rec.countLogsStarting(QStringLiteral("Transfer failed: fxpretr big.bin"), LogColour::Red),
+        1);
     QVERIFY(!m_source->transcript().contains(QStringLiteral("RETR /pub/big.bin")));
+}
+
+void tst_Fxp::refusedStoreEndsTheCopy()
+{
+    const QString app = m_env->folder(QStringLiteral("home"));
+    QVERIFY2(m_source->start(), qPrintable(m_source->errorText()));
+    QVERIFY2(m_target->start(), qPrintable(m_target->errorText()));
+    SeedEngineSite(
+        QStringLiteral("A"), m_source->port(), QStringLiteral("anna"), QStringLiteral("s3cret"));
+    SeedEngineSite(
+        QStringLiteral("B"), m_target->port(), QStringLiteral("bert"), QStringLiteral("pa55"));
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(app);
+    QVERIFY(growPool(pool, 2, true));
+    QVERIFY(pool.PairWorkers(1, 2));
+    // The target has no such folder: its STOR is refused, the copy fails on both sides.
+    pool.SetParameter(61, QStringLiteral("/missing"), 2);
+    QVERIFY(!queueCopy(app).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
+    QVERIFY(QDir(app + QStringLiteral("/FtpTmpC")).isEmpty());
+    QVERIFY(m_target->transcript().contains(QStringLiteral("STOR /missing/big.bin")));
+    QCOMPARE(rec.countLogs(QStringLiteral("FXP_PARAM failed."), LogColour::Orange), 1);
+    QCOMPARE(
+        rec.countLogsStarting(QStringLiteral("Transfer failed: fxpretr big.bin"), LogColour::Red),
+        1);
+    QTRY_VERIFY_WITH_TIMEOUT(pool.Worker(1) && pool.Worker(1)->IsWorkerIdle() && pool.Worker(2)
+            && pool.Worker(2)->IsWorkerIdle(),
+        kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(tst_Fxp)

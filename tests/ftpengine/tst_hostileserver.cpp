@@ -57,6 +57,8 @@ private slots:
     void unusablePassivePortEndsTheTransfer_data();
     void unusablePassivePortEndsTheTransfer();
     void controlClosedInsideTheLastReply();
+    void overdueReplyEndsTheTransfer_data();
+    void overdueReplyEndsTheTransfer();
     void overlongListingLineIsCut();
     void sizeBeyond64BitsIsUnknown_data();
     void sizeBeyond64BitsIsUnknown();
@@ -67,9 +69,11 @@ private slots:
     void passwordThatCannotBeUnprotectedIsNotSent();
 
 private:
-    // Seeds the site (worker 0 does the transfers itself) and connects.
-    void connectPool(CWorkers& pool);
-    QString queueDownload(const QString& fileName, const QString& remotePath = "/pub");
+    // Seeds the site (with no transfer workers, worker 0 does the transfers
+    // itself) and connects.
+    void connectPool(CWorkers& pool, int maxWorkers = 0);
+    QString queueDownload(
+        const QString& fileName, const QString& remotePath = "/pub", int counter = 1);
     void setSiteValue(const QString& name, const QString& value);
     // Lines of the cache file named by the last listing's FtpEvent.
     QStringList cacheLines(const EngineRecorder& rec) const;
@@ -107,12 +111,12 @@ void tst_HostileServer::setSiteValue(const QString& name, const QString& value)
     RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(kSite), name, value, false);
 }
 
-void tst_HostileServer::connectPool(CWorkers& pool)
+void tst_HostileServer::connectPool(CWorkers& pool, int maxWorkers)
 {
     if (!m_server->isRunning())
         QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
     SeedEngineSite(kSite, m_server->port(), QStringLiteral("anna"), QStringLiteral("s3cret"));
-    setSiteValue(QStringLiteral("43Maximum Workers"), QStringLiteral("0"));
+    setSiteValue(QStringLiteral("43Maximum Workers"), QString::number(maxWorkers));
     // Quick time-outs and one login retry keep the bounded cases short.
     setSiteValue(QStringLiteral("39Command Timeout"), QStringLiteral("2"));
     setSiteValue(QStringLiteral("41Connect Retries"), QStringLiteral("1"));
@@ -120,7 +124,8 @@ void tst_HostileServer::connectPool(CWorkers& pool)
     pool.Connect(kSite);
 }
 
-QString tst_HostileServer::queueDownload(const QString& fileName, const QString& remotePath)
+QString tst_HostileServer::queueDownload(
+    const QString& fileName, const QString& remotePath, int counter)
 {
     CTransfer t;
     t.setSiteKey(kSite);
@@ -128,7 +133,7 @@ QString tst_HostileServer::queueDownload(const QString& fileName, const QString&
     t.setRemotePath(remotePath);
     t.setFileName(fileName);
     t.setFilePath(m_local);
-    return platform::WriteQueueFile(m_app, t, 1);
+    return platform::WriteQueueFile(m_app, t, counter);
 }
 
 QStringList tst_HostileServer::cacheLines(const EngineRecorder& rec) const
@@ -219,6 +224,44 @@ void tst_HostileServer::controlClosedInsideTheLastReply()
     QVERIFY(readFile(m_local + QStringLiteral("/data.bin")) == m_content);
     QVERIFY2(rec.countLogsStarting(QStringLiteral("ws21_Close: "), LogColour::Red) == 1,
         qPrintable(rec.allLogText()));
+}
+
+void tst_HostileServer::overdueReplyEndsTheTransfer_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<int>("maxWorkers");
+    QTest::newRow("SIZE, worker 0") << "SIZE" << 0;
+    QTest::newRow("PASV, worker 0") << "PASV" << 0;
+    QTest::newRow("SIZE, transfer worker") << "SIZE" << 1;
+    QTest::newRow("PASV, transfer worker") << "PASV" << 1;
+    QTest::newRow("RETR, transfer worker") << "RETR" << 1;
+}
+
+void tst_HostileServer::overdueReplyEndsTheTransfer()
+{
+    QFETCH(QString, verb);
+    QFETCH(int, maxWorkers);
+    // Answered after the command time-out (2 s) has given the reply up: read
+    // as the answer to a later command, it freed the worker for the next
+    // record while the first one stayed in FtpTmpC for good.
+    m_server->setStalledReply(verb, 4);
+    const QByteArray next = m_content.left(5000);
+    QVERIFY(writeFile(m_server->root() + QStringLiteral("/pub/next.bin"), next));
+    QVERIFY(!queueDownload(QStringLiteral("data.bin"), QStringLiteral("/pub"), 1).isEmpty());
+    QVERIFY(!queueDownload(QStringLiteral("next.bin"), QStringLiteral("/pub"), 2).isEmpty());
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    connectPool(pool, maxWorkers);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 2, kWaitMs);
+    QVERIFY(QDir(m_app + QStringLiteral("/FtpTmpB")).isEmpty());
+    QVERIFY(QDir(m_app + QStringLiteral("/FtpTmpC")).isEmpty());
+    QVERIFY2(rec.countLogsStarting(QStringLiteral("Timeout:Cmd"), LogColour::Orange) >= 1,
+        qPrintable(rec.allLogText()));
+    // The first ends reported unfinished, the next one arrives whole.
+    QVERIFY2(rec.countLogsStarting(QStringLiteral("Close Worker: "), LogColour::Red) == 1,
+        qPrintable(rec.allLogText()));
+    QVERIFY(readFile(m_local + QStringLiteral("/data.bin")) != m_content);
+    QVERIFY(readFile(m_local + QStringLiteral("/next.bin")) == next);
 }
 
 void tst_HostileServer::overlongListingLineIsCut()

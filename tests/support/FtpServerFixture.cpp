@@ -134,6 +134,12 @@ void FtpServerFixture::setCloseInside226(bool on)
         m_args << QStringLiteral("--close-in-226");
 }
 
+void FtpServerFixture::setStalledReply(const QString& verb, double seconds)
+{
+    m_args << QStringLiteral("--stall") << verb << QStringLiteral("--stall-seconds")
+           << QString::number(seconds);
+}
+
 void FtpServerFixture::addListLine(const QString& escapedLine)
 {
     m_args << QStringLiteral("--list-line") << escapedLine;

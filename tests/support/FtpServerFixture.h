@@ -47,6 +47,8 @@ public:
     void setPasvReply(const QString& text); // every PASV answered with this line
     void setSizeReply(const QString& text); // every SIZE answered with this line
     void setCloseInside226(bool on); // after a RETR's data: "226 Tran", control closed
+    // The first `verb` after a TYPE I is answered `seconds` late (once).
+    void setStalledReply(const QString& verb, double seconds);
     // A line added to every LIST; backslash escapes ("\x00", "\t", "\xff")
     // stand for bytes a command line cannot carry.
     void addListLine(const QString& escapedLine);

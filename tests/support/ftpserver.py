@@ -63,6 +63,9 @@ def parse_args():
                    help="a line added to every LIST (backslash escapes: \\x00, \\t)")
     p.add_argument("--long-list-line", type=int, default=0,
                    help="LIST sends a line of N bytes without a line end")
+    p.add_argument("--stall", metavar="VERB",
+                   help="the first VERB after a TYPE I is answered late (--stall-seconds), once")
+    p.add_argument("--stall-seconds", type=float, default=4.0)
     p.add_argument("--chaos", type=int, default=-1,
                    help="seed of random faults in transfer sessions (see ChaosPlan)")
     p.add_argument("--chaos-rate", type=float, default=0.05,
@@ -209,6 +212,7 @@ def make_dtp_handler(args, chaos):
 
 def make_ftp_handler(args, transcript, chaos):
     reset_done = []
+    stall_done = []
 
     class TestFTPHandler(FTPHandler):
         def __init__(self, *a, **kw):
@@ -218,6 +222,7 @@ def make_ftp_handler(args, transcript, chaos):
             self._close_after_pieces = False
             self._idle_call = None
             self._chaos_session = False
+            self._binary = False
             self._stream_left = 0
 
         # Our own idle watch: pyftpdlib's loses its deadline once reset.
@@ -296,6 +301,14 @@ def make_ftp_handler(args, transcript, chaos):
                 self.close()
                 return
             self._arm_idle()
+            if cmd == "TYPE":
+                self._binary = arg.upper().startswith("I")
+            if (args.stall and cmd == args.stall.upper() and self._binary
+                    and not stall_done):
+                stall_done.append(True)
+                self.ioloop.call_later(args.stall_seconds, lambda: self._late(line, cmd, arg),
+                                       _errback=self.handle_error)
+                return None
             if cmd == "TYPE" and arg.upper().startswith("I"):
                 self._chaos_session = chaos is not None
             if self._chaos_session and cmd in ("PASV", "PORT", "RETR", "STOR", "SIZE", "REST"):
