@@ -332,8 +332,10 @@ int main(int argc, char** argv)
     }
     const QStringList top = QDir(env.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     for (const QString& name : top) {
-        static const QStringList known
-            = { "server", "local", "app", "elsewhere", "home", "config", "data" };
+        // The run's own folders and the test environment's (working folder,
+        // XDG folders, the key of the stored passwords).
+        static const QStringList known = { "server", "local", "app", "elsewhere", "home", "config",
+            "data", "corvane", "dataprotect.key" };
         if (!known.contains(name) && !name.startsWith(QStringLiteral("registry.sqlite"))) {
             ++outside;
             problems.append(QStringLiteral("outside: ") + name);
