@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <memory>
 
@@ -503,6 +504,41 @@ private slots:
         QCOMPARE(pub->childCount(), 0);
         QCOMPARE(list()->topLevelItemCount(), 0);
         QCOMPARE(m_commands, (QStringList { "19  0", "5  0" }));
+    }
+
+    // Only with CORVANE_BOOKMARKS_SCREENSHOT=<file.png> (for the docs).
+    void screenshot()
+    {
+        const QString file = qEnvironmentVariable("CORVANE_BOOKMARKS_SCREENSHOT");
+        if (file.isEmpty())
+            QSKIP("CORVANE_BOOKMARKS_SCREENSHOT not set");
+        const QString mirror = BookmarkKey("Ftp Settings\\Work\\Mirror");
+        Write(mirror, "", "ftp.mirror.example.org");
+        Write(mirror, "43Maximum Workers", "2");
+        Write(mirror, "1USER", "jo");
+        Write(BookmarkKey("Ftp Settings\\Work\\Docs"), "", "ftp.docs.example.org");
+        Write(BookmarkKey("Ftp Settings\\Home\\Music"), "", "ftp.music.example.org");
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        m_window->resize(640, 320);
+        m_panel->setGeometry(0, 0, 640, 320);
+        m_panel->txtLog->hide();
+        // The local form's controls stay out of the picture.
+        for (QWidget* w : m_panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != m_panel->fraFTP[0] && w != m_panel->fraFTP[1])
+                w->hide();
+        m_panel->lvArray[1]->hide();
+        m_panel->fraFTP[1]->setGeometry(0, 20, 220, 300);
+        tree()->setGeometry(0, 0, 220, 300);
+        m_panel->fraFTP[0]->setGeometry(222, 20, 418, 300);
+        list()->setGeometry(0, 0, 418, 300);
+        m_bookmarks->ShowBookmarkTree();
+        tree()->expandItem(folder("Home"));
+        click(site("Work", "Mirror"));
+        list()->setColumnWidth(0, 200);
+        list()->header()->resizeSection(1, 150);
+        QTest::qWait(200);
+        QVERIFY(m_panel->grab(QRect(0, 0, 640, 320)).save(file));
     }
 };
 
