@@ -72,20 +72,17 @@ QString RunUserTool(const QString& tag, const ToolPlaceholders& values, const QS
     return StartShortcut(temporary, goToPath);
 }
 
-QList<UserTool> LoadUserTools(const QString& toolsFolder)
+QList<ShortcutFile> ReadShortcutFolder(const QString& folder, int most)
 {
-    constexpr int kMostTools = 9;
-    QList<UserTool> tools;
-    if (toolsFolder.isEmpty())
-        return tools;
-    const QFileInfoList entries
-        = QDir(toolsFolder)
-              .entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                  QDir::Name);
+    QList<ShortcutFile> files;
+    if (folder.isEmpty())
+        return files;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
-        if (tools.size() == kMostTools)
+        if (most >= 0 && files.size() >= most)
             break;
-        // A link to a folder is a tool; a folder is not.
+        // A link to a folder counts; a folder does not.
         if (entry.isDir() && !entry.isSymLink())
             continue;
         const QString name = entry.fileName();
@@ -97,9 +94,20 @@ QList<UserTool> LoadUserTools(const QString& toolsFolder)
             continue;
         const QString target = shortcut ? link.Target() : QString();
         const bool toFolder = !target.isEmpty() && QFileInfo(target).isDir();
-        tools << UserTool { name.left(name.lastIndexOf(QLatin1Char('.'))),
-            toFolder ? target : entry.absoluteFilePath() };
+        files << ShortcutFile { entry.absoluteFilePath(),
+            name.left(name.lastIndexOf(QLatin1Char('.'))),
+            toFolder ? target : entry.absoluteFilePath(),
+            shortcut ? link.Description() : QString() };
     }
+    return files;
+}
+
+QList<UserTool> LoadUserTools(const QString& toolsFolder)
+{
+    constexpr int kMostTools = 9;
+    QList<UserTool> tools;
+    for (const ShortcutFile& file : ReadShortcutFolder(toolsFolder, kMostTools))
+        tools << UserTool { file.caption, file.tag };
     return tools;
 }
 

@@ -16,6 +16,20 @@ class QWidget;
 // Opens a path the way the path box does; "" on success, else the error text.
 using GoToPathFunction = std::function<QString(const QString& path)>;
 
+// A usable file of a shortcut folder (tools, Toolbar): its name holds a "."
+// and it reads as a shortcut or ends in "scf". caption = the name without
+// its extension, tag = the shortcut's target when that is an existing
+// folder, else the file's own path; description = the shortcut's comment.
+struct ShortcutFile {
+    QString path;
+    QString caption;
+    QString tag;
+    QString description;
+};
+// The usable files of a folder in name order, at most `most` of them (all
+// when most is negative).
+QList<ShortcutFile> ReadShortcutFolder(const QString& folder, int most);
+
 // One item of the Tools menu: caption = the file name without its extension,
 // tag = the shortcut's path, or the folder it points to.
 struct UserTool {

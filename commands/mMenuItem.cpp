@@ -14,23 +14,38 @@ void SetMenuTag(QAction* item, const QString& tag)
         item->setProperty("Tag", tag);
 }
 
-QString StripCaptionMarks(const QString& caption, int* imageNumber)
+MenuCaption DecodeMenuCaption(const QString& caption)
 {
+    MenuCaption c;
     QString text = caption;
-    if (text.startsWith(QLatin1Char('|')) || text.startsWith(QLatin1Char('>')))
+    if (text.startsWith(QLatin1Char('|'))) {
+        c.columnBreak = true;
         text.remove(0, 1);
-    int image = 0;
-    if (!text.isEmpty() && text.at(0) >= QLatin1Char('1') && text.at(0) <= QLatin1Char('9')) {
+    } else if (text.startsWith(QLatin1Char('>'))) {
+        c.rightJustify = true;
+        text.remove(0, 1);
+    }
+    const auto isDigit = [&text](int i) {
+        return i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9');
+    };
+    if (isDigit(0) && text.at(0) != QLatin1Char('0')) {
         int digits = 1;
-        while (digits < 3 && digits < text.size() && text.at(digits).isDigit()
-            && text.at(digits).unicode() < 128)
+        while (digits < 3 && isDigit(digits))
             ++digits;
-        image = text.left(digits).toInt();
+        c.image = text.left(digits).toInt();
         text.remove(0, digits);
     } else if (text.startsWith(QLatin1Char(' '))) {
         text.remove(0, 1);
     }
+    c.changed = text.size() != caption.size();
+    c.text = text;
+    return c;
+}
+
+QString StripCaptionMarks(const QString& caption, int* imageNumber)
+{
+    const MenuCaption c = DecodeMenuCaption(caption);
     if (imageNumber)
-        *imageNumber = image;
-    return text;
+        *imageNumber = c.image;
+    return c.text;
 }

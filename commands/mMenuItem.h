@@ -8,6 +8,17 @@ class QAction;
 
 QString MenuTag(const QAction* item);
 void SetMenuTag(QAction* item, const QString& tag);
-// A caption without its leading "|" or ">" mark and image number (or the
-// single blank that stands for none). imageNumber gets the number, 0 for none.
+// A caption as the menus are written: an optional "|" (the item starts a new
+// column) or ">" (it is right-justified), then an image number of 1 to 3
+// digits not starting with 0, or a single blank that stands for none, then
+// the text. Only the first mark counts; a blank after the number stays text.
+struct MenuCaption {
+    QString text;
+    int image = 0; // 0 for none
+    bool columnBreak = false;
+    bool rightJustify = false;
+    bool changed = false; // some mark, number or blank was taken off
+};
+MenuCaption DecodeMenuCaption(const QString& caption);
+// The caption's text alone; imageNumber gets the number, 0 for none.
 QString StripCaptionMarks(const QString& caption, int* imageNumber = nullptr);

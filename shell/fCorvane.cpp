@@ -41,10 +41,12 @@
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxGroup.h"
 #include "platform/shell/PTxShCombo.h"
+#include "platform/shell/PTxShLink.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShTree.h"
 #include "platform/shell/SystemColours.h"
 #include "shell/ImageList.h"
+#include "shell/PathBox.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvaneLayout.h"
 #include "shell/mAPI.h"
@@ -105,7 +107,8 @@ QIcon drawnIcon(const QString& kind, int size)
 
 QIcon themeIcon(const QString& name, const QString& fallbackKind, int size)
 {
-    const QIcon icon = QIcon::fromTheme(name);
+    // A shortcut may name its picture by file.
+    const QIcon icon = name.startsWith(QLatin1Char('/')) ? QIcon(name) : QIcon::fromTheme(name);
     return icon.isNull() ? drawnIcon(fallbackKind, size) : icon;
 }
 
@@ -141,6 +144,13 @@ QString iconNameForPath(const QString& path)
             && QDir::cleanPath(volume.rootPath()) == QDir::cleanPath(fi.absoluteFilePath()))
             return QStringLiteral("drive-harddisk");
         return QStringLiteral("folder");
+    }
+    // A shortcut shows the picture it names.
+    if (fi.suffix() == QLatin1String("desktop")) {
+        PTxShLink link;
+        if (link.Open(path) && link.IsShortcut() && !link.IconName().isEmpty()
+            && (QIcon::hasThemeIcon(link.IconName()) || QFileInfo(link.IconName()).isFile()))
+            return link.IconName();
     }
     return QMimeDatabase().mimeTypeForFile(fi).iconName();
 }
@@ -410,6 +420,9 @@ void fCorvane::MainForm_Load()
     tmrMS = new CIntervalTimer(this);
     connect(tmrEvents, &CIntervalTimer::Timer, this, [this] { tmrEvents_Timer(); });
 
+    // 6. Image lists and toolbar styles.
+    LoadImageLists();
+
     // 7. Fonts and colours.
     g_ConfigureFontsViewer_Name = ReadSettingText(
         QStringLiteral("g_ConfigureFontsViewer_Name"), QStringLiteral("Terminal"));
@@ -516,6 +529,9 @@ void fCorvane::MainForm_Load()
     // 19. Side bar.
     m_sideBarVisible = ReadSettingNumber(mnuViewSidePanel->objectName(), 0) != 0;
     fraPanel[0]->setVisible(m_sideBarVisible);
+
+    // 20. Both toolbars, the user's buttons and the path list.
+    BuildToolbars();
 
     // 21. Side bar labels and shortcut bar.
     SetUpSideBar();
@@ -752,12 +768,16 @@ void fCorvane::MainForm_Resize()
         {
             const QList<QAction*> buttons = tbToolbar[1]->actions();
             const int n = int(buttons.size());
-            auto widthOf = [&](int i) {
-                QWidget* w = i < n ? tbToolbar[1]->widgetForAction(buttons.at(i)) : nullptr;
-                return w ? PixelsToTwips(w->width(), tpp) : 0;
+            // Where a button ends, with the toolbar's margin and spacing.
+            auto rightOf = [&](int i) {
+                QWidget* w
+                    = i >= 0 && i < n ? tbToolbar[1]->widgetForAction(buttons.at(i)) : nullptr;
+                return w ? PixelsToTwips(w->x() + w->width(), tpp) : 0;
             };
-            const TwipsRect r = PathBoxRect(
-                widthOf(0), widthOf(1), n, PixelsToTwips(width(), tpp), HeightTwips(cboPath));
+            const int first = rightOf(0);
+            const int pitch = n > 1 ? (rightOf(n - 1) - first) / (n - 1) : 0;
+            const TwipsRect r
+                = PathBoxRect(first, pitch, n, PixelsToTwips(width(), tpp), HeightTwips(cboPath));
             MoveTwips(cboPath, r.left, r.top, r.width, r.height);
         }
 
@@ -1118,7 +1138,7 @@ int fCorvane::GetPathIcon(
                 painter.setFont(f);
                 painter.setPen(palette().color(QPalette::Highlight));
                 painter.drawText(
-                    QRect(0, 0, size, size), Qt::AlignLeft | Qt::AlignTop, sPath.left(1).toUpper());
+                    QRect(0, 0, size, size), Qt::AlignLeft | Qt::AlignTop, DriveLetterOf(sPath));
             }
         }
         if (k != 0) {

@@ -34,6 +34,7 @@ class fPanel;
 class PTxShTree;
 class PTxShCombo;
 enum class FontKind;
+struct ToolPlaceholders;
 
 class fCorvane : public QMainWindow, public PanelHost {
     Q_OBJECT
@@ -296,6 +297,21 @@ public:
     // The toolbar button with this key (object name or "Key"), or nullptr.
     QAction* ToolbarButton(int bar, const QString& key) const;
 
+    // --- Toolbars and path box (fCorvaneToolbars.cpp) ---------------------
+    // A click on a button of toolbar Index (0 main, 1 path toolbar).
+    void tbToolbar_ButtonClick(int Index, QAction* Button);
+    // The pointer over toolbar Index (X and Y in twips on the toolbar).
+    void tbToolbar_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    // Shows a folder in the active panel, opens a file or starts a command
+    // line. True when it failed; Message then holds the error text, if any.
+    bool GoToPath(const QString& Path, QString& Message);
+    // The path box's keys (true: the key was handled) and focus.
+    bool cboPath_KeyDown(int& KeyCode, int Shift);
+    void cboPath_KeyUp(int KeyCode, int Shift);
+    void cboPath_GotFocus();
+    // What the placeholders of a user tool or button stand for now.
+    ToolPlaceholders ToolPlaceholderValues() const;
+
     // Creates a panel in the first free slot (refused with a beep at nine).
     // lastRestored: while loading, the number of panels being restored; else 0.
     void CreatePanel(bool isFtp, int lastRestored);
@@ -391,6 +407,14 @@ private:
     void applyTabBarPlacement();
     void syncWindowMenuChecks();
     void ApplyMenuIcons(QMenu* menu);
+    // Toolbars, image lists and path box (fCorvaneToolbars.cpp).
+    void LoadImageLists();
+    void BuildToolbars();
+    void AddUserToolbarButtons();
+    QAction* AddToolbarButton(
+        int bar, const QString& key, int image, const QString& tip, const QString& tag);
+    QObject* m_toolbarEvents = nullptr;
+    int m_pathBoxFocusSecond = 0; // seconds since midnight of the last handled focus
     void DeleteWorkingFolders();
     // What the window manager's frame takes around the client area.
     QMargins FrameMargins() const;

@@ -237,28 +237,12 @@ void fCorvane::connectCommands()
 
 void fCorvane::mnuToolsCustom_Click(QAction* item)
 {
-    const int side = ActivePanel() ? ActivePanel()->FMts() : 0;
-    const auto folderOf = [this](int s) {
-        const PTxShList* list = LocalList(VisiblePanel(s));
-        return list ? list->Folder()->PathName() : QString();
-    };
-    ToolPlaceholders values { folderOf(0), folderOf(1), folderOf(side), folderOf(1 - side), {} };
-    if (const PTxShList* list = LocalList(VisiblePanel(side))) {
-        const PTxShListItem current = list->CurrentItem();
-        if (!current.isNull())
-            values.currentItem = current.PathName();
-    }
-    // A folder is shown in the active panel, anything else opened.
-    const GoToPathFunction goToPath = [this](const QString& path) {
-        if (QFileInfo(path).isDir()) {
-            PTxShList* list = LocalList(ActivePanel());
-            return list && list->Folder()->setPathName(path) ? QString()
-                                                             : QStringLiteral("Folder Unavailable");
-        }
-        return ShellOpenFile(path, QString());
-    };
-    const QString error
-        = RunUserTool(MenuTag(item), values, AppDataFolder(QStringLiteral("Tmp")), goToPath);
+    const QString error = RunUserTool(MenuTag(item), ToolPlaceholderValues(),
+        AppDataFolder(QStringLiteral("Tmp")), [this](const QString& path) {
+            QString message;
+            GoToPath(path, message);
+            return message;
+        });
     if (!error.isEmpty())
         Prompts::instance().messageBox(
             this, QMessageBox::Information, QStringLiteral("Corvane"), error, QMessageBox::Ok);

@@ -321,25 +321,3 @@ QAction* fCorvane::MenuItem(const QString& name) const
     const auto found = findChildren<QAction*>(name);
     return found.isEmpty() ? nullptr : found.first();
 }
-
-void fCorvane::ApplyMenuIcons(QMenu* menu)
-{
-    if (!menu)
-        return;
-    for (QAction* a : menu->actions()) {
-        if (a->menu())
-            ApplyMenuIcons(a->menu());
-        if (a->isSeparator() || a->text().isEmpty())
-            continue;
-        int image = 0;
-        const QString text = StripCaptionMarks(a->text(), &image);
-        if (text == a->text())
-            continue;
-        a->setText(text);
-        if (image > 0) {
-            a->setProperty("ImageNumber", image);
-            if (imlImageList[0] && image <= imlImageList[0]->Count())
-                a->setIcon(imlImageList[0]->Icon(image));
-        }
-    }
-}

@@ -188,15 +188,14 @@ int OpenUrl(const QUrl& url)
     return QDesktopServices::openUrl(url) ? kShellOk : kShellNoAssociation;
 }
 
-int OpenLocal(const QString& file, const QString& parameters)
+int OpenLocal(const QString& file, const QStringList& arguments)
 {
     const QString path = ResolveProgram(file);
     const QFileInfo info(path);
     if (!info.exists())
         return NotFoundAnswer(path);
     if (info.isFile() && info.isExecutable() && LooksLikeProgram(info))
-        return StartProgram(
-            info.absoluteFilePath(), QProcess::splitCommand(parameters), FolderPart(file));
+        return StartProgram(info.absoluteFilePath(), arguments, FolderPart(file));
     if (!info.isReadable())
         return kShellAccessDenied;
     // Documents and folders go to the desktop's default application; there is
@@ -214,13 +213,19 @@ QString ShellOpenFile(const QString& file, const QString& parameters)
         const bool isUrl = !file.startsWith(QLatin1Char('/')) && !QFileInfo::exists(file)
             && url.isValid() && url.scheme().size() >= 2 && file.contains(QLatin1Char(':'));
         if (isUrl && url.isLocalFile())
-            answer = OpenLocal(url.toLocalFile(), parameters);
+            answer = OpenLocal(url.toLocalFile(), QProcess::splitCommand(parameters));
         else if (isUrl)
             answer = OpenUrl(url);
         else
-            answer = OpenLocal(file, parameters);
+            answer = OpenLocal(file, QProcess::splitCommand(parameters));
     }
     return ShellOpenErrorText(answer, file);
+}
+
+QString ShellStartProgram(const QString& program, const QStringList& arguments)
+{
+    const int answer = program.isEmpty() ? kShellFileNotFound : OpenLocal(program, arguments);
+    return ShellOpenErrorText(answer, program);
 }
 
 QString ShellOpenWithEditor(const QString& editor, const QString& file)

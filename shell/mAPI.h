@@ -5,6 +5,7 @@
 // live in mFunctionsEx, included here for convenience.
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/helpers/mFunctionsEx.h"
 
@@ -51,6 +52,10 @@ QString EditorErrorText(int answer);
 // starts a program with the parameter text split into arguments (no shell).
 // "" on success, else the error text.
 QString ShellOpenFile(const QString& file, const QString& parameters);
+// Starts a program with an argument list, never through a shell; a name
+// without a folder is looked up on PATH; a document opens as ShellOpenFile
+// opens it. "" on success, else the error text.
+QString ShellStartProgram(const QString& program, const QStringList& arguments);
 // Starts the editor with the file as its one argument, in the file's folder.
 // "" on success, else "Editor not found" and the like.
 QString ShellOpenWithEditor(const QString& editor, const QString& file);

@@ -210,6 +210,8 @@ bool PTxShLink::Open(const QString& path)
             m_description = value;
         else if (key == QLatin1String("Name"))
             m_name = value;
+        else if (key == QLatin1String("Icon"))
+            m_icon = value;
     }
     if (!sawEntry)
         return true; // read, but no shortcut

@@ -27,6 +27,8 @@ public:
     QString WorkingDirectory() const { return m_workingDir; }
     void setWorkingDirectory(const QString& dir) { m_workingDir = dir; }
     QString Name() const { return m_name; }
+    // The entry's Icon: a theme icon name or an image file's path.
+    QString IconName() const { return m_icon; }
     bool IsSymLink() const { return m_isSymLink; }
     // A Type=Link entry: the target is a URL or a path to open, not a program.
     bool IsLink() const { return m_isLink; }
@@ -47,6 +49,7 @@ private:
     QString m_arguments;
     QString m_workingDir;
     QString m_name;
+    QString m_icon;
     bool m_isShortcut = false;
     bool m_isSymLink = false;
     bool m_isLink = false; // Type=Link

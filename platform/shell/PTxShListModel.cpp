@@ -1,4 +1,5 @@
 #include "platform/shell/PTxShListModel.h"
+#include "platform/shell/ShellDrives.h"
 
 #include "platform/files/NativeName.h"
 #include "platform/files/RenameNoReplace.h"
@@ -106,26 +107,6 @@ bool fillFromDirent(int dirFd, const dirent* de, ShellEntry* e)
     default:
         return fillEntry(dirFd, de->d_name, e);
     }
-}
-
-bool isPseudoVolume(const QStorageInfo& v)
-{
-    static const QSet<QByteArray> pseudo = { "proc", "sysfs", "devtmpfs", "devpts", "tmpfs",
-        "cgroup", "cgroup2", "mqueue", "securityfs", "debugfs", "tracefs", "pstore", "bpf",
-        "autofs", "hugetlbfs", "configfs", "fusectl", "binfmt_misc", "squashfs", "ramfs",
-        "efivarfs", "nsfs", "rpc_pipefs", "fuse.gvfsd-fuse", "fuse.portal", "overlay" };
-    const QString root = v.rootPath();
-    if (root == QLatin1String("/"))
-        return false;
-    if (pseudo.contains(v.fileSystemType()))
-        return true;
-    for (const char* p : { "/proc", "/sys", "/dev", "/run", "/snap", "/var/lib/docker" }) {
-        const QString prefix = QLatin1String(p);
-        if ((root == prefix || root.startsWith(prefix + QLatin1Char('/')))
-            && !root.startsWith(QLatin1String("/run/media/")))
-            return true;
-    }
-    return !QFileInfo(root).isDir(); // bind-mounted single files
 }
 
 QString volumeType(const QStorageInfo& v)
@@ -242,7 +223,7 @@ PTxShListModel::Listing PTxShListModel::readDrives()
     QSet<QString> seen;
     const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
     for (const QStorageInfo& v : volumes) {
-        if (!v.isValid() || isPseudoVolume(v))
+        if (!v.isValid() || IsPseudoVolume(v))
             continue;
         const QString root = QDir::cleanPath(v.rootPath());
         if (seen.contains(root))
