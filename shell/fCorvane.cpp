@@ -765,21 +765,7 @@ void fCorvane::MainForm_Resize()
         placeDockedRegions();
 
         // 4. Path box.
-        {
-            const QList<QAction*> buttons = tbToolbar[1]->actions();
-            const int n = int(buttons.size());
-            // Where a button ends, with the toolbar's margin and spacing.
-            auto rightOf = [&](int i) {
-                QWidget* w
-                    = i >= 0 && i < n ? tbToolbar[1]->widgetForAction(buttons.at(i)) : nullptr;
-                return w ? PixelsToTwips(w->x() + w->width(), tpp) : 0;
-            };
-            const int first = rightOf(0);
-            const int pitch = n > 1 ? (rightOf(n - 1) - first) / (n - 1) : 0;
-            const TwipsRect r
-                = PathBoxRect(first, pitch, n, PixelsToTwips(width(), tpp), HeightTwips(cboPath));
-            MoveTwips(cboPath, r.left, r.top, r.width, r.height);
-        }
+        PlacePathBox();
 
         // 5. Tab bar.
         {

@@ -309,6 +309,8 @@ public:
     bool cboPath_KeyDown(int& KeyCode, int Shift);
     void cboPath_KeyUp(int KeyCode, int Shift);
     void cboPath_GotFocus();
+    // Puts the path box after the path toolbar's buttons, across the rest.
+    void PlacePathBox();
     // What the placeholders of a user tool or button stand for now.
     ToolPlaceholders ToolPlaceholderValues() const;
 

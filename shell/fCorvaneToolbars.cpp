@@ -30,6 +30,7 @@
 #include "shell/ImageList.h"
 #include "shell/PathBox.h"
 #include "shell/fCorvane.h"
+#include "shell/fCorvaneLayout.h"
 #include "shell/mAPI.h"
 #include "shell/mCorvane.h"
 
@@ -116,6 +117,13 @@ protected:
             }
             return false;
         }
+        // The path toolbar places its buttons after the window's layout ran.
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            && qobject_cast<QWidget*>(watched)
+            && static_cast<QWidget*>(watched)->parentWidget() == m_window->tbToolbar[1]) {
+            m_window->PlacePathBox();
+            return false;
+        }
         if (event->type() == QEvent::MouseMove || event->type() == QEvent::HoverMove) {
             auto* w = qobject_cast<QWidget*>(watched);
             QToolBar* bar = m_window->tbToolbar[0];
@@ -165,8 +173,7 @@ QAction* fCorvane::AddToolbarButton(
     a->setToolTip(tip);
     if (QWidget* w = tbToolbar[bar]->widgetForAction(a)) {
         w->setObjectName(key.isEmpty() ? QString() : QStringLiteral("button") + key);
-        if (bar == 0)
-            w->installEventFilter(m_toolbarEvents);
+        w->installEventFilter(m_toolbarEvents);
     }
     return a;
 }
@@ -246,6 +253,26 @@ void fCorvane::AddUserToolbarButtons()
         QAction* button = AddToolbarButton(0, QString(), image, tip, file.tag);
         button->setProperty("Key", QString());
     }
+}
+
+void fCorvane::PlacePathBox()
+{
+    if (!cboPath || !tbToolbar[1])
+        return;
+    const double tpp = TwipsPerPixel(logicalDpiX());
+    const QList<QAction*> buttons = tbToolbar[1]->actions();
+    const int n = int(buttons.size());
+    // Where a button ends, with the toolbar's margin and spacing.
+    auto rightOf = [&](int i) {
+        QWidget* w = i >= 0 && i < n ? tbToolbar[1]->widgetForAction(buttons.at(i)) : nullptr;
+        return w ? PixelsToTwips(w->x() + w->width(), tpp) : 0;
+    };
+    const int first = rightOf(0);
+    // Rounded up, so that the box never reaches back over the last button.
+    const int pitch = n > 1 ? (rightOf(n - 1) - first + n - 2) / (n - 1) : 0;
+    const TwipsRect r
+        = PathBoxRect(first, pitch, n, PixelsToTwips(width(), tpp), HeightTwips(cboPath));
+    MoveTwips(cboPath, r.left, r.top, r.width, r.height);
 }
 
 // ---------------------------------------------------------------- clicks
