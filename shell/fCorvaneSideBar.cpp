@@ -583,12 +583,16 @@ void fCorvane::lblDrop_OLEDragDrop(const QStringList& files)
 
 void fCorvane::openShortcutFolder(const QString& path)
 {
-    // A folder that is gone leaves the panel where it was; the caption says why.
-    PTxShList* list = localListOf(ActivePanel());
-    if (list && !list->Folder()->setPathName(path))
-        SetCaption(list->Folder()->LastError().isEmpty()
-                ? QStringLiteral("\"%1\" cannot be opened").arg(DisplayFileName(path))
-                : list->Folder()->LastError());
+    // Entries are folders; one that is gone must not reach GoToPath, which
+    // would start it as a program. The panel stays where it was.
+    struct stat st { };
+    if (::stat(EncodeFileName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SetCaption(QStringLiteral("\"%1\" cannot be opened").arg(DisplayFileName(path)));
+        return;
+    }
+    QString message;
+    if (GoToPath(path, message) && !message.isEmpty())
+        SetCaption(message);
 }
 
 // ----------------------------------------------------------- command labels
