@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 // ---------------------------------------------------------------- file names
@@ -235,6 +236,21 @@ bool PairListFind(PairList& list, const QString& key, QVariant& value)
     list.setCell(1, 0, position);
     value = list.cell(1, position);
     return hit != 0;
+}
+
+// ------------------------------------------------------------ stored numbers
+
+double NumberFromText(const QString& text, bool* ok)
+{
+    QString t = text.trimmed();
+    if (t.count(u',') == 1 && !t.contains(u'.'))
+        t.replace(u',', u'.');
+    bool good = false;
+    const double v = t.toDouble(&good);
+    good = good && std::isfinite(v);
+    if (ok)
+        *ok = good;
+    return good ? v : 0.0;
 }
 
 // -------------------------------------------------------------- number bases

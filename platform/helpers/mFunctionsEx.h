@@ -77,6 +77,14 @@ void PairListRemove(PairList& list, qint32 index);
 // position becomes the hit (or stays); value gets row 1 of that column.
 bool PairListFind(PairList& list, const QString& key, QVariant& value);
 
+// ------------------------------------------------------------ stored numbers
+
+// A number stored as text: blanks around it dropped, "." or (written in a
+// locale that uses it) a single "," as the decimal mark: "0.12", "0,12",
+// "40". ok is false, and the value 0, for anything else, infinities and NaN
+// included.
+double NumberFromText(const QString& text, bool* ok = nullptr);
+
 // -------------------------------------------------------------- number bases
 
 // Upper-case hex, padded with "0" or cut to the last `digits` digits.
