@@ -1,14 +1,14 @@
 #include "commands/FilenameFunctions.h"
 
 #include "commands/FilenameRules.h"
+#include "platform/files/MountRoot.h"
 #include "platform/files/NativeName.h"
 #include "platform/files/RenameNoReplace.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShList.h"
 
-#include <QDir>
 #include <QFile>
-#include <QStorageInfo>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -57,13 +57,7 @@ bool ReadEntries(int dirFd, QList<Entry>* entries)
 
 bool IsVolumeRoot(const QString& folder)
 {
-    if (folder.isEmpty())
-        return true;
-    const QString clean = QDir::cleanPath(folder);
-    if (clean == QLatin1String("/"))
-        return true;
-    const QStorageInfo volume(clean);
-    return volume.isValid() && QDir::cleanPath(volume.rootPath()) == clean;
+    return folder.isEmpty() || IsMountRoot(folder);
 }
 
 void FilenameFunctions::mnuToolsFilenameFunctionsi_Click(int index, PTxShList* list, QWidget* owner)

@@ -1,6 +1,7 @@
 #include "commands/OptionNumbers.h"
 
 #include "platform/helpers/LeadingNumber.h"
+#include "platform/helpers/mFunctionsEx.h"
 
 #include <QLocale>
 #include <cmath>
@@ -54,17 +55,9 @@ double ValueOfText(const QString& text)
 
 std::optional<double> ReadNumberText(const QString& text)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    // One decimal comma reads as a point; a comma beside a point is not a number.
-    if (t.count(QLatin1Char(',')) == 1 && !t.contains(QLatin1Char('.')))
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    const double v = plainC().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    const double v = NumberFromText(text, &ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
 }
 
 QString SingleText(double value)

@@ -122,4 +122,19 @@ public:
     // them before it closes.
     virtual void FolderScanStarted() = 0;
     virtual void FolderScanEnded() = 0;
+    virtual int FolderScanDepth() const = 0;
+
+    // --- Recent folders and the pie chart's options -----------------------
+    // Entry i (1 to 9) of the recent folders: the folder both its menu items
+    // hold, and giving both items a folder and a caption.
+    virtual QString RecentFolder(int i) const = 0;
+    virtual void SetRecentFolder(int i, const QString& path, const QString& caption) = 0;
+    // The Pie menu's options as their items' tags hold them: the label
+    // format, the small threshold (which a click on the small slice changes
+    // in memory), what a left and a right click on a slice do.
+    virtual QString PieLabelFormat() const = 0;
+    virtual QString PieSmallPercent() const = 0;
+    virtual void SetPieSmallPercent(const QString& tag) = 0;
+    virtual QString PieLeftClick() const = 0;
+    virtual QString PieRightClick() const = 0;
 };

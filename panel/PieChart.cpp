@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
+#include "platform/helpers/LeadingNumber.h"
 #include "platform/helpers/mFunctionsEx.h"
 #include "platform/shell/ShellFormat.h"
 
@@ -57,18 +57,7 @@ double sizeTextValue(const QString& text)
     QString t = text;
     t.remove(u',');
     t.remove(u'.');
-    qint64 v = 0;
-    bool any = false;
-    for (const QChar c : t) {
-        if (c.isSpace() && !any)
-            continue;
-        if (c < u'0' || c > u'9')
-            break;
-        any = true;
-        if (v < (std::numeric_limits<qint64>::max() - 9) / 10)
-            v = v * 10 + (c.unicode() - u'0');
-    }
-    return double(v);
+    return LeadingNumber(t);
 }
 
 } // namespace

@@ -71,6 +71,7 @@ fPanel::fPanel(PanelHost* host, QWidget* parent)
     picViewer->setObjectName(QStringLiteral("picViewer"));
     picViewer->setAutoFillBackground(true);
     createViewers();
+    watchPieCanvas();
 
     for (int i = 0; i < 2; ++i) {
         fraFTP[i] = new QWidget(this);

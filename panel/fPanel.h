@@ -14,6 +14,7 @@
 
 #include "panel/FolderHistory.h"
 #include "panel/PanelLayout.h"
+#include "panel/PieChart.h"
 
 class CIntervalTimer;
 class QAction;
@@ -104,6 +105,10 @@ public:
 
     // Pie redraw (local) or deferred remote folder change (FTP).
     Q_INVOKABLE void tmrPie_Timer();
+    // Draws the chart again only where one is shown: a local panel in pie
+    // mode with its canvas visible (never a viewer's edited text, never an
+    // FTP panel's folder change). For the options that change the chart.
+    Q_INVOKABLE void RedrawPie();
 
     // FTP form.
     Q_INVOKABLE void fraFTP_Resize(int Index);
@@ -174,6 +179,22 @@ public:
     // The pie canvas is in pie mode (tag "Pie").
     bool pieMode() const;
 
+    // ---- Pie chart ----
+    // Totals of the listed items (the drive's size for a drive root) and the
+    // slack of a drive root, in KB, and the drive's facts: left by the size
+    // fill for the chart.
+    qint64 lPieTotalKB = 0;
+    qint64 lSlackKB = 0;
+    PieDiskSpace udtDiskSpace;
+    // The chart last built, and the picture of it the canvas shows.
+    PieChart pieChart;
+    QImage pieImage;
+    void InitPieCanvas();
+    void BuildPieChart();
+    // Mouse on the canvas (x, y in twips); acts only in pie mode.
+    void picViewer_MouseDown(int button, int shift, float x, float y);
+    void picViewer_MouseUp(int button, int shift, float x, float y);
+
     // ---- Shell-list handlers ----
     void PTxShList1_OnFolderChanged();
     void PTxShList1_OnSelectionChanged(const PTxShListItem& item);
@@ -224,6 +245,7 @@ private:
 
     // Viewer area: one viewer on screen at a time.
     void createViewers();
+    void watchPieCanvas();
     void ResetViewer(const QString& name);
     void ResetTextViewer();
     void picViewer_Resize();

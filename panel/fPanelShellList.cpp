@@ -255,13 +255,6 @@ void fPanel::tmrPTxShList_Timer()
     }
 }
 
-void fPanel::tmrMRU_Timer()
-{
-    // The recent-folders update comes with its own issue; one tick only.
-    if (tmrMRU)
-        tmrMRU->setInterval(0);
-}
-
 // -------------------------------------------------------------- listing
 
 void fPanel::PTxShList1_OnListingStart()

@@ -1170,8 +1170,7 @@ void fCorvane::MainForm_QueryUnload()
     for (int i = 1; i <= 9; ++i)
         WriteSettingText(QStringLiteral("mnuFileMRU%1").arg(i), MenuTag(mnuFileMRU[i]));
     // 5. The size caches start empty for the next window.
-    gFolderSizeCache = PairList(7);
-    gPieKeyCache = PairList(7);
+    ResetFolderSizeCaches();
     // 6.
     WriteSettingNumber(QStringLiteral("PanelCount"), gPanelCount);
     // 7. Panels: the two shown ones first, then the rest in tab order.

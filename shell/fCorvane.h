@@ -372,6 +372,14 @@ public:
     QString TransferClipFormat() const override;
     void FolderScanStarted() override;
     void FolderScanEnded() override;
+    int FolderScanDepth() const override;
+    QString RecentFolder(int i) const override;
+    void SetRecentFolder(int i, const QString& path, const QString& caption) override;
+    QString PieLabelFormat() const override;
+    QString PieSmallPercent() const override;
+    void SetPieSmallPercent(const QString& tag) override;
+    QString PieLeftClick() const override;
+    QString PieRightClick() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -101,10 +101,8 @@ void fCorvane::connectOptions()
     onOptionClick(mnuConfigureTree, this, [this] { mnuConfigureTree_Click(); });
     onOptionClick(mnuConfigureDirectorySizeRead, this, [this] {
         gDirSizeRead = !mnuConfigureDirectorySizeRead->isChecked();
-        if (!gDirSizeRead) {
-            gFolderSizeCache = PairList(7);
-            gPieKeyCache = PairList(7);
-        }
+        if (!gDirSizeRead)
+            ResetFolderSizeCaches();
         mnuConfigureDirectorySizeRead->setChecked(gDirSizeRead);
     });
     onOptionClick(mnuConfigureRememberFolders, this, [this] {

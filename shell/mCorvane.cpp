@@ -33,6 +33,3 @@ qint32 gMruAddDelay = 10000;
 
 int gFolderScanDepth = 0;
 bool gDirSizeRead = false;
-
-PairList gFolderSizeCache(7);
-PairList gPieKeyCache(7);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 
+#include "panel/FolderSizes.h"
 #include "platform/helpers/mFunctionsEx.h"
 
 class fCorvane;
@@ -57,7 +58,5 @@ extern qint32 gMruAddDelay;
 extern int gFolderScanDepth;
 extern bool gDirSizeRead;
 
-// Folder-size and pie-key caches: pair lists of capacity 7, emptied at
-// start-up (start-up), filled by the folder sizes and the pie chart.
-extern PairList gFolderSizeCache;
-extern PairList gPieKeyCache;
+// The folder-size and pie-key caches (gFolderSizeCache, gPieKeyCache) live
+// with the panel's folder sizes, panel/FolderSizes.h.

@@ -151,8 +151,7 @@ int CorvaneMain(QApplication& app)
     ReportSettingsStoreProblem();
     MakeAppDataFolder(QString()); // the working folders are the user's alone
 
-    gFolderSizeCache = PairList(7);
-    gPieKeyCache = PairList(7);
+    ResetFolderSizeCaches();
     for (auto& panel : gPanels)
         panel.clear();
 

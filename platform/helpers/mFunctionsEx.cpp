@@ -245,8 +245,9 @@ double NumberFromText(const QString& text, bool* ok)
     QString t = text.trimmed();
     if (t.count(u',') == 1 && !t.contains(u'.'))
         t.replace(u',', u'.');
+    // A comma left over groups digits ("1,000.5"): no stored number looks so.
     bool good = false;
-    const double v = t.toDouble(&good);
+    const double v = t.contains(u',') ? 0.0 : t.toDouble(&good);
     good = good && std::isfinite(v);
     if (ok)
         *ok = good;

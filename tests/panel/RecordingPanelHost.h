@@ -17,6 +17,8 @@ public:
     fPanel* visible[2] = { nullptr, nullptr };
     fPanel* active = nullptr;
     bool resizeLock = false;
+    bool dirSizeRead = false;
+    qint32 mruAddDelay = 10000;
 
     // What the panel did, e.g. "caption /tmp/x", "history 1 0".
     QStringList calls;
@@ -114,8 +116,8 @@ public:
     bool ShrinkTypeColumn() const override { return false; }
     bool FullPathTabCaptions() const override { return false; }
     bool PanelsMaximized() const override { return false; }
-    bool DirectorySizeRead() const override { return false; }
-    qint32 MruAddDelay() const override { return 10000; }
+    bool DirectorySizeRead() const override { return dirSizeRead; }
+    qint32 MruAddDelay() const override { return mruAddDelay; }
     void SetHtmlAsTextOption(bool on) override { calls << QStringLiteral("html %1").arg(int(on)); }
     qint64 ListForeColor() const override { return 0; }
     qint64 ListBackColor() const override { return 0xFFFFFF; }
@@ -136,4 +138,26 @@ public:
     }
     void FolderScanStarted() override { ++scans; }
     void FolderScanEnded() override { --scans; }
+    int FolderScanDepth() const override { return scans; }
+
+    // Recent folders 1..9 and the pie options' tags.
+    QString recent[10];
+    QString recentCaption[10];
+    QString pieLabelFormat = QStringLiteral("0");
+    QString pieSmallPercent = QStringLiteral("0.01");
+    QString pieLeftClick = QStringLiteral("1");
+    QString pieRightClick = QStringLiteral("1");
+    QString RecentFolder(int i) const override { return i >= 1 && i <= 9 ? recent[i] : QString(); }
+    void SetRecentFolder(int i, const QString& path, const QString& caption) override
+    {
+        if (i < 1 || i > 9)
+            return;
+        recent[i] = path;
+        recentCaption[i] = caption;
+    }
+    QString PieLabelFormat() const override { return pieLabelFormat; }
+    QString PieSmallPercent() const override { return pieSmallPercent; }
+    void SetPieSmallPercent(const QString& tag) override { pieSmallPercent = tag; }
+    QString PieLeftClick() const override { return pieLeftClick; }
+    QString PieRightClick() const override { return pieRightClick; }
 };

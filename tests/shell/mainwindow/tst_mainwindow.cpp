@@ -716,13 +716,12 @@ private slots:
         }
         // A link inside goes, what it points to stays.
         QVERIFY(QFile::link(outside, home.filePath(QStringLiteral("Tmp/link"))));
-        PairListAdd(gFolderSizeCache, QStringLiteral("/x"), 12);
-        PairListAdd(gPieKeyCache, QStringLiteral("k"), 1);
+        FolderSizeStore(QStringLiteral("/x"), 12);
+        FileSizeStore(QStringLiteral("k"), 1);
         QPointer<fCorvane> guard = w;
         closeAndReap(w);
         QCOMPARE(gFolderSizeCache.count(), 0);
         QCOMPARE(gPieKeyCache.count(), 0);
-        QCOMPARE(gFolderSizeCache.capacity(), 7);
         QVERIFY(!guard);
         for (const char* name : { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache" })
             QVERIFY2(!home.exists(QString::fromLatin1(name)), name);

@@ -279,7 +279,7 @@ private slots:
     void directorySizeReadIsNotStored()
     {
         fCorvane* w = open();
-        PairListAdd(gFolderSizeCache, QStringLiteral("/x"), 1);
+        FolderSizeStore(QStringLiteral("/x"), 1);
         w->mnuConfigureDirectorySizeRead->trigger();
         QVERIFY(gDirSizeRead);
         QVERIFY(w->mnuConfigureDirectorySizeRead->isChecked());

@@ -1,0 +1,114 @@
+#include "panel/FolderSizeReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Deeper folders are left out: each level holds one open descriptor.
+constexpr size_t kMaxDepth = 256;
+
+int openFolder(int parent, const char* name)
+{
+    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+qint64 bytesToKB(qint64 bytes)
+{
+    if (bytes <= 0)
+        return 0;
+    qint64 kb = bytes / 1024;
+    const qint64 rest = bytes % 1024;
+    if (rest > 512 || (rest == 512 && (kb & 1)))
+        ++kb;
+    return kb;
+}
+
+} // namespace
+
+std::optional<qint64> FolderSizeBytes(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int top = openFolder(AT_FDCWD, native.constData());
+    if (top < 0)
+        return std::nullopt;
+    struct stat st;
+    DIR* first = ::fstat(top, &st) == 0 ? ::fdopendir(top) : nullptr;
+    if (!first) {
+        ::close(top);
+        return std::nullopt;
+    }
+    const dev_t device = st.st_dev;
+
+    qint64 total = 0;
+    std::vector<DIR*> stack { first };
+    while (!stack.empty()) {
+        DIR* dir = stack.back();
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            ::closedir(dir);
+            stack.pop_back();
+            continue;
+        }
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        const int fd = ::dirfd(dir);
+        if (e->d_type == DT_LNK)
+            continue;
+        if (e->d_type == DT_DIR) {
+            if (stack.size() >= kMaxDepth)
+                continue;
+            const int sub = openFolder(fd, name);
+            if (sub < 0)
+                continue;
+            DIR* child = nullptr;
+            if (::fstat(sub, &st) == 0 && st.st_dev == device)
+                child = ::fdopendir(sub);
+            if (child)
+                stack.push_back(child);
+            else
+                ::close(sub);
+            continue;
+        }
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(st.st_mode)) {
+            total += st.st_size;
+        } else if (S_ISDIR(st.st_mode) && e->d_type == DT_UNKNOWN && stack.size() < kMaxDepth
+            && st.st_dev == device) {
+            // File systems that give no type in the listing.
+            const int sub = openFolder(fd, name);
+            DIR* child = sub >= 0 ? ::fdopendir(sub) : nullptr;
+            if (child)
+                stack.push_back(child);
+            else if (sub >= 0)
+                ::close(sub);
+        }
+    }
+    return total;
+}
+
+PieDiskSpace VolumeSpaceKB(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    const QStorageInfo volume(path);
+    if (!volume.isValid() || !volume.isReady())
+        return {};
+    const qint64 total = volume.bytesTotal();
+    const qint64 free = volume.bytesFree();
+    if (total < 0 || free < 0)
+        return {};
+    PieDiskSpace space;
+    space.TotalFreeKB = bytesToKB(free);
+    space.UsedKB = bytesToKB(total - free);
+    space.TotalKB = bytesToKB(total);
+    return space;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Facts of the file system for folder sizes: the bytes of a folder tree and
+// the volume a folder stands on.
+
+#include <QString>
+#include <optional>
+
+#include "panel/PieChart.h"
+#include "platform/files/MountRoot.h"
+
+// The bytes of the regular files in a folder's tree. Symbolic links are
+// never followed and folders of another file system (mount points) are not
+// entered; a folder inside the tree that cannot be read adds nothing. No
+// value when the folder itself cannot be read.
+std::optional<qint64> FolderSizeBytes(const QString& path);
+
+// Free, used and total space of the path's volume in KB (64-bit); zeros when
+// the path does not exist or its volume is not ready.
+PieDiskSpace VolumeSpaceKB(const QString& path);

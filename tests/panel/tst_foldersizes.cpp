@@ -1,0 +1,240 @@
+// Folder sizes of a local panel against a recording host: the cells, the
+// totals and the caches a fill leaves, what it reads and what it leaves
+// alone, and a panel closed while its fill lets events run.
+#include <QtTest>
+
+#include <QLabel>
+
+#include "panel/FolderSizeReader.h"
+#include "panel/FolderSizes.h"
+#include "panel/fPanel.h"
+#include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShList.h"
+#include "platform/shell/PTxShListModel.h"
+#include "tests/panel/RecordingPanelHost.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
+
+class tst_FolderSizes : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sizesExample();
+    void cacheLookups();
+    void sizeCellNumbers_data();
+    void sizeCellNumbers();
+    void walkKeepsToItsTree();
+    void unreadableFolderKeepsAnEmptyCell();
+    void optionOffReadsNoFolder();
+    void closingThePanelDuringAFill();
+
+private:
+    fPanel* newPanel(const QString& folder);
+    bool listed(fPanel* panel, const QString& folder);
+    QString cell(fPanel* panel, const QString& name) const;
+
+    std::unique_ptr<TestEnvironment> m_env;
+    QString m_sizes; // the sizes example
+    RecordingPanelHost m_host;
+    std::unique_ptr<QWidget> m_window;
+    fPanel* m_panel = nullptr;
+};
+
+void tst_FolderSizes::initTestCase()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    QVERIFY(m_env->isValid());
+    m_sizes = m_env->folder("sizes");
+    QVERIFY(writeFile(m_env->folder("sizes/one") + "/f", QByteArray(1'000'000, 'x')));
+    // 2,048 bytes spread over a nested folder.
+    QVERIFY(writeFile(m_env->folder("sizes/two") + "/f", QByteArray(1'024, 'x')));
+    QVERIFY(writeFile(m_env->folder("sizes/two/deeper") + "/g", QByteArray(1'024, 'x')));
+    m_env->folder("sizes/zero");
+    // Shown as 1,234 KB and 10 KB.
+    QVERIFY(writeFile(m_sizes + "/file1", QByteArray(1'234 * 1'024, 'x')));
+    QVERIFY(writeFile(m_sizes + "/file2", QByteArray(10 * 1'024, 'x')));
+}
+
+void tst_FolderSizes::init()
+{
+    m_host = RecordingPanelHost();
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(900, 600);
+    ResetFolderSizeCaches();
+}
+
+void tst_FolderSizes::cleanup()
+{
+    if (m_panel)
+        m_panel->Form_Unload();
+    m_window.reset();
+    m_panel = nullptr;
+}
+
+fPanel* tst_FolderSizes::newPanel(const QString& folder)
+{
+    RegWriteValue(
+        HKEY_CURRENT_USER, kCorvaneSettingsKey, "mnuConfigureRememberFolders1", folder, false);
+    auto* panel = new fPanel(&m_host, m_window.get());
+    panel->setTag("1");
+    return panel;
+}
+
+// Waits for the listing of the folder and the fill after it.
+bool tst_FolderSizes::listed(fPanel* panel, const QString& folder)
+{
+    QSignalSpy done(panel->PTxShList1, &PTxShList::OnListingDone);
+    if (!panel->bFtp() && panel->sFolderPath.isEmpty())
+        panel->setbFtp(false);
+    if (panel->sFolderPath != folder && !panel->PTxShList1->Folder()->setPathName(folder))
+        return false;
+    return (done.count() > 0 || done.wait(20'000)) && m_host.scans == 0;
+}
+
+QString tst_FolderSizes::cell(fPanel* panel, const QString& name) const
+{
+    PTxShList* list = panel->PTxShList1;
+    for (int pos = 0; pos < list->Items().Count(); ++pos) {
+        if (list->Items().Item(pos).DisplayName() == name)
+            return list->GetItemText(pos, 1);
+    }
+    return "(not listed)";
+}
+
+void tst_FolderSizes::sizesExample()
+{
+    m_host.dirSizeRead = true;
+    m_panel = newPanel(m_sizes);
+    QVERIFY(listed(m_panel, m_sizes));
+    QCOMPARE(cell(m_panel, "one"), QString("977KB"));
+    QCOMPARE(cell(m_panel, "two"), QString("2KB"));
+    QCOMPARE(cell(m_panel, "zero"), QString("0KB"));
+    QCOMPARE(cell(m_panel, "file1"), QString("1,234 KB"));
+    QCOMPARE(cell(m_panel, "file2"), QString("10 KB"));
+    QCOMPARE(m_panel->lPieTotalKB, qint64(2223));
+    QCOMPARE(m_panel->lSlackKB, qint64(0));
+    // The title shows the folder again, not the reading message.
+    QCOMPARE(m_panel->lblHdr[0]->text(), m_sizes);
+    QCOMPARE(FolderSizeLookup(m_sizes + "/one"), qint64(977));
+    QCOMPARE(FileSizeLookup(m_sizes + "/file1"), qint64(1234));
+}
+
+void tst_FolderSizes::cacheLookups()
+{
+    FolderSizeStore("/x/a", 1023.6);
+    QCOMPARE(FolderSizeLookup("/x/a"), qint64(1024));
+    QCOMPARE(FolderSizeLookup("/x/b"), qint64(-2));
+    // 8 TiB in KB does not fit 32 bits.
+    FolderSizeStore("/x/huge", 8.0 * 1024 * 1024 * 1024);
+    QCOMPARE(FolderSizeLookup("/x/huge"), qint64(8) << 30);
+    FileSizeStore("/x/f", 7);
+    FileSizeStore("/x/f", 9); // an entry that exists is kept
+    QCOMPARE(FileSizeLookup("/x/f"), qint64(7));
+    QCOMPARE(FileSizeLookup("/x/g"), qint64(0));
+    // Paths compare exactly.
+    QCOMPARE(FileSizeLookup("/X/f"), qint64(0));
+    ResetFolderSizeCaches();
+    QCOMPARE(FolderSizeLookup("/x/a"), qint64(-2));
+    QCOMPARE(FileSizeLookup("/x/f"), qint64(0));
+}
+
+void tst_FolderSizes::sizeCellNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("list's own") << "1,234 KB" << 1234.0;
+    QTest::newRow("fill's own") << "12,345KB" << 12345.0;
+    QTest::newRow("zero") << "0 KB" << 0.0;
+    QTest::newRow("blanks inside") << " 1 2 3 KB" << 123.0;
+    QTest::newRow("no number") << "KB" << 0.0;
+    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("decimal") << "1.5 MB" << 1.5;
+}
+
+void tst_FolderSizes::sizeCellNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(SizeCellNumber(text), value);
+}
+
+void tst_FolderSizes::walkKeepsToItsTree()
+{
+    const QString root = m_env->folder("walk");
+    QVERIFY(writeFile(m_env->folder("walk/a") + "/f", QByteArray(3'000, 'x')));
+    QVERIFY(writeFile(m_env->folder("outside") + "/big", QByteArray(500'000, 'x')));
+    // Links, to a folder and to a file, are not followed.
+    QVERIFY(QFile::link(m_env->filePath("outside"), root + "/a/dirlink"));
+    QVERIFY(QFile::link(m_env->filePath("outside/big"), root + "/a/filelink"));
+    QCOMPARE(FolderSizeBytes(root), std::optional<qint64>(3'000));
+    QCOMPARE(FolderSizeBytes(root + "/missing"), std::nullopt);
+    QCOMPARE(FolderSizeBytes(root + "/a/dirlink"), std::nullopt);
+    QVERIFY(IsMountRoot("/"));
+    QVERIFY(!IsMountRoot(root));
+}
+
+void tst_FolderSizes::unreadableFolderKeepsAnEmptyCell()
+{
+    // A listed folder that the walk cannot read (here a link to a folder,
+    // which it never follows) adds nothing and stays out of the cache.
+    const QString root = m_env->folder("unreadable");
+    QVERIFY(writeFile(m_env->folder("unreadable/plain") + "/f", QByteArray(4'096, 'x')));
+    QVERIFY(QFile::link(m_sizes, root + "/link"));
+    m_host.dirSizeRead = true;
+    m_panel = newPanel(root);
+    QVERIFY(listed(m_panel, root));
+    QCOMPARE(cell(m_panel, "plain"), QString("4KB"));
+    QCOMPARE(cell(m_panel, "link"), QString());
+    QCOMPARE(FolderSizeLookup(root + "/link"), qint64(-2));
+    QCOMPARE(m_panel->lPieTotalKB, qint64(4));
+}
+
+void tst_FolderSizes::optionOffReadsNoFolder()
+{
+    // Neither the pie nor the option: the listing fills nothing; a fill that
+    // finds both switched off stores only the files' numbers.
+    m_panel = newPanel(m_sizes);
+    QVERIFY(listed(m_panel, m_sizes));
+    QCOMPARE(cell(m_panel, "one"), QString());
+    m_host.scans = 1;
+    m_panel->FillFolderSizes();
+    m_host.scans = 0;
+    QCOMPARE(cell(m_panel, "one"), QString());
+    QCOMPARE(m_panel->lPieTotalKB, qint64(1244));
+    QCOMPARE(FolderSizeLookup(m_sizes + "/one"), qint64(-2));
+    QCOMPARE(FileSizeLookup(m_sizes + "/file2"), qint64(10));
+}
+
+void tst_FolderSizes::closingThePanelDuringAFill()
+{
+    // The panel is closed, as the main window closes one (unload, then
+    // deleteLater), from an event that runs while its fill yields after the
+    // first folder.
+    m_host.dirSizeRead = true;
+    m_panel = newPanel(m_env->folder("empty"));
+    m_panel->setbFtp(false);
+    QPointer<fPanel> panel(m_panel);
+    bool closing = false;
+    connect(m_panel->PTxShList1->model(), &QAbstractItemModel::dataChanged, this,
+        [&](const QModelIndex& from) {
+            if (from.column() != 1 || closing)
+                return;
+            closing = true;
+            QTimer::singleShot(0, this, [&] {
+                panel->Form_Unload();
+                panel->deleteLater();
+            });
+        });
+    QVERIFY(panel->PTxShList1->Folder()->setPathName(m_sizes));
+    QTRY_VERIFY_WITH_TIMEOUT(panel.isNull(), 20'000);
+    m_panel = nullptr;
+    QCOMPARE(m_host.scans, 0);
+    // The fill stopped with the first folder.
+    QCOMPARE(FolderSizeLookup(m_sizes + "/two"), qint64(-2));
+}
+
+QTEST_MAIN(tst_FolderSizes)
+#include "tst_foldersizes.moc"
