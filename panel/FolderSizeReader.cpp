@@ -1,6 +1,5 @@
 #include "panel/FolderSizeReader.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <dirent.h>
@@ -8,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/files/NativeName.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ qint64 bytesToKB(qint64 bytes)
 
 std::optional<qint64> FolderSizeBytes(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = EncodeFileName(path);
     const int top = openFolder(AT_FDCWD, native.constData());
     if (top < 0)
         return std::nullopt;
@@ -93,6 +94,22 @@ std::optional<qint64> FolderSizeBytes(const QString& path)
         }
     }
     return total;
+}
+
+PathKind KindOfPath(const QString& path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(EncodeFileName(path).constData(), &st) != 0)
+        return PathKind::Missing;
+    return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
+}
+
+bool IsRestrictedFolder(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (path.mid(slash + 1).startsWith(u'.'))
+        return true;
+    return ::access(EncodeFileName(path).constData(), W_OK) != 0;
 }
 
 PieDiskSpace VolumeSpaceKB(const QString& path)

@@ -14,6 +14,12 @@
 // value when the folder itself cannot be read.
 std::optional<qint64> FolderSizeBytes(const QString& path);
 
+// What a path names, read through its own bytes (links followed).
+enum class PathKind { Missing, Folder, Other };
+PathKind KindOfPath(const QString& path);
+// A folder the chart marks: hidden (its name starts with ".") or read-only.
+bool IsRestrictedFolder(const QString& path);
+
 // Free, used and total space of the path's volume in KB (64-bit); zeros when
 // the path does not exist or its volume is not ready.
 PieDiskSpace VolumeSpaceKB(const QString& path);

@@ -2,10 +2,10 @@
 // the list and the size caches, showing it, and the clicks on its slices. On
 // FTP panels the pie timer carries a deferred change of remote folder.
 #include <QApplication>
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <optional>
 
 #include "panel/FolderSizeReader.h"
 #include "panel/FolderSizes.h"
@@ -75,12 +75,6 @@ struct BusyPointer {
     ~BusyPointer() { QApplication::restoreOverrideCursor(); }
 };
 
-bool isRestrictedFolder(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isHidden() || !info.isWritable();
-}
-
 } // namespace
 
 void fPanel::watchPieCanvas()
@@ -147,7 +141,7 @@ void fPanel::BuildPieChart()
     sources.fileKB = FileSizeLookup;
     sources.diskSpace = VolumeSpaceKB;
     sources.isDriveRoot = IsMountRoot;
-    sources.isRestricted = isRestrictedFolder;
+    sources.isRestricted = IsRestrictedFolder;
     PieOptions options;
     if (PanelHost* m = m_host) {
         options.labelFormat = m->PieLabelFormat();
@@ -212,8 +206,8 @@ void fPanel::picViewer_MouseDown(int button, int, float x, float y)
     }
     // A slice whose item is gone from the list or from the disk: the chart
     // is out of date, so the list is read again and the chart follows.
-    const QFileInfo info(key);
-    if (!found || !info.exists()) {
+    const PathKind kind = KindOfPath(key);
+    if (!found || kind == PathKind::Missing) {
         PTxShList1->Refresh();
         return;
     }
@@ -227,7 +221,7 @@ void fPanel::picViewer_MouseDown(int button, int, float x, float y)
     };
     if (button == PTxShList::LeftButton) {
         const QString tag = m ? m->PieLeftClick() : QString();
-        if (info.isDir())
+        if (kind == PathKind::Folder)
             found.DefaultAction();
         else if (tag == QLatin1String("1"))
             view();

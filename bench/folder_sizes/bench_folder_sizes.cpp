@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -74,17 +73,22 @@ double duMs(const QString& dir, QByteArray* out)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings and working folders of the run stay in its temp folder.
+    QTemporaryDir tmp;
+    const QByteArray base = QFile::encodeName(tmp.path());
+    qputenv("CORVANE_REGISTRY", base + "/registry.db");
+    qputenv("CORVANE_HOME", base + "/corvane");
+    qputenv("XDG_CONFIG_HOME", base + "/config");
+    qputenv("XDG_DATA_HOME", base + "/data");
     QApplication app(argc, argv);
     const int folders = argc > 1 ? std::max(1, atoi(argv[1])) : 40;
     const int files = argc > 2 ? std::max(8, atoi(argv[2])) : 2000;
     const int rounds = argc > 3 ? std::max(1, atoi(argv[3])) : 5;
-    QTemporaryDir tmp;
     QString root = argc > 4 ? QString::fromLocal8Bit(argv[4]) : tmp.path() + "/tree";
     if (argc <= 4) {
         ::mkdir(QFile::encodeName(root).constData(), 0755);
         makeTree(root, folders, files);
     }
-    qputenv("CORVANE_REGISTRY", QFile::encodeName(tmp.path() + "/registry.db"));
 
     RecordingPanelHost host;
     host.dirSizeRead = true;
@@ -115,8 +119,9 @@ int main(int argc, char** argv)
     const std::optional<qint64> bytes = FolderSizeBytes(root);
     std::printf("folder sizes: %d folders of %d files, %s\n", folders, files,
         qPrintable(QString::number(gFolderSizeCache.size()) + " folders read"));
-    std::printf("fill (listing and sizes) %.1f ms; du -sb %.1f ms; ratio %.2f (target 1.2 at most)\n",
-        best, bestDu, bestDu > 0 ? best / bestDu : 0.0);
+    std::printf(
+        "fill (listing and sizes) %.1f ms; du -sb %.1f ms; ratio %.2f (target 1.2 at most)\n", best,
+        bestDu, bestDu > 0 ? best / bestDu : 0.0);
     std::printf("walk %lld bytes of files; du -sb %s (du also counts the folders themselves)\n",
         static_cast<long long>(bytes.value_or(-1)), duLine.constData());
     panel->Form_Unload();

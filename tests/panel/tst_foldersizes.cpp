@@ -4,10 +4,14 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "panel/FolderSizeReader.h"
 #include "panel/FolderSizes.h"
 #include "panel/fPanel.h"
+#include "platform/files/NativeName.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShListModel.h"
@@ -28,6 +32,7 @@ private slots:
     void sizeCellNumbers();
     void walkKeepsToItsTree();
     void unreadableFolderKeepsAnEmptyCell();
+    void folderNamedInRawBytes();
     void optionOffReadsNoFolder();
     void closingThePanelDuringAFill();
 
@@ -190,6 +195,24 @@ void tst_FolderSizes::unreadableFolderKeepsAnEmptyCell()
     QCOMPARE(cell(m_panel, "link"), QString());
     QCOMPARE(FolderSizeLookup(root + "/link"), qint64(-2));
     QCOMPARE(m_panel->lPieTotalKB, qint64(4));
+}
+
+void tst_FolderSizes::folderNamedInRawBytes()
+{
+    // A name that is not UTF-8 is read through its own bytes, not another file's.
+    const QString root = m_env->folder("raw");
+    const QByteArray folder = QFile::encodeName(root) + "/caf\xe9";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    const int fd = ::open(QByteArray(folder + "/f").constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, QByteArray(2'048, 'x').constData(), 2'048), ssize_t(2'048));
+    ::close(fd);
+    m_host.dirSizeRead = true;
+    m_panel = newPanel(root);
+    QVERIFY(listed(m_panel, root));
+    QCOMPARE(m_panel->PTxShList1->Items().Count(), 1);
+    QCOMPARE(m_panel->PTxShList1->GetItemText(0, 1), QString("2KB"));
+    QCOMPARE(FolderSizeLookup(DecodeFileName(folder)), qint64(2));
 }
 
 void tst_FolderSizes::optionOffReadsNoFolder()
