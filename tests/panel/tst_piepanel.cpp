@@ -238,7 +238,7 @@ void tst_PiePanel::outsideGoesUp()
 }
 
 // Only with CORVANE_PIE_SCREENSHOT=<file.png> (for the docs): a chart of
-// the project's own source tree.
+// CORVANE_PIE_FOLDER, else of the project's own source tree.
 void tst_PiePanel::screenshot()
 {
     const QString file = qEnvironmentVariable("CORVANE_PIE_SCREENSHOT");
@@ -249,7 +249,8 @@ void tst_PiePanel::screenshot()
     m_window->resize(1100, 620);
     m_panel->resize(1100, 620);
     m_window->show();
-    showPie(QStringLiteral(CORVANE_SOURCE_DIR));
+    const QString folder = qEnvironmentVariable("CORVANE_PIE_FOLDER", CORVANE_SOURCE_DIR);
+    showPie(folder);
     QTest::qWait(300);
     QVERIFY(m_panel->grab().save(file));
 }
