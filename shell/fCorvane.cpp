@@ -30,6 +30,7 @@
 #include <QWindow>
 
 #include "commands/OptionNumbers.h"
+#include "commands/fColours.h"
 #include "commands/fFilter.h"
 #include "commands/mMenuItem.h"
 #include "commands/mOptions.h"

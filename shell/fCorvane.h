@@ -60,6 +60,7 @@ public:
     void mnuWindowTileVertical_Click();
     void mnuViewSidePanel_Click();
     void mnuViewToggleViewer_Click();
+    void mnuViewPieChart_Click();
     void mnuTabStripRightMouseSwapSides_Click();
     void mnuTabStripRightMouseNewPanel_Click();
     void mnuFileMRUAddDelayi_Click(int index);
@@ -407,6 +408,12 @@ private:
     std::unique_ptr<class FilterHost> m_filterHost;
     QPointer<QDialog> m_fFilter;
     QPointer<QDialog> m_fwb;
+    // The Pie Chart command, the Pie menu and the Colours dialog (fCorvanePie.cpp).
+    void connectPie();
+    void mnuPieSmallPercent_Click();
+    void mnuConfigureColours_Click();
+    std::unique_ptr<class ColoursHost> m_coloursHost;
+    QPointer<QDialog> m_fColours;
     void mnuToolsCustom_Click(QAction* item);
     void buildControls();
     void MainForm_Load();

@@ -122,7 +122,7 @@ void fCorvane::runUpdateCheck(bool automatic)
 
 void fCorvane::UnloadDialogs()
 {
-    for (QDialog* d : { m_fFilter.data(), m_fwb.data() }) {
+    for (QDialog* d : { m_fFilter.data(), m_fwb.data(), m_fColours.data() }) {
         if (d)
             d->close();
     }

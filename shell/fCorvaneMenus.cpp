@@ -277,20 +277,9 @@ void fCorvane::buildMenus()
     onClick(mnuFileProperties, this, [this] { mnuFileProperties_Click(); });
     connectOptions();
     connectDialogs();
+    connectPie();
 
     onClick(mnuViewToggleViewer, this, [this] { mnuViewToggleViewer_Click(); });
-    for (int i = 0; i <= 1; ++i)
-        onClick(mnuPieRightClicki[i], this, [this, i] {
-            SelectChoice(mnuPieRightClick->menuAction(), mnuPieRightClicki.data(), 0, 1, i);
-        });
-    for (int i = 0; i <= 2; ++i)
-        onClick(mnuPieLeftClicki[i], this, [this, i] {
-            SelectChoice(mnuPieLeftClick->menuAction(), mnuPieLeftClicki.data(), 0, 2, i);
-        });
-    for (int i = 0; i <= 3; ++i)
-        onClick(mnuPieLabelFormati[i], this, [this, i] {
-            SelectChoice(mnuPieLabelFormat->menuAction(), mnuPieLabelFormati.data(), 0, 3, i);
-        });
 
     onClick(mnuWindowTileHorizontal, this, [this] { mnuWindowTileHorizontal_Click(); });
     onClick(mnuWindowTileVertical, this, [this] { mnuWindowTileVertical_Click(); });

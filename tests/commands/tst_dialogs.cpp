@@ -2,9 +2,11 @@
 // update window (against an HTTP server of the test's own on 127.0.0.1).
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
@@ -12,11 +14,15 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextEdit>
 
 #include "commands/ProgramVersion.h"
+#include "commands/fColours.h"
 #include "commands/fFilter.h"
 #include "commands/fSplash.h"
 #include "commands/fwb.h"
+#include "commands/mWinDiagColor.h"
+#include "panel/PieAppearance.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/timer/CIntervalTimer.h"
@@ -42,6 +48,20 @@ public:
         ++const_cast<TestFilterHost*>(this)->applied;
         return const_cast<PTxShList*>(&list);
     }
+};
+
+// The main window's side of the colours dialog: a tree and a path box, no panels.
+class TestColoursHost : public ColoursHost {
+public:
+    std::array<qint64, 7> colours { 0, 0xFFFFFF, 0, 0xF4FFFF, 0, 255, 0xFFFFFF };
+    QWidget tree;
+    QWidget box;
+    qint64 Colour(ColourSetting which) const override { return colours[int(which)]; }
+    void SetColour(ColourSetting which, qint64 c) override { colours[int(which)] = c; }
+    QWidget* FolderTree() const override { return const_cast<QWidget*>(&tree); }
+    QWidget* PathBox() const override { return const_cast<QWidget*>(&box); }
+    QList<fPanel*> Panels() const override { return {}; }
+    fPanel* ActivePanel() const override { return nullptr; }
 };
 
 // Answers every request by its path: "/updates/<page>" from the table, a
@@ -360,6 +380,148 @@ private slots:
         QCOMPARE(UpdatePageBase(), QStringLiteral("http://127.0.0.1:9/updates/"));
     }
 
+    void colourPreviews_data()
+    {
+        QTest::addColumn<int>("selector");
+        QTest::addColumn<QString>("expect");
+        QTest::newRow("1: text colour") << 1 << "fore";
+        QTest::newRow("2: background") << 2 << "back";
+        QTest::newRow("5: whole text, modified flag kept") << 5 << "text";
+        QTest::newRow("13: pie colour 3") << 13 << "pie";
+        QTest::newRow("7: nothing") << 7 << "none";
+    }
+    void colourPreviews()
+    {
+        QFETCH(int, selector);
+        QFETCH(QString, expect);
+        QTextEdit viewer;
+        viewer.setPlainText(QStringLiteral("some text"));
+        viewer.document()->setModified(true);
+        const QColor base = viewer.palette().color(QPalette::Base);
+        const QColor text = viewer.palette().color(QPalette::Text);
+        gPieColours = kPieDefaultColours;
+        const QColor seen(10, 200, 30);
+        m_prompts->colourAnswers = { { { QColor(1, 2, 3), seen }, QColor() } };
+        QCOMPARE(ShowColorDialog(0x0000FF, &viewer, quint8(selector), nullptr, {}), -1);
+        QCOMPARE(m_prompts->lastColourOffered, QColor(255, 0, 0));
+        QCOMPARE(m_prompts->lastCustomColours.size(), 16);
+        QCOMPARE(m_prompts->lastCustomColours.at(15), QColor(0xF0, 0xF0, 0xF0));
+        QTextCursor c(viewer.document());
+        c.setPosition(2);
+        QCOMPARE(viewer.palette().color(QPalette::Base), expect == "back" ? seen : base);
+        QCOMPARE(viewer.palette().color(QPalette::Text), expect == "fore" ? seen : text);
+        QCOMPARE(c.charFormat().foreground().color() == seen, expect == "text");
+        QVERIFY(viewer.document()->isModified());
+        for (int n = 1; n <= 11; ++n)
+            QCOMPARE(gPieColours[n],
+                n == 3 && expect == "pie" ? QColorToOleColor(seen) : kPieDefaultColours[n]);
+    }
+
+    void colourDialogAnswer()
+    {
+        m_prompts->colourAnswers = { { {}, QColor(0x11, 0x22, 0x33) } };
+        QCOMPARE(ShowColorDialog(0, nullptr, 7, nullptr, {}), qint32(0x332211));
+        m_prompts->colourAnswers.clear();
+        QCOMPARE(ShowColorDialog(0, nullptr, 7, nullptr, {}), -1);
+    }
+
+    void coloursHitTest_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("area");
+        QTest::newRow("tree") << 500 << 2500 << 2;
+        QTest::newRow("text viewer") << 4000 << 400 << 3;
+        QTest::newRow("shared band counts for the viewer") << 4000 << 850 << 3;
+        QTest::newRow("read only text") << 4000 << 1000 << 5;
+        QTest::newRow("file panel") << 2000 << 2500 << 4;
+        QTest::newRow("tree edge is outside") << 975 << 2500 << -1;
+        QTest::newRow("pie background") << 500 << 400 << 11;
+        QTest::newRow("pie files") << 500 << 1400 << 15;
+        QTest::newRow("pie slack") << 2000 << 100 << 16;
+        QTest::newRow("pie text") << 2000 << 1400 << 21;
+        QTest::newRow("between rows' edges") << 500 << 360 << -1;
+        QTest::newRow("beyond the drawing") << 4800 << 100 << -1;
+        QTest::newRow("frame below") << 2000 << 3600 << -1;
+    }
+    void coloursHitTest()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(int, area);
+        QCOMPARE(ColoursHitTest(x, y), area);
+    }
+
+    void coloursDialogPieSettings()
+    {
+        gPieGradients = 0;
+        gPieDecline = 0;
+        gPieLineStyle = 0;
+        TestColoursHost host;
+        auto* dialog = new fColours(&host, nullptr);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Colour and Appearance"));
+        // Never read: the number lists open without a selection, the style on "Solid".
+        QCOMPARE(dialog->cboGr[0]->currentIndex(), -1);
+        QCOMPARE(dialog->cboGr[1]->currentIndex(), -1);
+        QCOMPARE(dialog->ListLineStyle->currentItem()->text(), QStringLiteral("Solid"));
+        dialog->cboGr[1]->setCurrentIndex(0);
+        dialog->cboGr_Click(1);
+        QCOMPARE(ReadSettingText(QStringLiteral("PieDecline"), QString()), QStringLiteral("0.001"));
+        dialog->cboGr[1]->setCurrentIndex(199);
+        dialog->cboGr_Click(1);
+        QCOMPARE(ReadSettingText(QStringLiteral("PieDecline"), QString()), QStringLiteral("0.2"));
+        QCOMPARE(gPieDecline, 0.2f);
+        dialog->cboGr[0]->setCurrentIndex(24);
+        dialog->cboGr_Click(0);
+        QCOMPARE(gPieGradients, 25);
+        QCOMPARE(ReadSettingText(QStringLiteral("PieGradients"), QString()), QStringLiteral("25"));
+        dialog->ListLineStyle->setCurrentRow(5);
+        dialog->ListLineStyle_Click();
+        QCOMPARE(ReadSettingText(QStringLiteral("PieLineStyle"), QString()), QStringLiteral("5"));
+        delete dialog;
+
+        dialog = new fColours(&host, nullptr);
+        QCOMPARE(dialog->cboGr[0]->currentText(), QStringLiteral("25"));
+        QCOMPARE(dialog->cboGr[1]->currentText(), QStringLiteral("200"));
+        QCOMPARE(dialog->ListLineStyle->currentRow(), 5);
+        delete dialog;
+    }
+
+    void coloursDialogPicksAndCancels()
+    {
+        TestColoursHost host;
+        auto* dialog = new fColours(&host, nullptr);
+        // Cancel: nothing stored, the tree keeps the colour that counts.
+        m_prompts->colourAnswers = { { { QColor(9, 9, 9) }, QColor() } };
+        dialog->Form_MouseUp(Qt::RightButton, 500, 2500);
+        QVERIFY(!RegReadValue(
+            HKEY_CURRENT_USER, kCorvaneSettingsKey, QStringLiteral("mnuCCCSHTb"), QVariant(), true)
+                     .isValid());
+        QCOMPARE(host.tree.palette().color(QPalette::Base), QColor(255, 255, 255));
+        QVERIFY(dialog->isEnabled());
+        // A chosen colour is kept, stored and put on the tree and the path box.
+        m_prompts->colourAnswers = { { {}, QColor(0x10, 0x20, 0x30) } };
+        dialog->Form_MouseUp(Qt::RightButton, 500, 2500);
+        QCOMPARE(host.colours[int(ColourSetting::TreeBack)], qint64(0x302010));
+        QCOMPARE(ReadSettingNumber(QStringLiteral("mnuCCCSHTb"), -1), qint64(0x302010));
+        QCOMPARE(host.box.palette().color(QPalette::Base), QColor(0x10, 0x20, 0x30));
+        // The middle button counts as the left one, but not on the read-only area.
+        m_prompts->colourAnswers = { { {}, QColor(0x40, 0, 0) } };
+        dialog->Form_MouseUp(Qt::MiddleButton, 500, 2500);
+        QCOMPARE(host.colours[int(ColourSetting::TreeFore)], qint64(0x40));
+        const int asked = m_prompts->count(QStringLiteral("colour"));
+        dialog->Form_MouseUp(Qt::MiddleButton, 4000, 1000);
+        dialog->Form_MouseUp(Qt::LeftButton, 4800, 100);
+        QCOMPARE(m_prompts->count(QStringLiteral("colour")), asked);
+        // A legend row: the pie colour as text.
+        m_prompts->colourAnswers = { { {}, QColor(0, 0, 0x80) } };
+        dialog->Form_MouseUp(Qt::LeftButton, 500, 880);
+        QCOMPARE(gPieColours[3], qint64(0x800000));
+        QCOMPARE(
+            ReadSettingText(QStringLiteral("PieColours3"), QString()), QStringLiteral("8388608"));
+        delete dialog;
+    }
+
     // Only with CORVANE_DIALOG_SCREENSHOTS=<folder> (for the docs).
     void screenshots()
     {
@@ -382,6 +544,15 @@ private slots:
             about->tmrBanner_Timer();
         QVERIFY(about->grab().save(dir + QStringLiteral("/about.png")));
         delete about;
+
+        TestColoursHost coloursHost;
+        gPieGradients = 40;
+        gPieDecline = 0.12f;
+        auto* colours = new fColours(&coloursHost, nullptr);
+        colours->show();
+        QVERIFY(QTest::qWaitForWindowExposed(colours));
+        QVERIFY(colours->grab().save(dir + QStringLiteral("/colours.png")));
+        delete colours;
     }
 };
 

@@ -13,13 +13,16 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
 #include "commands/ProgramVersion.h"
+#include "commands/fColours.h"
 #include "commands/fFilter.h"
 #include "commands/mMenuItem.h"
 #include "commands/mOptions.h"
+#include "panel/PieAppearance.h"
 #include "panel/fPanel.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShCombo.h"
@@ -536,6 +539,112 @@ private slots:
         // The command again brings the same dialog.
         w->mnuFileFilter->trigger();
         QCOMPARE(w->findChildren<fFilter*>(QStringLiteral("fFilter")).size(), 1);
+    }
+
+    void pieSmallPercent_data()
+    {
+        QTest::addColumn<QString>("answer"); // "" : cancel
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("percent sign") << "5%"
+                                      << "0.05";
+        QTest::newRow("plain") << "5"
+                               << "0.05";
+        QTest::newRow("single precision") << "1.1"
+                                          << "0.011";
+        QTest::newRow("zero") << "0"
+                              << "0";
+        QTest::newRow("negative") << "-1"
+                                  << "0.01";
+        QTest::newRow("no number") << "abc"
+                                   << "0.01";
+        QTest::newRow("cancel") << ""
+                                << "0.01";
+    }
+    void pieSmallPercent()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, tag);
+        fCorvane* w = open();
+        if (!answer.isEmpty())
+            m_prompts->textAnswers = { answer };
+        w->mnuPieSmallPercent->trigger();
+        QCOMPARE(m_prompts->asked.last().title, QStringLiteral("Small Files and Folders"));
+        QCOMPARE(m_prompts->asked.last().text,
+            QStringLiteral("Group files and folders\r\nsmaller than #.#% of\r\nthe total Folder "
+                           "size\r\n(can be 0)"));
+        QCOMPARE(MenuTag(w->mnuPieSmallPercent), tag);
+        const QVariant written = RegReadValue(
+            HKEY_CURRENT_USER, kCorvaneSettingsKey, "mnuPieSmallPercent", QVariant(), false);
+        QCOMPARE(written.isValid() ? written.toString() : QStringLiteral("0.01"), tag);
+        w = reopen(w);
+        QCOMPARE(MenuTag(w->mnuPieSmallPercent), tag);
+    }
+
+    void pieChartTwiceReturnsToTheViewer()
+    {
+        fCorvane* w = open();
+        fPanel* p = w->ActivePanel();
+        gPieGradients = 0;
+        gPieColours = {};
+        FolderSizeStore(QStringLiteral("/x"), 1);
+        w->mnuViewPieChart->trigger();
+        QVERIFY(p->pieMode());
+        QVERIFY(p->viewerShown());
+        // The appearance of a fresh registry.
+        QCOMPARE(gPieGradients, 40);
+        QCOMPARE(gPieDecline, 0.12f);
+        QCOMPARE(gPieLineStyle, 0);
+        QCOMPARE(gPieColours, kPieDefaultColours);
+        w->mnuViewPieChart->trigger();
+        QVERIFY(!p->pieMode());
+        QVERIFY(!p->viewerShown());
+        QCOMPARE(gFolderSizeCache.count(), 0); // Directory Size Read is off
+    }
+
+    void labelFormatKeepsAnEditedViewer()
+    {
+        fCorvane* w = open();
+        fPanel* p = w->ActivePanel();
+        p->picViewer->show();
+        p->rtbViewer->setPlainText(QStringLiteral("my edit"));
+        p->setDirtyBit(true);
+        // Twice, different items: one mark, the last index stored.
+        w->mnuPieLabelFormati[2]->trigger();
+        w->mnuPieLabelFormati[1]->trigger();
+        for (int i = 0; i <= 3; ++i)
+            QCOMPARE(w->mnuPieLabelFormati[i]->isChecked(), i == 1);
+        QCOMPARE(stored(QStringLiteral("mnuPieLabelFormat"), true).toInt(), 1);
+        // No pie is shown: the viewer's edit is left alone.
+        QCOMPARE(p->rtbViewer->toPlainText(), QStringLiteral("my edit"));
+        QVERIFY(p->DirtyBit());
+        m_prompts->textAnswers = { QStringLiteral("2%") };
+        w->mnuPieSmallPercent->trigger();
+        QCOMPARE(p->rtbViewer->toPlainText(), QStringLiteral("my edit"));
+    }
+
+    void coloursDialogColoursThePanels()
+    {
+        fCorvane* w = open();
+        w->mnuConfigureColours->trigger();
+        auto* colours = w->findChild<fColours*>(QStringLiteral("fColours"));
+        QVERIFY(colours);
+        fPanel* p = gPanels[1];
+        p->rtbViewer->setPlainText(QStringLiteral("edited"));
+        p->setDirtyBit(true);
+        m_prompts->colourAnswers = { { { QColor(1, 2, 3) }, QColor(0, 0x80, 0) } };
+        colours->Form_MouseUp(Qt::LeftButton, 4000, 400); // viewer text
+        QCOMPARE(gViewerForeColor, qint64(0x8000));
+        QCOMPARE(stored(QStringLiteral("mnuCCCVf"), true).toLongLong(), qint64(0x8000));
+        QVERIFY(p->DirtyBit());
+        QTextCursor c(p->rtbViewer->document());
+        c.setPosition(2);
+        QCOMPARE(c.charFormat().foreground().color(), QColor(0, 0x80, 0));
+        m_prompts->colourAnswers = { { {}, QColor(0x20, 0x20, 0x20) } };
+        colours->Form_MouseUp(Qt::RightButton, 2000, 2500); // list background
+        QCOMPARE(gListBackColor, qint64(0x202020));
+        w = reopen(w);
+        QCOMPARE(gListBackColor, qint64(0x202020));
+        QCOMPARE(gViewerForeColor, qint64(0x8000));
     }
 
     // Only with CORVANE_OPTIONS_SCREENSHOT=<file.png> (for the docs).

@@ -1,0 +1,303 @@
+#include "commands/fColours.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QTextEdit>
+#include <QPainter>
+#include <cmath>
+
+#include "commands/OptionNumbers.h"
+#include "commands/mWinDiagColor.h"
+#include "panel/PieAppearance.h"
+#include "panel/fPanel.h"
+#include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShList.h"
+#include "platform/shell/SystemColours.h"
+#include "platform/shell/Twips.h"
+
+namespace {
+
+struct HitArea {
+    int index;
+    TwipsRect rect;
+};
+
+constexpr std::array<HitArea, 15> kHitAreas { {
+    { 2, { 0, 1620, 975, 1905 } },
+    { 3, { 3570, 30, 1095, 825 } },
+    { 4, { 990, 1650, 3855, 1875 } },
+    { 5, { 3570, 840, 1095, 615 } },
+    { 11, { 90, 360, 1755, 255 } },
+    { 12, { 90, 600, 1755, 255 } },
+    { 13, { 90, 840, 1755, 255 } },
+    { 14, { 90, 1080, 1755, 255 } },
+    { 15, { 90, 1320, 1755, 255 } },
+    { 16, { 1860, 90, 1425, 255 } },
+    { 17, { 1860, 330, 1425, 255 } },
+    { 18, { 1860, 570, 1425, 255 } },
+    { 19, { 1860, 810, 1425, 255 } },
+    { 20, { 1860, 1050, 1425, 255 } },
+    { 21, { 1860, 1290, 1425, 255 } },
+} };
+
+const char* const kLineStyles[] = { "Solid", "Dash", "Dot", "DashDott", "DashDotDot", "Invisible" };
+const char* const kLegend[] = { "Background", "Drives", "Folders", "Special Folders", "Files",
+    "Slack", "Free Space", "Small", "Lines", "Indicators", "Text" };
+
+constexpr int kPictureWidth = 322;
+constexpr int kPictureHeight = 235;
+
+// The black-and-white drawing of the main window's areas.
+QPixmap drawFace(QWidget* w)
+{
+    QPixmap pm(kPictureWidth, kPictureHeight);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    p.setFont(f);
+    const auto px = [w](const TwipsRect& r) {
+        return QRect(TwipsToPixels(w, r.left), TwipsToPixels(w, r.top), TwipsToPixels(w, r.width),
+            TwipsToPixels(w, r.height));
+    };
+    p.drawText(px({ 90, 90, 1755, 255 }), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Pie"));
+    for (const HitArea& a : kHitAreas) {
+        const QRect r = px(a.rect);
+        if (a.index >= 11) {
+            p.drawRect(r.left(), r.top() + 3, r.height() - 6, r.height() - 6);
+            p.drawText(r.adjusted(r.height(), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                QString::fromLatin1(kLegend[a.index - 11]));
+        }
+    }
+    p.drawRect(px(kHitAreas[1].rect).adjusted(0, 0, -1, -1));
+    p.drawText(px(kHitAreas[1].rect), Qt::AlignCenter, QStringLiteral("Text Viewer"));
+    p.drawText(px(kHitAreas[3].rect), Qt::AlignCenter, QStringLiteral("Read Only Text"));
+    p.drawRect(px(kHitAreas[0].rect).adjusted(0, 0, -1, -1));
+    p.drawText(px(kHitAreas[0].rect), Qt::AlignCenter, QStringLiteral("Tree"));
+    p.drawRect(px(kHitAreas[2].rect).adjusted(0, 0, -1, -1));
+    p.drawText(px(kHitAreas[2].rect), Qt::AlignCenter, QStringLiteral("File Panel"));
+    return pm;
+}
+
+} // namespace
+
+int ColoursHitTest(int x, int y)
+{
+    for (const HitArea& a : kHitAreas) {
+        const TwipsRect& r = a.rect;
+        if (r.left < x && x < r.right() && r.top < y && y < r.bottom())
+            return a.index;
+    }
+    return -1;
+}
+
+fColours::fColours(ColoursHost* host, QWidget* owner)
+    : QDialog(owner, Qt::Tool | Qt::WindowCloseButtonHint)
+    , m_host(host)
+{
+    setObjectName(QStringLiteral("fColours"));
+    setWindowTitle(QStringLiteral("Colour and Appearance"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    const int width = PixelsToTwips(this, kPictureWidth);
+    const int pictureHeight = PixelsToTwips(this, kPictureHeight);
+    setFixedSize(TwipsToPixels(this, width), TwipsToPixels(this, pictureHeight + 1560));
+
+    picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("picture"));
+    picture->setGeometry(0, 0, kPictureWidth, kPictureHeight);
+    picture->setPixmap(drawFace(this));
+
+    // The design's small font, so that the frame's texts fit.
+    QFont small = font();
+    small.setPixelSize(10);
+    setFont(small);
+
+    fra1 = new QGroupBox(
+        QStringLiteral("LeftClick above to change a ForeColor, RightClick for BackColor."), this);
+    fra1->setObjectName(QStringLiteral("fra1"));
+    MoveTwips(fra1, 0, pictureHeight + 30, width, 1500);
+    const char* captions[3] = { "Gradient decline", "Number of gradients", "Pie Chart Appearance" };
+    const TwipsRect places[3]
+        = { { 1500, 570, 1300, 240 }, { 120, 570, 1300, 240 }, { 120, 300, 2700, 240 } };
+    for (int i = 0; i < 3; ++i) {
+        lbl[i] = new QLabel(QString::fromLatin1(captions[i]), fra1);
+        MoveTwips(lbl[i], places[i]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        cboGr[i] = new QComboBox(fra1);
+        cboGr[i]->setObjectName(QStringLiteral("cboGr%1").arg(i));
+        MoveTwips(cboGr[i], i == 0 ? 120 : 1500, 840, 1200, 315);
+        connect(cboGr[i], &QComboBox::activated, this, [this, i] { cboGr_Click(i); });
+    }
+    ListLineStyle = new QListWidget(fra1);
+    ListLineStyle->setObjectName(QStringLiteral("ListLineStyle"));
+    MoveTwips(ListLineStyle, 2900, 300, 1700, 1110);
+    connect(ListLineStyle, &QListWidget::itemClicked, this, [this] { ListLineStyle_Click(); });
+
+    // Load; a stored value outside a list leaves it without a selection.
+    m_filling = true;
+    for (int n = 1; n <= 200; ++n) {
+        cboGr[0]->addItem(QString::number(n));
+        cboGr[1]->addItem(QString::number(n));
+    }
+    ListLineStyle->clear();
+    for (const char* style : kLineStyles)
+        ListLineStyle->addItem(QString::fromLatin1(style));
+    const auto select = [](QComboBox* box, long long entry) {
+        box->setCurrentIndex(entry >= 0 && entry < box->count() ? int(entry) : -1);
+    };
+    select(cboGr[0], gPieGradients - 1);
+    select(cboGr[1], std::llround(double(gPieDecline) * 1000) - 1);
+    ListLineStyle->setCurrentRow(
+        gPieLineStyle >= 0 && gPieLineStyle < ListLineStyle->count() ? gPieLineStyle : -1);
+    m_filling = false;
+}
+
+void fColours::redrawPie()
+{
+    if (fPanel* p = m_host ? m_host->ActivePanel() : nullptr)
+        p->RedrawPie();
+}
+
+void fColours::cboGr_Click(int index)
+{
+    if (m_filling || index < 0 || index > 1 || cboGr[index]->currentIndex() < 0)
+        return;
+    const double value = ReadNumberText(cboGr[index]->currentText()).value_or(0);
+    if (index == 0) {
+        gPieGradients = qint32(std::lround(value));
+        redrawPie();
+        WriteSettingText(QStringLiteral("PieGradients"), QString::number(gPieGradients));
+    } else {
+        gPieDecline = float(value / 1000);
+        redrawPie();
+        WriteSettingText(QStringLiteral("PieDecline"), SingleText(gPieDecline));
+    }
+}
+
+void fColours::ListLineStyle_Click()
+{
+    if (m_filling || ListLineStyle->currentRow() < 0)
+        return;
+    gPieLineStyle = ListLineStyle->currentRow();
+    redrawPie();
+    WriteSettingText(QStringLiteral("PieLineStyle"), QString::number(gPieLineStyle));
+}
+
+void fColours::mouseReleaseEvent(QMouseEvent* event)
+{
+    QDialog::mouseReleaseEvent(event);
+    const QPoint pos = event->position().toPoint();
+    Form_MouseUp(event->button(), PixelsToTwips(this, pos.x()), PixelsToTwips(this, pos.y()));
+}
+
+void fColours::pickColour(
+    ColourSetting which, const char* valueName, QObject* target, quint8 selector)
+{
+    const qint32 colour = ShowColorDialog(m_host->Colour(which), target, selector, this,
+        [host = m_host] { return host->ActivePanel(); });
+    if (colour != -1) {
+        m_host->SetColour(which, colour);
+        WriteSettingNumber(QString::fromLatin1(valueName), colour);
+    }
+    // Whatever the preview showed, the panels take the colour that counts now.
+    applyColours(which);
+}
+
+void fColours::applyColours(ColourSetting which)
+{
+    const QColor c = OleColorToQColor(m_host->Colour(which), QApplication::palette());
+    const QList<fPanel*> panels = m_host->Panels();
+    switch (which) {
+    case ColourSetting::TreeFore:
+    case ColourSetting::TreeBack:
+        for (QWidget* w : { m_host->FolderTree(), m_host->PathBox() }) {
+            if (which == ColourSetting::TreeFore)
+                SetTargetForeColour(w, c);
+            else
+                SetTargetBackColour(w, c);
+        }
+        break;
+    case ColourSetting::ListFore:
+    case ColourSetting::ListBack:
+        for (fPanel* p : panels) {
+            if (which == ColourSetting::ListFore)
+                SetTargetForeColour(p->PTxShList1, c);
+            else
+                SetTargetBackColour(p->PTxShList1, c);
+        }
+        break;
+    case ColourSetting::ViewerBack:
+        for (fPanel* p : panels) {
+            SetTargetBackColour(p->picViewer, c);
+            SetTargetBackColour(p->rtbViewer, c);
+        }
+        break;
+    case ColourSetting::ViewerFore:
+    case ColourSetting::ViewerAltFore:
+        for (fPanel* p : panels) {
+            const bool dirty = p->DirtyBit();
+            ColourWholeText(p->rtbViewer, c);
+            p->setDirtyBit(dirty);
+        }
+        break;
+    }
+}
+
+void fColours::Form_MouseUp(Qt::MouseButton button, int x, int y)
+{
+    const int area = ColoursHitTest(x, y);
+    if (area < 0 || !m_host)
+        return;
+    const bool right = button == Qt::RightButton;
+    fPanel* active = m_host->ActivePanel();
+    setEnabled(false);
+    switch (area) {
+    case 2:
+        if (right)
+            pickColour(ColourSetting::TreeBack, "mnuCCCSHTb", m_host->FolderTree(), kPreviewBack);
+        else
+            pickColour(ColourSetting::TreeFore, "mnuCCCSHTf", m_host->FolderTree(), kPreviewFore);
+        break;
+    case 3:
+        if (right)
+            pickColour(ColourSetting::ViewerBack, "mnuCCCVb", active ? active->rtbViewer : nullptr,
+                kPreviewBack);
+        else
+            pickColour(ColourSetting::ViewerFore, "mnuCCCVf", active ? active->rtbViewer : nullptr,
+                kPreviewViewerText);
+        break;
+    case 4:
+        if (right)
+            pickColour(ColourSetting::ListBack, "mnuCCCSHLb", active ? active->PTxShList1 : nullptr,
+                kPreviewBack);
+        else
+            pickColour(ColourSetting::ListFore, "mnuCCCSHLf", active ? active->PTxShList1 : nullptr,
+                kPreviewFore);
+        break;
+    case 5:
+        if (button == Qt::LeftButton)
+            pickColour(ColourSetting::ViewerAltFore, "mnuCCCVRf",
+                active ? active->rtbViewer : nullptr, kPreviewViewerText);
+        break;
+    default: {
+        const int slot = area - 10;
+        const qint32 colour
+            = ShowColorDialog(gPieColours[slot], active ? active->picViewer : nullptr, quint8(area),
+                this, [host = m_host] { return host->ActivePanel(); });
+        if (colour != -1) {
+            gPieColours[slot] = colour;
+            WriteSettingText(QStringLiteral("PieColours%1").arg(slot), QString::number(colour));
+        }
+        redrawPie();
+        break;
+    }
+    }
+    setEnabled(true);
+}
