@@ -396,6 +396,10 @@ void CWorker::SendQueuedCommand(QByteArray& toSend, qsizetype k)
     const QString line = m_CmdLines[k];
     const qint32 number = m_CmdNumbers[k];
     const QString arg = m_CmdArgs.value(k);
+    // The listing that follows is read as the LIST was queued: a client may
+    // have cleared the argument's slot since.
+    if (qAbs(number) == CmdList)
+        m_Param[SlotListArgument] = arg;
     // A name a server gave goes back in the bytes it came in.
     toSend += EncodeServerText(line) + kCrLf;
     m_PendingReplies.append({ number, arg });

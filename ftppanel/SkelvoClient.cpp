@@ -43,6 +43,11 @@ void SkelvoClient::setAppPath(const QString& path)
     SetProperty(m_workers, "AppPath", path);
 }
 
+QString SkelvoClient::SiteKey() const
+{
+    return GetProperty(m_workers, "SiteKey").toString();
+}
+
 void SkelvoClient::Connect(const QString& siteKey)
 {
     CallByName(m_workers, "Connect", { siteKey });

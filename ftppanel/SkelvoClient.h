@@ -39,6 +39,8 @@ public:
     bool isEmpty() const { return m_workers.isNull(); }
 
     void setAppPath(const QString& path);
+    // The site the engine was connected to.
+    QString SiteKey() const;
     void Connect(const QString& siteKey);
     void AddCommand(FtpCommand command, const QString& argument, int workerIndex);
     void SetParameter(ParamSlot slot, const QString& value, int workerIndex);

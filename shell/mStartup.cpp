@@ -10,6 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 
+#include "ftppanel/FtpPanelForm.h"
 #include "platform/com/ComObjects.h"
 #include "platform/helpers/mAppPaths.h"
 #include "platform/icon/ProgramIcon.h"
@@ -147,6 +148,7 @@ int CorvaneMain(QApplication& app)
     // lies beside the program when its class is not known yet.
     platform::com::EnsureRegistered(QStringLiteral("Skelvo.CWorkers"),
         QCoreApplication::applicationDirPath() + QStringLiteral("/libskelvo.so"));
+    InstallFtpPanelForm();
     new HostPrompts(&app);
     ReportSettingsStoreProblem();
     MakeAppDataFolder(QString()); // the working folders are the user's alone

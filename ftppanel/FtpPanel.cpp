@@ -1,0 +1,276 @@
+// The FTP form's controls and the FTP steps of the bFtp let.
+#include "ftppanel/FtpPanel.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include "ftppanel/FtpViewItems.h"
+#include "ftppanel/LabelButton.h"
+#include "panel/PanelColours.h"
+#include "panel/PanelHost.h"
+#include "panel/fPanel.h"
+#include "platform/dataprotect/DataProtect.h"
+#include "platform/helpers/mAppPaths.h"
+#include "platform/registry/SettingsStore.h"
+#include "platform/shell/Twips.h"
+
+namespace {
+
+const QString kDefaultSiteKey = kSkelvoKey + QStringLiteral("\\Default");
+// The name cannot resolve, so an unedited default site never reaches a
+// real host.
+const QString kDefaultHost = QStringLiteral("ftp.example.invalid");
+const QString kDefaultAnonymousPassword = QStringLiteral("guest@example.invalid");
+
+struct CommandLabel {
+    const char* text;
+    int width; // twips
+};
+constexpr CommandLabel kCommandLabels[7] = {
+    { "Quit", 555 },
+    { "Mkd", 525 },
+    { "List-a", 825 },
+    { "Queue", 645 },
+    { "<", 135 },
+    { "", 135 }, // the maximum-workers display, not a button
+    { ">", 135 },
+};
+constexpr int kCommandLabelHeight = 180;
+
+QFont fileFont(const PanelHost* host)
+{
+    QFont font;
+    if (!host)
+        return font;
+    if (!host->FileFontName().isEmpty())
+        font.setFamily(host->FileFontName());
+    if (host->FileFontSize() > 0)
+        font.setPointSizeF(host->FileFontSize());
+    font.setBold(host->FileFontBold());
+    return font;
+}
+
+void setColours(QWidget* w, const QColor& back, const QColor& fore)
+{
+    QPalette pal = w->palette();
+    if (back.isValid()) {
+        pal.setColor(QPalette::Window, back);
+        w->setAutoFillBackground(true);
+    }
+    pal.setColor(QPalette::WindowText, fore);
+    w->setPalette(pal);
+}
+
+} // namespace
+
+FtpPanel::FtpPanel(fPanel& panel)
+    : QObject(&panel)
+    , m_panel(panel)
+    , m_client(new SkelvoClient(this))
+{
+    setObjectName(QStringLiteral("FtpPanel"));
+    buildControls();
+}
+
+FtpPanel::~FtpPanel()
+{
+    // The panel's controls go before this object: no engine event may reach them.
+    m_client->attach(nullptr);
+}
+
+FtpPanel* FtpPanel::Of(const fPanel& panel)
+{
+    return panel.findChild<FtpPanel*>(QStringLiteral("FtpPanel"), Qt::FindDirectChildrenOnly);
+}
+
+const QString& FtpPanel::DefaultHost()
+{
+    return kDefaultHost;
+}
+
+void FtpPanel::buildControls()
+{
+    QWidget* column = m_panel.fraFTP[1];
+    picSpawn = new QWidget(column);
+    picSpawn->setObjectName(QStringLiteral("picSpawn"));
+    picSpawn->installEventFilter(this);
+
+    for (int k = 0; k < 7; ++k) {
+        const QString text = QString::fromLatin1(kCommandLabels[k].text);
+        QLabel* label = nullptr;
+        if (k == 5) {
+            label = new QLabel(picSpawn);
+            label->setAlignment(Qt::AlignCenter);
+        } else {
+            auto* button = new LabelButton(text, picSpawn);
+            connect(button, &LabelButton::clicked, this, [this, k] { cmdFTP_Click(k); });
+            label = button;
+        }
+        label->setObjectName(QStringLiteral("cmdFTP%1").arg(k));
+        QFont font = label->font();
+        font.setPointSizeF(7);
+        label->setFont(font);
+        label->resize(TwipsToPixels(label, kCommandLabels[k].width),
+            TwipsToPixels(label, kCommandLabelHeight));
+        cmdFTP[size_t(k)] = label;
+    }
+
+    QFont terminal(QStringLiteral("Terminal"));
+    terminal.setStyleHint(QFont::TypeWriter);
+    terminal.setPointSizeF(7);
+    QFont closeFont(QStringLiteral("Arial"));
+    closeFont.setPointSizeF(9);
+    closeFont.setBold(true);
+    for (int i = 0; i < kWorkerFrames; ++i) {
+        auto* frame = new QGroupBox(picSpawn);
+        frame->setObjectName(QStringLiteral("fraSpawn%1").arg(i));
+        frame->setFlat(true);
+        setColours(frame, QColor(0, 64, 64), QColor(224, 224, 224));
+        frame->hide();
+        fraSpawn[size_t(i)] = frame;
+
+        auto* status = new QLabel(QStringLiteral("Time Remaining"), frame);
+        status->setObjectName(QStringLiteral("lblSpawn%1").arg(i));
+        status->setFont(terminal);
+        status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setColours(status, QColor(), QColor(255, 255, 192));
+        lblSpawn[size_t(i)] = status;
+
+        auto* bar = new QLabel(QStringLiteral("0"), frame);
+        bar->setObjectName(QStringLiteral("lblProgress%1").arg(i));
+        QFont barFont = bar->font();
+        barFont.setPixelSize(qMax(5, TwipsToPixels(bar, 105) - 1));
+        bar->setFont(barFont);
+        bar->setAlignment(Qt::AlignCenter);
+        setColours(bar, QColor(128, 255, 255), QColor(0, 64, 0));
+        MoveTwips(bar, 30, 0, 0, 105);
+        lblProgress[size_t(i)] = bar;
+
+        auto* close = new LabelButton(QStringLiteral("x"), frame);
+        close->setObjectName(QStringLiteral("lblSpawnClose%1").arg(i));
+        close->setFont(closeFont);
+        close->setHoverColour(Qt::white);
+        close->resize(TwipsToPixels(close, 225), TwipsToPixels(close, 225));
+        connect(close, &LabelButton::clicked, this, [this, i] { lblSpawnClose_Click(i); });
+        lblSpawnClose[size_t(i)] = close;
+    }
+    m_panel.txtLog->installEventFilter(this);
+}
+
+bool FtpPanel::SeedDefaultSite()
+{
+    const QString marker = RegReadValue(HKEY_CURRENT_USER, kDefaultSiteKey,
+        QStringLiteral("95Reconnect Attempts"), QString(), false)
+                               .toString();
+    if (!marker.isEmpty())
+        return false;
+    const std::pair<const char*, QString> values[] = {
+        { "", kDefaultHost },
+        { "1USER", QStringLiteral("anonymous") },
+        { "2PASS", platform::ProtectText(kDefaultAnonymousPassword) },
+        { "15Resume Mode", QStringLiteral("2") },
+        { "4Initial Dir", QString() },
+        { "44PASV Mode", QStringLiteral("1") },
+        { "81PORT", QStringLiteral("21") },
+        { "41Connect Retries", QStringLiteral("1") },
+        { "94Auto-Reconnect", QStringLiteral("1") },
+        { "95Reconnect Attempts", QStringLiteral("3") },
+        { "42Retry Delay", QStringLiteral("5") },
+        { "43Maximum Workers", QStringLiteral("3") },
+        { "46Worker Timeout", QStringLiteral("60") },
+        { "39Command Timeout", QStringLiteral("30") },
+        { "45Rapid Fire Mode", QStringLiteral("0") },
+        { "47Stay Connected", QStringLiteral("NOOP") },
+        { "65ASCII Files", QStringLiteral("*.txt") },
+    };
+    for (const auto& [name, value] : values)
+        RegWriteValue(HKEY_CURRENT_USER, kDefaultSiteKey, QString::fromLatin1(name), value, false);
+    return true;
+}
+
+void FtpPanel::SetUp(std::unique_ptr<QObject> engine)
+{
+    SeedDefaultSite();
+    for (const char* folder : { "FtpTmpB", "FtpTmpC", "FtpCache" })
+        MakeAppDataFolder(QString::fromLatin1(folder));
+    m_panel.sTmpDownloadPath
+        = ReadSettingText(QStringLiteral("TmpDownloadPath"), AppDataFolder(QStringLiteral("Tmp")));
+    PanelHost* host = m_panel.host();
+    if (host)
+        host->SetTabIcon(&m_panel, FtpImage::FtpTab);
+
+    const QFont font = fileFont(host);
+    QTreeWidget* remote = m_panel.lvArray[0];
+    remote->setFont(font);
+    remote->setRootIsDecorated(false);
+    remote->setHeaderLabels(
+        { QStringLiteral("Property"), QStringLiteral("Attributes"), QStringLiteral("Date") });
+    remote->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    remote->setIconSize(QSize(16, 16));
+
+    QTreeWidget* queue = m_panel.lvArray[1];
+    QFont terminal(QStringLiteral("Terminal"));
+    terminal.setStyleHint(QFont::TypeWriter);
+    terminal.setPointSizeF(6);
+    queue->setFont(terminal);
+    queue->setRootIsDecorated(false);
+    queue->setHeaderLabels({ QStringLiteral("File"), QStringLiteral("Time"), QStringLiteral("Type"),
+        QStringLiteral("From"), QStringLiteral("To") });
+    queue->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    queue->setIconSize(QSize(16, 16));
+    queue->hide();
+
+    QTreeWidget* tree = m_panel.tvFTP;
+    tree->setFont(font);
+    tree->setIndentation(TwipsToPixels(tree, 240));
+    tree->setHeaderHidden(true);
+    tree->setRootIsDecorated(true);
+    tree->setIconSize(QSize(16, 16));
+
+    ShowBookmarkTree();
+
+    QPalette pal = m_panel.txtLog->palette();
+    pal.setColor(QPalette::Base, QColor(192, 192, 192));
+    m_panel.txtLog->setPalette(pal);
+    m_panel.txtLog->setReadOnly(true);
+    m_panel.txtLog->setLineWrapMode(QTextEdit::NoWrap);
+
+    if (engine) {
+        QObject* workers = engine.release();
+        workers->setParent(this);
+        m_panel.mWorkers = workers;
+        m_client->attach(workers);
+        m_client->setAppPath(AppDataPath());
+        connectEvents();
+    }
+}
+
+void FtpPanel::connectEvents()
+{
+    connect(m_client, &SkelvoClient::AddToLog, this, &FtpPanel::mWorkers_AddToLog);
+    connect(m_client, &SkelvoClient::FtpEvent, this, &FtpPanel::mWorkers_FtpEvent);
+    connect(m_client, &SkelvoClient::TransferProgress, this, &FtpPanel::mWorkers_TransferProgress);
+    connect(m_client, &SkelvoClient::Closed, this, &FtpPanel::mWorkers_Closed);
+    connect(m_client, &SkelvoClient::Status, this, &FtpPanel::mWorkers_Status);
+    connect(m_client, &SkelvoClient::TransferComplete, this, &FtpPanel::mWorkers_TransferComplete);
+}
+
+bool FtpPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == picSpawn && event->type() == QEvent::Resize)
+        picSpawn_Resize();
+    else if (watched == m_panel.txtLog && event->type() == QEvent::FocusIn)
+        fraFTP_Resize(2);
+    else if (watched == m_panel.txtLog && event->type() == QEvent::FocusOut)
+        fraFTP_Resize(0);
+    return QObject::eventFilter(watched, event);
+}
+
+QString FtpPanel::cacheFolder() const
+{
+    return AppDataFolder(QStringLiteral("FtpCache"));
+}

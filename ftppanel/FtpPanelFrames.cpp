@@ -1,0 +1,183 @@
+// The FTP form's two columns, the spawn area with the worker frames, and the
+// command labels with the frames' close labels.
+#include <QGroupBox>
+#include <QLabel>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include "ftppanel/FtpPanel.h"
+#include "ftppanel/FtpViewItems.h"
+#include "ftppanel/LabelButton.h"
+#include "panel/fPanel.h"
+#include "platform/helpers/LeadingNumber.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/registry/SettingsStore.h"
+#include "platform/shell/Twips.h"
+
+namespace {
+
+const QString kMaxWorkersValue = QStringLiteral("43Maximum Workers");
+constexpr int kSpawnRow = 450; // twips per worker frame
+constexpr int kFrameHeight = 420;
+constexpr int kMostWorkers = 6;
+
+int maxWorkersIn(const QString& keyPath, const QString& fallback)
+{
+    return int(LeadingNumber(
+        RegReadValue(HKEY_CURRENT_USER, keyPath, kMaxWorkersValue, fallback, false).toString()));
+}
+
+enum Command { Quit = 0, Mkd = 1, ListAll = 2, LogQueue = 3, Fewer = 4, Count = 5, More = 6 };
+
+} // namespace
+
+int FtpPanel::DefaultMaxWorkers()
+{
+    return maxWorkersIn(kSkelvoKey + QStringLiteral("\\Default"), QStringLiteral("3"));
+}
+
+int FtpPanel::SiteMaxWorkers() const
+{
+    return maxWorkersIn(SiteKeyPath(), QString::number(DefaultMaxWorkers()));
+}
+
+QString FtpPanel::SiteKeyPath() const
+{
+    return kSkelvoKey + QLatin1Char('\\') + ControlTag(m_panel.tvFTP);
+}
+
+void FtpPanel::fraFTP_Resize(int iMode)
+{
+    if (iMode == 1) {
+        QWidget* F = m_panel.fraFTP[1];
+        int n = DefaultMaxWorkers();
+        if (!m_panel.bConnected) {
+            cmdFTP[Count]->setText(QString::number(n));
+        } else {
+            const int s = SiteMaxWorkers();
+            cmdFTP[Count]->setText(QString::number(s));
+            for (int i = 0; i < kWorkerFrames; ++i) {
+                if (!fraSpawn[size_t(i)]->isHidden())
+                    n = i;
+            }
+            n = qMax(n, s);
+        }
+        n = qBound(0, n, kWorkerFrames - 1);
+        const int height = (n + 1) * kSpawnRow + HeightTwips(cmdFTP[Quit]) + 60;
+        MoveTwips(picSpawn, 0, 0, WidthTwips(F), height);
+        // A hidden panel gets no resize events until it is shown.
+        if (!picSpawn->isVisible())
+            picSpawn_Resize();
+        MoveTwips(m_panel.tvFTP, 0, TopTwips(picSpawn) + HeightTwips(picSpawn), WidthTwips(F),
+            qMax(0, HeightTwips(F) - HeightTwips(picSpawn)));
+        return;
+    }
+    if (iMode != 0 && iMode != 2)
+        return;
+    QWidget* F = m_panel.fraFTP[0];
+    double share = 18.0 / 24;
+    if (iMode == 0)
+        share = m_panel.lvArray[0]->topLevelItemCount() >= 16 ? 6.0 / 24 : 10.0 / 24;
+    const int logHeight = int(HeightTwips(F) * share);
+    MoveTwips(m_panel.lvArray[1], 0, 0, WidthTwips(F), logHeight);
+    MoveTwips(m_panel.txtLog, 0, 0, WidthTwips(F), logHeight);
+    MoveTwips(m_panel.lvArray[0], 0, TopTwips(m_panel.txtLog) + HeightTwips(m_panel.txtLog),
+        WidthTwips(F), HeightTwips(F) - HeightTwips(m_panel.txtLog));
+    QTextCursor caret = m_panel.txtLog->textCursor();
+    caret.setPosition(0);
+    caret.movePosition(QTextCursor::End);
+    m_panel.txtLog->setTextCursor(caret);
+    m_panel.txtLog->ensureCursorVisible();
+}
+
+void FtpPanel::picSpawn_Resize()
+{
+    const int H = HeightTwips(picSpawn);
+    const int W = WidthTwips(picSpawn);
+    int left = 0;
+    for (QLabel* label : cmdFTP) {
+        MoveTwips(label, left, H - HeightTwips(label));
+        left += WidthTwips(label);
+    }
+    for (int i = 0; i < kWorkerFrames; ++i) {
+        const size_t k = size_t(i);
+        MoveTwips(fraSpawn[k], 0, i * kSpawnRow, W, kFrameHeight);
+        MoveTwips(lblSpawn[k], 30, 30, W - 60, kFrameHeight - HeightTwips(lblProgress[k]));
+        MoveTwips(lblSpawnClose[k], W - WidthTwips(lblSpawnClose[k]), -30);
+        MoveTwips(lblProgress[k], LeftTwips(lblProgress[k]), HeightTwips(lblSpawn[k]) - 15);
+        lblSpawnClose[k]->raise();
+    }
+}
+
+void FtpPanel::lblSpawnClose_Click(int Index)
+{
+    if (Index < 0 || Index >= kWorkerFrames)
+        return;
+    lblSpawnClose[size_t(Index)]->restoreColour();
+    m_client->AddCommand(CmdQuit, QString(), Index);
+}
+
+void FtpPanel::cmdFTP_Click(int Index)
+{
+    if (Index < 0 || Index > 6 || Index == Count)
+        return;
+    auto* label = static_cast<LabelButton*>(cmdFTP[size_t(Index)]);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    label->setPalette(pal);
+    label->restoreColour();
+
+    QTreeWidget* tree = m_panel.tvFTP;
+    QTreeWidgetItem* node = tree->currentItem();
+    switch (Index) {
+    case Quit:
+        m_client->AddCommand(CmdQuit, QString(), 0);
+        break;
+    case Mkd:
+        if (m_panel.bConnected && node) {
+            QString answer = ItemKey(node) + QLatin1Char('/');
+            answer.replace(QLatin1String("//"), QLatin1String("/"));
+            if (Prompts::instance().inputBox(&m_panel, QStringLiteral("Make Directory"),
+                    QStringLiteral(
+                        "Enter a name for the new Folder.\r\ne.g. /Root/New or just New"),
+                    &answer)
+                && !answer.isEmpty())
+                m_client->AddCommand(CmdMkd, answer, 0);
+        }
+        break;
+    case ListAll:
+        if (node) {
+            PurgeFtpCache(ItemKey(node), false);
+            m_client->SetParameter(SlotListArgument, QStringLiteral("-a"), 0);
+            m_client->AddCommand(CmdList, QString(), 0);
+            m_client->SetParameter(SlotListArgument, QString(), 0);
+        }
+        break;
+    case LogQueue:
+        if (label->text() == QLatin1String("Queue")) {
+            label->setText(QStringLiteral("Log"));
+            m_panel.lvArray[1]->show();
+            m_panel.lvArray[1]->raise();
+        } else {
+            label->setText(QStringLiteral("Queue"));
+            m_panel.lvArray[1]->hide();
+        }
+        break;
+    case Fewer:
+    case More:
+        if (m_panel.bConnected) {
+            const int wanted = SiteMaxWorkers() + (Index == More ? 1 : -1);
+            if (wanted >= 0 && wanted <= kMostWorkers) {
+                RegWriteValue(HKEY_CURRENT_USER, SiteKeyPath(), kMaxWorkersValue,
+                    QString::number(wanted), false);
+                m_client->setMaxWorkers(wanted);
+                fraFTP_Resize(1);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    tree->setFocus();
+    label->restoreColour();
+}

@@ -1,0 +1,54 @@
+#pragma once
+// How the FTP panel's lists and tree carry their design data on Qt items: a
+// row's or node's Tag and Key, its image number and the picture behind it,
+// and the list controls' find-by-text and find-by-tag searches. A control's
+// own tag is its dynamic property "Tag".
+
+#include <QIcon>
+#include <QString>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+inline constexpr int kItemTagRole = Qt::UserRole;
+inline constexpr int kItemKeyRole = Qt::UserRole + 1;
+inline constexpr int kItemImageRole = Qt::UserRole + 2;
+
+// Image numbers of the small image list the FTP panel uses.
+namespace FtpImage {
+inline constexpr int SiteValue = 1;
+inline constexpr int Bookmarks = 4;
+inline constexpr int FtpTab = 40;
+inline constexpr int PlainFile = 54;
+inline constexpr int RemoteFolder = 55;
+inline constexpr int RemoteLink = 56;
+inline constexpr int SelectedFolder = 57;
+inline constexpr int RemoteRoot = 58;
+inline constexpr int DefaultValue = 59;
+inline constexpr int QueueStale = 61;
+inline constexpr int QueueWaiting = 62;
+inline constexpr int QueueRunning = 63;
+} // namespace FtpImage
+
+// The picture of an image number (a null icon for a number without one).
+QIcon FtpImageIcon(int number);
+
+QString ItemTag(const QTreeWidgetItem* item);
+void SetItemTag(QTreeWidgetItem* item, const QString& tag);
+QString ItemKey(const QTreeWidgetItem* item);
+void SetItemKey(QTreeWidgetItem* item, const QString& key);
+int ItemImage(const QTreeWidgetItem* item);
+// Sets the number and shows its picture in the first column.
+void SetItemImage(QTreeWidgetItem* item, int number);
+
+QString ControlTag(const QWidget* control);
+void SetControlTag(QWidget* control, const QString& tag);
+
+// The first top-level row from `from` on whose whole text (first column)
+// equals `text`, ignoring case; null when none.
+QTreeWidgetItem* FindItemByText(const QTreeWidget* list, const QString& text, int from = 0);
+// The first top-level row whose tag equals `tag` exactly; null when none.
+QTreeWidgetItem* FindItemByTag(const QTreeWidget* list, const QString& tag);
+// The node (at any depth) whose key equals `key` exactly; null when none.
+QTreeWidgetItem* FindNodeByKey(const QTreeWidget* tree, const QString& key);
