@@ -8,8 +8,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include "ftppanel/FtpLabelButton.h"
 #include "ftppanel/FtpViewItems.h"
-#include "ftppanel/LabelButton.h"
 #include "panel/PanelColours.h"
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
@@ -106,8 +106,8 @@ void FtpPanel::buildControls()
             label = new QLabel(picSpawn);
             label->setAlignment(Qt::AlignCenter);
         } else {
-            auto* button = new LabelButton(text, picSpawn);
-            connect(button, &LabelButton::clicked, this, [this, k] { cmdFTP_Click(k); });
+            auto* button = new FtpLabelButton(text, picSpawn);
+            connect(button, &FtpLabelButton::clicked, this, [this, k] { cmdFTP_Click(k); });
             label = button;
         }
         label->setObjectName(QStringLiteral("cmdFTP%1").arg(k));
@@ -150,12 +150,12 @@ void FtpPanel::buildControls()
         MoveTwips(bar, 30, 0, 0, 105);
         lblProgress[size_t(i)] = bar;
 
-        auto* close = new LabelButton(QStringLiteral("x"), frame);
+        auto* close = new FtpLabelButton(QStringLiteral("x"), frame);
         close->setObjectName(QStringLiteral("lblSpawnClose%1").arg(i));
         close->setFont(closeFont);
         close->setHoverColour(Qt::white);
         close->resize(TwipsToPixels(close, 225), TwipsToPixels(close, 225));
-        connect(close, &LabelButton::clicked, this, [this, i] { lblSpawnClose_Click(i); });
+        connect(close, &FtpLabelButton::clicked, this, [this, i] { lblSpawnClose_Click(i); });
         lblSpawnClose[size_t(i)] = close;
     }
     m_panel.txtLog->installEventFilter(this);

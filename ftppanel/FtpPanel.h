@@ -17,7 +17,7 @@ class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
-class LabelButton;
+class FtpLabelButton;
 class fPanel;
 
 class FtpPanel : public QObject {
@@ -89,7 +89,7 @@ public:
     std::array<QGroupBox*, kWorkerFrames> fraSpawn {};
     std::array<QLabel*, kWorkerFrames> lblSpawn {};
     std::array<QLabel*, kWorkerFrames> lblProgress {};
-    std::array<LabelButton*, kWorkerFrames> lblSpawnClose {};
+    std::array<FtpLabelButton*, kWorkerFrames> lblSpawnClose {};
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

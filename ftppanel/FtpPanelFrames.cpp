@@ -5,9 +5,9 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include "ftppanel/FtpLabelButton.h"
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpViewItems.h"
-#include "ftppanel/LabelButton.h"
 #include "panel/fPanel.h"
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/prompts/Prompts.h"
@@ -121,7 +121,7 @@ void FtpPanel::cmdFTP_Click(int Index)
 {
     if (Index < 0 || Index > 6 || Index == Count)
         return;
-    auto* label = static_cast<LabelButton*>(cmdFTP[size_t(Index)]);
+    auto* label = static_cast<FtpLabelButton*>(cmdFTP[size_t(Index)]);
     QPalette pal = label->palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     label->setPalette(pal);

@@ -9,10 +9,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "ftppanel/FtpLabelButton.h"
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpPanelForm.h"
 #include "ftppanel/FtpViewItems.h"
-#include "ftppanel/LabelButton.h"
 #include "panel/fPanel.h"
 #include "platform/com/ComObjects.h"
 #include "platform/dataprotect/DataProtect.h"
@@ -433,7 +433,7 @@ void tst_FtpPanel::labelClickOnlyOnItself()
     m_panel = ftpPanel(false);
     m_panel->show();
     FtpPanel* f = form();
-    auto* queueButton = static_cast<LabelButton*>(f->cmdFTP[3]);
+    auto* queueButton = static_cast<FtpLabelButton*>(f->cmdFTP[3]);
     QCOMPARE(queueButton->text(), QStringLiteral("Queue"));
     // Pressed on "Queue", released on "List-a": nothing happens.
     QTest::mousePress(queueButton, Qt::LeftButton);

@@ -1,8 +1,8 @@
-#include "ftppanel/LabelButton.h"
+#include "ftppanel/FtpLabelButton.h"
 
 #include <QMouseEvent>
 
-LabelButton::LabelButton(const QString& text, QWidget* parent)
+FtpLabelButton::FtpLabelButton(const QString& text, QWidget* parent)
     : QLabel(text, parent)
     , m_hover(palette().color(QPalette::HighlightedText))
 {
@@ -11,39 +11,39 @@ LabelButton::LabelButton(const QString& text, QWidget* parent)
     restoreColour();
 }
 
-void LabelButton::restoreColour()
+void FtpLabelButton::restoreColour()
 {
     m_hovered = false;
     setTextColour(palette().color(QPalette::ButtonText));
 }
 
-void LabelButton::setTextColour(const QColor& colour)
+void FtpLabelButton::setTextColour(const QColor& colour)
 {
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, colour);
     setPalette(pal);
 }
 
-void LabelButton::enterEvent(QEnterEvent* event)
+void FtpLabelButton::enterEvent(QEnterEvent* event)
 {
     QLabel::enterEvent(event);
     m_hovered = true;
     setTextColour(m_hover);
 }
 
-void LabelButton::leaveEvent(QEvent* event)
+void FtpLabelButton::leaveEvent(QEvent* event)
 {
     QLabel::leaveEvent(event);
     restoreColour();
 }
 
-void LabelButton::mousePressEvent(QMouseEvent* event)
+void FtpLabelButton::mousePressEvent(QMouseEvent* event)
 {
     m_pressed = event->button() == Qt::LeftButton;
     event->accept();
 }
 
-void LabelButton::mouseReleaseEvent(QMouseEvent* event)
+void FtpLabelButton::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool click = m_pressed && event->button() == Qt::LeftButton
         && rect().contains(event->position().toPoint());

@@ -6,10 +6,10 @@
 #include <QColor>
 #include <QLabel>
 
-class LabelButton : public QLabel {
+class FtpLabelButton : public QLabel {
     Q_OBJECT
 public:
-    explicit LabelButton(const QString& text, QWidget* parent = nullptr);
+    explicit FtpLabelButton(const QString& text, QWidget* parent = nullptr);
 
     // The text colour while hovered.
     void setHoverColour(const QColor& colour) { m_hover = colour; }
