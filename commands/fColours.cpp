@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QTextEdit>
 #include <QPainter>
+#include <QTextEdit>
 #include <cmath>
 
 #include "commands/OptionNumbers.h"
