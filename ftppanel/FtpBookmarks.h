@@ -27,7 +27,7 @@ public:
         std::function<void(QTreeWidgetItem* node)> NodeClickConnected;
         std::function<void(FtpCommand command, const QString& argument, int workerIndex)>
             AddCommand;
-        std::function<void(const QString& folderKey, bool wholeSite)> PurgeFtpCache;
+        std::function<void(const QString& folderKey, bool onlyThisFolder)> PurgeFtpCache;
     };
 
     // Takes over the panel's tree and settings list (their events, label

@@ -17,6 +17,7 @@ class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
+class FtpBookmarks;
 class FtpLabelButton;
 class fPanel;
 
@@ -107,4 +108,5 @@ private:
 
     fPanel& m_panel;
     SkelvoClient* m_client = nullptr;
+    FtpBookmarks* m_bookmarks = nullptr;
 };

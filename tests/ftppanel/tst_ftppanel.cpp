@@ -124,6 +124,9 @@ void tst_FtpPanel::pretendConnected()
 {
     SetControlTag(m_panel->tvFTP, QStringLiteral("Ftp Settings\\Home"));
     RegWriteValue(HKEY_CURRENT_USER, kSiteKey, QString(), QStringLiteral("127.0.0.1"), false);
+    // A connection replaces the bookmarks in the tree and the list.
+    m_panel->tvFTP->clear();
+    m_panel->lvArray[0]->clear();
     m_panel->bConnected = true;
 }
 
@@ -261,6 +264,8 @@ void tst_FtpPanel::listColumnSplit()
     QFETCH(int, mode);
     QFETCH(double, share);
     m_panel = ftpPanel(false);
+    // The list holds the default site's settings until it is cleared.
+    m_panel->lvArray[0]->clear();
     for (int i = 0; i < items; ++i)
         new QTreeWidgetItem(m_panel->lvArray[0], { QString::number(i) });
     form()->fraFTP_Resize(mode);
@@ -317,9 +322,10 @@ void tst_FtpPanel::remoteEvents()
         SetItemTag(item, tag);
         return item;
     };
-    // Code 92 while not connected does nothing.
+    // Code 92 while not connected does nothing: the bookmark root stays alone.
     f->mWorkers_FtpEvent(0, FtpEventCurrentDir, QStringLiteral("/pub"));
-    QCOMPARE(tree->topLevelItemCount(), 0);
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QVERIFY(!FindNodeByKey(tree, QStringLiteral("/pub")));
     pretendConnected();
     f->mWorkers_FtpEvent(0, FtpEventCurrentDir, QStringLiteral("/pub/docs"));
     QCOMPARE(ItemKey(tree->currentItem()), QStringLiteral("/pub/docs"));
