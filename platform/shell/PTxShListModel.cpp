@@ -220,15 +220,8 @@ void PTxShListModel::commit(Listing&& listing)
 PTxShListModel::Listing PTxShListModel::readDrives()
 {
     std::deque<ShellEntry> entries;
-    QSet<QString> seen;
-    const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
-    for (const QStorageInfo& v : volumes) {
-        if (!v.isValid() || IsPseudoVolume(v))
-            continue;
+    for (const QStorageInfo& v : UserVolumes()) {
         const QString root = QDir::cleanPath(v.rootPath());
-        if (seen.contains(root))
-            continue;
-        seen.insert(root);
         ShellEntry& e = entries.emplace_back();
         e.path = root;
         e.isDir = true;

@@ -42,9 +42,9 @@ int DriveTypeOf(const QStorageInfo& v)
     return kDriveFixed;
 }
 
-QList<ShellDrive> ShellDrives()
+QList<QStorageInfo> UserVolumes()
 {
-    QList<ShellDrive> drives;
+    QList<QStorageInfo> volumes;
     QSet<QString> seen;
     for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
         if (!v.isValid() || IsPseudoVolume(v))
@@ -53,8 +53,17 @@ QList<ShellDrive> ShellDrives()
         if (seen.contains(root))
             continue;
         seen.insert(root);
+        volumes << v;
+    }
+    return volumes;
+}
+
+QList<ShellDrive> ShellDrives()
+{
+    QList<ShellDrive> drives;
+    for (const QStorageInfo& v : UserVolumes()) {
         ShellDrive d;
-        d.root = root;
+        d.root = QDir::cleanPath(v.rootPath());
         d.driveType = DriveTypeOf(v);
         d.volumeName = v.name();
         if (d.driveType == kDriveNetwork)

@@ -28,6 +28,8 @@ struct ShellDrive {
 
 // A kernel, container or bind-mounted file that is no drive of the user's.
 bool IsPseudoVolume(const QStorageInfo& volume);
+// The mounted volumes a user works with, each mount point once.
+QList<QStorageInfo> UserVolumes();
 int DriveTypeOf(const QStorageInfo& volume);
 // The user's drives in mount order, each mount point once.
 QList<ShellDrive> ShellDrives();
