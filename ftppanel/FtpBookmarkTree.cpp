@@ -14,12 +14,10 @@
 
 #include "ftppanel/BookmarkStore.h"
 #include "ftppanel/FtpClipboardAddress.h"
-#include "ftppanel/FtpItemData.h"
+#include "ftppanel/FtpViewItems.h"
 #include "ftppanel/LabelEditDelegate.h"
 #include "panel/fPanel.h"
 #include "platform/prompts/Prompts.h"
-
-using namespace BookmarkItems;
 
 namespace {
 

@@ -9,15 +9,13 @@
 #include <QTreeWidget>
 
 #include "ftppanel/BookmarkStore.h"
-#include "ftppanel/FtpItemData.h"
+#include "ftppanel/FtpViewItems.h"
 #include "ftppanel/SiteSettingRules.h"
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
 #include "platform/dataprotect/DataProtect.h"
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/registry/SettingsStore.h"
-
-using namespace BookmarkItems;
 
 namespace {
 

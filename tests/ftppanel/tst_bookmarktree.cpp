@@ -3,7 +3,7 @@
 // after clicks, keys and label edits.
 #include "ftppanel/BookmarkStore.h"
 #include "ftppanel/FtpBookmarks.h"
-#include "ftppanel/FtpItemData.h"
+#include "ftppanel/FtpViewItems.h"
 #include "panel/fPanel.h"
 #include "platform/dataprotect/DataProtect.h"
 #include "platform/registry/SettingsStore.h"
@@ -20,8 +20,6 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <memory>
-
-using namespace BookmarkItems;
 
 namespace {
 
