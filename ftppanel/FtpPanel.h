@@ -5,6 +5,7 @@
 // (lvArray, tvFTP, txtLog, fraFTP, lblHdr) beside the ones it adds here.
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <array>
@@ -72,17 +73,52 @@ public:
     void RefreshQueueView();
     void AddQueueRow(const TransferInfo& t, int icon);
 
-    // ---- Remote view ----
+    // ---- Connecting and the remote view ----
+    // Connects to the site selected in the bookmark tree.
+    void tvFTP_DblClick();
+    // The connected part of a node click: the folder change follows 300 ms
+    // after the last click (tmrPie_Timer).
+    void tvFTP_NodeClickConnected(QTreeWidgetItem* Node);
+    // The FTP branch of the panel's tmrPie.
+    void tmrPie_Timer();
+    // GoUp of a connected FTP panel.
+    void GoUp();
+    // The unload step: the remote list's sort order and column.
+    void Unload();
+    // Adds the node of one listed folder or link below the folder the list shows.
+    void AddRemotePathNodes(const QString& Name, int Image);
+    // Makes a node exist for every folder of the path; the last one's key.
+    QString SelectRemotePathNode(const QString& Path);
+    // True when no node has that key.
+    bool FindRemoteNode(const QString& Key) const;
     void FillRemoteListing(QString& sText, bool bFromCache);
+    // 0 sorts by the remembered column and writes it back.
+    void SortRemoteList(int& lColumn);
     // Drops the cached listings of a remote folder (and, unless
     // onlyThisFolder, of every folder below it).
     void PurgeFtpCache(const QString& sRemotePath, bool onlyThisFolder);
-    // Makes a node exist for each folder of the path; the last one's key.
-    QString AddRemotePathNodes(const QString& sPath, int image = 55);
-    // The node of that folder (added when missing) becomes the selected one.
-    void SelectRemotePathNode(const QString& sPath);
     // Fills the tree with the bookmarks.
     void ShowBookmarkTree();
+
+    // ---- Input on the remote list (0) and the queue view (1) ----
+    void lvArray_KeyDown(int Index, int KeyCode, int Shift);
+    void lvArray_KeyUp(int Index, int KeyCode);
+    void lvArray_MouseUp(int Index, Qt::MouseButton Button);
+    void lvArray_DblClick(int Index);
+    void lvArray_ColumnClick(int Index, int Column);
+    void lvArray_GotFocus(int Index);
+    void lvArray_LostFocus(int Index);
+
+    // ---- Drag and drop ----
+    void lvArray_MouseDown(int Index, Qt::MouseButton Button, const QPoint& at);
+    void lvArray_MouseMove(int Index, Qt::MouseButtons Buttons);
+
+    // The site prefix of queue-file and listing-cache names, set on connect.
+    QString sSitePrefix;
+    // The remote list's sort column (1-based; 0 until the first sort).
+    int lSortColumn = 0;
+    // The drag counter of the remote list: 0 idle, 1 after a press on a row.
+    int lDragMoves = 0;
 
     // ---- Controls of the FTP form ----
     QWidget* picSpawn = nullptr;

@@ -8,6 +8,9 @@ void FtpPanel::ShowBookmarkTree()
     if (!m_bookmarks) {
         FtpBookmarks::Hooks hooks;
         hooks.UpdateLogQueueButton = [this] { UpdateLogQueueButton(); };
+        hooks.tvFTP_DblClick = [this] { tvFTP_DblClick(); };
+        hooks.NodeClickConnected
+            = [this](QTreeWidgetItem* node) { tvFTP_NodeClickConnected(node); };
         hooks.AddCommand = [this](FtpCommand command, const QString& argument, int workerIndex) {
             m_client->AddCommand(command, argument, workerIndex);
         };

@@ -105,7 +105,8 @@ void FtpPanel::mWorkers_FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QStrin
         break;
     case FtpEventCurrentDir:
         if (m_panel.bConnected)
-            SelectRemotePathNode(sParam);
+            m_panel.tvFTP->setCurrentItem(
+                FindNodeByKey(m_panel.tvFTP, SelectRemotePathNode(sParam)));
         break;
     default:
         break; // -60 among them

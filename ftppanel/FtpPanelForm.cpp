@@ -1,5 +1,6 @@
 #include "ftppanel/FtpPanelForm.h"
 
+#include "ftppanel/FtpLocalDrop.h"
 #include "ftppanel/FtpPanel.h"
 #include "panel/fPanel.h"
 
@@ -33,6 +34,36 @@ void FtpPanelForm::transferComplete(fPanel& panel, int workerIndex, const QStrin
 {
     if (FtpPanel* form = FtpPanel::Of(panel))
         form->mWorkers_TransferComplete(qint16(workerIndex), sMsg);
+}
+
+void FtpPanelForm::unload(fPanel& panel)
+{
+    if (FtpPanel* form = FtpPanel::Of(panel))
+        form->Unload();
+}
+
+void FtpPanelForm::goUp(fPanel& panel)
+{
+    if (FtpPanel* form = FtpPanel::Of(panel))
+        form->GoUp();
+}
+
+void FtpPanelForm::pieTimer(fPanel& panel)
+{
+    if (FtpPanel* form = FtpPanel::Of(panel))
+        form->tmrPie_Timer();
+}
+
+void FtpPanelForm::oleDragOver(fPanel& panel, const QMimeData* data, int& aEffect, int aButton,
+    int aShift, float ax, float ay, int aState)
+{
+    LocalPanelDragOver(panel, data, aEffect, aButton, aShift, ax, ay, aState);
+}
+
+void FtpPanelForm::oleDragDrop(
+    fPanel& panel, const QMimeData* data, int& aEffect, int aButton, int aShift, float ax, float ay)
+{
+    LocalPanelDragDrop(panel, data, aEffect, aButton, aShift, ax, ay);
 }
 
 void InstallFtpPanelForm()

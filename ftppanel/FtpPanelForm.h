@@ -12,6 +12,13 @@ public:
     void workerClosed(fPanel& panel, int workerIndex) override;
     void workerStatus(fPanel& panel, int workerIndex, const QString& sMsg) override;
     void transferComplete(fPanel& panel, int workerIndex, const QString& sMsg) override;
+    void unload(fPanel& panel) override;
+    void goUp(fPanel& panel) override;
+    void pieTimer(fPanel& panel) override;
+    void oleDragOver(fPanel& panel, const QMimeData* data, int& aEffect, int aButton, int aShift,
+        float ax, float ay, int aState) override;
+    void oleDragDrop(fPanel& panel, const QMimeData* data, int& aEffect, int aButton, int aShift,
+        float ax, float ay) override;
 };
 
 // Installs the FTP form for every panel made from now on.

@@ -25,38 +25,68 @@ QString normalFolder(QString folder)
 
 } // namespace
 
-QString FtpPanel::AddRemotePathNodes(const QString& sPath, int image)
+namespace {
+
+QTreeWidgetItem* addRoot(QTreeWidget* tree)
 {
-    QTreeWidget* tree = m_panel.tvFTP;
-    QTreeWidgetItem* node = FindNodeByKey(tree, QStringLiteral("/"));
-    if (!node) {
-        node = new QTreeWidgetItem(tree, { QStringLiteral("/") });
-        SetItemKey(node, QStringLiteral("/"));
-        SetItemImage(node, FtpImage::RemoteRoot);
-    }
-    QString key;
-    const QStringList parts = sPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (qsizetype k = 0; k < parts.size(); ++k) {
-        key += QLatin1Char('/') + parts[k];
-        QTreeWidgetItem* child = FindNodeByKey(tree, key);
-        if (!child) {
-            child = new QTreeWidgetItem(node, { parts[k] });
-            SetItemKey(child, key);
-            SetItemImage(child, k + 1 == parts.size() ? image : FtpImage::RemoteFolder);
-        }
-        node = child;
-    }
-    return key.isEmpty() ? QStringLiteral("/") : key;
+    auto* root = new QTreeWidgetItem(tree, { QStringLiteral("/") });
+    SetItemKey(root, QStringLiteral("/"));
+    SetItemImage(root, FtpImage::RemoteRoot);
+    return root;
 }
 
-void FtpPanel::SelectRemotePathNode(const QString& sPath)
+QTreeWidgetItem* addFolderNode(
+    QTreeWidgetItem* parent, const QString& key, const QString& text, int image)
 {
-    const QString key = AddRemotePathNodes(sPath);
-    if (QTreeWidgetItem* node = FindNodeByKey(m_panel.tvFTP, key)) {
-        for (QTreeWidgetItem* up = node->parent(); up; up = up->parent())
-            up->setExpanded(true);
-        m_panel.tvFTP->setCurrentItem(node);
+    auto* node = new QTreeWidgetItem(parent, { text });
+    SetItemKey(node, key);
+    SetItemImage(node, image);
+    return node;
+}
+
+} // namespace
+
+bool FtpPanel::FindRemoteNode(const QString& Key) const
+{
+    return FindNodeByKey(m_panel.tvFTP, Key) == nullptr;
+}
+
+void FtpPanel::AddRemotePathNodes(const QString& Name, int Image)
+{
+    QTreeWidget* tree = m_panel.tvFTP;
+    const QString listTag = ControlTag(m_panel.lvArray[0]);
+    const QString parentKey = listTag.isEmpty() ? QStringLiteral("/") : listTag;
+    if (tree->topLevelItemCount() == 0)
+        addRoot(tree);
+    const QString key = listTag + QLatin1Char('/') + Name;
+    if (FindRemoteNode(key)) {
+        if (QTreeWidgetItem* parent = FindNodeByKey(tree, parentKey))
+            addFolderNode(parent, key, Name, Image);
     }
+    if (listTag.isEmpty())
+        tree->topLevelItem(0)->setExpanded(true);
+}
+
+QString FtpPanel::SelectRemotePathNode(const QString& Path)
+{
+    QTreeWidget* tree = m_panel.tvFTP;
+    const QString path = normalFolder(Path);
+    QTreeWidgetItem* node = tree->topLevelItemCount() == 0 ? addRoot(tree) : tree->topLevelItem(0);
+    QString key = QStringLiteral("/");
+    if (path != QLatin1String("/")) {
+        key.clear();
+        for (const QString& c : path.mid(1).split(QLatin1Char('/'))) {
+            key += QLatin1Char('/') + c;
+            QTreeWidgetItem* found = FindNodeByKey(tree, key);
+            node = found ? found : addFolderNode(node, key, c, FtpImage::RemoteFolder);
+        }
+    }
+    node->setExpanded(true);
+    for (QTreeWidgetItem* up = node->parent(); up; up = up->parent())
+        up->setExpanded(true);
+    tree->scrollToItem(node);
+    SetControlTag(m_panel.lvArray[0], key == QLatin1String("/") ? QString() : key);
+    return key;
 }
 
 void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
@@ -65,7 +95,7 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
     QTreeWidget* tree = m_panel.tvFTP;
     QTreeWidget* list = m_panel.lvArray[0];
     if (tree->topLevelItemCount() == 0)
-        AddRemotePathNodes(QStringLiteral("/"));
+        addRoot(tree);
     if (!tree->currentItem()) {
         tree->setCurrentItem(tree->topLevelItem(0));
         tree->topLevelItem(0)->setExpanded(true);
@@ -82,7 +112,7 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
         if (name.isEmpty() || cacheFolder().isEmpty() || !QFileInfo(path).isFile())
             return;
         if (ItemKey(tree->currentItem()) != folder)
-            SelectRemotePathNode(folder);
+            tree->setCurrentItem(FindNodeByKey(tree, SelectRemotePathNode(folder)));
         list->clear();
         cache = std::make_unique<QFile>(path);
         if (!cache->open(QIODevice::ReadOnly | QIODevice::Text))
@@ -105,12 +135,12 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
             name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
             image = FtpImage::RemoteFolder;
             tag = QLatin1Char('/') + name;
-            AddRemotePathNodes(folder + tag, image);
+            AddRemotePathNodes(tag.mid(1), image);
         } else if (attributes.startsWith(QLatin1Char('l'))) {
             const qsizetype blank = name.indexOf(QLatin1Char(' '));
             tag = QLatin1Char('/') + (blank < 0 ? name : name.left(blank));
             image = FtpImage::RemoteLink;
-            AddRemotePathNodes(folder + tag, image);
+            AddRemotePathNodes(tag.mid(1), image);
         } else {
             name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
         }

@@ -5,6 +5,7 @@
 // it; panels never see the window itself, so the panel library does not
 // depend on the shell, and a test can stand in for the window.
 
+#include <QIcon>
 #include <QString>
 #include <optional>
 
@@ -22,6 +23,8 @@ public:
     // Picture numbers of the icon lists (1-based; 0 when none).
     virtual int GetImageIndexFromKey(int listNumber, const QString& sKey) const = 0;
     virtual int GetExtensionIcon(const QString& sExt) = 0;
+    // The picture behind a number of the small list (a null icon when none).
+    virtual QIcon SmallImage(int index) const = 0;
     virtual int GetPathIcon(
         int listNumber, const QString& sPath, bool& overlayLetter, qint32& OpenIcon)
         = 0;
@@ -40,6 +43,8 @@ public:
     virtual void activatePanel(fPanel* panel) = 0;
     // The panel whose tab is selected on a side (0 left, 1 right), or nullptr.
     virtual fPanel* VisiblePanel(int side) const = 0;
+    // The open panel with that number (1 to 9), or nullptr.
+    virtual fPanel* Panel(int number) const = 0;
     // Open panels; a panel's unload tells the host it is gone.
     virtual int PanelCount() const = 0;
     virtual void PanelUnloaded(fPanel* panel) = 0;

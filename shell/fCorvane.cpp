@@ -1082,6 +1082,11 @@ int fCorvane::GetExtensionIcon(const QString& sExt)
     return imlImageList[0]->Add(icon, key);
 }
 
+QIcon fCorvane::SmallImage(int index) const
+{
+    return imlImageList[0] ? imlImageList[0]->Icon(index) : QIcon();
+}
+
 int fCorvane::GetPathIcon(
     int listNumber, const QString& sPath, bool& overlayLetter, qint32& OpenIcon)
 {

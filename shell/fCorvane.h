@@ -48,6 +48,7 @@ public:
     // Icons by key (1-based picture numbers of imlImageList; 0 when none).
     int GetImageIndexFromKey(int listNumber, const QString& sKey) const override;
     int GetExtensionIcon(const QString& sExt) override;
+    QIcon SmallImage(int index) const override;
     int GetPathIcon(
         int listNumber, const QString& sPath, bool& overlayLetter, qint32& OpenIcon) override;
 
@@ -323,6 +324,7 @@ public:
     CIntervalTimer* InfoTimer() const override { return tmrInfo; }
     CIntervalTimer* MemoryTimer() const override { return tmrMS; }
     fPanel* VisiblePanel(int side) const override;
+    fPanel* Panel(int number) const override;
     int PanelCount() const override;
     void PanelUnloaded(fPanel* panel) override;
     bool Loading() const override;

@@ -64,6 +64,11 @@ fPanel* fCorvane::VisiblePanel(int side) const
     return gPanels[n].data();
 }
 
+fPanel* fCorvane::Panel(int number) const
+{
+    return number >= 1 && number <= kPanelSlots ? gPanels[number].data() : nullptr;
+}
+
 int fCorvane::PanelCount() const
 {
     return gPanelCount;

@@ -352,7 +352,7 @@ void tst_FtpPanel::remoteEvents()
     f->mWorkers_FtpEvent(0, FtpEventRenameRefused, QStringLiteral("no bar"));
 
     // 25: a folder not in the list still loses its node.
-    f->AddRemotePathNodes(QStringLiteral("/pub/old/deep"));
+    f->SelectRemotePathNode(QStringLiteral("/pub/old/deep"));
     f->mWorkers_FtpEvent(0, FtpEventFolderGone, QStringLiteral("/pub/old"));
     QVERIFY(!FindNodeByKey(tree, QStringLiteral("/pub/old")));
     QVERIFY(!FindNodeByKey(tree, QStringLiteral("/pub/old/deep")));
@@ -484,7 +484,8 @@ void tst_FtpPanel::mkdProposal()
     f->cmdFTP_Click(1); // not connected: no question
     QVERIFY(m_prompts->offered.isEmpty());
     pretendConnected();
-    f->SelectRemotePathNode(nodePath);
+    m_panel->tvFTP->setCurrentItem(
+        FindNodeByKey(m_panel->tvFTP, f->SelectRemotePathNode(nodePath)));
     f->cmdFTP_Click(1);
     QCOMPARE(m_prompts->offered, QStringList { proposal });
     QCOMPARE(m_prompts->asked.first().title, QStringLiteral("Make Directory"));

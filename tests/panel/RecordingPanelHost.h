@@ -2,6 +2,8 @@
 // A stand-in for the main window: answers a panel's questions from its fields
 // and records what the panel shows on it, one line per call.
 
+#include <QHash>
+#include <QIcon>
 #include <QStringList>
 
 #include "panel/PanelHost.h"
@@ -16,6 +18,9 @@ public:
     bool pathBoxEnabled = true;
     fPanel* visible[2] = { nullptr, nullptr };
     fPanel* active = nullptr;
+    fPanel* panels[10] = {}; // by number, 1 to 9
+    QHash<QString, int> extensionIcons; // GetExtensionIcon's answers
+    QHash<int, QIcon> smallImages;
     bool resizeLock = false;
     bool dirSizeRead = false;
     qint32 mruAddDelay = 10000;
@@ -44,7 +49,8 @@ public:
 
     void ArrangeChildren() override { calls << QStringLiteral("arrange"); }
     int GetImageIndexFromKey(int, const QString&) const override { return 0; }
-    int GetExtensionIcon(const QString&) override { return 0; }
+    int GetExtensionIcon(const QString& sExt) override { return extensionIcons.value(sExt); }
+    QIcon SmallImage(int index) const override { return smallImages.value(index); }
     int GetPathIcon(int, const QString&, bool&, qint32&) override { return 7; }
     void mnuFileFind_Click() override { calls << QStringLiteral("find"); }
     void mnuFileProperties_Click() override { calls << QStringLiteral("properties"); }
@@ -57,6 +63,10 @@ public:
     fPanel* ActivePanel() const override { return active; }
     void activatePanel(fPanel* panel) override { active = panel; }
     fPanel* VisiblePanel(int side) const override { return visible[side & 1]; }
+    fPanel* Panel(int number) const override
+    {
+        return number >= 1 && number <= 9 ? panels[number] : nullptr;
+    }
     int PanelCount() const override { return panelCount; }
     void PanelUnloaded(fPanel*) override { ++unloaded; }
     bool Loading() const override { return loading; }
