@@ -1,7 +1,6 @@
 #include "panel/FolderSizeReader.h"
 
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/files/NativeName.h"
+#include "platform/shell/VolumeSpace.h"
 
 namespace {
 
@@ -18,17 +18,6 @@ constexpr size_t kMaxDepth = 256;
 int openFolder(int parent, const char* name)
 {
     return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-qint64 bytesToKB(qint64 bytes)
-{
-    if (bytes <= 0)
-        return 0;
-    qint64 kb = bytes / 1024;
-    const qint64 rest = bytes % 1024;
-    if (rest > 512 || (rest == 512 && (kb & 1)))
-        ++kb;
-    return kb;
 }
 
 } // namespace
@@ -114,18 +103,12 @@ bool IsRestrictedFolder(const QString& path)
 
 PieDiskSpace VolumeSpaceKB(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return {};
-    const QStorageInfo volume(path);
-    if (!volume.isValid() || !volume.isReady())
-        return {};
-    const qint64 total = volume.bytesTotal();
-    const qint64 free = volume.bytesFree();
-    if (total < 0 || free < 0)
+    const VolumeBytes volume = ReadVolumeBytes(path);
+    if (!volume.valid)
         return {};
     PieDiskSpace space;
-    space.TotalFreeKB = bytesToKB(free);
-    space.UsedKB = bytesToKB(total - free);
-    space.TotalKB = bytesToKB(total);
+    space.TotalFreeKB = RoundedKB(volume.free);
+    space.UsedKB = RoundedKB(volume.total - volume.free);
+    space.TotalKB = RoundedKB(volume.total);
     return space;
 }

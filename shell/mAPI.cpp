@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QStorageInfo>
 #include <QTabBar>
 #include <QUrl>
 
@@ -24,6 +23,7 @@
 #include "platform/files/NativeName.h"
 #include "platform/helpers/mAppPaths.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/shell/VolumeSpace.h"
 
 // ----------------------------------------------------------------- tab strip
 
@@ -39,13 +39,7 @@ int TabHitTest(const QTabBar* tabStrip)
 
 qint32 BytesToKB(qint64 bytes)
 {
-    if (bytes <= 0)
-        return 0;
-    qint64 kb = bytes / 1024;
-    const qint64 rest = bytes % 1024;
-    if (rest > 512 || (rest == 512 && (kb & 1)))
-        ++kb;
-    return qint32(std::min<qint64>(kb, std::numeric_limits<qint32>::max()));
+    return qint32(std::min<qint64>(RoundedKB(bytes), std::numeric_limits<qint32>::max()));
 }
 
 DiskSpaceKB DiskSpaceFromBytes(qint64 freeToCaller, qint64 total, qint64 totalFree)
@@ -60,17 +54,10 @@ DiskSpaceKB DiskSpaceFromBytes(qint64 freeToCaller, qint64 total, qint64 totalFr
 
 DiskSpaceKB GetDiskSpaceKB(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    const VolumeBytes volume = ReadVolumeBytes(path);
+    if (!volume.valid)
         return {};
-    const QStorageInfo volume(path);
-    if (!volume.isValid() || !volume.isReady())
-        return {};
-    const qint64 available = volume.bytesAvailable();
-    const qint64 total = volume.bytesTotal();
-    const qint64 free = volume.bytesFree();
-    if (available < 0 || total < 0 || free < 0)
-        return {};
-    return DiskSpaceFromBytes(available, total, free);
+    return DiskSpaceFromBytes(volume.available, volume.total, volume.free);
 }
 
 // ------------------------------------------------------------ opening things
