@@ -2,6 +2,7 @@
 
 #include "ftppanel/FtpLocalDrop.h"
 #include "ftppanel/FtpPanel.h"
+#include "ftppanel/RemoteListView.h"
 #include "panel/fPanel.h"
 
 void FtpPanelForm::setUp(fPanel& panel)
@@ -10,6 +11,7 @@ void FtpPanelForm::setUp(fPanel& panel)
         return;
     auto* form = new FtpPanel(panel);
     form->SetUp(SkelvoClient::CreateWorkers());
+    new RemoteListView(panel.lvArray[0]);
 }
 
 void FtpPanelForm::resizeFrame(fPanel& panel, int index)
