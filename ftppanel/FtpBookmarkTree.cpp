@@ -100,8 +100,9 @@ FtpBookmarks::FtpBookmarks(fPanel& panel, Hooks hooks)
     });
 
     QTreeWidget* list = m_panel.lvArray[0];
-    // A click on the selected row or F2 edits its value.
-    list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    // A click on the selected row edits its value; F2 is the list's own key
+    // handler's (lvArray_KeyUp).
+    list->setEditTriggers(QAbstractItemView::SelectedClicked);
     list->setItemDelegate(new LabelEditDelegate(
         list, [this] { bEditingLabel = true; },
         [this](QTreeWidgetItem* row, QString& newString, bool& cancel) {

@@ -232,6 +232,7 @@ void FtpPanel::SetUp(std::unique_ptr<QObject> engine)
     tree->setIconSize(QSize(16, 16));
 
     ShowBookmarkTree();
+    installListInput();
 
     QPalette pal = m_panel.txtLog->palette();
     pal.setColor(QPalette::Base, QColor(192, 192, 192));

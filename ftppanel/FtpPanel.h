@@ -108,6 +108,9 @@ public:
     void lvArray_ColumnClick(int Index, int Column);
     void lvArray_GotFocus(int Index);
     void lvArray_LostFocus(int Index);
+    // The label-edit flag the tree and the remote list share.
+    bool EditingLabel() const;
+    void SetEditingLabel(bool on);
 
     // ---- Drag and drop ----
     void lvArray_MouseDown(int Index, Qt::MouseButton Button, const QPoint& at);
@@ -134,6 +137,7 @@ protected:
 private:
     void buildControls();
     void connectEvents();
+    void installListInput();
     void labelClicked(QLabel* label, int index);
     void listingDone(const QString& sParam);
     void renameRefused(const QString& sParam);

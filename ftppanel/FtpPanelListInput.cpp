@@ -1,16 +1,368 @@
-// Keys and mouse on the remote list and the queue view.
+// Keys and mouse on the remote list (lvArray 0) and the queue view
+// (lvArray 1): server commands from keys, opening a row, the queue files of
+// selected transfers.
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSet>
+#include <QTreeWidget>
+
+#include <cstring>
+
+#include "ftppanel/FtpBookmarks.h"
 #include "ftppanel/FtpPanel.h"
+#include "ftppanel/FtpViewItems.h"
+#include "panel/PanelHost.h"
+#include "panel/fPanel.h"
+#include "platform/files/RenameNoReplace.h"
+#include "platform/helpers/mAppPaths.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/propertybag/QueueFile.h"
+#include "platform/shell/ShellFormat.h"
 
-void FtpPanel::lvArray_KeyDown(int, int, int) { }
+namespace {
 
-void FtpPanel::lvArray_KeyUp(int, int) { }
+enum RemoteColumn { Name = 0, Size = 1, Date = 2, Attributes = 3 };
+constexpr qint32 kLogRed = 255;
 
-void FtpPanel::lvArray_MouseUp(int, Qt::MouseButton) { }
+// The panel whose tab is selected on the other side, when it is not this one.
+fPanel* OtherSidePanel(const fPanel& panel)
+{
+    PanelHost* host = panel.host();
+    fPanel* other = host ? host->VisiblePanel(1 - panel.FMts()) : nullptr;
+    return other == &panel ? nullptr : other;
+}
 
-void FtpPanel::lvArray_DblClick(int) { }
+// The list's current row when it is selected.
+QTreeWidgetItem* SelectedRow(const QTreeWidget* list)
+{
+    QTreeWidgetItem* row = list->currentItem();
+    return row && row->isSelected() ? row : nullptr;
+}
 
-void FtpPanel::lvArray_ColumnClick(int, int) { }
+void StartLabelEdit(QTreeWidget* list, QTreeWidgetItem* row)
+{
+    // Remote rows come without the flag; the program starts their edits itself.
+    row->setFlags(row->flags() | Qt::ItemIsEditable);
+    list->scrollToItem(row);
+    list->editItem(row, Name);
+}
 
-void FtpPanel::lvArray_GotFocus(int) { }
+bool IsLinkRow(const QTreeWidgetItem* row)
+{
+    return row->text(Attributes).startsWith(QLatin1Char('l'));
+}
 
-void FtpPanel::lvArray_LostFocus(int) { }
+void ShowError(QWidget* parent, const QString& description)
+{
+    Prompts::instance().messageBox(parent, QMessageBox::Warning, QString(), description);
+}
+
+// Walks the rows by position from the first. `step` handles a selected row
+// and says whether it goes; a row that stays is passed.
+template <typename Step> void WalkSelectedRows(QTreeWidget* view, Step step)
+{
+    int i = 0;
+    while (i < view->topLevelItemCount()) {
+        QTreeWidgetItem* row = view->topLevelItem(i);
+        if (row->isSelected() && step(row))
+            delete row;
+        else
+            ++i;
+    }
+}
+
+// The FTP panel's handlers for the events of its two lists and their viewports.
+class ListInputFilter : public QObject {
+public:
+    explicit ListInputFilter(FtpPanel& ftp)
+        : QObject(&ftp)
+        , m_ftp(ftp)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const fPanel& panel = m_ftp.panel();
+        for (int index = 0; index < 2; ++index) {
+            if (watched == panel.lvArray[size_t(index)])
+                return listEvent(index, event);
+            if (watched == panel.lvArray[size_t(index)]->viewport())
+                viewportEvent(index, event);
+        }
+        return false;
+    }
+
+private:
+    bool listEvent(int index, QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const int keyCode = ShellFormat::VirtualKey(key->key());
+            const int shift = ShellFormat::ShiftState(key->modifiers());
+            m_ftp.lvArray_KeyDown(index, keyCode, shift);
+            // The other side's panel took the Tab: the focus chain must not.
+            return index == 0 && keyCode == Vk::Tab && shift == 0 && OtherSidePanel(m_ftp.panel());
+        }
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat())
+                m_ftp.lvArray_KeyUp(index, ShellFormat::VirtualKey(key->key()));
+            return false;
+        }
+        case QEvent::FocusIn:
+            m_ftp.lvArray_GotFocus(index);
+            return false;
+        case QEvent::FocusOut:
+            m_ftp.lvArray_LostFocus(index);
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    void viewportEvent(int index, QEvent* event)
+    {
+        // After the view's own handling, so that the press has chosen the row.
+        QPointer<FtpPanel> ftp(&m_ftp);
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+            QMetaObject::invokeMethod(
+                &m_ftp,
+                [ftp, index, button] {
+                    if (ftp)
+                        ftp->lvArray_MouseUp(index, button);
+                },
+                Qt::QueuedConnection);
+        } else if (event->type() == QEvent::MouseButtonDblClick
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            QMetaObject::invokeMethod(
+                &m_ftp,
+                [ftp, index] {
+                    if (ftp)
+                        ftp->lvArray_DblClick(index);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    FtpPanel& m_ftp;
+};
+
+} // namespace
+
+void FtpPanel::installListInput()
+{
+    auto* filter = new ListInputFilter(*this);
+    for (QTreeWidget* list : m_panel.lvArray) {
+        list->installEventFilter(filter);
+        list->viewport()->installEventFilter(filter);
+    }
+    QTreeWidget* remote = m_panel.lvArray[0];
+    // The list keeps the order SortRemoteList gives it.
+    remote->setSortingEnabled(false);
+    remote->header()->setSectionsClickable(true);
+    connect(remote->header(), &QHeaderView::sectionClicked, this,
+        [this](int logicalIndex) { lvArray_ColumnClick(0, logicalIndex + 1); });
+}
+
+bool FtpPanel::EditingLabel() const
+{
+    return m_bookmarks && m_bookmarks->bEditingLabel;
+}
+
+void FtpPanel::SetEditingLabel(bool on)
+{
+    if (m_bookmarks)
+        m_bookmarks->bEditingLabel = on;
+}
+
+void FtpPanel::lvArray_KeyDown(int Index, int KeyCode, int Shift)
+{
+    if (Index != 0 || KeyCode != Vk::Tab || Shift != 0)
+        return;
+    fPanel* other = OtherSidePanel(m_panel);
+    if (!other)
+        return;
+    other->raise();
+    if (PanelHost* host = m_panel.host(); host && host->ActivePanel() != other)
+        host->activatePanel(other);
+}
+
+void FtpPanel::lvArray_KeyUp(int Index, int KeyCode)
+{
+    QTreeWidget* list = m_panel.lvArray[0];
+    if (Index == 0) {
+        switch (KeyCode) {
+        case Vk::F5:
+            if (!m_panel.bConnected)
+                break;
+            if (QTreeWidgetItem* node = m_panel.tvFTP->currentItem())
+                PurgeFtpCache(ItemKey(node), false);
+            list->clear();
+            list->setCurrentItem(nullptr);
+            m_client->AddCommand(CmdList, QString(), 0);
+            break;
+        case Vk::F2:
+            if (QTreeWidgetItem* row = SelectedRow(list))
+                StartLabelEdit(list, row);
+            break;
+        case Vk::Delete:
+            // The settings rows carry tags too: never sent to a server
+            // that is still being reached.
+            if (m_panel.bConnected) {
+                const QString folder = ControlTag(list);
+                for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                    const QTreeWidgetItem* row = list->topLevelItem(i);
+                    if (!row->isSelected())
+                        continue;
+                    const QString tag = ItemTag(row);
+                    // A link shows "name -> target" and is removed by its name.
+                    if (tag.isEmpty())
+                        m_client->AddCommand(
+                            CmdDele, folder + QLatin1Char('/') + row->text(Name), 0);
+                    else
+                        m_client->AddCommand(IsLinkRow(row) ? CmdDele : CmdRmd, folder + tag, 0);
+                }
+            }
+            SetEditingLabel(false);
+            break;
+        case Vk::Enter:
+            if (EditingLabel())
+                break;
+            if (m_panel.bConnected) {
+                lvArray_DblClick(0);
+            } else if (QTreeWidgetItem* row = SelectedRow(list);
+                       row && list->indexOfTopLevelItem(row) == 0) {
+                tvFTP_DblClick();
+            }
+            break;
+        case Vk::Back:
+            m_client->AddCommand(CmdCdup, QString(), 0);
+            break;
+        default:
+            SetEditingLabel(false);
+            break;
+        }
+        return;
+    }
+    if (Index != 1 || !m_panel.bIsFtp)
+        return;
+
+    QTreeWidget* queue = m_panel.lvArray[1];
+    if (KeyCode == Vk::Delete) {
+        WalkSelectedRows(queue, [this](QTreeWidgetItem* row) {
+            QFile file(ItemKey(row));
+            if (file.remove())
+                return true;
+            ShowError(&m_panel, file.errorString());
+            return false;
+        });
+    } else if (KeyCode == Vk::Enter) {
+        const QString taken = AppDataFolder(QStringLiteral("FtpTmpC"));
+        const QString waiting = AppDataFolder(QStringLiteral("FtpTmpB"));
+        if (taken.isEmpty() || waiting.isEmpty())
+            return;
+        // Handed back while a worker writes it, a second worker would take
+        // the same file: a running transfer stays where it is.
+        QSet<QString> running;
+        for (int i = 0; i < kWorkerFrames; ++i) {
+            TransferInfo t;
+            if (m_client->WorkerTransfer(i, &t))
+                running.insert(t.Batch);
+        }
+        WalkSelectedRows(queue, [&](QTreeWidgetItem* row) {
+            const QString key = ItemKey(row);
+            const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
+            if (key.left(slash) != taken || ItemImage(row) == FtpImage::QueueRunning
+                || running.contains(key))
+                return false;
+            const int error = RenameNoReplace(key, waiting + key.mid(slash));
+            if (error == 0)
+                return true;
+            ShowError(&m_panel, QString::fromLocal8Bit(std::strerror(error)));
+            return false;
+        });
+    }
+}
+
+void FtpPanel::lvArray_MouseUp(int Index, Qt::MouseButton Button)
+{
+    if (Index != 0)
+        return;
+    lDragMoves = 0;
+    QTreeWidget* list = m_panel.lvArray[0];
+    if (!m_panel.bConnected && Button == Qt::RightButton) {
+        if (QTreeWidgetItem* row = SelectedRow(list))
+            StartLabelEdit(list, row);
+    }
+    SetEditingLabel(false);
+}
+
+void FtpPanel::lvArray_DblClick(int Index)
+{
+    if (Index != 0)
+        return;
+    lDragMoves = 0;
+    if (!m_panel.bConnected)
+        return;
+    QTreeWidget* list = m_panel.lvArray[0];
+    const QTreeWidgetItem* row = SelectedRow(list);
+    if (!row) {
+        m_client->AddCommand(CmdCdup, QString(), 0);
+        return;
+    }
+    const QString folder = ControlTag(list);
+    const QString rowTag = ItemTag(row);
+    if (!rowTag.isEmpty()) {
+        const QString path = folder + rowTag;
+        if (QTreeWidgetItem* node = FindNodeByKey(m_panel.tvFTP, path)) {
+            // The node click empties the list: the row is gone after it.
+            if (m_bookmarks)
+                m_bookmarks->tvFTP_NodeClick(node);
+        } else {
+            SelectRemotePathNode(path);
+            Prompts::instance().messageBox(&m_panel, QMessageBox::Information, QString(), path);
+        }
+        return;
+    }
+
+    const QString treeTag = ControlTag(m_panel.tvFTP);
+    QObject transfer;
+    transfer.setProperty("TransferType", QStringLiteral("download"));
+    transfer.setProperty("FileName", row->text(Name));
+    transfer.setProperty("RemotePath", folder);
+    transfer.setProperty("SiteKey", treeTag.mid(treeTag.indexOf(QLatin1Char('\\')) + 1));
+    transfer.setProperty("FilePath", m_panel.sTmpDownloadPath);
+    transfer.setProperty("FileDate", row->text(Date));
+    // The engine's intake takes the file in from FtpTmpB.
+    QString error;
+    if (platform::WriteQueueFile(AppDataPath(), transfer, 1, &error).isEmpty())
+        mWorkers_AddToLog(0,
+            QStringLiteral("Download : ") + error + QStringLiteral(": ") + row->text(Name),
+            kLogRed);
+}
+
+void FtpPanel::lvArray_ColumnClick(int Index, int Column)
+{
+    if (Index != 0)
+        return;
+    int column = Column;
+    SortRemoteList(column);
+}
+
+void FtpPanel::lvArray_GotFocus(int Index)
+{
+    if (Index == 1)
+        RefreshQueueView();
+}
+
+void FtpPanel::lvArray_LostFocus(int Index)
+{
+    if (Index == 0)
+        lDragMoves = 0;
+}

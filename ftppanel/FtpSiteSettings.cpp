@@ -109,7 +109,8 @@ void FtpBookmarks::ShowSettingsRows(QTreeWidgetItem* node)
 void FtpBookmarks::lvArray_AfterLabelEdit(
     int index, QTreeWidgetItem* row, bool& cancel, QString& newString)
 {
-    bEditingLabel = false;
+    // bEditingLabel stays set: the Enter that ends the edit reaches the
+    // list's key handler next and must not open the row.
     if (index != 0 || !row)
         return;
     if (m_panel.bConnected) {

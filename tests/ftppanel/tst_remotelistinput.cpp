@@ -1,0 +1,467 @@
+// Keys and mouse on an FTP panel's remote list and queue view. The panel
+// library against a recording host and a stand-in engine that records what
+// is queued on it; the end-to-end case drives the built engine against a
+// loopback server.
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "ftppanel/FtpPanel.h"
+#include "ftppanel/FtpPanelForm.h"
+#include "ftppanel/FtpViewItems.h"
+#include "panel/fPanel.h"
+#include "platform/com/ComObjects.h"
+#include "platform/helpers/mAppPaths.h"
+#include "platform/propertybag/QueueFile.h"
+#include "platform/registry/SettingsStore.h"
+#include "tests/ftpengine/EngineSite.h"
+#include "tests/panel/RecordingPanelHost.h"
+#include "tests/support/FtpServerFixture.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+const QString kLibrary = QStringLiteral(CORVANE_SKELVO_LIBRARY);
+
+// A worker of the stand-in engine, busy with one transfer.
+class BusyWorker : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* Transfer READ Transfer)
+public:
+    QObject* Transfer() { return &m_transfer; }
+    void setBatch(const QString& batch) { m_transfer.setProperty("Batch", batch); }
+
+private:
+    QObject m_transfer;
+};
+
+// The engine object as the panel reaches it, late-bound: what is queued on
+// it is recorded as "command argument worker"; worker 1 runs a transfer
+// when runningBatch is set.
+class RecordingWorkers : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString SiteKey READ SiteKey)
+public:
+    QStringList commands;
+    QString runningBatch;
+
+    QString SiteKey() const { return QStringLiteral("Home"); }
+    Q_INVOKABLE void AddCommand(qint32 lCommand, const QString& sCommand, qint16 WorkerIndex)
+    {
+        commands << QStringLiteral("%1 %2 %3").arg(lCommand).arg(sCommand).arg(WorkerIndex);
+    }
+    Q_INVOKABLE QObject* Worker(qint16 WorkerIndex)
+    {
+        if (WorkerIndex != 1 || runningBatch.isEmpty())
+            return nullptr;
+        m_worker.setBatch(runningBatch);
+        return &m_worker;
+    }
+
+signals:
+    void AddToLog(qint16 WorkerIndex, const QString& sMsg, qint32 Colour);
+    void Status(qint16 WorkerIndex, const QString& sMsg);
+    void TransferProgress(qint16 WorkerIndex, const QString& sTransferType,
+        const QString& sFileName, const QString& sStats, const QString& sProgress,
+        const QString& sIncrement);
+    void TransferComplete(qint16 WorkerIndex, const QString& sMsg);
+    void FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QString& sParam);
+    void Closed(qint16 WorkerIndex);
+
+private:
+    BusyWorker m_worker;
+};
+
+QTreeWidgetItem* AddRemoteRow(QTreeWidget* list, const QString& text, const QString& tag,
+    const QString& attributes, const QString& date = QStringLiteral("2004/03/15 10:30:00"))
+{
+    auto* row = new QTreeWidgetItem(list, { text, QStringLiteral("512"), date, attributes });
+    SetItemTag(row, tag);
+    return row;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(bytes);
+}
+
+QStringList QueueFiles(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class tst_RemoteListInput : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallFtpPanelForm(); }
+    void init();
+    void cleanup();
+
+    void remoteListKeys_data();
+    void remoteListKeys();
+    void labelEdits();
+    void doubleClickOpens();
+    void tabRaisesTheOtherSide();
+    void queueViewDelete();
+    void queueViewEnter();
+
+private:
+    std::unique_ptr<fPanel> ftpPanel(bool withEngine);
+    FtpPanel* form() const { return FtpPanel::Of(*m_panel); }
+    QTreeWidget* list() const { return m_panel->lvArray[0]; }
+    QTreeWidget* queue() const { return m_panel->lvArray[1]; }
+    // Worker 0 connected to the site Home, the list showing /pub with a
+    // folder, a link and a file.
+    void pretendConnected(const QString& folder = QStringLiteral("/pub"));
+    void select(const QList<int>& rows);
+
+    std::unique_ptr<TestEnvironment> m_env;
+    RecordingPanelHost m_host;
+    std::unique_ptr<fPanel> m_panel;
+    RecordingPrompts* m_prompts = nullptr;
+    RecordingWorkers m_engine;
+};
+
+void tst_RemoteListInput::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    auto prompts = std::make_unique<RecordingPrompts>();
+    m_prompts = prompts.get();
+    Prompts::set(std::move(prompts));
+    m_engine.commands.clear();
+    m_engine.runningBatch.clear();
+    m_host = RecordingPanelHost();
+}
+
+void tst_RemoteListInput::cleanup()
+{
+    m_panel.reset();
+    Prompts::set(nullptr);
+    m_env.reset();
+}
+
+std::unique_ptr<fPanel> tst_RemoteListInput::ftpPanel(bool withEngine)
+{
+    if (withEngine)
+        platform::com::RegisterServerLibrary(kLibrary);
+    auto p = std::make_unique<fPanel>(&m_host);
+    p->resize(900, 600);
+    p->setbFtp(true);
+    p->Form_Resize();
+    if (!withEngine)
+        FtpPanel::Of(*p)->workers().attach(&m_engine);
+    return p;
+}
+
+void tst_RemoteListInput::pretendConnected(const QString& folder)
+{
+    SetControlTag(m_panel->tvFTP, QStringLiteral("Ftp Settings\\Home"));
+    m_panel->tvFTP->clear();
+    list()->clear();
+    m_panel->bConnected = true;
+    FtpPanel* f = form();
+    m_panel->tvFTP->setCurrentItem(FindNodeByKey(m_panel->tvFTP, f->SelectRemotePathNode(folder)));
+    AddRemoteRow(
+        list(), QStringLiteral("docs"), QStringLiteral("/docs"), QStringLiteral("drwxr-xr-x"));
+    AddRemoteRow(list(), QStringLiteral("www -> htdocs"), QStringLiteral("/www"),
+        QStringLiteral("lrwxrwxrwx"));
+    AddRemoteRow(list(), QStringLiteral("a.txt"), QString(), QStringLiteral("-rw-r--r--"));
+}
+
+void tst_RemoteListInput::select(const QList<int>& rows)
+{
+    list()->clearSelection();
+    list()->setCurrentItem(nullptr);
+    for (int r : rows) {
+        list()->setCurrentItem(list()->topLevelItem(r), 0, QItemSelectionModel::Select);
+    }
+}
+
+void tst_RemoteListInput::remoteListKeys_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<bool>("editingBefore");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<int>("rowsLeft");
+    QTest::addColumn<bool>("editingAfter");
+
+    const QStringList none;
+    QTest::newRow("F5 lists again") << true << "/pub" << int(Qt::Key_F5) << QList<int> { 2 } << true
+                                    << QStringList { "19  0" } << 0 << true;
+    QTest::newRow("F5 without a connection")
+        << false << "/pub" << int(Qt::Key_F5) << QList<int>() << true << none << 3 << true;
+    QTest::newRow("Delete folder, link and file")
+        << true << "/pub" << int(Qt::Key_Delete) << QList<int> { 0, 1, 2 } << true
+        << QStringList { "25 /pub/docs 0", "24 /pub/www 0", "24 /pub/a.txt 0" } << 3 << false;
+    QTest::newRow("Delete in the root")
+        << true << "/" << int(Qt::Key_Delete) << QList<int> { 2, 0 } << false
+        << QStringList { "25 /docs 0", "24 /a.txt 0" } << 3 << false;
+    QTest::newRow("Delete without a connection")
+        << false << "/pub" << int(Qt::Key_Delete) << QList<int> { 0, 2 } << true << none << 3
+        << false;
+    QTest::newRow("Backspace") << false << "/pub" << int(Qt::Key_Backspace) << QList<int>() << true
+                               << QStringList { "5  0" } << 3 << true;
+    QTest::newRow("Enter on nothing goes up")
+        << true << "/pub" << int(Qt::Key_Return) << QList<int>() << false << QStringList { "5  0" }
+        << 3 << false;
+    QTest::newRow("Enter right after a label edit")
+        << true << "/pub" << int(Qt::Key_Return) << QList<int>() << true << none << 3 << true;
+    QTest::newRow("another key") << true << "/pub" << int(Qt::Key_A) << QList<int> { 0 } << true
+                                 << none << 3 << false;
+}
+
+void tst_RemoteListInput::remoteListKeys()
+{
+    QFETCH(bool, connected);
+    QFETCH(QString, folder);
+    QFETCH(int, key);
+    QFETCH(QList<int>, selected);
+    QFETCH(bool, editingBefore);
+    QFETCH(QStringList, commands);
+    QFETCH(int, rowsLeft);
+    QFETCH(bool, editingAfter);
+    m_panel = ftpPanel(false);
+    FtpPanel* f = form();
+    pretendConnected(folder);
+    m_panel->bConnected = connected;
+    select(selected);
+    f->SetEditingLabel(editingBefore);
+    // The cached listings of the folder and of those below it.
+    const QString cache = AppDataFolder(QStringLiteral("FtpCache"));
+    WriteFile(cache + QStringLiteral("/Home_pub"), "docs\tdrwxr-xr-x\t512\t2004/03/15 10:30:00\n");
+    WriteFile(cache + QStringLiteral("/Home_pub_docs"), "");
+
+    QTest::keyClick(list(), Qt::Key(key));
+    QCOMPARE(m_engine.commands, commands);
+    QCOMPARE(list()->topLevelItemCount(), rowsLeft);
+    QCOMPARE(f->EditingLabel(), editingAfter);
+    const bool purged = connected && key == Qt::Key_F5;
+    QCOMPARE(QueueFiles(cache).isEmpty(), purged);
+    QVERIFY(QueueFiles(AppDataFolder(QStringLiteral("FtpTmpB"))).isEmpty());
+}
+
+void tst_RemoteListInput::labelEdits()
+{
+    m_panel = ftpPanel(false);
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    FtpPanel* f = form();
+
+    // Not connected: a right click on a settings row edits its value.
+    QTreeWidgetItem* first = list()->topLevelItem(0);
+    QVERIFY(first);
+    const QString hostValue = first->text(0);
+    list()->setCurrentItem(first);
+    const QPoint at = list()->visualItemRect(first).center();
+    QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, at);
+    QTRY_VERIFY(qobject_cast<QLineEdit*>(list()->indexWidget(list()->currentIndex())));
+    // The release that started it has cleared the flag again.
+    QVERIFY(!f->EditingLabel());
+    QTest::keyClick(list()->indexWidget(list()->currentIndex()), Qt::Key_Escape);
+    QCOMPARE(first->text(0), hostValue);
+
+    // Connected: F2 renames on the server; the Enter that ends the edit
+    // does not then open the renamed file.
+    pretendConnected();
+    select({ 2 });
+    QTest::keyClick(list(), Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(list()->indexWidget(list()->currentIndex()));
+    QVERIFY(editor);
+    QVERIFY(f->EditingLabel());
+    editor->setText(QStringLiteral("b.txt"));
+    QTest::keyPress(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor commits and closes
+    QTest::keyRelease(list(), Qt::Key_Return);
+    QCOMPARE(m_engine.commands, (QStringList { "22 /pub/a.txt 0", "23 /pub/b.txt 0" }));
+    QCOMPARE(list()->topLevelItem(2)->text(0), QStringLiteral("b.txt"));
+    QVERIFY(QueueFiles(AppDataFolder(QStringLiteral("FtpTmpB"))).isEmpty());
+    // F2 with no selected row edits nothing.
+    select({});
+    QTest::keyClick(list(), Qt::Key_F2);
+    QVERIFY(!list()->indexWidget(list()->currentIndex()));
+}
+
+void tst_RemoteListInput::doubleClickOpens()
+{
+    m_panel = ftpPanel(false);
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    FtpPanel* f = form();
+    pretendConnected();
+    const QString waiting = AppDataFolder(QStringLiteral("FtpTmpB"));
+
+    // A file: a download record for the engine's intake.
+    QTreeWidgetItem* file = list()->topLevelItem(2);
+    QTest::mouseDClick(
+        list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(file).center());
+    QTRY_COMPARE(QueueFiles(waiting).size(), 1);
+    const QString name = QueueFiles(waiting).first();
+    QVERIFY2(QRegularExpression(QStringLiteral("^Home01_[1-9][0-9]{5}\\.Skelvo$"))
+                 .match(name)
+                 .hasMatch(),
+        qPrintable(name));
+    QObject record;
+    QString error;
+    QVERIFY2(platform::ReadQueueFile(waiting + QLatin1Char('/') + name, record, &error),
+        qPrintable(error));
+    const auto p = [&record](const char* property) { return record.property(property).toString(); };
+    QCOMPARE(p("TransferType"), QStringLiteral("download"));
+    QCOMPARE(p("FileName"), QStringLiteral("a.txt"));
+    QCOMPARE(p("RemotePath"), QStringLiteral("/pub"));
+    QCOMPARE(p("SiteKey"), QStringLiteral("Home"));
+    QCOMPARE(p("FilePath"), m_panel->sTmpDownloadPath);
+    QCOMPARE(p("FileDate"), QStringLiteral("2004/03/15 10:30:00"));
+    QVERIFY(p("FileLength").isEmpty() && p("FXP").isEmpty() && p("Batch").isEmpty());
+    QCOMPARE(f->lDragMoves, 0);
+
+    // A folder whose node is missing: the node is made and its path shown.
+    select({ 0 });
+    f->lvArray_DblClick(0);
+    QVERIFY(FindNodeByKey(m_panel->tvFTP, QStringLiteral("/pub/docs")));
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QCOMPARE(m_prompts->asked.last().text, QStringLiteral("/pub/docs"));
+    SetControlTag(list(), QStringLiteral("/pub"));
+    // With its node: the node is opened (the list makes way for its listing).
+    select({ 0 });
+    f->lvArray_DblClick(0);
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QCOMPARE(list()->topLevelItemCount(), 0);
+
+    // Empty space: up one folder. Not connected: nothing.
+    pretendConnected();
+    m_engine.commands.clear();
+    const QPoint below(5, list()->viewport()->height() - 5);
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, below);
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, below);
+    QTRY_COMPARE(m_engine.commands, QStringList { "5  0" });
+    m_panel->bConnected = false;
+    select({ 2 });
+    f->lvArray_DblClick(0);
+    QCOMPARE(m_engine.commands, QStringList { "5  0" });
+    QCOMPARE(QueueFiles(waiting).size(), 1);
+}
+
+void tst_RemoteListInput::tabRaisesTheOtherSide()
+{
+    m_panel = ftpPanel(false);
+    auto other = std::make_unique<fPanel>(&m_host);
+    other->setFMts(1);
+    m_host.visible[0] = m_panel.get();
+    m_host.visible[1] = other.get();
+    m_host.active = m_panel.get();
+    QTest::keyClick(list(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(m_host.active, m_panel.get());
+    QTest::keyClick(list(), Qt::Key_Tab);
+    QCOMPARE(m_host.active, other.get());
+    // The panel on the right: the left side's panel.
+    m_panel->setFMts(1);
+    m_host.visible[0] = other.get();
+    m_host.active = nullptr;
+    QTest::keyClick(list(), Qt::Key_Tab);
+    QCOMPARE(m_host.active, other.get());
+    m_host.visible[0] = nullptr;
+}
+
+void tst_RemoteListInput::queueViewDelete()
+{
+    m_panel = ftpPanel(false);
+    FtpPanel* f = form();
+    const QString taken = AppDataFolder(QStringLiteral("FtpTmpC"));
+    const auto row = [&](const QString& name, int icon, bool selected) {
+        TransferInfo t;
+        t.Batch = taken + QLatin1Char('/') + name;
+        t.FileName = name;
+        t.TransferType = QStringLiteral("download");
+        f->AddQueueRow(t, icon);
+        queue()->topLevelItem(queue()->topLevelItemCount() - 1)->setSelected(selected);
+        return t.Batch;
+    };
+    const QString a = row(QStringLiteral("Home01_100001.Skelvo"), FtpImage::QueueWaiting, true);
+    const QString missing = row(QStringLiteral("Home01_100002.Skelvo"), FtpImage::QueueStale, true);
+    const QString b = row(QStringLiteral("Home01_100003.Skelvo"), FtpImage::QueueRunning, true);
+    const QString kept = row(QStringLiteral("Home01_100004.Skelvo"), FtpImage::QueueWaiting, false);
+    for (const QString& path : { a, b, kept })
+        WriteFile(path, "x");
+
+    QTest::keyClick(queue(), Qt::Key_Delete);
+    QVERIFY(!QFile::exists(a) && !QFile::exists(b));
+    QVERIFY(QFile::exists(kept));
+    // The file that could not go keeps its row, and the walk went on past it.
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QCOMPARE(queue()->topLevelItemCount(), 2);
+    QCOMPARE(ItemKey(queue()->topLevelItem(0)), missing);
+    QCOMPARE(ItemKey(queue()->topLevelItem(1)), kept);
+
+    // The queue view of a panel that is no FTP panel does nothing.
+    m_panel->bIsFtp = false;
+    queue()->topLevelItem(1)->setSelected(true);
+    QTest::keyClick(queue(), Qt::Key_Delete);
+    QVERIFY(QFile::exists(kept));
+    m_panel->bIsFtp = true;
+
+    // Getting the focus refreshes the rows from the engine, which holds none.
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(queue(), &in);
+    QCOMPARE(ItemImage(queue()->topLevelItem(1)), FtpImage::QueueStale);
+}
+
+void tst_RemoteListInput::queueViewEnter()
+{
+    m_panel = ftpPanel(false);
+    FtpPanel* f = form();
+    const QString taken = AppDataFolder(QStringLiteral("FtpTmpC"));
+    const QString waiting = AppDataFolder(QStringLiteral("FtpTmpB"));
+    QTemporaryDir elsewhere;
+    const auto row = [&](const QString& folder, const QString& name, int icon) {
+        TransferInfo t;
+        t.Batch = folder + QLatin1Char('/') + name;
+        t.FileName = name;
+        t.TransferType = QStringLiteral("download");
+        f->AddQueueRow(t, icon);
+        queue()->topLevelItem(queue()->topLevelItemCount() - 1)->setSelected(true);
+        WriteFile(t.Batch, name.toUtf8());
+        return t.Batch;
+    };
+    const QString handed
+        = row(taken, QStringLiteral("Home01_200001.Skelvo"), FtpImage::QueueWaiting);
+    const QString running
+        = row(taken, QStringLiteral("Home01_200002.Skelvo"), FtpImage::QueueRunning);
+    // Shown as waiting at the last refresh, taken up by a worker since.
+    const QString startedSince
+        = row(taken, QStringLiteral("Home01_200003.Skelvo"), FtpImage::QueueWaiting);
+    const QString outside
+        = row(elsewhere.path(), QStringLiteral("Home01_200004.Skelvo"), FtpImage::QueueStale);
+    // A file of that name waits already: nothing is overwritten.
+    const QString clash = row(taken, QStringLiteral("Home01_200005.Skelvo"), FtpImage::QueueStale);
+    WriteFile(waiting + QStringLiteral("/Home01_200005.Skelvo"), "other");
+    m_engine.runningBatch = startedSince;
+
+    QTest::keyClick(queue(), Qt::Key_Return);
+    QCOMPARE(QueueFiles(waiting), (QStringList { "Home01_200001.Skelvo", "Home01_200005.Skelvo" }));
+    QVERIFY(!QFile::exists(handed));
+    QFile other(waiting + QStringLiteral("/Home01_200005.Skelvo"));
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(other.readAll(), QByteArray("other"));
+    for (const QString& path : { running, startedSince, outside, clash })
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QStringList rows;
+    for (int i = 0; i < queue()->topLevelItemCount(); ++i)
+        rows << ItemKey(queue()->topLevelItem(i));
+    QCOMPARE(rows, (QStringList { running, startedSince, outside, clash }));
+}
+
+QTEST_MAIN(tst_RemoteListInput)
+#include "tst_remotelistinput.moc"
