@@ -92,6 +92,13 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+void SetModified(const QString& path, const QDateTime& at)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::ReadWrite), qPrintable(path));
+    QVERIFY(f.setFileTime(at, QFileDevice::FileModificationTime));
+}
+
 QStringList QueueFiles(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
@@ -113,6 +120,7 @@ private slots:
     void tabRaisesTheOtherSide();
     void queueViewDelete();
     void queueViewEnter();
+    void againstServer();
 
 private:
     std::unique_ptr<fPanel> ftpPanel(bool withEngine);
@@ -461,6 +469,102 @@ void tst_RemoteListInput::queueViewEnter()
     for (int i = 0; i < queue()->topLevelItemCount(); ++i)
         rows << ItemKey(queue()->topLevelItem(i));
     QCOMPARE(rows, (QStringList { running, startedSince, outside, clash }));
+}
+
+void tst_RemoteListInput::againstServer()
+{
+    QTemporaryDir served;
+    const QDir root(served.path());
+    QVERIFY(root.mkpath(QStringLiteral("pub")) && root.mkpath(QStringLiteral("empty")));
+    WriteFile(served.filePath(QStringLiteral("readme.txt")), "hello\n");
+    WriteFile(served.filePath(QStringLiteral("gone.txt")), "bye\n");
+    WriteFile(served.filePath(QStringLiteral("old.txt")), "old\n");
+    QByteArray data;
+    for (int i = 0; i < 70000; ++i)
+        data.append(char(i * 7 + i / 256));
+    WriteFile(served.filePath(QStringLiteral("data.bin")), data);
+    // Older than half a year: the listing gives the day and no time.
+    SetModified(
+        served.filePath(QStringLiteral("data.bin")), QDateTime(QDate(2004, 3, 15), QTime(10, 30)));
+    FtpServerFixture server;
+    server.setRoot(served.path());
+    server.addUser(QStringLiteral("anna"), QStringLiteral("secret"));
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+
+    m_panel = ftpPanel(true);
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    FtpPanel* f = form();
+    QVERIFY(m_panel->mWorkers);
+    SeedEngineSite(
+        QStringLiteral("Home"), server.port(), QStringLiteral("anna"), QStringLiteral("secret"));
+    SetControlTag(m_panel->tvFTP, QStringLiteral("Ftp Settings\\Home"));
+    f->workers().Connect(QStringLiteral("Home"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_panel->bConnected, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(FindItemByText(list(), QStringLiteral("old.txt")), 30000);
+    const auto row
+        = [this](const char* name) { return FindItemByText(list(), QString::fromLatin1(name)); };
+    const auto selectRows = [this](const QList<QTreeWidgetItem*>& rows) {
+        list()->clearSelection();
+        for (QTreeWidgetItem* r : rows)
+            list()->setCurrentItem(r, 0, QItemSelectionModel::Select);
+    };
+
+    // F5 empties the list and lists the folder again.
+    const auto listings = [&server] {
+        return server.transcript().filter(QRegularExpression(QStringLiteral("^LIST$"))).size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listings() > 0, 30000);
+    const qsizetype listedBefore = listings();
+    m_panel->tvFTP->setCurrentItem(FindNodeByKey(m_panel->tvFTP, QStringLiteral("/")));
+    QTest::keyClick(list(), Qt::Key_F5);
+    QCOMPARE(list()->topLevelItemCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(listings() > listedBefore, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(row("readme.txt") && row("empty"), 30000);
+
+    // Delete: a file and a folder go on the server, then from the list.
+    selectRows({ row("gone.txt"), row("empty") });
+    QTest::keyClick(list(), Qt::Key_Delete);
+    QVERIFY(server.waitForTranscriptLine(QStringLiteral("DELE /gone.txt"), 30000));
+    QVERIFY(server.waitForTranscriptLine(QStringLiteral("RMD /empty"), 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !root.exists(QStringLiteral("gone.txt")) && !root.exists(QStringLiteral("empty")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!row("gone.txt") && !row("empty"), 30000);
+
+    // A label edit renames on the server.
+    selectRows({ row("old.txt") });
+    QTest::keyClick(list(), Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(list()->indexWidget(list()->currentIndex()));
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("new.txt"));
+    // Only with REMOTELIST_SCREENSHOT=<file.png> (for the docs).
+    if (const QString shot = qEnvironmentVariable("REMOTELIST_SCREENSHOT"); !shot.isEmpty()) {
+        QTest::qWait(200);
+        QVERIFY(m_panel->grab().save(shot));
+    }
+    QTest::keyPress(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QTest::keyRelease(list(), Qt::Key_Return);
+    QVERIFY(server.waitForTranscriptLine(QStringLiteral("RNFR /old.txt"), 30000));
+    QVERIFY(server.waitForTranscriptLine(QStringLiteral("RNTO /new.txt"), 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(root.exists(QStringLiteral("new.txt")), 30000);
+    QVERIFY(!root.exists(QStringLiteral("old.txt")));
+
+    // A double-clicked file lands in the download folder with its listed date.
+    QTreeWidgetItem* file = row("data.bin");
+    QVERIFY(file);
+    const QString listedDate = file->text(2);
+    QVERIFY2(listedDate.startsWith(QStringLiteral("2004/03/15")), qPrintable(listedDate));
+    list()->scrollToItem(file);
+    QTest::mouseDClick(
+        list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(file).center());
+    const QString local = m_panel->sTmpDownloadPath + QStringLiteral("/data.bin");
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QFileInfo(local).lastModified().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")), listedDate,
+        60000);
+    QFile got(local);
+    QVERIFY(got.open(QIODevice::ReadOnly));
+    QVERIFY(got.readAll() == data);
 }
 
 QTEST_MAIN(tst_RemoteListInput)
