@@ -120,6 +120,8 @@ public:
     QString sSitePrefix;
     // The remote list's sort column (1-based; 0 until the first sort).
     int lSortColumn = 0;
+    // The sort direction of every remote list (true descending).
+    static bool gFtpSortOrder;
     // The drag counter of the remote list: 0 idle, 1 after a press on a row.
     int lDragMoves = 0;
 
@@ -145,8 +147,12 @@ private:
     void folderGone(const QString& sParam);
     void connected();
     QString cacheFolder() const;
+    void showListingProgress();
+    void flushPendingRows();
 
     fPanel& m_panel;
     SkelvoClient* m_client = nullptr;
     FtpBookmarks* m_bookmarks = nullptr;
+    // Rows of a cache listing not in the list yet.
+    QList<QTreeWidgetItem*> m_pendingRows;
 };

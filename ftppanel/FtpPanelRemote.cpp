@@ -2,17 +2,27 @@
 // nodes, and the listing cache of a folder.
 #include <QDir>
 #include <QFile>
-#include <QTextStream>
+#include <QHash>
+#include <QLabel>
 #include <QTreeWidget>
 
+#include "ftppanel/FileNamePattern.h"
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpViewItems.h"
+#include "panel/PanelHost.h"
 #include "panel/fPanel.h"
 #include "platform/propertybag/CleanFileName.h"
+#include "platform/shell/PTxShList.h"
 
 namespace {
 
 enum RemoteColumn { Name = 0, Size = 1, Date = 2, Attributes = 3 };
+
+// The listing shows its progress after every so many new nodes.
+constexpr int kProgressEveryNodes = 100;
+// A cache line longer than this is no entry the engine wrote.
+constexpr qint64 kMaxCacheLine = 64 * 1024;
+constexpr int kRedLog = 255;
 
 QString normalFolder(QString folder)
 {
@@ -22,10 +32,6 @@ QString normalFolder(QString folder)
         folder.prepend(QLatin1Char('/'));
     return folder;
 }
-
-} // namespace
-
-namespace {
 
 QTreeWidgetItem* addRoot(QTreeWidget* tree)
 {
@@ -44,6 +50,28 @@ QTreeWidgetItem* addFolderNode(
     return node;
 }
 
+// One cache line without its line end; false at the end of the file. A line
+// over the limit is passed over whole.
+bool readCacheLine(QFile& file, QByteArray& line)
+{
+    while (!file.atEnd()) {
+        line = file.readLine(kMaxCacheLine);
+        if (line.isEmpty())
+            return false;
+        if (!line.endsWith('\n') && !file.atEnd()) {
+            QByteArray rest;
+            do
+                rest = file.readLine(kMaxCacheLine);
+            while (!rest.isEmpty() && !rest.endsWith('\n'));
+            continue;
+        }
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool FtpPanel::FindRemoteNode(const QString& Key) const
@@ -60,11 +88,33 @@ void FtpPanel::AddRemotePathNodes(const QString& Name, int Image)
         addRoot(tree);
     const QString key = listTag + QLatin1Char('/') + Name;
     if (FindRemoteNode(key)) {
-        if (QTreeWidgetItem* parent = FindNodeByKey(tree, parentKey))
+        if (QTreeWidgetItem* parent = FindNodeByKey(tree, parentKey)) {
             addFolderNode(parent, key, Name, Image);
+            if (TreeNodeCount(tree) % kProgressEveryNodes == 0)
+                showListingProgress();
+        }
     }
     if (listTag.isEmpty())
         tree->topLevelItem(0)->setExpanded(true);
+}
+
+void FtpPanel::showListingProgress()
+{
+    QTreeWidget* list = m_panel.lvArray[0];
+    flushPendingRows();
+    // Painted at once: the listing runs inside an engine event.
+    m_panel.tvFTP->viewport()->repaint();
+    list->viewport()->repaint();
+    m_panel.lblHdr[1]->setText(QString::number(list->topLevelItemCount()));
+    m_panel.lblHdr[1]->repaint();
+}
+
+void FtpPanel::flushPendingRows()
+{
+    if (m_pendingRows.isEmpty())
+        return;
+    m_panel.lvArray[0]->addTopLevelItems(m_pendingRows);
+    m_pendingRows.clear();
 }
 
 QString FtpPanel::SelectRemotePathNode(const QString& Path)
@@ -94,6 +144,7 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
     QStringList fields = sText.split(QLatin1Char('\t'));
     QTreeWidget* tree = m_panel.tvFTP;
     QTreeWidget* list = m_panel.lvArray[0];
+    const FileNameFilter filter(m_panel.PTxShList1 ? m_panel.PTxShList1->FileFilter() : QString());
     if (tree->topLevelItemCount() == 0)
         addRoot(tree);
     if (!tree->currentItem()) {
@@ -103,26 +154,56 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
     const bool liveEntry = fields.size() == 5;
     const QString folder = normalFolder(liveEntry ? fields[0] : ItemKey(tree->currentItem()));
 
-    std::unique_ptr<QFile> cache;
+    QFile cache;
     if (bFromCache) {
         const QString name = sText.isEmpty() ? CleanFileName(m_client->SiteKey()) + QLatin1Char('_')
                                              : fields.value(1);
         sText = name;
-        const QString path = cacheFolder() + QLatin1Char('/') + name;
-        if (name.isEmpty() || cacheFolder().isEmpty() || !QFileInfo(path).isFile())
+        // The engine's names are plain file names inside the cache folder.
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
+            || name == QLatin1String("..") || cacheFolder().isEmpty())
+            return;
+        cache.setFileName(cacheFolder() + QLatin1Char('/') + name);
+        if (!QFileInfo(cache.fileName()).isFile())
             return;
         if (ItemKey(tree->currentItem()) != folder)
             tree->setCurrentItem(FindNodeByKey(tree, SelectRemotePathNode(folder)));
         list->clear();
-        cache = std::make_unique<QFile>(path);
-        if (!cache->open(QIODevice::ReadOnly | QIODevice::Text))
+        if (!cache.open(QIODevice::ReadOnly)) {
+            mWorkers_AddToLog(0, cache.errorString() + QStringLiteral(": ") + name, kRedLog);
             return;
+        }
     } else {
         fields.removeFirst();
     }
     if (ItemKey(tree->currentItem()) != folder)
         return;
     SetControlTag(list, folder == QLatin1String("/") ? QString() : folder);
+
+    PanelHost* host = m_panel.host();
+    // One question to the window per extension and listing.
+    QHash<QString, int> extensionImages;
+    const auto fileImage = [&](const QString& name) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0 || !host)
+            return int(FtpImage::PlainFile);
+        const QString ext = name.mid(dot + 1);
+        auto it = extensionImages.constFind(ext);
+        if (it == extensionImages.cend())
+            it = extensionImages.insert(ext, host->GetExtensionIcon(ext));
+        return *it == 0 ? int(FtpImage::PlainFile) : *it;
+    };
+    QHash<int, QIcon> hostPictures;
+    const auto setImage = [&](QTreeWidgetItem* row, int image, bool fromHost) {
+        if (!fromHost || !host) {
+            SetItemImage(row, image);
+            return;
+        }
+        auto it = hostPictures.constFind(image);
+        if (it == hostPictures.cend())
+            it = hostPictures.insert(image, host->SmallImage(image));
+        SetItemImage(row, image, *it);
+    };
 
     const auto addEntry = [&](const QStringList& entry) {
         if (entry.size() != 4)
@@ -135,19 +216,22 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
             name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
             image = FtpImage::RemoteFolder;
             tag = QLatin1Char('/') + name;
-            AddRemotePathNodes(tag.mid(1), image);
+            AddRemotePathNodes(name, image);
         } else if (attributes.startsWith(QLatin1Char('l'))) {
             const qsizetype blank = name.indexOf(QLatin1Char(' '));
-            tag = QLatin1Char('/') + (blank < 0 ? name : name.left(blank));
+            const QString shortName = blank < 0 ? name : name.left(blank);
+            tag = QLatin1Char('/') + shortName;
             image = FtpImage::RemoteLink;
-            AddRemotePathNodes(tag.mid(1), image);
+            AddRemotePathNodes(shortName, image);
         } else {
             name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
         }
-        if (!cache) {
+        if (!cache.isOpen()) {
             // A live entry updates the row of its name and kind.
+            // A folder updates a folder row, a file or link a file row.
+            const bool folderEntry = image == FtpImage::RemoteFolder;
             QTreeWidgetItem* row = FindItemByText(list, name);
-            if (row && ItemTag(row).isEmpty() != tag.isEmpty())
+            if (row && ItemTag(row).isEmpty() == folderEntry)
                 row = FindItemByText(list, name, list->indexOfTopLevelItem(row) + 1);
             if (row) {
                 row->setForeground(Name, list->palette().color(QPalette::Disabled, QPalette::Text));
@@ -157,15 +241,28 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
                 return;
             }
         }
-        auto* row = new QTreeWidgetItem(list, { name, entry[2], entry[3], attributes });
-        SetItemImage(row, image);
+        const bool isFile = tag.isEmpty();
+        if (isFile) {
+            if (!filter.matches(name))
+                return;
+            image = fileImage(name);
+        }
+        auto* row = new QTreeWidgetItem({ name, entry[2], entry[3], attributes });
+        setImage(row, image, isFile && image != FtpImage::PlainFile);
         SetItemTag(row, tag);
+        if (cache.isOpen())
+            m_pendingRows.append(row);
+        else
+            list->addTopLevelItem(row);
     };
-    if (cache) {
-        QTextStream in(cache.get());
-        in.setEncoding(QStringConverter::Utf8);
-        while (!in.atEnd())
-            addEntry(in.readLine().split(QLatin1Char('\t')));
+    if (cache.isOpen()) {
+        QByteArray line;
+        while (readCacheLine(cache, line))
+            addEntry(QString::fromUtf8(line).split(QLatin1Char('\t')));
+        flushPendingRows();
+        cache.close();
+        int byRemembered = 0;
+        SortRemoteList(byRemembered);
     } else {
         addEntry(fields);
     }
@@ -174,15 +271,29 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
 void FtpPanel::PurgeFtpCache(const QString& sRemotePath, bool onlyThisFolder)
 {
     const QString folder = cacheFolder();
-    if (folder.isEmpty() || m_client->isEmpty())
+    const QString prefix = sSitePrefix.isEmpty() ? CleanFileName(m_client->SiteKey()) : sSitePrefix;
+    if (folder.isEmpty() || prefix.isEmpty())
         return;
-    // The engine names a folder's cache file after the site and the folder.
-    const QString name = CleanFileName(m_client->SiteKey())
-        + CleanFileName(sRemotePath.isEmpty() ? QStringLiteral("/") : sRemotePath);
+    // The engine names a folder's cache file after the site and the folder;
+    // the root is "/" also when the caller's path is empty (a file of the root).
+    const QString name
+        = prefix + CleanFileName(sRemotePath.isEmpty() ? QStringLiteral("/") : sRemotePath);
     const QDir dir(folder);
-    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden);
+    const auto remove = [&](const QString& file) {
+        QFile f(dir.filePath(file));
+        if (f.remove())
+            return true;
+        mWorkers_AddToLog(0, f.errorString() + QStringLiteral(": ") + file, kRedLog);
+        return false;
+    };
+    if (QFileInfo(dir.filePath(name)).isFile() && !remove(name))
+        return;
+    if (onlyThisFolder)
+        return;
+    // Names are compared as text: a site prefix may hold "[" and "]".
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& file : files) {
-        if (onlyThisFolder ? file == name : file.startsWith(name))
-            QFile::remove(dir.filePath(file));
+        if (file.startsWith(name) && !remove(file))
+            return;
     }
 }

@@ -1,4 +1,111 @@
 // Sorting the remote list: by one column, folders first.
-#include "ftppanel/FtpPanel.h"
+#include <QTreeWidget>
+#include <algorithm>
+#include <vector>
 
-void FtpPanel::SortRemoteList(int&) { }
+#include "ftppanel/FtpPanel.h"
+#include "ftppanel/FtpViewItems.h"
+#include "panel/fPanel.h"
+#include "platform/registry/SettingsStore.h"
+
+bool FtpPanel::gFtpSortOrder = false;
+
+namespace {
+
+enum RemoteColumn { NameColumn = 1, SizeColumn = 2, DateColumn = 3, AttributesColumn = 4 };
+
+// Sizes compare as text padded to this many digits: every 64-bit size fits.
+constexpr int kSizeDigits = 20;
+
+// The digits of a size without leading zeros; "0" for an empty or
+// non-numeric text. Blanks before the digits are passed over.
+QString plainSize(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QLatin1Char(' '))
+        ++i;
+    qsizetype end = i;
+    while (end < text.size() && text[end] >= QLatin1Char('0') && text[end] <= QLatin1Char('9'))
+        ++end;
+    while (i < end - 1 && text[i] == QLatin1Char('0'))
+        ++i;
+    return i < end ? text.mid(i, end - i) : QStringLiteral("0");
+}
+
+bool readSortOrder(const QString& text)
+{
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && value != 0;
+}
+
+int readSortColumn(const QString& text)
+{
+    bool ok = false;
+    const int value = qRound(text.trimmed().toDouble(&ok));
+    return ok ? value : 1;
+}
+
+bool isFolderRow(const QTreeWidgetItem* row)
+{
+    return !ItemTag(row).isEmpty();
+}
+
+} // namespace
+
+void FtpPanel::SortRemoteList(int& lColumn)
+{
+    if (!m_panel.bConnected)
+        return;
+    if (lColumn != 0 && lColumn == lSortColumn)
+        gFtpSortOrder = !gFtpSortOrder;
+    if (lSortColumn == 0) {
+        gFtpSortOrder
+            = readSortOrder(ReadSettingText(QStringLiteral("FTPSortorder"), QStringLiteral("0")));
+        lSortColumn
+            = readSortColumn(ReadSettingText(QStringLiteral("FTPSortcolumn"), QStringLiteral("1")));
+    }
+    if (lColumn == 0)
+        lColumn = lSortColumn;
+    else
+        lSortColumn = lColumn;
+    QTreeWidget* list = m_panel.lvArray[0];
+    list->setCurrentItem(nullptr);
+    list->clearSelection();
+    if (lColumn < NameColumn || lColumn > AttributesColumn)
+        return;
+
+    const int column = lColumn - 1;
+    const bool bySize = lColumn == SizeColumn;
+    QList<QTreeWidgetItem*> rows = list->invisibleRootItem()->takeChildren();
+    struct Entry {
+        QString key;
+        QTreeWidgetItem* row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(rows.size()));
+    for (QTreeWidgetItem* row : rows) {
+        if (bySize) {
+            const QString plain = plainSize(row->text(column));
+            row->setText(column, plain);
+            entries.push_back({ plain.rightJustified(kSizeDigits, QLatin1Char('0')), row });
+        } else {
+            entries.push_back({ row->text(column), row });
+        }
+    }
+    // One rule for the order and for the folders' place: text without regard
+    // to case; rows of equal text keep their order.
+    const bool descending = gFtpSortOrder;
+    std::stable_sort(entries.begin(), entries.end(), [descending](const Entry& a, const Entry& b) {
+        const int c = a.key.compare(b.key, Qt::CaseInsensitive);
+        return descending ? c > 0 : c < 0;
+    });
+    std::stable_partition(
+        entries.begin(), entries.end(), [](const Entry& e) { return isFolderRow(e.row); });
+    rows.clear();
+    for (const Entry& e : entries)
+        rows.append(e.row);
+    list->addTopLevelItems(rows);
+}

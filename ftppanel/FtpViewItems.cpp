@@ -127,10 +127,15 @@ int ItemImage(const QTreeWidgetItem* item)
 
 void SetItemImage(QTreeWidgetItem* item, int number)
 {
+    SetItemImage(item, number, FtpImageIcon(number));
+}
+
+void SetItemImage(QTreeWidgetItem* item, int number, const QIcon& picture)
+{
     if (!item)
         return;
     item->setData(0, kItemImageRole, number);
-    item->setIcon(0, FtpImageIcon(number));
+    item->setIcon(0, picture);
 }
 
 QString ControlTag(const QWidget* control)
@@ -168,13 +173,139 @@ QTreeWidgetItem* FindItemByTag(const QTreeWidget* list, const QString& tag)
     return nullptr;
 }
 
+namespace {
+
+// The nodes of one tree by key, so that listings with thousands of folders
+// find their parents and duplicates without walking the tree. It follows the
+// tree's model: new rows and key changes are added as they come, and any
+// removal marks it stale, so that it is built again on the next lookup and
+// never holds a node that is gone.
+class NodeKeyIndex : public QObject {
+public:
+    explicit NodeKeyIndex(QTreeWidget* tree)
+        : QObject(tree)
+        , m_tree(tree)
+    {
+        const QAbstractItemModel* model = tree->model();
+        const auto stale = [this] {
+            m_stale = true;
+            m_nodes.clear();
+        };
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, stale);
+        connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, stale);
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, stale);
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (m_stale)
+                    return;
+                QTreeWidgetItem* p = itemOf(parent);
+                for (int i = first; p && i <= last && i < p->childCount(); ++i)
+                    addTree(p->child(i));
+            });
+        connect(tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+            if (!m_stale && column == 0)
+                note(item);
+        });
+    }
+
+    static NodeKeyIndex* of(QTreeWidget* tree)
+    {
+        QObject* held = tree->property(kProperty).value<QObject*>();
+        if (held)
+            return static_cast<NodeKeyIndex*>(held);
+        auto* index = new NodeKeyIndex(tree);
+        tree->setProperty(kProperty, QVariant::fromValue<QObject*>(index));
+        return index;
+    }
+
+    QTreeWidgetItem* find(const QString& key)
+    {
+        for (int pass = 0; pass < 2; ++pass) {
+            if (m_stale)
+                rebuild();
+            const auto it = m_nodes.constFind(key);
+            if (it == m_nodes.cend())
+                return nullptr;
+            if (ItemKey(*it) == key)
+                return *it;
+            // The node's key changed in a way the index missed.
+            m_stale = true;
+        }
+        return nullptr;
+    }
+
+    int count()
+    {
+        if (m_stale)
+            rebuild();
+        return m_count;
+    }
+
+private:
+    static constexpr const char* kProperty = "NodeKeyIndex";
+
+    QTreeWidgetItem* itemOf(const QModelIndex& index) const
+    {
+        if (!index.isValid())
+            return m_tree->invisibleRootItem();
+        QTreeWidgetItem* parent = itemOf(index.parent());
+        return parent && index.row() < parent->childCount() ? parent->child(index.row()) : nullptr;
+    }
+
+    void note(QTreeWidgetItem* item)
+    {
+        const QString key = ItemKey(item);
+        if (key.isEmpty())
+            return;
+        // The first node of a key keeps it, as a walk of the tree would find it.
+        auto it = m_nodes.find(key);
+        if (it == m_nodes.end())
+            m_nodes.insert(key, item);
+        else if (*it != item && ItemKey(*it) != key)
+            *it = item;
+    }
+
+    void addTree(QTreeWidgetItem* item)
+    {
+        ++m_count;
+        note(item);
+        for (int i = 0; i < item->childCount(); ++i)
+            addTree(item->child(i));
+    }
+
+    void rebuild()
+    {
+        m_nodes.clear();
+        m_count = 0;
+        m_stale = false;
+        QTreeWidgetItem* root = m_tree->invisibleRootItem();
+        for (int i = 0; i < root->childCount(); ++i)
+            addTree(root->child(i));
+    }
+
+    QTreeWidget* m_tree;
+    QHash<QString, QTreeWidgetItem*> m_nodes;
+    int m_count = 0;
+    bool m_stale = true;
+};
+
+} // namespace
+
 QTreeWidgetItem* FindNodeByKey(const QTreeWidget* tree, const QString& key)
 {
     if (!tree)
         return nullptr;
-    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it) {
-        if (ItemKey(*it) == key)
+    auto* t = const_cast<QTreeWidget*>(tree);
+    if (!key.isEmpty())
+        return NodeKeyIndex::of(t)->find(key);
+    for (QTreeWidgetItemIterator it(t); *it; ++it) {
+        if (ItemKey(*it).isEmpty())
             return *it;
     }
     return nullptr;
+}
+
+int TreeNodeCount(const QTreeWidget* tree)
+{
+    return tree ? NodeKeyIndex::of(const_cast<QTreeWidget*>(tree))->count() : 0;
 }

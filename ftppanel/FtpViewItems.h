@@ -41,6 +41,9 @@ void SetItemKey(QTreeWidgetItem* item, const QString& key);
 int ItemImage(const QTreeWidgetItem* item);
 // Sets the number and shows its picture in the first column.
 void SetItemImage(QTreeWidgetItem* item, int number);
+// The same for a number of the main window's small list, whose picture the
+// host gives (an extension's picture).
+void SetItemImage(QTreeWidgetItem* item, int number, const QIcon& picture);
 
 QString ControlTag(const QWidget* control);
 void SetControlTag(QWidget* control, const QString& tag);
@@ -51,4 +54,7 @@ QTreeWidgetItem* FindItemByText(const QTreeWidget* list, const QString& text, in
 // The first top-level row whose tag equals `tag` exactly; null when none.
 QTreeWidgetItem* FindItemByTag(const QTreeWidget* list, const QString& tag);
 // The node (at any depth) whose key equals `key` exactly; null when none.
+// The tree keeps an index of its keys, so this is no walk of the tree.
 QTreeWidgetItem* FindNodeByKey(const QTreeWidget* tree, const QString& key);
+// All nodes of the tree, at any depth.
+int TreeNodeCount(const QTreeWidget* tree);

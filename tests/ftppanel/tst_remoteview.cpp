@@ -1,0 +1,737 @@
+// The connected FTP panel's remote view: the folder tree and its keys, the
+// remote list filled from listing cache files and live entries, its sorting,
+// the cache purge, connecting from a bookmark and the debounced folder change.
+// Unit cases use the panel without an engine; the last case drives the built
+// engine against a loopback server.
+#include <QDir>
+#include <QLabel>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "ftppanel/FileNamePattern.h"
+#include "ftppanel/FtpPanel.h"
+#include "ftppanel/FtpPanelForm.h"
+#include "ftppanel/FtpViewItems.h"
+#include "panel/fPanel.h"
+#include "platform/com/ComObjects.h"
+#include "platform/helpers/mAppPaths.h"
+#include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShList.h"
+#include "platform/timer/CIntervalTimer.h"
+#include "tests/ftpengine/EngineSite.h"
+#include "tests/panel/RecordingPanelHost.h"
+#include "tests/support/FtpServerFixture.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+const QString kLibrary = QStringLiteral(CORVANE_SKELVO_LIBRARY);
+
+QString cacheFolder()
+{
+    return AppDataFolder(QStringLiteral("FtpCache"));
+}
+
+void writeCache(const QString& name, const QStringList& lines)
+{
+    QDir().mkpath(cacheFolder());
+    QFile f(cacheFolder() + QLatin1Char('/') + name);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const QString& line : lines)
+        f.write(line.toUtf8() + "\r\n");
+}
+
+QString entry(
+    const QString& name, const QString& attributes, const QString& size = QStringLiteral("1"))
+{
+    return name + QLatin1Char('\t') + attributes + QLatin1Char('\t') + size
+        + QStringLiteral("\t2004/03/15 10:30:00");
+}
+
+// "text|tag|image" of each row in list order.
+QStringList rows(const QTreeWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* r = list->topLevelItem(i);
+        out << r->text(0) + QLatin1Char('|') + ItemTag(r) + QLatin1Char('|')
+                + QString::number(ItemImage(r));
+    }
+    return out;
+}
+
+QStringList column(const QTreeWidget* list, int c)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(c);
+    return out;
+}
+
+QStringList nodeKeys(QTreeWidget* tree)
+{
+    QStringList out;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        out << ItemKey(*it);
+    return out;
+}
+
+// The texts a label showed when it was painted.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(QLabel* label)
+        : m_label(label)
+    {
+        label->installEventFilter(this);
+    }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Paint)
+            texts << m_label->text();
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+};
+
+} // namespace
+
+class tst_RemoteView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallFtpPanelForm(); }
+    void init();
+    void cleanup();
+
+    void selectRemotePathNode_data();
+    void selectRemotePathNode();
+    void nodeIndexFollowsTheTree();
+    void listingShowsProgress();
+    void fillFromCache_data();
+    void fillFromCache();
+    void cacheListingTwiceAddsNoNode();
+    void missingCacheLeavesView();
+    void fileNamePattern_data();
+    void fileNamePattern();
+    void liveEntries();
+    void sortBySize();
+    void firstSortOfAPanelResetsDirection();
+    void purgeFtpCache_data();
+    void purgeFtpCache();
+    void connectFromBookmark();
+    void connectRefusedWhileInUse();
+    void browseAgainstServer();
+
+private:
+    std::unique_ptr<fPanel> ftpPanel(bool withEngine = false);
+    FtpPanel* form() const { return FtpPanel::Of(*m_panel); }
+    void pretendConnected();
+    // The tree "Ftp Settings" > folder > site, the site selected.
+    QTreeWidgetItem* bookmarkTree(fPanel& p, const QString& folder, const QString& site);
+
+    std::unique_ptr<TestEnvironment> m_env;
+    RecordingPanelHost m_host;
+    std::unique_ptr<fPanel> m_panel;
+    RecordingPrompts* m_prompts = nullptr;
+};
+
+void tst_RemoteView::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    auto prompts = std::make_unique<RecordingPrompts>();
+    m_prompts = prompts.get();
+    Prompts::set(std::move(prompts));
+    m_host.calls.clear();
+    m_host.extensionIcons.clear();
+    std::fill(std::begin(m_host.panels), std::end(m_host.panels), nullptr);
+}
+
+void tst_RemoteView::cleanup()
+{
+    m_panel.reset();
+    Prompts::set(nullptr);
+    m_env.reset();
+}
+
+std::unique_ptr<fPanel> tst_RemoteView::ftpPanel(bool withEngine)
+{
+    if (withEngine)
+        platform::com::RegisterServerLibrary(kLibrary);
+    auto p = std::make_unique<fPanel>(&m_host);
+    p->resize(900, 600);
+    p->setbFtp(true);
+    p->Form_Resize();
+    return p;
+}
+
+void tst_RemoteView::pretendConnected()
+{
+    SetControlTag(m_panel->tvFTP, QStringLiteral("Ftp Settings\\Home"));
+    form()->sSitePrefix = QStringLiteral("Home");
+    m_panel->tvFTP->clear();
+    m_panel->lvArray[0]->clear();
+    m_panel->bConnected = true;
+}
+
+QTreeWidgetItem* tst_RemoteView::bookmarkTree(fPanel& p, const QString& folder, const QString& site)
+{
+    QTreeWidget* tree = p.tvFTP;
+    tree->clear();
+    auto* root = new QTreeWidgetItem(tree, { QStringLiteral("Ftp Settings") });
+    auto* f = new QTreeWidgetItem(root, { folder });
+    auto* s = new QTreeWidgetItem(f, { site });
+    tree->setCurrentItem(s);
+    SetControlTag(tree, QStringLiteral("Ftp Settings\\") + folder + QLatin1Char('\\') + site);
+    return s;
+}
+
+void tst_RemoteView::selectRemotePathNode_data()
+{
+    QTest::addColumn<QString>("before"); // a path selected first, or empty
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("listTag");
+    QTest::addColumn<QStringList>("nodes");
+    QTest::newRow("no slashes around")
+        << QString() << "pub/incoming/"
+        << "/pub/incoming"
+        << "/pub/incoming" << QStringList { "/", "/pub", "/pub/incoming" };
+    QTest::newRow("root") << QString() << "/"
+                          << "/" << QString() << QStringList { "/" };
+    QTest::newRow("existing nodes are reused")
+        << "/pub/a"
+        << "/pub/b"
+        << "/pub/b"
+        << "/pub/b" << QStringList { "/", "/pub", "/pub/a", "/pub/b" };
+}
+
+void tst_RemoteView::selectRemotePathNode()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, path);
+    QFETCH(QString, key);
+    QFETCH(QString, listTag);
+    QFETCH(QStringList, nodes);
+    m_panel = ftpPanel();
+    pretendConnected();
+    FtpPanel* f = form();
+    if (!before.isEmpty())
+        f->SelectRemotePathNode(before);
+    QCOMPARE(f->SelectRemotePathNode(path), key);
+    QCOMPARE(ControlTag(m_panel->lvArray[0]), listTag);
+    QCOMPARE(nodeKeys(m_panel->tvFTP), nodes);
+    QTreeWidgetItem* node = FindNodeByKey(m_panel->tvFTP, key);
+    QVERIFY(node);
+    QVERIFY(node->isExpanded());
+    QCOMPARE(node->text(0), key == QLatin1String("/") ? key : key.mid(key.lastIndexOf('/') + 1));
+    QVERIFY(!f->FindRemoteNode(key));
+    QVERIFY(f->FindRemoteNode(key + QStringLiteral("/none")));
+}
+
+void tst_RemoteView::nodeIndexFollowsTheTree()
+{
+    m_panel = ftpPanel();
+    pretendConnected();
+    FtpPanel* f = form();
+    QTreeWidget* tree = m_panel->tvFTP;
+    f->SelectRemotePathNode(QStringLiteral("/a/b/c"));
+    QTreeWidgetItem* b = FindNodeByKey(tree, QStringLiteral("/a/b"));
+    QVERIFY(b);
+    // Children go (F5 on a node), a key changes (a rename), a built subtree
+    // comes in, the tree is emptied.
+    qDeleteAll(b->takeChildren());
+    QVERIFY(!FindNodeByKey(tree, QStringLiteral("/a/b/c")));
+    b->setData(0, kItemKeyRole, QStringLiteral("/a/z"));
+    QVERIFY(!FindNodeByKey(tree, QStringLiteral("/a/b")));
+    QCOMPARE(FindNodeByKey(tree, QStringLiteral("/a/z")), b);
+    auto* loose = new QTreeWidgetItem({ QStringLiteral("x") });
+    SetItemKey(loose, QStringLiteral("/x"));
+    auto* inner = new QTreeWidgetItem(loose, { QStringLiteral("y") });
+    SetItemKey(inner, QStringLiteral("/x/y"));
+    tree->topLevelItem(0)->addChild(loose);
+    QCOMPARE(FindNodeByKey(tree, QStringLiteral("/x/y")), inner);
+    QCOMPARE(TreeNodeCount(tree), 5);
+    delete loose;
+    QVERIFY(!FindNodeByKey(tree, QStringLiteral("/x/y")));
+    tree->clear();
+    QVERIFY(!FindNodeByKey(tree, QStringLiteral("/")));
+    QCOMPARE(TreeNodeCount(tree), 0);
+}
+
+void tst_RemoteView::listingShowsProgress()
+{
+    m_panel = ftpPanel();
+    pretendConnected();
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    QStringList lines;
+    for (int i = 0; i < 250; ++i)
+        lines << entry(
+            QStringLiteral("d%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("drwxr-xr-x"));
+    writeCache(QStringLiteral("Home_"), lines);
+    PaintedTexts painted(m_panel->lblHdr[1]);
+    form()->SelectRemotePathNode(QStringLiteral("/"));
+    m_panel->tvFTP->setCurrentItem(m_panel->tvFTP->topLevelItem(0));
+    QString text = QStringLiteral("/\tHome_");
+    form()->FillRemoteListing(text, true);
+    // The tree reaches 100 and 200 nodes; the row of the folder that made the
+    // count is not in the list yet.
+    QCOMPARE(painted.texts, (QStringList { "98", "198" }));
+    QCOMPARE(m_panel->lvArray[0]->topLevelItemCount(), 250);
+    QCOMPARE(TreeNodeCount(m_panel->tvFTP), 251);
+}
+
+void tst_RemoteView::fillFromCache_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("expected"); // rows, sorted by name, folders first
+    QTest::addColumn<QStringList>("nodes");
+    QTest::newRow("folder") << QStringList { "pub\tdrwxr-xr-x\t512\t2004/03/15 10:30:00" }
+                            << QString() << QStringList { "pub|/pub|55" }
+                            << QStringList { "/", "/pub" };
+    QTest::newRow("link keeps its whole name")
+        << QStringList { entry("www -> htdocs", "lrwxrwxrwx") } << QString()
+        << QStringList { "www -> htdocs|/www|56" } << QStringList { "/", "/www" };
+    QTest::newRow("malformed lines skipped")
+        << QStringList { "a\tb\tc", entry("x", "-rw") + "\textra", "", entry("ok.bin", "-rw") }
+        << QString() << QStringList { "ok.bin||54" } << QStringList { "/" };
+    QTest::newRow("names after their last slash")
+        << QStringList { entry("deep/sub", "drwx"), entry("deep/f.bin", "-rw") } << QString()
+        << QStringList { "sub|/sub|55", "f.bin||54" } << QStringList { "/", "/sub" };
+    QTest::newRow("extension pictures, none without a dot")
+        << QStringList { entry("a.txt", "-rw"), entry("Makefile", "-rw"), entry("b.zzz", "-rw") }
+        << QString() << QStringList { "a.txt||7", "b.zzz||54", "Makefile||54" }
+        << QStringList { "/" };
+    QTest::newRow("filter keeps folders and links")
+        << QStringList { entry("a.txt", "-rw"), entry("readme.md", "-rw"), entry("docs", "drwx"),
+               entry("ln -> x", "lrwx"), entry("w.doc", "-rw") }
+        << "*.txt;*.doc"
+        << QStringList { "docs|/docs|55", "ln -> x|/ln|56", "a.txt||7", "w.doc||54" }
+        << QStringList { "/", "/docs", "/ln" };
+    QTest::newRow("filter compares case")
+        << QStringList { entry("A.TXT", "-rw"), entry("b.txt", "-rw") } << "*.TXT"
+        << QStringList { "A.TXT||54" } << QStringList { "/" };
+}
+
+void tst_RemoteView::fillFromCache()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, nodes);
+    m_host.extensionIcons.insert(QStringLiteral("txt"), 7);
+    m_host.smallImages.insert(7, QIcon(QPixmap(16, 16)));
+    m_panel = ftpPanel();
+    m_panel->PTxShList1->setFileFilter(filter);
+    pretendConnected();
+    writeCache(QStringLiteral("Home_"), lines);
+    QString text = QStringLiteral("/\tHome_");
+    form()->FillRemoteListing(text, true);
+    QCOMPARE(text, QStringLiteral("Home_"));
+    QCOMPARE(rows(m_panel->lvArray[0]), expected);
+    QCOMPARE(nodeKeys(m_panel->tvFTP), nodes);
+    QCOMPARE(ControlTag(m_panel->lvArray[0]), QString());
+    for (int i = 0; i < m_panel->lvArray[0]->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* r = m_panel->lvArray[0]->topLevelItem(i);
+        // The host's picture for its numbers, the panel's own for the others.
+        QCOMPARE(r->icon(0).isNull(), false);
+        QCOMPARE(r->text(2), QStringLiteral("2004/03/15 10:30:00"));
+    }
+}
+
+void tst_RemoteView::cacheListingTwiceAddsNoNode()
+{
+    m_panel = ftpPanel();
+    pretendConnected();
+    FtpPanel* f = form();
+    writeCache(QStringLiteral("Home_pub"),
+        { entry("in", "drwx"), entry("ln -> in", "lrwx"), entry("f", "-rw") });
+    const QString key = f->SelectRemotePathNode(QStringLiteral("/pub"));
+    m_panel->tvFTP->setCurrentItem(FindNodeByKey(m_panel->tvFTP, key));
+    for (int pass = 0; pass < 2; ++pass) {
+        QString text = QStringLiteral("/pub\tHome_pub");
+        f->FillRemoteListing(text, true);
+    }
+    QCOMPARE(nodeKeys(m_panel->tvFTP), (QStringList { "/", "/pub", "/pub/in", "/pub/ln" }));
+    QCOMPARE(
+        FindNodeByKey(m_panel->tvFTP, QStringLiteral("/pub/ln"))->text(0), QStringLiteral("ln"));
+    QCOMPARE(ItemImage(FindNodeByKey(m_panel->tvFTP, QStringLiteral("/pub/ln"))),
+        int(FtpImage::RemoteLink));
+    QCOMPARE(m_panel->lvArray[0]->topLevelItemCount(), 3);
+    QCOMPARE(ControlTag(m_panel->lvArray[0]), QStringLiteral("/pub"));
+}
+
+void tst_RemoteView::missingCacheLeavesView()
+{
+    m_panel = ftpPanel();
+    pretendConnected();
+    auto* row = new QTreeWidgetItem(m_panel->lvArray[0], { QStringLiteral("kept") });
+    Q_UNUSED(row);
+    for (const QString& name : { QStringLiteral("Home_gone"), QStringLiteral("../escape") }) {
+        QString text = QStringLiteral("/x\t") + name;
+        form()->FillRemoteListing(text, true);
+        QCOMPARE(m_panel->lvArray[0]->topLevelItemCount(), 1);
+    }
+}
+
+void tst_RemoteView::fileNamePattern_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("star") << "*.txt"
+                          << "notes.txt" << true;
+    QTest::newRow("star needs the end") << "*.txt"
+                                        << "notes.txt.bak" << false;
+    QTest::newRow("case counts") << "*.txt"
+                                 << "NOTES.TXT" << false;
+    QTest::newRow("question one char") << "a?c"
+                                       << "abc" << true;
+    QTest::newRow("question not none") << "a?c"
+                                       << "ac" << false;
+    QTest::newRow("hash a digit") << "log#.txt"
+                                  << "log7.txt" << true;
+    QTest::newRow("hash not a letter") << "log#.txt"
+                                       << "logx.txt" << false;
+    QTest::newRow("list") << "[abc]*"
+                          << "beta" << true;
+    QTest::newRow("list range") << "[a-c]x"
+                                << "cx" << true;
+    QTest::newRow("not in list") << "[!abc]*"
+                                 << "beta" << false;
+    QTest::newRow("not in list passes") << "[!abc]*"
+                                        << "zeta" << true;
+    QTest::newRow("lone bracket is itself") << "a[b"
+                                            << "a[b" << true;
+    QTest::newRow("star backtracks") << "*a*b"
+                                     << "xaybzb" << true;
+}
+
+void tst_RemoteView::fileNamePattern()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QFETCH(bool, matches);
+    QCOMPARE(FileNameMatches(pattern, name), matches);
+}
+
+void tst_RemoteView::liveEntries()
+{
+    m_panel = ftpPanel();
+    pretendConnected();
+    FtpPanel* f = form();
+    QTreeWidget* list = m_panel->lvArray[0];
+    const QString key = f->SelectRemotePathNode(QStringLiteral("/pub"));
+    m_panel->tvFTP->setCurrentItem(FindNodeByKey(m_panel->tvFTP, key));
+    const auto live = [f](const QString& folder, const QString& e) {
+        QString text = folder + QLatin1Char('\t') + e;
+        f->FillRemoteListing(text, false);
+    };
+    live(QStringLiteral("/pub/"), entry("same", "drwx", "1"));
+    live(QStringLiteral("/pub"), entry("same", "-rw", "2"));
+    live(QStringLiteral("/pub"), entry("ln -> t", "lrwx", "3"));
+    QCOMPARE(rows(list), (QStringList { "same|/same|55", "same||54", "ln -> t|/ln|56" }));
+    // The file row of the name is updated, not the folder row before it.
+    live(QStringLiteral("/pub"), entry("SAME", "-rw-r--r--", "99"));
+    QCOMPARE(list->topLevelItemCount(), 3);
+    QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("99"));
+    QCOMPARE(list->topLevelItem(1)->text(3), QStringLiteral("-rw-r--r--"));
+    QCOMPARE(list->topLevelItem(1)->foreground(0).color(),
+        list->palette().color(QPalette::Disabled, QPalette::Text));
+    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("1"));
+    // A link never updates a link row: it is added again.
+    live(QStringLiteral("/pub"), entry("ln -> t", "lrwx", "4"));
+    QCOMPARE(list->topLevelItemCount(), 4);
+    // Another folder's entry changes nothing.
+    live(QStringLiteral("/other"), entry("new", "-rw"));
+    QCOMPARE(list->topLevelItemCount(), 4);
+    QVERIFY(!FindNodeByKey(m_panel->tvFTP, QStringLiteral("/other")));
+}
+
+void tst_RemoteView::sortBySize()
+{
+    m_panel = ftpPanel();
+    pretendConnected();
+    FtpPanel* f = form();
+    QTreeWidget* list = m_panel->lvArray[0];
+    const auto add = [list](const QString& name, const QString& size, bool folder) {
+        auto* r = new QTreeWidgetItem(list, { name, size, QString(), QString() });
+        SetItemTag(r, folder ? QLatin1Char('/') + name : QString());
+    };
+    add(QStringLiteral("big"), QStringLiteral("1500000000"), false);
+    add(QStringLiteral("dirB"), QStringLiteral("4096"), true);
+    add(QStringLiteral("small"), QStringLiteral("000999999999"), false);
+    add(QStringLiteral("none"), QString(), false);
+    add(QStringLiteral("dirA"), QStringLiteral("512"), true);
+    add(QStringLiteral("text"), QStringLiteral("abc"), false);
+    add(QStringLiteral("huge"), QStringLiteral("18446744073709551615"), false);
+    int bySize = 2;
+    f->SortRemoteList(bySize);
+    QCOMPARE(
+        column(list, 0), (QStringList { "dirA", "dirB", "none", "text", "small", "big", "huge" }));
+    // Plain numbers after the sort: no leading zeros, "0" for no number.
+    QCOMPARE(column(list, 1),
+        (QStringList {
+            "512", "4096", "0", "0", "999999999", "1500000000", "18446744073709551615" }));
+    f->SortRemoteList(bySize);
+    QCOMPARE(
+        column(list, 0), (QStringList { "dirB", "dirA", "huge", "big", "small", "none", "text" }));
+    // Another column keeps the reversed direction.
+    int byName = 1;
+    f->SortRemoteList(byName);
+    QCOMPARE(
+        column(list, 0), (QStringList { "dirB", "dirA", "text", "small", "none", "huge", "big" }));
+    QCOMPARE(f->lSortColumn, 1);
+    f->Unload();
+    QCOMPARE(ReadSettingText(QStringLiteral("FTPSortorder"), QString()), QStringLiteral("True"));
+    QCOMPARE(ReadSettingText(QStringLiteral("FTPSortcolumn"), QString()), QStringLiteral("1"));
+}
+
+void tst_RemoteView::firstSortOfAPanelResetsDirection()
+{
+    WriteSettingText(QStringLiteral("FTPSortorder"), QStringLiteral("False"));
+    WriteSettingText(QStringLiteral("FTPSortcolumn"), QStringLiteral("3"));
+    FtpPanel::gFtpSortOrder = true;
+    m_panel = ftpPanel();
+    pretendConnected();
+    QTreeWidget* list = m_panel->lvArray[0];
+    for (const char* date : { "2004/01/02", "2003/05/06", "2004/01/01" })
+        new QTreeWidgetItem(
+            list, { QStringLiteral("f"), QStringLiteral("1"), QString::fromLatin1(date) });
+    int remembered = 0;
+    form()->SortRemoteList(remembered);
+    QCOMPARE(remembered, 3);
+    QVERIFY(!FtpPanel::gFtpSortOrder);
+    QCOMPARE(column(list, 2), (QStringList { "2003/05/06", "2004/01/01", "2004/01/02" }));
+    // Not connected: nothing happens.
+    m_panel->bConnected = false;
+    int byDate = 3;
+    form()->SortRemoteList(byDate);
+    QVERIFY(!FtpPanel::gFtpSortOrder);
+}
+
+void tst_RemoteView::purgeFtpCache_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("onlyThis");
+    QTest::addColumn<QStringList>("kept");
+    const QStringList files { "P_", "P_pub", "P_pub_in", "P_public", "P_other", "Q_pub" };
+    QTest::newRow("exact only") << "P"
+                                << "/pub" << true
+                                << QStringList { "P_", "P_other", "P_pub_in", "P_public", "Q_pub" };
+    QTest::newRow("and below") << "P"
+                               << "/pub" << false << QStringList { "P_", "P_other", "Q_pub" };
+    QTest::newRow("below without its own file")
+        << "P"
+        << "/pub/i" << false << QStringList { "P_", "P_other", "P_pub", "P_public", "Q_pub" };
+    QTest::newRow("root and all") << "P"
+                                  << "/" << false << QStringList { "Q_pub" };
+    QTest::newRow("empty path is the root")
+        << "P" << QString() << true
+        << QStringList { "P_other", "P_pub", "P_pub_in", "P_public", "Q_pub" };
+    QTest::newRow("brackets are no pattern")
+        << "S[1]"
+        << "/" << false
+        << QStringList { "P_", "P_other", "P_pub", "P_pub_in", "P_public", "Q_pub", "S1_" };
+}
+
+void tst_RemoteView::purgeFtpCache()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, path);
+    QFETCH(bool, onlyThis);
+    QFETCH(QStringList, kept);
+    m_panel = ftpPanel();
+    for (const char* name :
+        { "P_", "P_pub", "P_pub_in", "P_public", "P_other", "Q_pub", "S[1]_", "S[1]_x", "S1_" })
+        writeCache(QString::fromLatin1(name), { entry("f", "-rw") });
+    form()->sSitePrefix = prefix;
+    form()->PurgeFtpCache(path, onlyThis);
+    QStringList left = QDir(cacheFolder()).entryList(QDir::Files, QDir::Name);
+    if (prefix == QLatin1String("P"))
+        left.removeIf([](const QString& n) { return n.startsWith('S'); });
+    kept.sort();
+    QCOMPARE(left, kept);
+}
+
+void tst_RemoteView::connectFromBookmark()
+{
+    m_panel = ftpPanel();
+    FtpPanel* f = form();
+    QTreeWidget* tree = m_panel->tvFTP;
+    QTreeWidgetItem* site
+        = bookmarkTree(*m_panel, QStringLiteral("Work"), QStringLiteral("Mirror"));
+    m_host.calls.clear();
+    m_panel->txtLog->setPlainText(QStringLiteral("old"));
+    m_panel->lvArray[1]->show();
+    // A folder or the root connects nothing.
+    for (QTreeWidgetItem* node : { site->parent(), site->parent()->parent() }) {
+        tree->setCurrentItem(node);
+        f->tvFTP_DblClick();
+        QVERIFY(m_host.callsStarting(QStringLiteral("tab caption")).isEmpty());
+    }
+    tree->setCurrentItem(site);
+    f->tvFTP_DblClick();
+    QCOMPARE(f->sSitePrefix, QStringLiteral("Work_Mirror"));
+    QCOMPARE(m_host.last(QStringLiteral("tab caption")), QStringLiteral("tab caption Mirror"));
+    QVERIFY(m_panel->txtLog->toPlainText().isEmpty());
+    QVERIFY(m_panel->lvArray[1]->isHidden());
+    QVERIFY(m_prompts->asked.isEmpty());
+}
+
+void tst_RemoteView::connectRefusedWhileInUse()
+{
+    m_panel = ftpPanel();
+    std::unique_ptr<fPanel> other = ftpPanel();
+    std::unique_ptr<fPanel> local = std::make_unique<fPanel>(&m_host);
+    m_host.panels[1] = m_panel.get();
+    m_host.panels[2] = other.get();
+    m_host.panels[3] = local.get();
+    bookmarkTree(*m_panel, QStringLiteral("Work"), QStringLiteral("Mirror"));
+    // The other panel only showed the bookmark; it is not connected.
+    SetControlTag(other->tvFTP, QStringLiteral("Ftp Settings\\Work\\Mirror"));
+    m_host.calls.clear();
+    form()->tvFTP_DblClick();
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QCOMPARE(m_prompts->asked.first().title, QString());
+    QCOMPARE(m_prompts->asked.first().text,
+        QStringLiteral("Ftp Settings\\Work\\Mirrorin use on tab : 2\r\nCreate a new bookmark to "
+                       "browse the same server more than once."));
+    QVERIFY(form()->sSitePrefix.isEmpty());
+    QVERIFY(m_host.callsStarting(QStringLiteral("tab caption")).isEmpty());
+    // Another letter case is another bookmark.
+    SetControlTag(other->tvFTP, QStringLiteral("Ftp Settings\\work\\Mirror"));
+    form()->tvFTP_DblClick();
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QCOMPARE(form()->sSitePrefix, QStringLiteral("Work_Mirror"));
+    m_host.panels[1] = m_host.panels[2] = m_host.panels[3] = nullptr;
+}
+
+void tst_RemoteView::browseAgainstServer()
+{
+    QTemporaryDir served;
+    for (const char* d : { "alpha", "beta", "gamma" })
+        QDir(served.path()).mkpath(QString::fromLatin1(d));
+    for (const auto& [name, size] : { std::pair { "small.txt", 3 }, std::pair { "large.bin", 5000 },
+             std::pair { "mid.dat", 700 } }) {
+        QFile file(served.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+    }
+    FtpServerFixture server;
+    server.setRoot(served.path());
+    server.addUser(QStringLiteral("anna"), QStringLiteral("secret"));
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    SeedEngineSite(QStringLiteral("Work\\Home"), server.port(), QStringLiteral("anna"),
+        QStringLiteral("secret"));
+    WriteSettingText(QStringLiteral("FTPSortcolumn"), QStringLiteral("2"));
+
+    m_panel = ftpPanel(true);
+    FtpPanel* f = form();
+    QVERIFY(m_panel->mWorkers);
+    QTreeWidget* tree = m_panel->tvFTP;
+    QTreeWidget* list = m_panel->lvArray[0];
+    const auto connectSite = [&] {
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        QVERIFY(root);
+        tree->expandItem(root);
+        QTreeWidgetItem* work = nullptr;
+        for (int i = 0; i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == QLatin1String("Work"))
+                work = root->child(i);
+        QVERIFY(work);
+        tree->expandItem(work);
+        QTreeWidgetItem* home = nullptr;
+        for (int i = 0; i < work->childCount(); ++i)
+            if (work->child(i)->text(0) == QLatin1String("Home"))
+                home = work->child(i);
+        QVERIFY(home);
+        tree->setCurrentItem(home);
+        emit tree->itemClicked(home, 0);
+        emit tree->itemDoubleClicked(home, 0);
+    };
+
+    // First connection: the engine lists the root into its cache.
+    connectSite();
+    QCOMPARE(m_host.last(QStringLiteral("tab caption")), QStringLiteral("tab caption Home"));
+    // A second connect while worker 0 is there only beeps.
+    if (!m_panel->bConnected) {
+        f->tvFTP_DblClick();
+        QCOMPARE(m_prompts->count(QStringLiteral("beep")), 1);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_panel->bConnected, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(FindItemByText(list, QStringLiteral("large.bin")), 30000);
+    const QString rootCache = cacheFolder() + QStringLiteral("/Work_Home_");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rootCache), 30000);
+    f->cmdFTP_Click(0); // "Quit"
+    QTRY_VERIFY_WITH_TIMEOUT(!f->workers().Worker(0), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(tree->topLevelItemCount() > 0
+            && tree->topLevelItem(0)->text(0) == QLatin1String("Ftp Settings"),
+        30000);
+
+    // Reconnect: the root is shown from the cache at once, sorted by size.
+    QVERIFY(QFile::exists(rootCache));
+    // What the list holds right after the connection event, before any
+    // listing of this connection came in.
+    QStringList names;
+    QStringList sizes;
+    QStringList keys;
+    bool rootListed = false;
+    QObject watch; // ends the watch with this test
+    connect(
+        &f->workers(), &SkelvoClient::FtpEvent, &watch, [&](qint16, qint32 event, const QString&) {
+            rootListed = rootListed || event == FtpEventListDone;
+            if (event != FtpEventConnected)
+                return;
+            names = column(list, 0);
+            sizes = column(list, 1);
+            keys = nodeKeys(tree);
+        });
+    connectSite();
+    QTRY_VERIFY_WITH_TIMEOUT(m_panel->bConnected, 30000);
+    // Folders first (their sizes are alike), then the files by size.
+    QStringList folders = names.mid(0, 3);
+    folders.sort();
+    QCOMPARE(folders, (QStringList { "alpha", "beta", "gamma" }));
+    QCOMPARE(names.mid(3), (QStringList { "small.txt", "mid.dat", "large.bin" }));
+    QCOMPARE(sizes.mid(3), (QStringList { "3", "700", "5000" }));
+    keys.sort();
+    QCOMPARE(keys, (QStringList { "/", "/alpha", "/beta", "/gamma" }));
+
+    // Three quick folder clicks change the folder once, to the last one
+    // (once the engine's own report of the root is in).
+    QTRY_VERIFY_WITH_TIMEOUT(rootListed, 30000);
+    for (const char* key : { "/alpha", "/beta", "/gamma" }) {
+        QTreeWidgetItem* node = FindNodeByKey(tree, QString::fromLatin1(key));
+        QVERIFY(node);
+        emit tree->itemClicked(node, 0);
+    }
+    QVERIFY2(server.waitForTranscriptLine(QStringLiteral("CWD /gamma"), 30000),
+        qPrintable(server.transcript().join(QLatin1Char('|'))));
+    QTRY_COMPARE_WITH_TIMEOUT(ItemKey(tree->currentItem()), QStringLiteral("/gamma"), 30000);
+    QTest::qWait(500);
+    const QStringList cwds
+        = server.transcript().filter(QRegularExpression(QStringLiteral("^CWD ")));
+    QCOMPARE(cwds, QStringList { QStringLiteral("CWD /gamma") });
+    QCOMPARE(m_host.last(QStringLiteral("tab caption")), QStringLiteral("tab caption gamma"));
+    if (const QString shot = qEnvironmentVariable("REMOTEVIEW_SCREENSHOT"); !shot.isEmpty()) {
+        emit tree->itemClicked(FindNodeByKey(tree, QStringLiteral("/")), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(FindItemByText(list, QStringLiteral("large.bin")), 30000);
+        m_panel->resize(900, 520);
+        m_panel->show();
+        m_panel->Form_Resize();
+        QTest::qWait(300);
+        m_panel->grab().save(shot);
+    }
+}
+
+QTEST_MAIN(tst_RemoteView)
+#include "tst_remoteview.moc"
