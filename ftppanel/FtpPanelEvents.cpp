@@ -1,6 +1,7 @@
 // The engine's six events in the panel: the log, the remote view, the worker
 // frames and the queue view follow what the engine reports.
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -196,6 +197,9 @@ void FtpPanel::connected()
         QStringLiteral("Attributes") });
     list->setSelectionBehavior(QAbstractItemView::SelectItems);
     list->setAllColumnsShowFocus(false);
+    // The settings view shows its label column first; the remote view starts with the name.
+    if (QHeaderView* columns = list->header(); columns->visualIndex(0) != 0)
+        columns->moveSection(columns->visualIndex(0), 0);
     QString root;
     FillRemoteListing(root, true);
     UpdateLogQueueButton();

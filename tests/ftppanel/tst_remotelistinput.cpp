@@ -491,16 +491,38 @@ void tst_RemoteListInput::againstServer()
     server.addUser(QStringLiteral("anna"), QStringLiteral("secret"));
     QVERIFY2(server.start(), qPrintable(server.errorText()));
 
+    SeedEngineSite(QStringLiteral("Work\\Home"), server.port(), QStringLiteral("anna"),
+        QStringLiteral("secret"));
     m_panel = ftpPanel(true);
     m_panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
     FtpPanel* f = form();
     QVERIFY(m_panel->mWorkers);
-    SeedEngineSite(
-        QStringLiteral("Home"), server.port(), QStringLiteral("anna"), QStringLiteral("secret"));
-    SetControlTag(m_panel->tvFTP, QStringLiteral("Ftp Settings\\Home"));
-    f->workers().Connect(QStringLiteral("Home"));
+
+    // Enter on the site's first settings row connects; on another row it does not.
+    QTreeWidget* tree = m_panel->tvFTP;
+    const auto child = [tree](QTreeWidgetItem* parent, const char* text) -> QTreeWidgetItem* {
+        tree->expandItem(parent);
+        for (int i = 0; i < parent->childCount(); ++i)
+            if (parent->child(i)->text(0) == QLatin1String(text))
+                return parent->child(i);
+        return nullptr;
+    };
+    QTreeWidgetItem* site = child(tree->topLevelItem(0), "Work");
+    QVERIFY(site);
+    site = child(site, "Home");
+    QVERIFY(site);
+    tree->scrollToItem(site);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(site).center());
+    QTRY_VERIFY(list()->topLevelItemCount() > 1);
+    list()->setCurrentItem(list()->topLevelItem(1));
+    QTest::keyClick(list(), Qt::Key_Return);
+    QVERIFY(!f->workers().Worker(0));
+    list()->setCurrentItem(list()->topLevelItem(0));
+    QTest::keyClick(list(), Qt::Key_Return);
+    QVERIFY(f->workers().Worker(0));
     QTRY_VERIFY_WITH_TIMEOUT(m_panel->bConnected, 30000);
+    QCOMPARE(list()->header()->visualIndex(0), 0); // the name column first again
     QTRY_VERIFY_WITH_TIMEOUT(FindItemByText(list(), QStringLiteral("old.txt")), 30000);
     const auto row
         = [this](const char* name) { return FindItemByText(list(), QString::fromLatin1(name)); };
@@ -565,6 +587,22 @@ void tst_RemoteListInput::againstServer()
     QFile got(local);
     QVERIFY(got.open(QIODevice::ReadOnly));
     QVERIFY(got.readAll() == data);
+
+    // The Size header twice: ascending, then descending, the folder on top.
+    const auto names = [this] {
+        QStringList texts;
+        for (int i = 0; i < list()->topLevelItemCount(); ++i)
+            texts << list()->topLevelItem(i)->text(0);
+        return texts;
+    };
+    QHeaderView* header = list()->header();
+    const QPoint sizeHeader(
+        header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
+    QCOMPARE(names(), (QStringList { "pub", "new.txt", "readme.txt", "data.bin" }));
+    QCOMPARE(list()->topLevelItem(3)->text(1), QStringLiteral("70000"));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
+    QCOMPARE(names(), (QStringList { "pub", "data.bin", "readme.txt", "new.txt" }));
 }
 
 QTEST_MAIN(tst_RemoteListInput)
