@@ -44,10 +44,28 @@ QTreeWidgetItem* addRoot(QTreeWidget* tree)
 QTreeWidgetItem* addFolderNode(
     QTreeWidgetItem* parent, const QString& key, const QString& text, int image)
 {
-    auto* node = new QTreeWidgetItem(parent, { text });
+    // Made whole before it joins the tree: the tree then hears of it once.
+    auto* node = new QTreeWidgetItem({ text });
     SetItemKey(node, key);
     SetItemImage(node, image);
+    parent->addChild(node);
     return node;
+}
+
+// The four fields of a cache line; fewer or more give an empty list.
+QStringList cacheFields(const QByteArray& line)
+{
+    QStringList fields;
+    qsizetype start = 0;
+    for (int i = 0; i < 4; ++i) {
+        const qsizetype tab = line.indexOf('\t', start);
+        if ((i < 3) != (tab >= 0))
+            return {};
+        const qsizetype end = tab < 0 ? line.size() : tab;
+        fields.append(QString::fromUtf8(line.constData() + start, end - start));
+        start = end + 1;
+    }
+    return fields;
 }
 
 // One cache line without its line end; false at the end of the file. A line
@@ -94,18 +112,18 @@ void FtpPanel::AddRemotePathNodes(const QString& Name, int Image)
                 showListingProgress();
         }
     }
-    if (listTag.isEmpty())
+    if (listTag.isEmpty() && !tree->topLevelItem(0)->isExpanded())
         tree->topLevelItem(0)->setExpanded(true);
 }
 
 void FtpPanel::showListingProgress()
 {
     QTreeWidget* list = m_panel.lvArray[0];
-    flushPendingRows();
-    // Painted at once: the listing runs inside an engine event.
+    // Painted at once: the listing runs inside an engine event. The rows of
+    // a cache listing are counted here and shown once sorted.
     m_panel.tvFTP->viewport()->repaint();
     list->viewport()->repaint();
-    m_panel.lblHdr[1]->setText(QString::number(list->topLevelItemCount()));
+    m_panel.lblHdr[1]->setText(QString::number(list->topLevelItemCount() + m_pendingRows.size()));
     m_panel.lblHdr[1]->repaint();
 }
 
@@ -258,11 +276,12 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
     if (cache.isOpen()) {
         QByteArray line;
         while (readCacheLine(cache, line))
-            addEntry(QString::fromUtf8(line).split(QLatin1Char('\t')));
-        flushPendingRows();
+            addEntry(cacheFields(line));
         cache.close();
+        // Sorting puts the new rows into the list.
         int byRemembered = 0;
         SortRemoteList(byRemembered);
+        flushPendingRows();
     } else {
         addEntry(fields);
     }

@@ -1,6 +1,7 @@
 // Sorting the remote list: by one column, folders first.
 #include <QTreeWidget>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "ftppanel/FtpPanel.h"
@@ -57,8 +58,10 @@ bool isFolderRow(const QTreeWidgetItem* row)
 
 void FtpPanel::SortRemoteList(int& lColumn)
 {
-    if (!m_panel.bConnected)
+    if (!m_panel.bConnected) {
+        flushPendingRows();
         return;
+    }
     if (lColumn != 0 && lColumn == lSortColumn)
         gFtpSortOrder = !gFtpSortOrder;
     if (lSortColumn == 0) {
@@ -74,12 +77,16 @@ void FtpPanel::SortRemoteList(int& lColumn)
     QTreeWidget* list = m_panel.lvArray[0];
     list->setCurrentItem(nullptr);
     list->clearSelection();
-    if (lColumn < NameColumn || lColumn > AttributesColumn)
+    if (lColumn < NameColumn || lColumn > AttributesColumn) {
+        flushPendingRows();
         return;
+    }
 
     const int column = lColumn - 1;
     const bool bySize = lColumn == SizeColumn;
+    // The rows of a listing being loaded join the list only once sorted.
     QList<QTreeWidgetItem*> rows = list->invisibleRootItem()->takeChildren();
+    rows += std::exchange(m_pendingRows, {});
     struct Entry {
         QString key;
         QTreeWidgetItem* row;
@@ -92,15 +99,15 @@ void FtpPanel::SortRemoteList(int& lColumn)
             row->setText(column, plain);
             entries.push_back({ plain.rightJustified(kSizeDigits, QLatin1Char('0')), row });
         } else {
-            entries.push_back({ row->text(column), row });
+            // Folded once here, so that the sort compares plain text.
+            entries.push_back({ row->text(column).toCaseFolded(), row });
         }
     }
     // One rule for the order and for the folders' place: text without regard
     // to case; rows of equal text keep their order.
     const bool descending = gFtpSortOrder;
     std::stable_sort(entries.begin(), entries.end(), [descending](const Entry& a, const Entry& b) {
-        const int c = a.key.compare(b.key, Qt::CaseInsensitive);
-        return descending ? c > 0 : c < 0;
+        return descending ? b.key < a.key : a.key < b.key;
     });
     std::stable_partition(
         entries.begin(), entries.end(), [](const Entry& e) { return isFolderRow(e.row); });

@@ -4,6 +4,7 @@
 // Unit cases use the panel without an engine; the last case drives the built
 // engine against a loopback server.
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -703,6 +704,8 @@ void tst_RemoteView::browseAgainstServer()
     QCOMPARE(folders, (QStringList { "alpha", "beta", "gamma" }));
     QCOMPARE(names.mid(3), (QStringList { "small.txt", "mid.dat", "large.bin" }));
     QCOMPARE(sizes.mid(3), (QStringList { "3", "700", "5000" }));
+    // The columns stand in their order, whatever the settings view did.
+    QCOMPARE(list->header()->visualIndex(0), 0);
     keys.sort();
     QCOMPARE(keys, (QStringList { "/", "/alpha", "/beta", "/gamma" }));
 
