@@ -267,7 +267,8 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
         }
         auto* row = new QTreeWidgetItem({ name, entry[2], entry[3], attributes });
         setImage(row, image, isFile && image != FtpImage::PlainFile);
-        SetItemTag(row, tag);
+        if (!isFile)
+            SetItemTag(row, tag);
         if (cache.isOpen())
             m_pendingRows.append(row);
         else

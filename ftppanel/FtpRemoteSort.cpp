@@ -49,6 +49,21 @@ int readSortColumn(const QString& text)
     return ok ? value : 1;
 }
 
+// The text as the sort compares it: without regard to case. ASCII, which
+// most names are, is lowered without a look at the case tables.
+QString sortKey(const QString& text)
+{
+    QString key(text.size(), Qt::Uninitialized);
+    QChar* out = key.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return text.toCaseFolded();
+        out[i] = QChar(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    return key;
+}
+
 bool isFolderRow(const QTreeWidgetItem* row)
 {
     return !ItemTag(row).isEmpty();
@@ -99,8 +114,7 @@ void FtpPanel::SortRemoteList(int& lColumn)
             row->setText(column, plain);
             entries.push_back({ plain.rightJustified(kSizeDigits, QLatin1Char('0')), row });
         } else {
-            // Folded once here, so that the sort compares plain text.
-            entries.push_back({ row->text(column).toCaseFolded(), row });
+            entries.push_back({ sortKey(row->text(column)), row });
         }
     }
     // One rule for the order and for the folders' place: text without regard

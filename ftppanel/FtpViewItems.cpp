@@ -208,13 +208,13 @@ public:
         });
     }
 
+    ~NodeKeyIndex() override { indexes().remove(m_tree); }
+
     static NodeKeyIndex* of(QTreeWidget* tree)
     {
-        QObject* held = tree->property(kProperty).value<QObject*>();
-        if (held)
-            return static_cast<NodeKeyIndex*>(held);
-        auto* index = new NodeKeyIndex(tree);
-        tree->setProperty(kProperty, QVariant::fromValue<QObject*>(index));
+        NodeKeyIndex*& index = indexes()[tree];
+        if (!index)
+            index = new NodeKeyIndex(tree);
         return index;
     }
 
@@ -242,7 +242,12 @@ public:
     }
 
 private:
-    static constexpr const char* kProperty = "NodeKeyIndex";
+    // By tree; an index is the tree's child and goes with it.
+    static QHash<const QTreeWidget*, NodeKeyIndex*>& indexes()
+    {
+        static QHash<const QTreeWidget*, NodeKeyIndex*> all;
+        return all;
+    }
 
     QTreeWidgetItem* itemOf(const QModelIndex& index) const
     {
