@@ -233,6 +233,7 @@ void FtpPanel::SetUp(std::unique_ptr<QObject> engine)
 
     ShowBookmarkTree();
     installListInput();
+    installDragHandling();
 
     QPalette pal = m_panel.txtLog->palette();
     pal.setColor(QPalette::Base, QColor(192, 192, 192));

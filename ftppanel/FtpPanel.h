@@ -15,6 +15,7 @@
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QMimeData;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -115,6 +116,23 @@ public:
     // ---- Drag and drop ----
     void lvArray_MouseDown(int Index, Qt::MouseButton Button, const QPoint& at);
     void lvArray_MouseMove(int Index, Qt::MouseButtons Buttons);
+    // The drag's data (filled when a target asks) and its allowed effects.
+    QMimeData* lvArray_OLEStartDrag(int Index, int& AllowedEffects);
+    // A target asks for the file list: the selected rows' names for this
+    // panel, their download records on the clipboard for a target outside
+    // the FTP panels, nothing for another FTP panel.
+    QStringList lvArray_OLESetData(int Index);
+    void lvArray_OLECompleteDrag(int Index, int Effect);
+    // Effects 0 none, 1 copy, 2 move; states 0 enter, 1 leave, 2 over; `at`
+    // in the viewport.
+    void lvArray_OLEDragOver(int Index, const QMimeData* Data, int& Effect, int Button, int Shift,
+        const QPoint& at, int State);
+    void lvArray_OLEDragDrop(
+        int Index, const QMimeData* Data, int& Effect, int Button, int Shift, const QPoint& at);
+    void tvFTP_OLEDragOver(
+        const QMimeData* Data, int& Effect, int Button, int Shift, const QPoint& at, int State);
+    void tvFTP_OLEDragDrop(
+        const QMimeData* Data, int& Effect, int Button, int Shift, const QPoint& at);
 
     // The site prefix of queue-file and listing-cache names, set on connect.
     QString sSitePrefix;
@@ -138,6 +156,9 @@ protected:
 
 private:
     void buildControls();
+    void installDragHandling();
+    void setListDropRow(QTreeWidgetItem* row);
+    void setTreeDropNode(QTreeWidgetItem* node);
     void connectEvents();
     void installListInput();
     void labelClicked(QLabel* label, int index);
@@ -155,4 +176,7 @@ private:
     FtpBookmarks* m_bookmarks = nullptr;
     // Rows of a cache listing not in the list yet.
     QList<QTreeWidgetItem*> m_pendingRows;
+    // The drop highlights of the remote list and tree during a drag.
+    QTreeWidgetItem* m_listDropRow = nullptr;
+    QTreeWidgetItem* m_treeDropNode = nullptr;
 };

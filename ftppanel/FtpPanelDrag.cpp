@@ -1,6 +1,490 @@
 // Dragging rows out of the remote list, and drops on the list and the tree.
+#include <QClipboard>
+#include <QDrag>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include "ftppanel/FtpDragState.h"
 #include "ftppanel/FtpPanel.h"
+#include "ftppanel/FtpViewItems.h"
+#include "ftppanel/RemoteDragData.h"
+#include "ftppanel/UploadWalk.h"
+#include "panel/PanelHost.h"
+#include "panel/fPanel.h"
+#include "platform/helpers/mAppPaths.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/propertybag/QueueFile.h"
+#include "platform/propertybag/TransferClipboardData.h"
+#include "platform/propertybag/TransferRecord.h"
+#include "platform/shell/ShellFormat.h"
+#include "platform/shell/ShellVerbs.h"
 
-void FtpPanel::lvArray_MouseDown(int, Qt::MouseButton, const QPoint&) { }
+namespace {
 
-void FtpPanel::lvArray_MouseMove(int, Qt::MouseButtons) { }
+enum Effect { EffectNone = 0, EffectCopy = 1, EffectMove = 2 };
+enum State { StateEnter = 0, StateLeave = 1, StateOver = 2 };
+constexpr qint32 kRed = 255;
+const QString kQueueSuffix = QStringLiteral(".Skelvo");
+
+// Rows left out of a drag's clipboard block are logged once per drag.
+bool g_leftOutLogged = false;
+
+int effectsOf(Qt::DropActions actions)
+{
+    return (actions & Qt::CopyAction ? EffectCopy : 0)
+        | (actions & Qt::MoveAction ? EffectMove : 0);
+}
+
+Qt::DropActions actionsOf(int effects)
+{
+    Qt::DropActions out;
+    if (effects & EffectCopy)
+        out |= Qt::CopyAction;
+    if (effects & EffectMove)
+        out |= Qt::MoveAction;
+    return out;
+}
+
+int effectOf(Qt::DropAction action)
+{
+    return action == Qt::CopyAction ? EffectCopy : action == Qt::MoveAction ? EffectMove : 0;
+}
+
+// The site key: the tree's tag after its first "\".
+QString treeSiteKey(const fPanel& panel)
+{
+    const QString tag = ControlTag(panel.tvFTP);
+    const qsizetype back = tag.indexOf(QLatin1Char('\\'));
+    return back < 0 ? QString() : tag.mid(back + 1);
+}
+
+// The remote folder of a tree node: the root's key "/" is the list's empty tag.
+QString nodeFolder(const QTreeWidgetItem* node)
+{
+    const QString key = ItemKey(node);
+    return key == QLatin1String("/") ? QString() : key;
+}
+
+// The name the server knows a row by: a link row shows "name -> target".
+QString serverName(const QTreeWidgetItem* row)
+{
+    return ItemImage(row) == FtpImage::RemoteLink ? ItemTag(row).mid(1) : row->text(0);
+}
+
+QList<QTreeWidgetItem*> selectedRows(const QTreeWidget* list)
+{
+    QList<QTreeWidgetItem*> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->isSelected())
+            rows << list->topLevelItem(i);
+    }
+    return rows;
+}
+
+bool inTree(const QTreeWidget* tree, const QTreeWidgetItem* item)
+{
+    if (!item)
+        return false;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it) {
+        if (*it == item)
+            return true;
+    }
+    return false;
+}
+
+void showDropHighlight(QTreeWidgetItem* item, bool on)
+{
+    const QTreeWidget* view = item->treeWidget();
+    item->setBackground(0, on && view ? view->palette().brush(QPalette::Highlight) : QBrush());
+}
+
+// Drags on the remote list and tree go to the panel's handlers, never to the
+// views' own drag handling; presses and moves on the list arm and start a drag.
+class DragEvents : public QObject {
+public:
+    DragEvents(FtpPanel& form, QWidget* listViewport, QWidget* treeViewport)
+        : QObject(&form)
+        , m_form(form)
+        , m_list(listViewport)
+        , m_tree(treeViewport)
+    {
+        listViewport->setAcceptDrops(true);
+        treeViewport->setAcceptDrops(true);
+        listViewport->installEventFilter(this);
+        treeViewport->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool onList = watched == m_list;
+        if (!onList && watched != m_tree)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            return onList && press(static_cast<QMouseEvent*>(event));
+        case QEvent::MouseMove:
+            return onList && move(static_cast<QMouseEvent*>(event));
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            drag(event, onList);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool press(QMouseEvent* mouse)
+    {
+        const QPoint at = mouse->position().toPoint();
+        m_form.lvArray_MouseDown(0, mouse->button(), at);
+        // A plain press on one of several selected rows keeps the selection,
+        // so that they can all be dragged.
+        QTreeWidget* list = m_form.panel().lvArray[0];
+        QTreeWidgetItem* row = list->itemAt(at);
+        if (m_form.lDragMoves == 0 || !row || !row->isSelected()
+            || (mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
+            || list->selectedItems().size() < 2)
+            return false;
+        list->setFocus(Qt::MouseFocusReason);
+        return true;
+    }
+
+    bool move(QMouseEvent* mouse)
+    {
+        const bool armed = m_form.lDragMoves != 0;
+        m_form.lvArray_MouseMove(0, mouse->buttons());
+        // An armed press is the start of a drag, not of a drag selection.
+        return armed && mouse->buttons() != Qt::NoButton;
+    }
+
+    void drag(QEvent* event, bool onList)
+    {
+        QPointer<FtpPanel> alive(&m_form);
+        const auto handleOver = [&](const QMimeData* data, int& effect, int button, int shift,
+                                    const QPoint& at, int state) {
+            if (onList)
+                m_form.lvArray_OLEDragOver(0, data, effect, button, shift, at, state);
+            else
+                m_form.tvFTP_OLEDragOver(data, effect, button, shift, at, state);
+        };
+        if (event->type() == QEvent::DragLeave) {
+            int effect = EffectNone;
+            handleOver(nullptr, effect, 0, 0, QPoint(), StateLeave);
+            (onList ? m_listEffect : m_treeEffect) = EffectNone;
+            return;
+        }
+        auto* de = static_cast<QDropEvent*>(event);
+        const QMimeData* data = de->mimeData();
+        const QPoint at = de->position().toPoint();
+        const int button = ShellFormat::MouseButton(de->buttons());
+        const int shift = ShellFormat::ShiftState(de->modifiers());
+        int effect = effectsOf(de->possibleActions());
+        int& last = onList ? m_listEffect : m_treeEffect;
+        if (event->type() == QEvent::Drop) {
+            // The drop starts from the effect the last drag-over gave.
+            effect = last & effect;
+            if (onList)
+                m_form.lvArray_OLEDragDrop(0, data, effect, button, shift, at);
+            else
+                m_form.tvFTP_OLEDragDrop(data, effect, button, shift, at);
+        } else {
+            if (event->type() == QEvent::DragEnter)
+                handleOver(data, effect, button, shift, at, StateEnter);
+            if (!alive)
+                return;
+            effect = effectsOf(de->possibleActions());
+            handleOver(data, effect, button, shift, at, StateOver);
+            last = effect;
+        }
+        if (!alive)
+            return;
+        const Qt::DropActions actions = actionsOf(effect) & de->possibleActions();
+        if (actions == Qt::IgnoreAction) {
+            // Entered with a file list, the moves that follow still decide.
+            if (event->type() == QEvent::DragEnter && data && data->hasUrls()) {
+                de->setDropAction(Qt::IgnoreAction);
+                de->accept();
+            } else {
+                de->ignore();
+            }
+            return;
+        }
+        de->setDropAction(actions & Qt::CopyAction ? Qt::CopyAction : Qt::MoveAction);
+        de->accept();
+    }
+
+    FtpPanel& m_form;
+    QWidget* m_list;
+    QWidget* m_tree;
+    int m_listEffect = EffectNone;
+    int m_treeEffect = EffectNone;
+};
+
+} // namespace
+
+void FtpPanel::installDragHandling()
+{
+    new DragEvents(*this, m_panel.lvArray[0]->viewport(), m_panel.tvFTP->viewport());
+}
+
+void FtpPanel::setListDropRow(QTreeWidgetItem* row)
+{
+    QTreeWidget* list = m_panel.lvArray[0];
+    if (m_listDropRow == row)
+        return;
+    if (m_listDropRow && list->indexOfTopLevelItem(m_listDropRow) >= 0)
+        showDropHighlight(m_listDropRow, false);
+    m_listDropRow = row;
+    if (row)
+        showDropHighlight(row, true);
+}
+
+void FtpPanel::setTreeDropNode(QTreeWidgetItem* node)
+{
+    if (m_treeDropNode == node)
+        return;
+    if (inTree(m_panel.tvFTP, m_treeDropNode))
+        showDropHighlight(m_treeDropNode, false);
+    m_treeDropNode = node;
+    if (node)
+        showDropHighlight(node, true);
+}
+
+// ------------------------------------------------------------ dragging out
+
+void FtpPanel::lvArray_MouseDown(int Index, Qt::MouseButton Button, const QPoint& at)
+{
+    if (Index == 0 && Button == Qt::LeftButton && m_panel.bConnected
+        && m_panel.lvArray[0]->itemAt(at))
+        lDragMoves = 1;
+}
+
+void FtpPanel::lvArray_MouseMove(int Index, Qt::MouseButtons Buttons)
+{
+    if (Index != 0)
+        return;
+    if (Buttons == Qt::NoButton) {
+        lDragMoves = 0;
+        return;
+    }
+    if (lDragMoves == 0 || ++lDragMoves <= 2)
+        return;
+    lDragMoves = 0;
+    if (!m_panel.bConnected)
+        return;
+    gDragSourcePanel = PanelNumber(m_panel);
+    int allowed = 0;
+    QMimeData* data = lvArray_OLEStartDrag(0, allowed);
+    auto* drag = new QDrag(m_panel.lvArray[0]); // goes with the list if the panel closes
+    drag->setMimeData(data);
+    QPointer<FtpPanel> self(this);
+    QPointer<QDrag> running(drag);
+    const Qt::DropAction done = RunRemoteDrag(*drag, actionsOf(allowed));
+    if (running)
+        drag->deleteLater();
+    if (self) {
+        lvArray_OLECompleteDrag(0, effectOf(done));
+    } else {
+        gDragSourcePanel = 0;
+        gDragTargetPanel = 0;
+    }
+}
+
+QMimeData* FtpPanel::lvArray_OLEStartDrag(int, int& AllowedEffects)
+{
+    g_leftOutLogged = false;
+    AllowedEffects = EffectCopy | EffectMove;
+    return new RemoteDragData(*this);
+}
+
+QStringList FtpPanel::lvArray_OLESetData(int Index)
+{
+    if (Index != 0)
+        return {};
+    const QList<QTreeWidgetItem*> rows = selectedRows(m_panel.lvArray[0]);
+    if (gDragTargetPanel != 0) {
+        QStringList names;
+        if (gDragTargetPanel == PanelNumber(m_panel)) {
+            for (const QTreeWidgetItem* row : rows)
+                names << serverName(row);
+        }
+        return names;
+    }
+    PanelHost* host = m_panel.host();
+    if (!host)
+        return {};
+    const QString listTag = ControlTag(m_panel.lvArray[0]);
+    const QString siteKey = treeSiteKey(m_panel);
+    QList<QByteArray> records;
+    for (const QTreeWidgetItem* row : rows) {
+        QObject t;
+        t.setProperty("TransferType", QStringLiteral("download"));
+        t.setProperty("SiteKey", siteKey);
+        const QString tag = ItemTag(row);
+        if (!tag.isEmpty()) {
+            t.setProperty("FileName", QStringLiteral("*"));
+            t.setProperty("RemotePath", listTag + tag);
+            t.setProperty("FilePath", QLatin1Char('\\') + row->text(0));
+        } else {
+            t.setProperty("FileName", row->text(0));
+            t.setProperty("RemotePath", listTag);
+            t.setProperty("FileDate", row->text(2));
+        }
+        records << platform::TransferContainerBytes(t);
+    }
+    QList<int> leftOut;
+    const QByteArray block = platform::TransferClipboardData(records, &leftOut);
+    if (!g_leftOutLogged) {
+        for (int i : leftOut)
+            mWorkers_AddToLog(0,
+                QStringLiteral("Not dragged, its record is too long: ") + rows.at(i)->text(0),
+                kRed);
+        g_leftOutLogged = true;
+    }
+    auto* mime = new QMimeData;
+    mime->setData(host->TransferClipFormat(), block);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    return {};
+}
+
+void FtpPanel::lvArray_OLECompleteDrag(int, int)
+{
+    gDragSourcePanel = 0;
+    gDragTargetPanel = 0;
+    setListDropRow(nullptr);
+    setTreeDropNode(nullptr);
+}
+
+// ------------------------------------------------------------ drops
+
+void FtpPanel::lvArray_OLEDragOver(
+    int Index, const QMimeData* Data, int& Effect, int, int, const QPoint& at, int State)
+{
+    if (Index != 0)
+        return;
+    const int self = PanelNumber(m_panel);
+    if (State == StateEnter || State == StateLeave) {
+        setListDropRow(nullptr);
+        gDragTargetPanel = State == StateEnter ? self : 0;
+        return;
+    }
+    if (!Data || !Data->hasUrls() || !m_panel.bConnected) {
+        Effect = EffectNone;
+        return;
+    }
+    QTreeWidgetItem* h = m_panel.lvArray[0]->itemAt(at);
+    if (!h) {
+        setListDropRow(nullptr);
+        Effect = gDragSourcePanel != self ? EffectCopy : EffectNone;
+        return;
+    }
+    const bool folder = !ItemTag(h).isEmpty();
+    setListDropRow(folder ? h : nullptr);
+    if (gDragSourcePanel == self)
+        Effect = folder ? EffectMove : EffectNone;
+    else
+        Effect = EffectCopy;
+}
+
+void FtpPanel::lvArray_OLEDragDrop(
+    int Index, const QMimeData* Data, int& Effect, int, int, const QPoint&)
+{
+    QTreeWidget* list = m_panel.lvArray[0];
+    QPointer<FtpPanel> alive(this);
+    if (Index == 0) {
+        QTreeWidgetItem* h
+            = list->indexOfTopLevelItem(m_listDropRow) >= 0 ? m_listDropRow : nullptr;
+        const QString d = h ? ItemTag(h) : QString();
+        const int self = PanelNumber(m_panel);
+        gDragTargetPanel = self;
+        const QString listTag = ControlTag(list);
+        if (!Data || !Data->hasUrls()) {
+            // Nothing to do.
+        } else if (gDragSourcePanel == 0) {
+            Effect = EffectCopy;
+            const UploadWalk walk = WalkUploads(ShellVerbs::FilesFromMime(Data, nullptr));
+            for (const QString& line : walk.skipped)
+                mWorkers_AddToLog(0, line, kRed);
+            const QString siteKey = treeSiteKey(m_panel);
+            for (qsizetype i = 0; i < walk.files.size(); ++i) {
+                const UploadEntry& e = walk.files.at(i);
+                QObject t;
+                t.setProperty("TransferType", QStringLiteral("upload"));
+                t.setProperty("FileName", e.name);
+                t.setProperty("FilePath", e.folder);
+                t.setProperty("RemotePath", listTag + d + e.relative);
+                t.setProperty("SiteKey", siteKey);
+                QString error;
+                if (platform::WriteQueueFile(AppDataPath(), t, int(i + 1), &error).isEmpty()) {
+                    mWorkers_AddToLog(0,
+                        QStringLiteral("Not queued: ") + e.folder + QLatin1Char('/') + e.name
+                            + QStringLiteral(" : ") + error,
+                        kRed);
+                    break;
+                }
+            }
+        } else if (gDragSourcePanel != self) {
+            Prompts::instance().messageBox(&m_panel, QMessageBox::Information, QString(),
+                QStringLiteral("FXP is not available in this version"));
+        } else if (h) {
+            const QString into = listTag + ItemTag(h) + QLatin1Char('/');
+            for (const QString& f : RemoteDragData::RowNames(Data)) {
+                if (f == h->text(0) || f == serverName(h) || f.endsWith(kQueueSuffix))
+                    continue;
+                m_client->AddCommand(CmdRnfr, listTag + QLatin1Char('/') + f, 0);
+                m_client->AddCommand(CmdRnto, into + f, 0);
+            }
+        }
+    }
+    if (alive)
+        setListDropRow(nullptr);
+}
+
+void FtpPanel::tvFTP_OLEDragOver(
+    const QMimeData* Data, int& Effect, int, int, const QPoint& at, int State)
+{
+    if (State == StateEnter || State == StateLeave) {
+        setTreeDropNode(nullptr);
+        gDragTargetPanel = State == StateEnter ? PanelNumber(m_panel) : 0;
+        return;
+    }
+    if (gDragSourcePanel != PanelNumber(m_panel) || !Data || !Data->hasUrls()) {
+        Effect = EffectNone;
+        return;
+    }
+    QTreeWidgetItem* n = m_panel.tvFTP->itemAt(at);
+    if (n && nodeFolder(n) != ControlTag(m_panel.lvArray[0])) {
+        setTreeDropNode(n);
+        Effect = EffectMove;
+    } else {
+        setTreeDropNode(nullptr);
+        Effect = EffectNone;
+    }
+}
+
+void FtpPanel::tvFTP_OLEDragDrop(const QMimeData* Data, int&, int, int, const QPoint&)
+{
+    const int self = PanelNumber(m_panel);
+    gDragTargetPanel = self;
+    QTreeWidgetItem* n = inTree(m_panel.tvFTP, m_treeDropNode) ? m_treeDropNode : nullptr;
+    if (n && Data && Data->hasUrls() && gDragSourcePanel == self) {
+        const QString listTag = ControlTag(m_panel.lvArray[0]);
+        const QString key = nodeFolder(n);
+        for (const QString& f : RemoteDragData::RowNames(Data)) {
+            if (f.endsWith(kQueueSuffix))
+                continue;
+            m_client->AddCommand(CmdRnfr, listTag + QLatin1Char('/') + f, 0);
+            m_client->AddCommand(CmdRnto, key + QLatin1Char('/') + f, 0);
+        }
+    }
+    setTreeDropNode(nullptr);
+}

@@ -123,6 +123,9 @@ public:
     virtual bool FileFontBold() const = 0;
     // MIME type of the FTP transfers' clipboard format.
     virtual QString TransferClipFormat() const = 0;
+    // The main window's folder tree: the folder under the pointer during a
+    // drag, else its selected folder.
+    virtual QString FolderTreeDropPath() const = 0;
     // Counts size fills in progress (folder sizes); the window waits for
     // them before it closes.
     virtual void FolderScanStarted() = 0;

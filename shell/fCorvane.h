@@ -373,6 +373,7 @@ public:
     float FileFontSize() const override;
     bool FileFontBold() const override;
     QString TransferClipFormat() const override;
+    QString FolderTreeDropPath() const override;
     void FolderScanStarted() override;
     void FolderScanEnded() override;
     int FolderScanDepth() const override;

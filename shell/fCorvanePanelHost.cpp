@@ -377,3 +377,8 @@ QString fCorvane::TransferClipFormat() const
 {
     return gTransferClipFormat;
 }
+
+QString fCorvane::FolderTreeDropPath() const
+{
+    return PTxShTree1 ? PTxShTree1->DropFolderPath() : QString();
+}

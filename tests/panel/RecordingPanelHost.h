@@ -30,6 +30,7 @@ public:
     int unloaded = 0;
     int scans = 0;
     QString textBoxLimit = QStringLiteral("640000");
+    QString treeFolder; // what the folder tree reports during a drop
     bool autoSizeLargeImages = true;
 
     QStringList callsStarting(const QString& prefix) const
@@ -146,6 +147,7 @@ public:
     {
         return QStringLiteral("application/x-skelvofiles");
     }
+    QString FolderTreeDropPath() const override { return treeFolder; }
     void FolderScanStarted() override { ++scans; }
     void FolderScanEnded() override { --scans; }
     int FolderScanDepth() const override { return scans; }
