@@ -189,6 +189,12 @@ private:
         const int shift = ShellFormat::ShiftState(de->modifiers());
         int effect = effectsOf(de->possibleActions());
         int& last = onList ? m_listEffect : m_treeEffect;
+        if (event->type() == QEvent::Drop && (last & effect) == EffectNone) {
+            // Refused where the pointer was: the drop does nothing.
+            handleOver(nullptr, effect, 0, 0, QPoint(), StateLeave);
+            de->ignore();
+            return;
+        }
         if (event->type() == QEvent::Drop) {
             // The drop starts from the effect the last drag-over gave.
             effect = last & effect;
@@ -196,6 +202,9 @@ private:
                 m_form.lvArray_OLEDragDrop(0, data, effect, button, shift, at);
             else
                 m_form.tvFTP_OLEDragDrop(data, effect, button, shift, at);
+            if (!alive)
+                return;
+            last = EffectNone;
         } else {
             if (event->type() == QEvent::DragEnter)
                 handleOver(data, effect, button, shift, at, StateEnter);
