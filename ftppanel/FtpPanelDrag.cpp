@@ -334,7 +334,15 @@ QStringList FtpPanel::lvArray_OLESetData(int Index)
     const QString listTag = ControlTag(m_panel.lvArray[0]);
     const QString siteKey = treeSiteKey(m_panel);
     QList<QByteArray> records;
+    QStringList names; // of the records, for the log
+    QStringList skipped;
     for (const QTreeWidgetItem* row : rows) {
+        // The engine reads "\" in a remote path as a level.
+        if (row->text(0).contains(QLatin1Char('\\'))) {
+            skipped << QStringLiteral("Not dragged, the name holds a \"\\\": ") + row->text(0);
+            continue;
+        }
+        names << row->text(0);
         QObject t;
         t.setProperty("TransferType", QStringLiteral("download"));
         t.setProperty("SiteKey", siteKey);
@@ -354,9 +362,9 @@ QStringList FtpPanel::lvArray_OLESetData(int Index)
     const QByteArray block = platform::TransferClipboardData(records, &leftOut);
     if (!g_leftOutLogged) {
         for (int i : leftOut)
-            mWorkers_AddToLog(0,
-                QStringLiteral("Not dragged, its record is too long: ") + rows.at(i)->text(0),
-                kRed);
+            skipped << QStringLiteral("Not dragged, its record is too long: ") + names.at(i);
+        for (const QString& line : skipped)
+            mWorkers_AddToLog(0, line, kRed);
         g_leftOutLogged = true;
     }
     auto* mime = new QMimeData;

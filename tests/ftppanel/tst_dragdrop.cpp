@@ -399,16 +399,22 @@ void tst_DragDrop::dataForEachTarget()
 {
     fPanel* p = ftpPanel(3);
     pretendConnected(*p);
+    // Left out of the records: the engine would take the "\\" for a level.
+    auto* odd = new QTreeWidgetItem(p->lvArray[0], { QStringLiteral("back\\slash") });
+    SetItemTag(odd, QStringLiteral("/back\\slash"));
+    // Long enough for no header pair.
+    auto* longRow = new QTreeWidgetItem(p->lvArray[0], { QString(1100, QLatin1Char('n')) });
     select(*p,
         { QStringLiteral("docs"), QStringLiteral("ln -> /x"), QStringLiteral("a.txt"),
-            QStringLiteral("b.txt") });
+            QStringLiteral("b.txt"), odd->text(0), longRow->text(0) });
     FtpPanel* f = FtpPanel::Of(*p);
     gDragSourcePanel = 3;
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
     // Over its own list or tree: the names the server knows the rows by.
     gDragTargetPanel = 3;
-    QCOMPARE(f->lvArray_OLESetData(0), QStringList({ "docs", "ln", "a.txt", "b.txt" }));
+    QCOMPARE(f->lvArray_OLESetData(0),
+        QStringList({ "docs", "ln", "a.txt", "b.txt", odd->text(0), longRow->text(0) }));
     // Over another FTP panel: nothing.
     gDragTargetPanel = 5;
     QVERIFY(f->lvArray_OLESetData(0).isEmpty());
@@ -443,6 +449,10 @@ void tst_DragDrop::dataForEachTarget()
         QStringList({ "download|*|/pub/docs|\\docs||Home", "download|*|/pub/ln|\\ln -> /x||Home",
             "download|a.txt|/pub||2001-02-03 04:05|Home",
             "download|b.txt|/pub||2002-03-04 05:06|Home" }));
+    const QStringList red = redLines(*p);
+    QCOMPARE(red.size(), 2);
+    QVERIFY(red[0].endsWith(QStringLiteral("back\\slash")));
+    QVERIFY(red[1].contains(QStringLiteral("too long")));
 }
 
 void tst_DragDrop::uploadDrops_data()
