@@ -68,6 +68,8 @@ public:
     int SiteMaxWorkers() const;
     // The connected site's registry key (the tree path in the tree's tag).
     QString SiteKeyPath() const;
+    // The connected site's key: the tree's tag after its first "\".
+    QString SiteKey() const;
 
     // ---- Log and queue view ----
     void UpdateLogQueueButton();

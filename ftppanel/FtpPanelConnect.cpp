@@ -55,7 +55,7 @@ void FtpPanel::tvFTP_DblClick()
         return;
     }
     m_panel.txtLog->clear();
-    const QString siteKey = sitePath.mid(sitePath.indexOf(QLatin1Char('\\')) + 1);
+    const QString siteKey = SiteKey();
     sSitePrefix = MakeValidFileName(siteKey, false);
     m_client->Connect(siteKey);
     if (PanelHost* host = m_panel.host())

@@ -55,14 +55,6 @@ int effectOf(Qt::DropAction action)
     return action == Qt::CopyAction ? EffectCopy : action == Qt::MoveAction ? EffectMove : 0;
 }
 
-// The site key: the tree's tag after its first "\".
-QString treeSiteKey(const fPanel& panel)
-{
-    const QString tag = ControlTag(panel.tvFTP);
-    const qsizetype back = tag.indexOf(QLatin1Char('\\'));
-    return back < 0 ? QString() : tag.mid(back + 1);
-}
-
 // The remote folder of a tree node: the root's key "/" is the list's empty tag.
 QString nodeFolder(const QTreeWidgetItem* node)
 {
@@ -332,7 +324,7 @@ QStringList FtpPanel::lvArray_OLESetData(int Index)
     if (!host)
         return {};
     const QString listTag = ControlTag(m_panel.lvArray[0]);
-    const QString siteKey = treeSiteKey(m_panel);
+    const QString siteKey = SiteKey();
     QList<QByteArray> records;
     QStringList names; // of the records, for the log
     QStringList skipped;
@@ -431,7 +423,7 @@ void FtpPanel::lvArray_OLEDragDrop(
             const UploadWalk walk = WalkUploads(ShellVerbs::FilesFromMime(Data, nullptr));
             for (const QString& line : walk.skipped)
                 mWorkers_AddToLog(0, line, kRed);
-            const QString siteKey = treeSiteKey(m_panel);
+            const QString siteKey = SiteKey();
             for (qsizetype i = 0; i < walk.files.size(); ++i) {
                 const UploadEntry& e = walk.files.at(i);
                 QObject t;

@@ -46,6 +46,13 @@ QString FtpPanel::SiteKeyPath() const
     return kSkelvoKey + QLatin1Char('\\') + ControlTag(m_panel.tvFTP);
 }
 
+QString FtpPanel::SiteKey() const
+{
+    const QString tag = ControlTag(m_panel.tvFTP);
+    const qsizetype back = tag.indexOf(QLatin1Char('\\'));
+    return back < 0 ? QString() : tag.mid(back + 1);
+}
+
 void FtpPanel::fraFTP_Resize(int iMode)
 {
     if (iMode == 1) {

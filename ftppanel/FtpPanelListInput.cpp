@@ -331,12 +331,11 @@ void FtpPanel::lvArray_DblClick(int Index)
         return;
     }
 
-    const QString treeTag = ControlTag(m_panel.tvFTP);
     QObject transfer;
     transfer.setProperty("TransferType", QStringLiteral("download"));
     transfer.setProperty("FileName", row->text(Name));
     transfer.setProperty("RemotePath", folder);
-    transfer.setProperty("SiteKey", treeTag.mid(treeTag.indexOf(QLatin1Char('\\')) + 1));
+    transfer.setProperty("SiteKey", SiteKey());
     transfer.setProperty("FilePath", m_panel.sTmpDownloadPath);
     transfer.setProperty("FileDate", row->text(Date));
     // The engine's intake takes the file in from FtpTmpB.
