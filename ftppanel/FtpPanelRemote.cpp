@@ -265,7 +265,7 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
                 return;
             image = fileImage(name);
         }
-        auto* row = new QTreeWidgetItem({ name, entry[2], entry[3], attributes });
+        auto* row = new RemoteRowItem({ name, entry[2], entry[3], attributes });
         setImage(row, image, isFile && image != FtpImage::PlainFile);
         if (!isFile)
             SetItemTag(row, tag);

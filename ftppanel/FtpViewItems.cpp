@@ -89,6 +89,52 @@ QIcon drawIcon(int number)
 
 } // namespace
 
+RemoteRowItem::RemoteRowItem(const QStringList& texts)
+    : QTreeWidgetItem(texts)
+{
+}
+
+QVariant RemoteRowItem::data(int column, int role) const
+{
+    if (column == 0) {
+        switch (role) {
+        case kItemTagRole:
+            return m_hasTag ? QVariant(m_tag) : QVariant();
+        case kItemImageRole:
+            return m_hasImage ? QVariant(m_image) : QVariant();
+        case Qt::DecorationRole:
+            return m_icon.isNull() ? QVariant() : QVariant(m_icon);
+        default:
+            break;
+        }
+    }
+    return QTreeWidgetItem::data(column, role);
+}
+
+void RemoteRowItem::setData(int column, int role, const QVariant& value)
+{
+    if (column == 0) {
+        switch (role) {
+        case kItemTagRole:
+            m_tag = value.toString();
+            m_hasTag = value.isValid();
+            return;
+        case kItemImageRole:
+            m_image = value.toInt();
+            m_hasImage = value.isValid();
+            return;
+        case Qt::DecorationRole:
+            m_icon = value.value<QIcon>();
+            if (treeWidget())
+                emitDataChanged();
+            return;
+        default:
+            break;
+        }
+    }
+    QTreeWidgetItem::setData(column, role, value);
+}
+
 QIcon FtpImageIcon(int number)
 {
     static QHash<int, QIcon> icons;

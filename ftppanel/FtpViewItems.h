@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QTreeWidgetItem>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -30,6 +31,23 @@ inline constexpr int QueueStale = 61;
 inline constexpr int QueueWaiting = 62;
 inline constexpr int QueueRunning = 63;
 } // namespace FtpImage
+
+// A row of the remote list: its tag, image number and picture are held in
+// the row itself, so that a listing of many thousand rows builds quickly.
+// It reads and writes through the same roles as any other item.
+class RemoteRowItem : public QTreeWidgetItem {
+public:
+    explicit RemoteRowItem(const QStringList& texts);
+    QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant& value) override;
+
+private:
+    QString m_tag;
+    QIcon m_icon;
+    int m_image = 0;
+    bool m_hasTag = false;
+    bool m_hasImage = false;
+};
 
 // The picture of an image number (a null icon for a number without one).
 QIcon FtpImageIcon(int number);
