@@ -53,7 +53,7 @@ QTreeWidgetItem* addFolderNode(
 }
 
 // The four fields of a cache line; fewer or more give an empty list.
-QStringList cacheFields(const QByteArray& line)
+QStringList cacheFields(QByteArrayView line)
 {
     QStringList fields;
     qsizetype start = 0;
@@ -69,22 +69,27 @@ QStringList cacheFields(const QByteArray& line)
 }
 
 // One cache line without its line end; false at the end of the file. A line
-// over the limit is passed over whole.
-bool readCacheLine(QFile& file, QByteArray& line)
+// over the limit is passed over whole. The buffer is the caller's, reused
+// from line to line.
+bool readCacheLine(QFile& file, QByteArray& buffer, QByteArrayView& line)
 {
+    if (buffer.size() < kMaxCacheLine + 1)
+        buffer.resize(kMaxCacheLine + 1);
     while (!file.atEnd()) {
-        line = file.readLine(kMaxCacheLine);
-        if (line.isEmpty())
+        const qint64 n = file.readLine(buffer.data(), buffer.size());
+        if (n <= 0)
             return false;
-        if (!line.endsWith('\n') && !file.atEnd()) {
-            QByteArray rest;
+        if (buffer[n - 1] != '\n' && !file.atEnd()) {
+            qint64 rest;
             do
-                rest = file.readLine(kMaxCacheLine);
-            while (!rest.isEmpty() && !rest.endsWith('\n'));
+                rest = file.readLine(buffer.data(), buffer.size());
+            while (rest > 0 && buffer[rest - 1] != '\n');
             continue;
         }
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
+        qint64 end = n;
+        while (end > 0 && (buffer[end - 1] == '\n' || buffer[end - 1] == '\r'))
+            --end;
+        line = QByteArrayView(buffer.constData(), end);
         return true;
     }
     return false;
@@ -275,8 +280,9 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
             list->addTopLevelItem(row);
     };
     if (cache.isOpen()) {
-        QByteArray line;
-        while (readCacheLine(cache, line))
+        QByteArray buffer;
+        QByteArrayView line;
+        while (readCacheLine(cache, buffer, line))
             addEntry(cacheFields(line));
         cache.close();
         // Sorting puts the new rows into the list.

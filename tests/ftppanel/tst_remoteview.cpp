@@ -303,6 +303,9 @@ void tst_RemoteView::fillFromCache_data()
     QTest::newRow("malformed lines skipped")
         << QStringList { "a\tb\tc", entry("x", "-rw") + "\textra", "", entry("ok.bin", "-rw") }
         << QString() << QStringList { "ok.bin||54" } << QStringList { "/" };
+    QTest::newRow("a line over 64 KiB is passed over whole") << QStringList {
+        entry(QString(70 * 1024, QLatin1Char('x')), "-rw"), entry("after.bin", "-rw")
+    } << QString() << QStringList { "after.bin||54" } << QStringList { "/" };
     QTest::newRow("names after their last slash")
         << QStringList { entry("deep/sub", "drwx"), entry("deep/f.bin", "-rw") } << QString()
         << QStringList { "sub|/sub|55", "f.bin||54" } << QStringList { "/", "/sub" };
