@@ -90,8 +90,10 @@ QIcon drawIcon(int number)
 } // namespace
 
 RemoteRowItem::RemoteRowItem(const QStringList& texts)
-    : QTreeWidgetItem(texts)
 {
+    // The last column first: the item's column storage then grows once.
+    for (qsizetype i = texts.size() - 1; i >= 0; --i)
+        setText(int(i), texts.at(i));
 }
 
 QVariant RemoteRowItem::data(int column, int role) const
