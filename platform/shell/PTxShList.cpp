@@ -158,6 +158,13 @@ PTxShList::PTxShList(QWidget* parent)
 
 PTxShList::~PTxShList()
 {
+    // A view being destroyed still sends events; the filter would then reach
+    // the other view, which may be gone already.
+    for (QAbstractItemView* v :
+        { static_cast<QAbstractItemView*>(m_details), static_cast<QAbstractItemView*>(m_icons) }) {
+        v->removeEventFilter(this);
+        v->viewport()->removeEventFilter(this);
+    }
     // The views go before the model they show.
     delete m_stack;
     m_stack = nullptr;

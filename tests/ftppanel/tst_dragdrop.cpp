@@ -25,6 +25,7 @@
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
 #include "tests/ftpengine/EngineSite.h"
+#include "tests/ftppanel/FtpPanelRig.h"
 #include "tests/panel/RecordingPanelHost.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/RecordingPrompts.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-const QString kLibrary = QStringLiteral(CORVANE_SKELVO_LIBRARY);
 const QString kClipFormat = QStringLiteral("application/x-skelvofiles");
 
 // Stands in for the engine object: keeps the commands queued on it.
@@ -249,13 +249,7 @@ void tst_DragDrop::cleanup()
 
 fPanel* tst_DragDrop::ftpPanel(int number, bool withEngine)
 {
-    if (withEngine)
-        platform::com::RegisterServerLibrary(kLibrary);
-    auto p = std::make_unique<fPanel>(&m_host);
-    p->setTag(QString::number(number));
-    p->resize(900, 600);
-    p->setbFtp(true);
-    p->Form_Resize();
+    auto p = MakeFtpPanel(m_host, withEngine, QString::number(number));
     // Shown, so that the views have their sizes and items their places.
     p->show();
     m_host.panels[number] = p.get();

@@ -21,6 +21,7 @@
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/Twips.h"
 #include "tests/ftpengine/EngineSite.h"
+#include "tests/ftppanel/FtpPanelRig.h"
 #include "tests/panel/RecordingPanelHost.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/RecordingPrompts.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-const QString kLibrary = QStringLiteral(CORVANE_SKELVO_LIBRARY);
 const QString kDefaultKey = kSkelvoKey + QStringLiteral("\\Default");
 const QString kSiteKey = kSkelvoKey + QStringLiteral("\\Ftp Settings\\Home");
 
@@ -111,12 +111,7 @@ void tst_FtpPanel::cleanup()
 
 std::unique_ptr<fPanel> tst_FtpPanel::ftpPanel(bool withEngine)
 {
-    if (withEngine)
-        platform::com::RegisterServerLibrary(kLibrary);
-    auto p = std::make_unique<fPanel>(&m_host);
-    p->resize(900, 600);
-    p->setbFtp(true);
-    p->Form_Resize();
+    auto p = MakeFtpPanel(m_host, withEngine);
     return p;
 }
 

@@ -19,14 +19,13 @@
 #include "platform/propertybag/QueueFile.h"
 #include "platform/registry/SettingsStore.h"
 #include "tests/ftpengine/EngineSite.h"
+#include "tests/ftppanel/FtpPanelRig.h"
 #include "tests/panel/RecordingPanelHost.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
-
-const QString kLibrary = QStringLiteral(CORVANE_SKELVO_LIBRARY);
 
 // A worker of the stand-in engine, busy with one transfer.
 class BusyWorker : public QObject {
@@ -159,12 +158,7 @@ void tst_RemoteListInput::cleanup()
 
 std::unique_ptr<fPanel> tst_RemoteListInput::ftpPanel(bool withEngine)
 {
-    if (withEngine)
-        platform::com::RegisterServerLibrary(kLibrary);
-    auto p = std::make_unique<fPanel>(&m_host);
-    p->resize(900, 600);
-    p->setbFtp(true);
-    p->Form_Resize();
+    auto p = MakeFtpPanel(m_host, withEngine);
     if (!withEngine)
         FtpPanel::Of(*p)->workers().attach(&m_engine);
     return p;

@@ -21,14 +21,13 @@
 #include "platform/shell/PTxShList.h"
 #include "platform/timer/CIntervalTimer.h"
 #include "tests/ftpengine/EngineSite.h"
+#include "tests/ftppanel/FtpPanelRig.h"
 #include "tests/panel/RecordingPanelHost.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
-
-const QString kLibrary = QStringLiteral(CORVANE_SKELVO_LIBRARY);
 
 QString cacheFolder()
 {
@@ -162,12 +161,7 @@ void tst_RemoteView::cleanup()
 
 std::unique_ptr<fPanel> tst_RemoteView::ftpPanel(bool withEngine)
 {
-    if (withEngine)
-        platform::com::RegisterServerLibrary(kLibrary);
-    auto p = std::make_unique<fPanel>(&m_host);
-    p->resize(900, 600);
-    p->setbFtp(true);
-    p->Form_Resize();
+    auto p = MakeFtpPanel(m_host, withEngine);
     return p;
 }
 
