@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -22,6 +21,7 @@
 #include "panel/fPanel.h"
 #include "platform/shell/PTxShList.h"
 #include "tests/panel/RecordingPanelHost.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -74,12 +74,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Settings and working folders of the run stay in its temp folder.
-    QTemporaryDir tmp;
-    const QByteArray base = QFile::encodeName(tmp.path());
-    qputenv("CORVANE_REGISTRY", base + "/registry.db");
-    qputenv("CORVANE_HOME", base + "/corvane");
-    qputenv("XDG_CONFIG_HOME", base + "/config");
-    qputenv("XDG_DATA_HOME", base + "/data");
+    const TestEnvironment tmp;
     QApplication app(argc, argv);
     const int folders = argc > 1 ? std::max(1, atoi(argv[1])) : 40;
     const int files = argc > 2 ? std::max(8, atoi(argv[2])) : 2000;

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +23,7 @@
 #include "platform/helpers/mAppPaths.h"
 #include "platform/shell/PTxShList.h"
 #include "tests/panel/RecordingPanelHost.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -81,12 +81,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Settings and working folders of the run stay in its temp folder.
-    QTemporaryDir tmp;
-    const QByteArray base = QFile::encodeName(tmp.path());
-    qputenv("CORVANE_REGISTRY", base + "/registry.db");
-    qputenv("CORVANE_HOME", base + "/corvane");
-    qputenv("XDG_CONFIG_HOME", base + "/config");
-    qputenv("XDG_DATA_HOME", base + "/data");
+    const TestEnvironment tmp;
     QApplication app(argc, argv);
     const int entries = argc > 1 ? std::max(10, atoi(argv[1])) : 20000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
