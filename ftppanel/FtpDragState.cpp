@@ -3,6 +3,7 @@
 #include <QDrag>
 
 #include "panel/fPanel.h"
+#include "platform/helpers/LeadingNumber.h"
 
 int gDragSourcePanel = 0;
 int gDragTargetPanel = 0;
@@ -18,10 +19,8 @@ RemoteDragRunner& runner()
 int PanelNumber(const fPanel& panel)
 {
     // The integer part of the tag, as a number read from text gives it.
-    const QString tag = panel.Tag().trimmed();
-    bool ok = false;
-    const double value = tag.toDouble(&ok);
-    return ok && value >= 0 && value < 1e9 ? int(value) : 0;
+    const double value = LeadingNumber(panel.Tag());
+    return value >= 0 && value < 1e9 ? int(value) : 0;
 }
 
 void SetRemoteDragRunner(RemoteDragRunner r)

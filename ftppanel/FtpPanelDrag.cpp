@@ -34,27 +34,6 @@ const QString kQueueSuffix = QStringLiteral(".Skelvo");
 // Rows left out of a drag's clipboard block are logged once per drag.
 bool g_leftOutLogged = false;
 
-int effectsOf(Qt::DropActions actions)
-{
-    return (actions & Qt::CopyAction ? EffectCopy : 0)
-        | (actions & Qt::MoveAction ? EffectMove : 0);
-}
-
-Qt::DropActions actionsOf(int effects)
-{
-    Qt::DropActions out;
-    if (effects & EffectCopy)
-        out |= Qt::CopyAction;
-    if (effects & EffectMove)
-        out |= Qt::MoveAction;
-    return out;
-}
-
-int effectOf(Qt::DropAction action)
-{
-    return action == Qt::CopyAction ? EffectCopy : action == Qt::MoveAction ? EffectMove : 0;
-}
-
 // The remote folder of a tree node: the root's key "/" is the list's empty tag.
 QString nodeFolder(const QTreeWidgetItem* node)
 {
@@ -179,7 +158,7 @@ private:
         const QPoint at = de->position().toPoint();
         const int button = ShellFormat::MouseButton(de->buttons());
         const int shift = ShellFormat::ShiftState(de->modifiers());
-        int effect = effectsOf(de->possibleActions());
+        int effect = ShellFormat::DropEffects(de->possibleActions());
         int& last = onList ? m_listEffect : m_treeEffect;
         if (event->type() == QEvent::Drop && (last & effect) == EffectNone) {
             // Refused where the pointer was: the drop does nothing.
@@ -202,13 +181,13 @@ private:
                 handleOver(data, effect, button, shift, at, StateEnter);
             if (!alive)
                 return;
-            effect = effectsOf(de->possibleActions());
+            effect = ShellFormat::DropEffects(de->possibleActions());
             handleOver(data, effect, button, shift, at, StateOver);
             last = effect;
         }
         if (!alive)
             return;
-        const Qt::DropActions actions = actionsOf(effect) & de->possibleActions();
+        const Qt::DropActions actions = ShellFormat::DropActions(effect) & de->possibleActions();
         if (actions == Qt::IgnoreAction) {
             // Entered with a file list, the moves that follow still decide.
             if (event->type() == QEvent::DragEnter && data && data->hasUrls()) {
@@ -289,11 +268,11 @@ void FtpPanel::lvArray_MouseMove(int Index, Qt::MouseButtons Buttons)
     drag->setMimeData(data);
     QPointer<FtpPanel> self(this);
     QPointer<QDrag> running(drag);
-    const Qt::DropAction done = RunRemoteDrag(*drag, actionsOf(allowed));
+    const Qt::DropAction done = RunRemoteDrag(*drag, ShellFormat::DropActions(allowed));
     if (running)
         drag->deleteLater();
     if (self) {
-        lvArray_OLECompleteDrag(0, effectOf(done));
+        lvArray_OLECompleteDrag(0, ShellFormat::DropEffects(done));
     } else {
         gDragSourcePanel = 0;
         gDragTargetPanel = 0;

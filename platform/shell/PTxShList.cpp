@@ -1130,33 +1130,6 @@ void PTxShList::startDrag()
     }
 }
 
-namespace {
-
-int effectsOf(Qt::DropActions a)
-{
-    int e = 0;
-    if (a & Qt::CopyAction)
-        e |= PTxShList::EffectCopy;
-    if (a & Qt::MoveAction)
-        e |= PTxShList::EffectMove;
-    if (a & Qt::LinkAction)
-        e |= PTxShList::EffectLink;
-    return e;
-}
-
-Qt::DropAction actionOf(int effect)
-{
-    if (effect & PTxShList::EffectCopy)
-        return Qt::CopyAction;
-    if (effect & PTxShList::EffectMove)
-        return Qt::MoveAction;
-    if (effect & PTxShList::EffectLink)
-        return Qt::LinkAction;
-    return Qt::IgnoreAction;
-}
-
-} // namespace
-
 int PTxShList::ChooseEffect(int allowed, int shift, const QStringList& files, const QString& folder)
 {
     auto pick = [allowed](int want) { return (allowed & want) ? want : 0; };
@@ -1235,7 +1208,7 @@ void PTxShList::handleDragEvent(QEvent* event)
     const float y = float(PixelsToTwipsExact(inList.y(), dpi));
     const QMimeData* data = de->mimeData();
     const QStringList files = ShellVerbs::FilesFromMime(data, nullptr);
-    int effect = effectsOf(de->possibleActions());
+    int effect = ShellFormat::DropEffects(de->possibleActions());
     if (files.isEmpty() || folder.isEmpty())
         effect = EffectNone;
     if (event->type() == QEvent::Drop) {
@@ -1248,7 +1221,7 @@ void PTxShList::handleDragEvent(QEvent* event)
             de->ignore();
             return;
         }
-        de->setDropAction(actionOf(effect));
+        de->setDropAction(ShellFormat::DropAction(effect));
         de->accept();
         if (performDrop(this, data, effect, folder) && self)
             refreshDiff();
@@ -1263,7 +1236,7 @@ void PTxShList::handleDragEvent(QEvent* event)
         de->ignore();
         return;
     }
-    de->setDropAction(actionOf(effect));
+    de->setDropAction(ShellFormat::DropAction(effect));
     de->accept();
 }
 

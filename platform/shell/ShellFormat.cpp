@@ -236,4 +236,33 @@ int MouseButton(Qt::MouseButtons b)
     return v;
 }
 
+int DropEffects(Qt::DropActions actions)
+{
+    return (actions & Qt::CopyAction ? 1 : 0) | (actions & Qt::MoveAction ? 2 : 0)
+        | (actions & Qt::LinkAction ? 4 : 0);
+}
+
+Qt::DropActions DropActions(int effects)
+{
+    Qt::DropActions out;
+    if (effects & 1)
+        out |= Qt::CopyAction;
+    if (effects & 2)
+        out |= Qt::MoveAction;
+    if (effects & 4)
+        out |= Qt::LinkAction;
+    return out;
+}
+
+Qt::DropAction DropAction(int effect)
+{
+    if (effect & 1)
+        return Qt::CopyAction;
+    if (effect & 2)
+        return Qt::MoveAction;
+    if (effect & 4)
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
 } // namespace ShellFormat

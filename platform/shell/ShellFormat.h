@@ -31,6 +31,11 @@ int VirtualKey(int qtKey);
 int ShiftState(Qt::KeyboardModifiers mods);
 // Mouse button: 1 left, 2 right, 4 middle.
 int MouseButton(Qt::MouseButtons buttons);
+// Drop effects: 1 copy, 2 move, 4 link, from Qt's drop actions and back; a
+// single effect to an action takes the first of copy, move and link.
+int DropEffects(Qt::DropActions actions);
+Qt::DropActions DropActions(int effects);
+Qt::DropAction DropAction(int effect);
 
 } // namespace ShellFormat
 
