@@ -2,6 +2,9 @@
 // it must give.
 #include <QtTest>
 
+#include <optional>
+#include <time.h>
+
 #include "panel/viewers/ArchiveListers.h"
 
 namespace {
@@ -22,6 +25,18 @@ QByteArray le32(quint32 v)
 QByteArray le64(quint64 v)
 {
     return le32(quint32(v)) + le32(quint32(v >> 32));
+}
+
+// The standard CRC-32, bit by bit.
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 r = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        r ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            r = (r >> 1) ^ (0xEDB88320u & (0u - (r & 1)));
+    }
+    return ~r;
 }
 
 quint16 dosDate(int y, int m, int d)
@@ -92,25 +107,29 @@ QByteArray zipArchive(const QList<ZipEntry>& entries, const QByteArray& comment 
 
 // ---- ARJ
 
-QByteArray arjMain(const QByteArray& comment)
+// The basic header's id, size, bytes and CRC, then no extended header.
+QByteArray arjHeader(const QByteArray& basic)
 {
-    const QByteArray name = "test.arj";
-    QByteArray h = "\x60\xEA" + le16(quint32(30 + name.size() + 1 + comment.size() + 1));
-    h += QByteArray(30, '\0'); // offsets 4 to 33, the fixed part
-    h += name + '\0' + comment + '\0' + le32(0) + le16(0);
-    return h;
+    return "\x60\xEA" + le16(quint32(basic.size())) + basic + le32(crc32(basic)) + le16(0);
 }
 
-QByteArray arjFile(const QByteArray& name, quint32 stamp, quint32 size, const QByteArray& data)
+QByteArray arjMain(const QByteArray& comment)
 {
-    const QByteArray tail = name + '\0' + '\0'; // name and an empty comment
-    QByteArray h = "\x60\xEA" + le16(quint32(30 + tail.size()));
-    h += char(30); // first header size
-    h += QByteArray(7, '\0'); // offsets 5 to 11
-    h += le32(stamp) + le32(quint32(data.size())) + le32(size);
-    h += QByteArray(30 - 20, '\0'); // offsets 24 to 33
-    h += tail + le32(0) + le16(0) + data;
-    return h;
+    QByteArray basic(30, '\0'); // offsets 4 to 33, the fixed part
+    basic[0] = char(30);
+    return arjHeader(basic + "test.arj" + '\0' + comment + '\0');
+}
+
+constexpr quint8 kArjDos = 0;
+constexpr quint8 kArjUnix = 2;
+
+QByteArray arjFile(const QByteArray& name, quint32 stamp, quint32 size, const QByteArray& data,
+    quint8 host = kArjDos)
+{
+    QByteArray basic = char(30) + QByteArray(2, '\0') + char(host) + QByteArray(4, '\0');
+    basic += le32(stamp) + le32(quint32(data.size())) + le32(size);
+    basic += QByteArray(30 - 20, '\0'); // offsets 24 to 33
+    return arjHeader(basic + name + '\0' + '\0') + data;
 }
 
 QByteArray arjEnd()
@@ -143,25 +162,93 @@ QByteArray aceFile(const QByteArray& name, quint16 date, quint16 time, quint32 s
 
 // ---- RAR
 
-QByteArray rarArchive(const QList<QByteArray>& blocks)
+QByteArray rarArchive(const QList<QByteArray>& blocks, quint16 flags = 0)
 {
     QByteArray out = QByteArray("Rar!\x1A\x07\x00", 7);
-    out += le16(0) + char(0x73) + le16(0) + le16(13) + QByteArray(6, '\0');
+    out += le16(0) + char(0x73) + le16(flags) + le16(13) + QByteArray(6, '\0');
     for (const QByteArray& b : blocks)
         out += b;
     return out + le16(0) + char(0x7B) + le16(0) + le16(7);
 }
 
 QByteArray rarFile(const QByteArray& name, quint16 date, quint16 time, quint64 size,
-    const QByteArray& data, bool large = false)
+    const QByteArray& data, bool large = false, quint16 flags = 0)
 {
     QByteArray fields = le32(quint32(data.size())) + le32(quint32(size)) + char(3) + le32(0)
         + le16(time) + le16(date) + char(29) + char(0x30) + le16(quint32(name.size())) + le32(0);
     if (large)
         fields += le32(0) + le32(quint32(size >> 32));
     const quint32 headerSize = quint32(7 + fields.size() + name.size());
-    return le16(0) + char(0x74) + le16(large ? 0x8100 : 0x8000) + le16(headerSize) + fields + name
-        + data;
+    return le16(0) + char(0x74) + le16((large ? 0x8100 : 0x8000) | flags) + le16(headerSize)
+        + fields + name + data;
+}
+
+// ---- RAR 5
+
+QByteArray vint(quint64 v)
+{
+    QByteArray b;
+    do {
+        uchar c = v & 0x7F;
+        v >>= 7;
+        if (v)
+            c |= 0x80;
+        b += char(c);
+    } while (v);
+    return b;
+}
+
+// CRC, header size, type, flags, the extra and data sizes when there are
+// any, the type's fields and the extra area; then the data.
+QByteArray rar5Block(quint64 type, const QByteArray& fields, const QByteArray& extra = {},
+    const QByteArray& data = {})
+{
+    QByteArray body = vint(type) + vint((extra.isEmpty() ? 0 : 1) | (data.isEmpty() ? 0 : 2));
+    if (!extra.isEmpty())
+        body += vint(quint64(extra.size()));
+    if (!data.isEmpty())
+        body += vint(quint64(data.size()));
+    body += fields + extra;
+    const QByteArray sized = vint(quint64(body.size())) + body;
+    return le32(crc32(sized)) + sized + data;
+}
+
+constexpr quint32 kUnixTime = 1'058'291'110; // 2003-07-15 17:45:10 UTC
+const QString kUnixText = QStringLiteral("2003-07-15 05:45:10 PM");
+
+// A file header; with a time the header's own Unix time field is set.
+QByteArray rar5File(const QByteArray& name, quint64 size, std::optional<quint32> time = kUnixTime,
+    const QByteArray& extra = {}, const QByteArray& data = {}, bool folder = false)
+{
+    const quint64 fileFlags = (folder ? 1 : 0) | (time ? 2 : 0) | 4;
+    QByteArray fields = vint(fileFlags) + vint(size) + vint(0x20);
+    if (time)
+        fields += le32(*time);
+    fields += le32(0x12345678) + vint(0) + vint(1) + vint(quint64(name.size())) + name;
+    return rar5Block(2, fields, extra, data);
+}
+
+// A file time record of the extra area: flags, then the modification time.
+QByteArray rar5TimeRecord(quint64 flags, const QByteArray& time)
+{
+    const QByteArray record = vint(3) + vint(flags) + time;
+    return vint(quint64(record.size())) + record;
+}
+
+QByteArray rar5Archive(const QList<QByteArray>& blocks, bool end = true)
+{
+    QByteArray out = QByteArray("Rar!\x1A\x07\x01\x00", 8) + rar5Block(1, vint(0));
+    for (const QByteArray& b : blocks)
+        out += b;
+    return end ? out + rar5Block(5, vint(0)) : out;
+}
+
+void writeSparse(const QString& path, const QByteArray& head, qint64 size)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(head), qint64(head.size()));
+    QVERIFY(f.resize(size));
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -176,6 +263,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 class tst_ArchiveListers : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void dateColumn_data();
     void dateColumn();
     void zip_data();
@@ -189,6 +277,15 @@ private slots:
     void rarVolumes();
     void rarBlocks_data();
     void rarBlocks();
+    void rarSignatures_data();
+    void rarSignatures();
+    void rarUnicodeNames_data();
+    void rarUnicodeNames();
+    void rar5Blocks_data();
+    void rar5Blocks();
+    void rar5Volumes();
+    void hugeSparseVolumes();
+    void headerBudget();
     void volumeNames_data();
     void volumeNames();
     void unreadableFile();
@@ -256,6 +353,9 @@ void tst_ArchiveListers::zip_data()
     QTest::newRow("invalid date") << zipArchive({ a, badDate }) << true
                                   << header() + entry(kArchiveDatePlaceholder, "10", "d")
             + entry(kDateText, "10", "a");
+    QTest::newRow("comment lines")
+        << zipArchive({ a }, "line1\r\nline2\nline3\rx\x01y") << true
+        << "line1\r\nline2\r\nline3\r\nx?y\r\n" + header() + entry(kDateText, "10", "a");
     QTest::newRow("control characters in a name") << zipArchive({ ZipEntry { "x\r\ny" } }) << true
                                                   << header() + entry(kDateText, "10", "x??y");
     QTest::newRow("no end record") << QByteArray("just text\n") << false << QString();
@@ -321,6 +421,34 @@ void tst_ArchiveListers::arj_data()
         << (arjMain("") + arjFile("f", stamp, 1, "")).left(60) << true << header() << false;
     QTest::newRow("no header id") << QByteArray("PK\x03\x04 not arj") << false << QString()
                                   << false;
+
+    // Made on Unix: the field is a Unix time (the tests run in UTC), whatever
+    // its bits would say as a DOS date.
+    const quint32 unix = 1'058'291'110; // 2003-07-15 17:45:10
+    QTest::newRow("Unix time") << arjMain("") + arjFile("u", unix, 3, "", kArjUnix)
+            + arjFile("d", stamp, 4, "") + arjEnd()
+                               << true
+                               << header() + entry("2003-07-15 05:45:10 PM", "3", "u")
+            + entry(kDateText, "4", "d")
+                               << false;
+    QTest::newRow("Unix time no DOS date")
+        << arjMain("") + arjFile("u", 0x6F80'0000u, 3, "", kArjUnix) + arjEnd() << true
+        << header() + entry("2029-04-12 03:39:44 AM", "3", "u") << false;
+
+    // Comments keep their lines; other control characters show as "?".
+    QTest::newRow("comment lines") << arjMain("one\r\ntwo\nthree\rfour\tfive") + arjEnd() << true
+                                   << "one\r\ntwo\r\nthree\r\nfour?five\r\n" + header() << false;
+
+    // The first header must check out.
+    QByteArray badCrc = arjMain("") + arjFile("f", stamp, 1, "") + arjEnd();
+    badCrc[10] = 'x';
+    QTest::newRow("main header CRC wrong") << badCrc << true << QString() << true;
+    QTest::newRow("fake header id only")
+        << QByteArray("text with a stray \x60\xEA\x10\x00 pair in it\n") << true << QString()
+        << true;
+    QTest::newRow("header id past the stub limit")
+        << QByteArray(kArchiveStubLimit, ' ') + arjMain("") + arjEnd() << false << QString()
+        << false;
 }
 
 void tst_ArchiveListers::arj()
@@ -422,13 +550,29 @@ void tst_ArchiveListers::rarBlocks_data()
     QTest::newRow("64-bit size") << rarArchive(
         { rarFile("huge", kDate, kTime, 6000000000ULL, "", true) })
                                  << entry(kDateText, "6000000000", "huge");
-    QTest::newRow("version 3 block 0x7A ends the volume") << rarArchive(
-        { le16(0) + char(0x7A) + le16(0) + le16(7), rarFile("a", kDate, kTime, 1, "") })
-                                                          << QString();
-    // A name stored with its Unicode form shows the single-byte part.
-    QTest::newRow("Unicode name part")
-        << rarArchive({ rarFile(QByteArray("plain\0\x01\x02", 8), kDate, kTime, 1, "") })
-        << entry(kDateText, "1", "plain");
+    // Blocks of any other type are passed by their size, with their added
+    // data when flag 0x8000 says there is some.
+    QTest::newRow("comment block first")
+        << rarArchive({ le16(0) + char(0x7A) + le16(0x8000) + le16(11) + le32(5) + "cmmnt",
+               le16(0) + char(0x75) + le16(0) + le16(13) + QByteArray(6, '\x74'),
+               rarFile("a", kDate, kTime, 1, "") })
+        << entry(kDateText, "1", "a");
+    QTest::newRow("unknown block type") << rarArchive(
+        { le16(0) + char(0x7C) + le16(0) + le16(7), rarFile("a", kDate, kTime, 1, "") })
+                                        << entry(kDateText, "1", "a");
+    QTest::newRow("end block ends the walk") << rarArchive({ rarFile("a", kDate, kTime, 1, ""),
+        le16(0) + char(0x7B) + le16(0) + le16(7), rarFile("after", kDate, kTime, 1, "") })
+                                             << entry(kDateText, "1", "a");
+    QTest::newRow("header size below 7 ends the walk") << rarArchive(
+        { rarFile("a", kDate, kTime, 1, ""), le16(0) + char(0x7C) + le16(0) + le16(3),
+            rarFile("b", kDate, kTime, 1, "") }) << entry(kDateText, "1", "a");
+    QTest::newRow("encrypted names") << rarArchive({}, 0x0080)
+                                     << "(The names in this archive are "
+                                        "encrypted.)\r\n";
+    // With flag 0x200 and no 0 byte the name is UTF-8.
+    QTest::newRow("UTF-8 name") << rarArchive(
+        { rarFile("\xc3\xa9t\xc3\xa9", kDate, kTime, 1, "", false, 0x0200) })
+                                << entry(kDateText, "1", QString::fromUtf8("\xc3\xa9t\xc3\xa9"));
     QTest::newRow("file header cut short")
         << rarArchive({ rarFile("a", kDate, kTime, 1, "") }).left(20) + le16(0) + char(0x74)
             + le16(0) + le16(40) + le32(0xFFFFFFF0u)
@@ -442,6 +586,212 @@ void tst_ArchiveListers::rarBlocks()
     QVERIFY(ListRarVolume(image, QStringLiteral("/v.rar"), text));
     QFETCH(QString, entries);
     QCOMPARE(text, "/v.rar\r\n" + header() + entries);
+}
+
+void tst_ArchiveListers::initTestCase()
+{
+    // Unix times show in local time: UTC here, so the texts are fixed.
+    qputenv("TZ", "UTC");
+    ::tzset();
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_ArchiveListers::rarSignatures_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<bool>("found");
+    const QByteArray rar4 = rarArchive({ rarFile("a", kDate, kTime, 1, "") });
+    QTest::newRow("RAR 4") << rar4 << true;
+    QTest::newRow("RAR 5") << rar5Archive({ rar5File("a", 1) }) << true;
+    QTest::newRow("after a stub") << QByteArray(5'000, 'M') + rar4 << true;
+    QTest::newRow("a later signature after a false one")
+        << QByteArray("Rar!\x1A\x07\x05 ") + rar4 << true;
+    // A 0x73 byte is no signature: such a file is text.
+    QTest::newRow("only a byte 0x73") << QByteArray("just a plain text file\n") << false;
+    QTest::newRow("unknown version") << QByteArray("Rar!\x1A\x07\x02\x00 more", 12) << false;
+    QTest::newRow("past the stub limit") << QByteArray(kArchiveStubLimit, ' ') + rar4 << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void tst_ArchiveListers::rarSignatures()
+{
+    QFETCH(QByteArray, image);
+    QString text;
+    QTEST(ListRarVolume(image, QStringLiteral("/v.rar"), text), "found");
+}
+
+void tst_ArchiveListers::rarUnicodeNames_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QByteArray>("packed");
+    QTest::addColumn<QString>("name");
+    // High byte 0x04; high-byte, high-byte, high-byte, two-byte; then a copy
+    // of four single bytes.
+    QTest::newRow("all opcodes") << QByteArray("\xe2\xa5\xe1\xe2.txt")
+                                 << QByteArray("\x04\x56\x42\x35\x41\x42\x04\xc0\x02")
+                                 << QString::fromUtf8("тест.txt");
+    QTest::newRow("two-byte characters")
+        << QByteArray("\x95\x5c\x82\xbe\x82\xe6")
+        << QByteArray("\x00\xa8\x68\x88\x60\x30\x88\x30", 8) << QString::fromUtf8("表だよ");
+    // A copy of four single bytes plus 0x90, under the high byte.
+    QTest::newRow("copy with correction")
+        << QByteArray("\x92\x85\x91\x92") << QByteArray("\x04\xc0\x82\x90")
+        << QString::fromUtf8("ТЕСТ");
+    QTest::newRow("single bytes") << QByteArray("ab") << QByteArray("\x00\x00\x61\x62", 4) << "ab";
+    QTest::newRow("cut short") << QByteArray("\xe2\xa5") << QByteArray("\x04\x56\x42")
+                               << QString::fromUtf8("т");
+    QTest::newRow("copy past the plain name")
+        << QByteArray("a") << QByteArray("\x00\xc0\x7f", 3) << "a";
+    QTest::newRow("control character")
+        << QByteArray("a?") << QByteArray("\x00\x00\x61\x0a", 4) << "a?";
+    QTest::newRow("empty") << QByteArray("x") << QByteArray() << "";
+}
+
+void tst_ArchiveListers::rarUnicodeNames()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(QByteArray, packed);
+    QTEST(DecodeRarUnicodeName(plain, packed), "name");
+    // In a file header with flag 0x200: single-byte name, 0, packed form.
+    const QByteArray field = plain + '\0' + packed;
+    QString text;
+    QVERIFY(ListRarVolume(
+        rarArchive({ rarFile(field, kDate, kTime, 1, "", false, 0x0200) }), "/v.rar", text));
+    QFETCH(QString, name);
+    if (!name.isEmpty())
+        QVERIFY2(text.endsWith(entry(kDateText, "1", name)), qPrintable(text));
+}
+
+void tst_ArchiveListers::rar5Blocks_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QString>("entries");
+
+    QTest::newRow("files in order, data skipped")
+        << rar5Archive({ rar5File("a.txt", 5, kUnixTime, {}, "12345"),
+               rar5File("dir", 0, kUnixTime, {}, {}, true), rar5File("dir/b", 7) })
+        << entry(kUnixText, "5", "a.txt") + entry(kUnixText, "0", "dir")
+            + entry(kUnixText, "7", "dir/b");
+    // The time record of the extra area in 100 ns since 1601, as made on Windows.
+    const quint64 filetime = (quint64(kUnixTime) + 11'644'473'600ULL) * 10'000'000ULL;
+    QTest::newRow("Windows time in the extra area")
+        << rar5Archive({ rar5File("w", 1, std::nullopt, rar5TimeRecord(0x02, le64(filetime))) })
+        << entry(kUnixText, "1", "w");
+    QTest::newRow("Unix time in the extra area wins")
+        << rar5Archive({ rar5File("u", 1, 0, rar5TimeRecord(0x03, le32(kUnixTime))) })
+        << entry(kUnixText, "1", "u");
+    QTest::newRow("no time") << rar5Archive({ rar5File("n", 1, std::nullopt) })
+                             << entry(kArchiveDatePlaceholder, "1", "n");
+    QTest::newRow("64-bit size") << rar5Archive({ rar5File("huge", 6'000'000'000ULL) })
+                                 << entry(kUnixText, "6000000000", "huge");
+    QTest::newRow("UTF-8 name") << rar5Archive({ rar5File("表だよ", 2) })
+                                << entry(kUnixText, "2", QString::fromUtf8("表だよ"));
+    QTest::newRow("control characters in a name")
+        << rar5Archive({ rar5File("x\r\ny", 2) }) << entry(kUnixText, "2", "x??y");
+    QTest::newRow("service header passed") << rar5Archive(
+        { rar5Block(3, vint(0) + vint(0) + vint(0) + vint(0) + vint(0) + vint(3) + "CMT", {},
+              "a comment"),
+            rar5File("f", 1) }) << entry(kUnixText, "1", "f");
+    QTest::newRow("end of archive ends the walk")
+        << rar5Archive({ rar5File("f", 1), rar5Block(5, vint(0)), rar5File("g", 1) })
+        << entry(kUnixText, "1", "f");
+    QByteArray damaged = rar5Archive({ rar5File("f", 1), rar5File("g", 1) });
+    damaged[damaged.lastIndexOf('g')] = 'h';
+    QTest::newRow("damaged header ends the walk") << damaged << entry(kUnixText, "1", "f");
+    QTest::newRow("encrypted headers") << rar5Archive({ rar5Block(4, vint(0) + vint(0)) })
+                                       << "(The names in this archive are encrypted.)\r\n";
+    QTest::newRow("cut inside a header")
+        << rar5Archive({ rar5File("f", 1), rar5File("g", 1) }, false).chopped(3)
+        << entry(kUnixText, "1", "f");
+    QTest::newRow("data past the end")
+        << rar5Archive({ rar5File("f", 1, kUnixTime, {}, "zz") }, false).chopped(1) + "junk"
+        << entry(kUnixText, "1", "f");
+}
+
+void tst_ArchiveListers::rar5Blocks()
+{
+    QFETCH(QByteArray, image);
+    QString text;
+    QVERIFY(ListRarVolume(image, QStringLiteral("/v.rar"), text));
+    QFETCH(QString, entries);
+    QCOMPARE(text, "/v.rar\r\n" + header() + entries);
+    // Every prefix is read without passing its end.
+    for (qsizetype n = 0; n < image.size(); ++n) {
+        QString cut;
+        ListRarVolume(image.left(n), QStringLiteral("/v.rar"), cut);
+    }
+}
+
+void tst_ArchiveListers::rar5Volumes()
+{
+    const QString base = m_dir.filePath(QStringLiteral("five.rar"));
+    writeFile(base, rar5Archive({ rar5File("one", 1) }));
+    writeFile(m_dir.filePath(QStringLiteral("five.r00")), rar5Archive({ rar5File("two", 2) }));
+    const ArchiveListing l = ListArchiveFile(base, QStringLiteral("rar"));
+    QVERIFY(l.found);
+    QCOMPARE(l.text,
+        base + "\r\n" + header() + entry(kUnixText, "1", "one") + "\r\n"
+            + m_dir.filePath("five.r00") + "\r\n" + header() + entry(kUnixText, "2", "two")
+            + "\r\n");
+}
+
+// One 4 GiB sparse file under every volume name, and a 4 GiB ZIP without an
+// end record: each search stops where the format can place what it seeks.
+void tst_ArchiveListers::hugeSparseVolumes()
+{
+    constexpr qint64 kSize = qint64(4) << 30;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString volume = dir.filePath(QStringLiteral("volume"));
+    writeSparse(volume, rarArchive({}).chopped(7), kSize);
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    writeSparse(plain, QByteArray("no signature"), kSize);
+    QString ext = QStringLiteral("rar");
+    for (int i = 0; i <= 100; ++i) {
+        QVERIFY(QFile::link(volume, dir.filePath("x." + ext)));
+        QVERIFY(QFile::link(plain, dir.filePath("y." + ext)));
+        ext = NextVolumeExtension(ext, QStringLiteral("rar"), QLatin1Char('r'));
+    }
+    const ArchiveListing x = ListArchiveFile(dir.filePath("x.rar"), QStringLiteral("rar"));
+    QVERIFY(x.found);
+    QCOMPARE(x.text.count(header()), 101);
+    QVERIFY(x.text.contains(dir.filePath("x.r99") + "\r\n"));
+    const ArchiveListing y = ListArchiveFile(dir.filePath("y.rar"), QStringLiteral("rar"));
+    QVERIFY(!y.found);
+
+    const QString zip = dir.filePath(QStringLiteral("big.zip"));
+    writeSparse(zip, zipArchive({ ZipEntry { "a" } }), kSize);
+    QVERIFY(!ListArchiveFile(zip, QStringLiteral("zip")).found);
+    // The end record, with its longest comment, lies in the last 65,557 bytes.
+    const QByteArray record = zipArchive({});
+    QVERIFY(ListZipImage(record + QByteArray(0xFFFF, ' ')).found);
+    QVERIFY(!ListZipImage(record + QByteArray(0xFFFF + 1, ' ')).found);
+}
+
+// A listing walks at most kArchiveHeaderLimit headers over all its volumes and
+// says where it stopped.
+void tst_ArchiveListers::headerBudget()
+{
+    const QByteArray tiny = le16(0) + char(0x7C) + le16(0) + le16(7);
+    QByteArray blocks;
+    blocks.reserve(tiny.size() * (kArchiveHeaderLimit + 2));
+    blocks += rarFile("first", kDate, kTime, 1, "");
+    for (qint64 i = 0; i <= kArchiveHeaderLimit; ++i)
+        blocks += tiny;
+    blocks += rarFile("never", kDate, kTime, 1, "");
+    const QString path = m_dir.filePath(QStringLiteral("many.rar"));
+    writeFile(path, rarArchive({ blocks }));
+    writeFile(m_dir.filePath(QStringLiteral("many.r00")), rarArchive({}));
+    const ArchiveListing l = ListArchiveFile(path, QStringLiteral("rar"));
+    QVERIFY(l.found);
+    QVERIFY(l.text.contains(entry(kDateText, "1", "first")));
+    QVERIFY(!l.text.contains("never"));
+    QVERIFY(!l.text.contains("many.r00"));
+    QVERIFY(l.text.endsWith(ArchiveBudgetLine()));
+
+    // Within the bound nothing is said.
+    const ArchiveListing small = ListArchiveFile(m_dir.filePath("many.r00"), "rar");
+    QVERIFY(!small.text.contains(ArchiveBudgetLine()));
 }
 
 void tst_ArchiveListers::volumeNames_data()
