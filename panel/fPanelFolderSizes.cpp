@@ -34,6 +34,7 @@ void fPanel::FillFolderSizes()
         ResetFolderSizeCaches();
 
     PTxShList* list = PTxShList1;
+    const QString listed = list->Folder()->PathName();
     if (pieMode() || (m_host && m_host->DirectorySizeRead())) {
         for (int pos = 0; pos < list->Items().Count(); ++pos) {
             const PTxShListItem item = list->Items().Item(pos);
@@ -47,7 +48,7 @@ void fPanel::FillFolderSizes()
                 title->setProperty("Tag", title->text());
                 title->setText(QStringLiteral("(Reading Folder Size)") + p);
                 title->repaint();
-                const std::optional<qint64> bytes = FolderSizeBytes(p);
+                const std::optional<qint64> bytes = FolderSizeBytes(p, listed);
                 title->setText(title->property("Tag").toString());
                 title->repaint();
                 // A folder that cannot be read keeps its empty cell and adds nothing.

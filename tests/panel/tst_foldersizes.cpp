@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ private slots:
     void folderNamedInRawBytes();
     void optionOffReadsNoFolder();
     void closingThePanelDuringAFill();
+    void mountPointBelowTheListedFolder();
+    void deepTree();
 
 private:
     fPanel* newPanel(const QString& folder);
@@ -257,6 +260,118 @@ void tst_FolderSizes::closingThePanelDuringAFill()
     QCOMPARE(m_host.scans, 0);
     // The fill stopped with the first folder.
     QCOMPARE(FolderSizeLookup(m_sizes + "/two"), qint64(-2));
+}
+
+void tst_FolderSizes::mountPointBelowTheListedFolder()
+{
+    // Listing "/": a folder there on another file system (as /proc and /sys
+    // are) gets no size, and its pseudo-files are never walked.
+    struct stat root, sub;
+    QVERIFY(::stat("/", &root) == 0);
+    QString mount;
+    for (const char* candidate : { "/proc", "/sys", "/dev" }) {
+        if (::stat(candidate, &sub) == 0 && sub.st_dev != root.st_dev) {
+            mount = QString::fromLatin1(candidate);
+            break;
+        }
+    }
+    if (mount.isEmpty())
+        QSKIP("no folder below / on another file system here");
+    QCOMPARE(FolderSizeBytes(mount, "/"), std::nullopt);
+    // A folder on the listed folder's own file system is read.
+    const QString root2 = m_env->folder("same");
+    QVERIFY(writeFile(m_env->folder("same/a") + "/f", QByteArray(100, 'x')));
+    QCOMPARE(FolderSizeBytes(root2 + "/a", root2), std::optional<qint64>(100));
+}
+
+namespace {
+
+// A chain of folders "d" below fd, `levels` deep, through descriptors (the
+// path is far longer than a path may be); a 1,000,000-byte sparse file "f"
+// at each of the given levels.
+bool makeDeepTree(int fd, int levels, const QList<int>& withFile)
+{
+    int current = ::dup(fd);
+    for (int level = 1; level <= levels && current >= 0; ++level) {
+        if (::mkdirat(current, "d", 0755) != 0)
+            break;
+        const int next = ::openat(current, "d", O_RDONLY | O_DIRECTORY);
+        ::close(current);
+        current = next;
+        if (current >= 0 && withFile.contains(level)) {
+            const int f = ::openat(current, "f", O_CREAT | O_WRONLY, 0644);
+            const bool ok = f >= 0 && ::ftruncate(f, 1'000'000) == 0;
+            if (f >= 0)
+                ::close(f);
+            if (!ok)
+                break;
+        }
+        if (level == levels) {
+            ::close(current);
+            return true;
+        }
+    }
+    if (current >= 0)
+        ::close(current);
+    return false;
+}
+
+// Takes the chain down from its deepest level up, each folder through its
+// child's "..".
+void removeDeepTree(int fd)
+{
+    int current = ::dup(fd);
+    for (int next; current >= 0 && (next = ::openat(current, "d", O_RDONLY | O_DIRECTORY)) >= 0;) {
+        ::close(current);
+        current = next;
+    }
+    struct stat top, here;
+    if (current < 0 || ::fstat(fd, &top) != 0)
+        return;
+    while (::fstat(current, &here) == 0 && here.st_ino != top.st_ino) {
+        const int parent = ::openat(current, "..", O_RDONLY | O_DIRECTORY);
+        ::unlinkat(current, "f", 0);
+        ::close(current);
+        current = parent;
+        if (current < 0 || ::unlinkat(current, "d", AT_REMOVEDIR) != 0)
+            break;
+    }
+    if (current >= 0)
+        ::close(current);
+}
+
+} // namespace
+
+void tst_FolderSizes::deepTree()
+{
+    // 10,000 levels, files at 10, 300 and 9,999; with few descriptors to spare.
+    // Memory-backed where there is such a place: 10,000 folders are taken
+    // away slowly from a disk that discards each freed block.
+    const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    QTemporaryDir memory(shm ? QStringLiteral("/dev/shm/corvane-deep-XXXXXX") : QString());
+    const QString root = shm && memory.isValid() ? memory.path() : m_env->folder("deep");
+    QVERIFY(QDir().mkpath(root + "/tree"));
+    const QString tree = root + "/tree";
+    const int fd = ::open(EncodeFileName(tree).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    const bool made = makeDeepTree(fd, 10'000, { 10, 300, 9'999 });
+    struct rlimit saved;
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+    struct rlimit few = saved;
+    few.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ::setrlimit(RLIMIT_NOFILE, &few);
+    const std::optional<qint64> bytes = made ? FolderSizeBytes(tree) : std::nullopt;
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    if (made) {
+        m_host.dirSizeRead = true;
+        m_panel = newPanel(root);
+        QVERIFY(listed(m_panel, root));
+        QCOMPARE(cell(m_panel, "tree"), QString("2,930KB"));
+    }
+    removeDeepTree(fd);
+    ::close(fd);
+    QVERIFY(made);
+    QCOMPARE(bytes, std::optional<qint64>(3'000'000));
 }
 
 QTEST_MAIN(tst_FolderSizes)
