@@ -3,7 +3,9 @@
 #include <QtTest>
 
 #include <optional>
+#include <sys/stat.h>
 #include <time.h>
+#include <utime.h>
 
 #include "panel/viewers/ArchiveListers.h"
 
@@ -289,6 +291,7 @@ private slots:
     void volumeNames_data();
     void volumeNames();
     void unreadableFile();
+    void realArchives();
 
 private:
     QTemporaryDir m_dir;
@@ -826,6 +829,164 @@ void tst_ArchiveListers::unreadableFile()
     const ArchiveListing l = ListArchiveFile(path, QStringLiteral("zip"));
     QVERIFY(!l.found);
     QVERIFY(!l.error.isEmpty());
+}
+
+namespace {
+
+struct RealFile {
+    QString name; // relative, "/" between folders
+    qint64 size;
+    qint64 mtime; // Unix seconds, even
+};
+
+// "YYYY-MM-DD hh:mm:ss AM" of a Unix time in UTC.
+QString utcText(qint64 seconds)
+{
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    const int h = t.time().hour();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d %s", t.date().year(), t.date().month(),
+        t.date().day(), h % 12 == 0 ? 12 : h % 12, t.time().minute(), t.time().second(),
+        h < 12 ? "AM" : "PM");
+}
+
+// Every entry line of a listing: name -> date and size columns.
+QHash<QString, QPair<QString, QString>> listedEntries(const QString& text)
+{
+    QHash<QString, QPair<QString, QString>> entries;
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        const QStringList cols = line.split(QLatin1Char('\t'));
+        if (cols.size() == 3 && cols[0].size() == 22 && !line.startsWith(QLatin1String("Date ")))
+            entries.insert(cols[2], { cols[0], cols[1].trimmed() });
+    }
+    return entries;
+}
+
+// The RAR 1.5 to 4 Unicode form of a name, every character as a two-byte
+// opcode.
+QByteArray rarUnicodeField(const QString& name)
+{
+    QByteArray plain;
+    for (const QChar c : name)
+        plain += c.unicode() < 0x80 ? char(c.unicode()) : '_';
+    QByteArray packed(1, '\0');
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (i % 4 == 0)
+            packed += char(i + 4 <= name.size() ? 0xAA : (0xAA << (2 * (4 - (name.size() - i)))));
+        packed += char(name.at(i).unicode() & 0xFF);
+        packed += char(name.at(i).unicode() >> 8);
+    }
+    return plain + '\0' + packed;
+}
+
+} // namespace
+
+// Archives of one tree made by the tools (Info-ZIP zip, 7z, bsdtar, Python's
+// zipfile, arj) and RAR archives built here from the same tree: every file is
+// listed with its name, size and date.
+void tst_ArchiveListers::realArchives()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString src = dir.filePath(QStringLiteral("src"));
+    QList<RealFile> files;
+    const QStringList folders { "", "sub/", "sub/deeper/" };
+    for (int i = 0; i < 24; ++i) {
+        QString base = QString::asprintf("file%02d.txt", i);
+        if (i == 4)
+            base = QString::fromUtf8("café %1.txt").arg(i);
+        else if (i == 7)
+            base = QString::fromUtf8("тест%1.txt").arg(i);
+        else if (i == 10)
+            base = QString::fromUtf8("表だよ%1").arg(i);
+        else if (i == 13)
+            base = QStringLiteral("spaced name %1.dat").arg(i);
+        files.append({ folders[i % 3] + base, qint64(i) * i * 173 % 70'000,
+            1'058'291'110 + qint64(i) * (86'400 * 41 + 3'671 * 2) });
+    }
+    QStringList names;
+    for (const RealFile& f : files) {
+        const QString path = src + "/" + f.name;
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        writeFile(path, QByteArray(f.size, 'a' + f.size % 26));
+        struct utimbuf times {
+            time_t(f.mtime), time_t(f.mtime)
+        };
+        QVERIFY(::utime(QFile::encodeName(path).constData(), &times) == 0);
+        names << f.name;
+    }
+
+    struct Maker {
+        QString label;
+        QString archive;
+        QString program;
+        QStringList arguments;
+    };
+    const QString script
+        = QStringLiteral("import sys, zipfile\n"
+                         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                         "    for n in sys.argv[2:]: z.write(n, n)\n");
+    const QList<Maker> makers {
+        { "Info-ZIP zip", "zip.zip", "zip", QStringList { "-q", "../zip.zip" } + names },
+        { "7z", "7z.zip", "7z", QStringList { "a", "-tzip", "-bd", "../7z.zip" } + names },
+        { "bsdtar", "bsdtar.zip", "bsdtar",
+            QStringList { "--format", "zip", "-cf", "../bsdtar.zip" } + names },
+        { "Python zipfile", "python.zip", "/usr/bin/python3",
+            QStringList { "-c", script, "../python.zip" } + names },
+        { "arj", "arj.arj", "arj", QStringList { "a", "-y", "../arj.arj" } + names },
+    };
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    QList<QPair<QString, QString>> made; // label, archive path
+    for (const Maker& m : makers) {
+        if (QStandardPaths::findExecutable(m.program).isEmpty()
+            && !QFileInfo(m.program).isExecutable()) {
+            qWarning(
+                "%s not installed (scripts/deps.sh installs it): not run", qPrintable(m.program));
+            continue;
+        }
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(src);
+        p.start(m.program, m.arguments);
+        QVERIFY(p.waitForFinished(120'000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        made.append({ m.label, dir.filePath(m.archive) });
+    }
+
+    // RAR 1.5 to 4 (DOS times, Unicode names) and RAR 5, built here.
+    QList<QByteArray> rar4Blocks, rar5Blocks;
+    for (const RealFile& f : files) {
+        const QDateTime t = QDateTime::fromSecsSinceEpoch(f.mtime, Qt::UTC);
+        const quint16 date = dosDate(t.date().year(), t.date().month(), t.date().day());
+        const quint16 time = dosTime(t.time().hour(), t.time().minute(), t.time().second());
+        const bool ascii = f.name.toLatin1() == f.name.toUtf8();
+        rar4Blocks << rarFile(ascii ? f.name.toLatin1() : rarUnicodeField(f.name), date, time,
+            quint64(f.size), QByteArray(int(f.size % 7), 'p'), false, ascii ? 0 : 0x0200);
+        rar5Blocks << rar5File(f.name.toUtf8(), quint64(f.size), quint32(f.mtime));
+    }
+    writeFile(dir.filePath("built4.rar"), rarArchive(rar4Blocks));
+    writeFile(dir.filePath("built5.rar"), rar5Archive(rar5Blocks));
+    made.append({ "RAR 1.5-4 (built byte by byte)", dir.filePath("built4.rar") });
+    made.append({ "RAR 5 (built byte by byte)", dir.filePath("built5.rar") });
+
+    for (const auto& [label, path] : made) {
+        const ArchiveListing l = ListArchiveFile(path, QFileInfo(path).suffix());
+        QVERIFY2(l.found && l.error.isEmpty(), qPrintable(label + ": " + l.error));
+        const auto entries = listedEntries(l.text);
+        int right = 0;
+        QStringList wrong;
+        for (const RealFile& f : files) {
+            const auto it = entries.constFind(f.name);
+            if (it != entries.cend() && it->first == utcText(f.mtime)
+                && it->second == QString::number(f.size))
+                ++right;
+            else
+                wrong << f.name;
+        }
+        qInfo("%s: %d of %d entries right", qPrintable(label), right, int(files.size()));
+        QVERIFY2(wrong.isEmpty(), qPrintable(label + ": " + wrong.join(", ") + "\n" + l.text));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ArchiveListers)
