@@ -953,6 +953,23 @@ void tst_ArchiveListers::realArchives()
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         made.append({ m.label, dir.filePath(m.archive) });
     }
+    // Comments as the tools store them; their lines are kept.
+    writeFile(dir.filePath("comment.txt"), "line1\nline2\n");
+    QStringList commented;
+    for (const auto& [program, arguments] :
+        QList<QPair<QString, QStringList>> { { "zip", { "-z", "zip.zip" } },
+            { "arj", { "c", "arj.arj", "-zcomment.txt", "-y" } } }) {
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            continue;
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.setStandardInputFile(dir.filePath("comment.txt"));
+        p.start(program, arguments);
+        QVERIFY(p.waitForFinished(120'000));
+        QCOMPARE(p.exitCode(), 0);
+        commented << dir.filePath(arguments[1]);
+    }
 
     // RAR 1.5 to 4 (DOS times, Unicode names) and RAR 5, built here.
     QList<QByteArray> rar4Blocks, rar5Blocks;
@@ -973,6 +990,8 @@ void tst_ArchiveListers::realArchives()
     for (const auto& [label, path] : made) {
         const ArchiveListing l = ListArchiveFile(path, QFileInfo(path).suffix());
         QVERIFY2(l.found && l.error.isEmpty(), qPrintable(label + ": " + l.error));
+        if (commented.contains(path))
+            QVERIFY2(l.text.startsWith("line1\r\nline2\r\n"), qPrintable(l.text.left(40)));
         const auto entries = listedEntries(l.text);
         int right = 0;
         QStringList wrong;
