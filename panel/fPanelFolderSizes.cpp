@@ -51,7 +51,8 @@ void fPanel::FillFolderSizes()
                 const std::optional<qint64> bytes = FolderSizeBytes(p, listed);
                 title->setText(title->property("Tag").toString());
                 title->repaint();
-                // A folder that cannot be read keeps its empty cell and adds nothing.
+                // A folder that cannot be read, or a mount point of another file
+                // system, keeps its empty cell and adds nothing.
                 if (bytes) {
                     const double kb = double(*bytes) / 1024.0;
                     FolderSizeStore(p, kb);
