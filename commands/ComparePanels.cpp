@@ -1,6 +1,7 @@
 #include "commands/ComparePanels.h"
 
 #include "commands/CrcFileCompare.h"
+#include "platform/files/NativeFile.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShItemSearch.h"
 #include "platform/shell/PTxShList.h"
@@ -89,8 +90,8 @@ CompareOutcome CompareLists(PTxShList* activeList, PTxShList* otherList,
     search->setKind(PTxShItemSearch::kKindAll);
     for (PTxShListItem item = search->Next(); !item.isNull(); item = search->Next()) {
         const QString path = item.PathName();
-        const QFileInfo info(path);
-        if (path.isEmpty() || !info.exists() || info.isDir())
+        const FileStatus info = StatFile(path);
+        if (path.isEmpty() || !info.exists || info.isDir)
             continue;
         const auto found = counterparts.constFind(ItemName(item).toCaseFolded());
         if (found == counterparts.constEnd()) {

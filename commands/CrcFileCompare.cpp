@@ -1,5 +1,7 @@
 #include "commands/CrcFileCompare.h"
 
+#include "platform/files/NativeName.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QLibrary>
@@ -23,7 +25,8 @@ class RegularFile {
 public:
     explicit RegularFile(const QString& path)
     {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // By the name's own bytes: Qt's encoding would reach the U+FFFD twin.
+        m_fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         struct stat st;
         if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
             ::close(m_fd);

@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSet>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
@@ -50,12 +52,15 @@ Entry ReadEntry(const QString& path)
             entry.app.icon = value;
         else if (key == QLatin1String("Exec"))
             entry.app.exec = value;
+        else if (key == QLatin1String("Terminal"))
+            entry.app.terminal = value == QLatin1String("true");
         else if (key == QLatin1String("MimeType"))
             entry.mimeTypes = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         else if ((key == QLatin1String("NoDisplay") || key == QLatin1String("Hidden"))
             && value == QLatin1String("true"))
             hidden = true;
     }
+    entry.app.path = path;
     entry.usable = type == QLatin1String("Application") && !hidden && !entry.app.exec.isEmpty()
         && !entry.app.name.isEmpty();
     return entry;
@@ -108,46 +113,45 @@ QList<DesktopApplication> ApplicationsForMimeType(
     return apps;
 }
 
-bool ExecCommandForFile(
-    const QString& exec, const QString& file, QString* program, QStringList* arguments)
+bool ExecCommandForFile(const DesktopApplication& app, const QString& file, const QString& terminal,
+    QString* program, QStringList* arguments)
 {
     bool ok = true;
-    const QStringList words = PTxShLink::SplitExec(exec, &ok);
-    if (!ok || words.isEmpty())
+    QStringList words = PTxShLink::SplitExec(app.exec, &ok);
+    if (!ok || words.isEmpty() || words.first().isEmpty())
         return false;
-    QStringList out;
-    for (const QString& word : words) {
-        if (word == QLatin1String("%f") || word == QLatin1String("%F")) {
-            out << file;
-            continue;
-        }
-        if (word == QLatin1String("%u") || word == QLatin1String("%U")) {
-            out << QUrl::fromLocalFile(file).toString();
-            continue;
-        }
-        QString w;
-        for (qsizetype i = 0; i < word.size(); ++i) {
-            if (word.at(i) != QLatin1Char('%') || i + 1 >= word.size()) {
-                w += word.at(i);
-                continue;
-            }
-            const QChar code = word.at(++i);
-            if (code == QLatin1Char('%'))
-                w += code;
-            else if (code == QLatin1Char('f') || code == QLatin1Char('F'))
-                w += file;
-            else if (code == QLatin1Char('u') || code == QLatin1Char('U'))
-                w += QUrl::fromLocalFile(file).toString();
-            // %i %c %k and the old codes are dropped.
-        }
-        if (!w.isEmpty() || word.isEmpty())
-            out << w;
+    const QString first = words.takeFirst();
+    PTxShLink::FieldValues values;
+    if (!file.isEmpty())
+        values.files = QStringList { file };
+    values.icon = app.icon;
+    values.name = app.name;
+    values.location = app.path;
+    QStringList out = PTxShLink::ExpandFieldCodes(words, values);
+    out.prepend(first);
+    if (app.terminal) {
+        // Without a terminal it would die at once, with nothing on screen.
+        if (terminal.isEmpty())
+            return false;
+        out.prepend(QStringLiteral("-e"));
+        out.prepend(terminal);
     }
-    if (out.isEmpty() || out.first().isEmpty())
-        return false;
     *program = out.takeFirst();
     *arguments = out;
     return true;
+}
+
+QString TerminalProgram()
+{
+    const QString chosen = qEnvironmentVariable("TERMINAL").trimmed();
+    if (!chosen.isEmpty()) {
+        const QString found = chosen.contains(QLatin1Char('/'))
+            ? (QFileInfo(chosen).isExecutable() ? chosen : QString())
+            : QStandardPaths::findExecutable(chosen);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
 }
 
 QStringList XdgConfigDirs()

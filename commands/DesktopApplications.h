@@ -11,6 +11,8 @@ struct DesktopApplication {
     QString name;
     QString icon;
     QString exec;
+    QString path; // the entry's file
+    bool terminal = false; // Terminal=true: runs in a terminal window
 };
 
 // Entries of <dir>/applications for each dir (first dir wins for an id),
@@ -21,11 +23,16 @@ QList<DesktopApplication> ApplicationsForMimeType(
 // $XDG_DATA_HOME, then $XDG_DATA_DIRS (with their defaults).
 QStringList XdgDataDirs();
 
-// The program and its arguments for opening one file: %f %F %u %U become the
-// file (one argument, a URL for %u %U), %% a "%", other field codes go. false
-// when the line cannot be read or names no program.
-bool ExecCommandForFile(
-    const QString& exec, const QString& file, QString* program, QStringList* arguments);
+// The program and its arguments for opening one file with app: %f %F %u %U
+// become the file (one argument, a URL for %u %U), %i %c %k the entry's icon,
+// name and file, %% a "%", the old codes go. An entry that runs in a terminal
+// is started by `terminal` with "-e". false when the line cannot be read or
+// names no program, or the entry needs a terminal and there is none.
+bool ExecCommandForFile(const DesktopApplication& app, const QString& file, const QString& terminal,
+    QString* program, QStringList* arguments);
+// The desktop's terminal: $TERMINAL, else x-terminal-emulator on PATH; empty
+// when there is none.
+QString TerminalProgram();
 
 // The application that the mimeapps.list files (each config dir, then each
 // data dir's applications folder, first wins) name in [Default Applications]

@@ -1,8 +1,7 @@
 #include "commands/NewFileRule.h"
 
+#include "platform/files/NativeName.h"
 #include "platform/helpers/mFunctionsEx.h"
-
-#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,12 +56,12 @@ QString NewFileCandidate(
 bool PathIsTaken(const QString& path)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(EncodeFileName(path).constData(), &st) == 0;
 }
 
 bool CreateFileExclusive(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
+    const int fd = ::open(EncodeFileName(path).constData(),
         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;

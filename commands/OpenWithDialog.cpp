@@ -1,5 +1,7 @@
 #include "commands/OpenWithDialog.h"
 
+#include "platform/files/DetachedProcess.h"
+#include "platform/files/NativeName.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QDialogButtonBox>
@@ -8,8 +10,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeDatabase>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 OpenWithDialog::OpenWithDialog(
@@ -19,7 +19,8 @@ OpenWithDialog::OpenWithDialog(
 {
     setWindowTitle(QStringLiteral("Open With"));
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(QStringLiteral("Open %1 with:").arg(QFileInfo(file).fileName()), this);
+    auto* label = new QLabel(
+        QStringLiteral("Open %1 with:").arg(DisplayFileName(QFileInfo(file).fileName())), this);
     label->setTextFormat(Qt::PlainText);
     layout->addWidget(label);
     m_list = new QListWidget(this);
@@ -43,8 +44,17 @@ const DesktopApplication* OpenWithDialog::chosen() const
 
 void OpenWithChooser(const QString& file, QWidget* owner)
 {
-    const QString mime = QMimeDatabase().mimeTypeForFile(file).name();
-    const QList<DesktopApplication> apps = ApplicationsForMimeType(mime, XdgDataDirs());
+    // Qt would read the content of another file for a name that is no UTF-8.
+    const QString mime = QMimeDatabase()
+                             .mimeTypeForFile(file,
+                                 IsPlainFileName(file) ? QMimeDatabase::MatchDefault
+                                                       : QMimeDatabase::MatchExtension)
+                             .name();
+    QList<DesktopApplication> apps = ApplicationsForMimeType(mime, XdgDataDirs());
+    // An entry for a terminal dies at once without one: left out when there is none.
+    const QString terminal = TerminalProgram();
+    if (terminal.isEmpty())
+        apps.removeIf([](const DesktopApplication& app) { return app.terminal; });
     if (apps.isEmpty()) {
         Prompts::instance().messageBox(owner, QMessageBox::Information, QStringLiteral("Open With"),
             QStringLiteral("No application on this system opens files of the type %1.").arg(mime),
@@ -54,13 +64,16 @@ void OpenWithChooser(const QString& file, QWidget* owner)
     OpenWithDialog dialog(file, apps, owner);
     if (dialog.exec() != QDialog::Accepted || !dialog.chosen())
         return;
+    StartApplicationFor(*dialog.chosen(), file, terminal, owner);
+}
+
+void StartApplicationFor(
+    const DesktopApplication& app, const QString& file, const QString& terminal, QWidget* owner)
+{
     QString program;
     QStringList arguments;
-    if (!ExecCommandForFile(dialog.chosen()->exec, file, &program, &arguments))
-        return;
-    if (!program.contains(QLatin1Char('/')))
-        program = QStandardPaths::findExecutable(program);
-    if (program.isEmpty() || !QProcess::startDetached(program, arguments))
+    const bool ok = ExecCommandForFile(app, file, terminal, &program, &arguments);
+    if (!ok || StartDetachedProcess(program, arguments) != 0)
         Prompts::instance().messageBox(owner, QMessageBox::Warning, QStringLiteral("Open With"),
-            QStringLiteral("%1 could not be started.").arg(dialog.chosen()->name), QMessageBox::Ok);
+            QStringLiteral("%1 could not be started.").arg(app.name), QMessageBox::Ok);
 }

@@ -26,3 +26,7 @@ private:
 // Shows the chooser for the file and starts the chosen program. A file with no
 // application says so.
 void OpenWithChooser(const QString& file, QWidget* owner);
+// Starts app on the file (in the terminal for an entry that needs one); a
+// failure says so in a message box.
+void StartApplicationFor(
+    const DesktopApplication& app, const QString& file, const QString& terminal, QWidget* owner);

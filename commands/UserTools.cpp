@@ -1,28 +1,27 @@
 #include "commands/UserTools.h"
 
+#include "platform/files/DetachedProcess.h"
+#include "platform/files/FolderNames.h"
+#include "platform/files/NativeFile.h"
+#include "platform/files/NativeName.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShLink.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
 const QString kTitle = QStringLiteral("Corvane");
 
-QString ResolveProgram(const QString& program)
-{
-    if (program.contains(QLatin1Char('/')))
-        return program;
-    return QStandardPaths::findExecutable(program);
-}
-
 void StartDiskUtility(QWidget* owner, const QString& command)
 {
     const QString program = DiskUtilityProgram();
-    if (!program.isEmpty() && QProcess::startDetached(program, {}))
+    if (!program.isEmpty() && StartDetachedProcess(program, {}) == 0)
         return;
     Prompts::instance().messageBox(owner, QMessageBox::Information, kTitle,
         QStringLiteral("%1 is not available on this system: no disk utility is installed.")
@@ -42,20 +41,24 @@ QString StartShortcut(const QString& path, const GoToPathFunction& goToPath)
         const QString target = link.Target();
         return goToPath(target.isEmpty() ? path : target);
     }
-    const QString program = ResolveProgram(link.Target());
-    if (program.isEmpty() || !QFileInfo(program).isFile())
+    const QString program = FindProgram(link.Target());
+    if (program.isEmpty() || !StatFile(program).isFile)
         return link.Target() + QStringLiteral(" Not Found");
     const QString folder = link.WorkingDirectory();
-    const bool started = QProcess::startDetached(
-        program, link.ArgumentList(), QFileInfo(folder).isDir() ? folder : QString());
-    return started ? QString() : QStringLiteral("Cannot start %1").arg(program);
+    // The arguments keep the bytes of the names put in for placeholders.
+    const int error = StartDetachedProcess(
+        program, link.ArgumentList(), StatFile(folder).isDir ? folder : QString());
+    return error == 0
+        ? QString()
+        : QStringLiteral("Cannot start %1: %2")
+              .arg(DisplayFileName(program), QString::fromLocal8Bit(std::strerror(error)));
 }
 
 QString RunUserTool(const QString& tag, const ToolPlaceholders& values, const QString& tmpFolder,
     const GoToPathFunction& goToPath)
 {
     PTxShLink link;
-    if (tag.isEmpty() || QFileInfo(tag).isDir() || !link.Open(tag) || !link.IsShortcut()
+    if (tag.isEmpty() || StatFile(tag).isDir || !link.Open(tag) || !link.IsShortcut()
         || link.IsSymLink())
         return StartShortcut(tag, goToPath);
     const QStringList arguments = link.ArgumentList();
@@ -77,27 +80,27 @@ QList<ShortcutFile> ReadShortcutFolder(const QString& folder, int most)
     QList<ShortcutFile> files;
     if (folder.isEmpty())
         return files;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& entry : entries) {
+    // By their own bytes: a name that is no UTF-8 must reach its own file.
+    QStringList names = FolderNames(folder);
+    std::sort(names.begin(), names.end());
+    for (const QString& name : std::as_const(names)) {
         if (most >= 0 && files.size() >= most)
             break;
+        const QString path = folder + QLatin1Char('/') + name;
         // A link to a folder counts; a folder does not.
-        if (entry.isDir() && !entry.isSymLink())
+        struct stat st;
+        if (::lstat(EncodeFileName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
             continue;
-        const QString name = entry.fileName();
         if (!name.contains(QLatin1Char('.')))
             continue;
         PTxShLink link;
-        const bool shortcut = link.Open(entry.absoluteFilePath()) && link.IsShortcut();
-        if (!shortcut && entry.suffix() != QLatin1String("scf"))
+        const bool shortcut = link.Open(path) && link.IsShortcut();
+        if (!shortcut && !name.endsWith(QLatin1String(".scf")))
             continue;
         const QString target = shortcut ? link.Target() : QString();
-        const bool toFolder = !target.isEmpty() && QFileInfo(target).isDir();
-        files << ShortcutFile { entry.absoluteFilePath(),
-            name.left(name.lastIndexOf(QLatin1Char('.'))),
-            toFolder ? target : entry.absoluteFilePath(),
-            shortcut ? link.Description() : QString() };
+        const bool toFolder = !target.isEmpty() && StatFile(target).isDir;
+        files << ShortcutFile { path, name.left(name.lastIndexOf(QLatin1Char('.'))),
+            toFolder ? target : path, shortcut ? link.Description() : QString() };
     }
     return files;
 }

@@ -185,7 +185,8 @@ QString DefaultEditorPath()
         = DefaultApplicationFor(QStringLiteral("text/plain"), XdgConfigDirs(), XdgDataDirs())) {
         QString program;
         QStringList arguments;
-        if (ExecCommandForFile(app->exec, QString(), &program, &arguments)) {
+        // One that needs a terminal cannot take a file as an editor does.
+        if (ExecCommandForFile(*app, QString(), QString(), &program, &arguments)) {
             const QString found = QStandardPaths::findExecutable(program);
             if (!found.isEmpty())
                 return found;

@@ -13,6 +13,7 @@
 #include "panel/PanelHost.h"
 #include "panel/PanelTexts.h"
 #include "panel/fPanel.h"
+#include "platform/files/NativeName.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/Twips.h"
@@ -212,9 +213,13 @@ void fPanel::PTxShList1_OnItemExecute(bool& handled)
     if (p.isEmpty())
         return;
     if (PanelHost* m = m_host) {
-        m->SetCaption(p);
-        if (m->OpenDocument(p).isEmpty())
+        m->SetCaption(DisplayFileName(p));
+        // A file nothing opens says so where the user looks.
+        const QString error = m->OpenDocument(p);
+        if (error.isEmpty())
             handled = true;
+        else
+            m->SetCaption(error);
     }
 }
 

@@ -13,6 +13,7 @@ corvane_packages_test=(
   sox libsox-fmt-mp3 lame
   zlib1g-dev libdeflate-dev curl clang-format unzip
   arj p7zip-full zip libarchive-tools
+  sqlite3
 )
 
 corvane_ensure_deps() {

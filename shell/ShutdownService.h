@@ -2,7 +2,6 @@
 // Powering off and restarting the computer go through one service so that
 // tests can record the request instead of acting on it.
 
-#include <QList>
 #include <memory>
 
 class ShutdownService {
@@ -23,17 +22,4 @@ public:
 class SystemctlShutdownService : public ShutdownService {
 public:
     bool request(Action action) override;
-};
-
-// Records the requests; does nothing else.
-class RecordingShutdownService : public ShutdownService {
-public:
-    QList<Action> requests;
-    bool answer = true;
-
-    bool request(Action action) override
-    {
-        requests.append(action);
-        return answer;
-    }
 };

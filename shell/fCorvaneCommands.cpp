@@ -196,8 +196,14 @@ void fCorvane::connectCommands()
         mnuHelpHelp_Click(QCoreApplication::applicationDirPath() + QLatin1Char('/') + kHelpFileName,
             WindowShellStarters(), this);
     });
-    connectClick(mnuHelpSupport, [] { ShellOpenFile(kSupportPage, QString()); });
-    connectClick(mnuHelpHomePage, [] { ShellOpenFile(kHomePage, QString()); });
+    // Without a browser the reason goes to the caption, as every failure to open does.
+    const auto openPage = [this](const QString& page) {
+        const QString error = ShellOpenFile(page, QString());
+        if (!error.isEmpty())
+            SetCaption(error);
+    };
+    connectClick(mnuHelpSupport, [openPage] { openPage(kSupportPage); });
+    connectClick(mnuHelpHomePage, [openPage] { openPage(kHomePage); });
 
     // Compare.
     const std::array<std::pair<QAction*, CompareSwitches>, 8> compares { {

@@ -19,6 +19,7 @@
 #include "commands/UserTools.h"
 #include "commands/mMenuItem.h"
 #include "panel/fPanel.h"
+#include "platform/files/NativeFile.h"
 #include "platform/helpers/mAppPaths.h"
 #include "platform/icon/NumberedImages.h"
 #include "platform/registry/SettingsStore.h"
@@ -345,10 +346,13 @@ void fCorvane::tbToolbar_ButtonClick(int Index, QAction* Button)
         }
     } else {
         const QString tag = Button->property("Tag").toString();
-        if (tag == QLatin1String("e") || tag == QLatin1String("ex"))
-            // The path box's folder in the desktop's own file manager.
-            message = ShellOpenFile(cboPath->currentText(), QString());
-        else
+        if (tag == QLatin1String("e") || tag == QLatin1String("ex")) {
+            // The path box's folder in the desktop's own file manager; never
+            // a program typed there.
+            const PTxShList* list = LocalList(ActivePanel());
+            message = ExploreFolder(
+                cboPath->currentText(), list ? list->Folder()->PathName() : QString());
+        } else
             GoToPath(tag, message);
     }
     if (!message.isEmpty())
@@ -429,9 +433,10 @@ bool fCorvane::GoToPath(const QString& Path, QString& Message)
         }
     };
 
-    const QFileInfo info(P);
+    // By the path's own bytes: a name that is no UTF-8 must not reach its twin.
+    const FileStatus info = StatFile(P);
     const bool absolute = P.startsWith(QLatin1Char('/'));
-    if (absolute && info.isDir()) {
+    if (absolute && info.isDir) {
         if (list && QDir::cleanPath(list->Folder()->PathName()) == QDir::cleanPath(P)) {
             P = list->Folder()->PathName();
             SetPathBoxText(P, false);
@@ -442,7 +447,7 @@ bool fCorvane::GoToPath(const QString& Path, QString& Message)
         show([](PTxShFolder* f) { return f->setCSIDL(PTxShFolder::kCsidlDesktop); });
     } else if (P.isEmpty()) {
         show([](PTxShFolder* f) { return f->setCSIDL(PTxShFolder::kCsidlDrives); });
-    } else if (absolute && info.exists()) {
+    } else if (absolute && info.exists) {
         // A document opens with its application; a shortcut or a program starts.
         PTxShLink link;
         if (link.Open(P) && link.IsShortcut()) {
@@ -455,6 +460,10 @@ bool fCorvane::GoToPath(const QString& Path, QString& Message)
         } else {
             Message = ShellOpenFile(P, QString());
         }
+        failed = !Message.isEmpty();
+    } else if (IsAddress(P)) {
+        // A web address, mail address or file URL opens with the desktop's handler.
+        Message = ShellOpenFile(P, QString());
         failed = !Message.isEmpty();
     } else {
         const CommandLine line = SplitCommandLine(P);

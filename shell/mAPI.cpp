@@ -18,8 +18,12 @@
 #include <limits>
 #include <system_error>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/files/DetachedProcess.h"
+#include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
 #include "platform/helpers/mAppPaths.h"
 #include "platform/prompts/Prompts.h"
@@ -132,16 +136,16 @@ QString FolderPart(const QString& path)
 // else ours.
 QString UsableFolder(const QString& folder)
 {
-    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+    return !folder.isEmpty() && StatFile(folder).isDir ? folder : QString();
 }
 
 // Whether an executable file is a program: a binary or a script with "#!".
 // Volumes without Unix modes mark every file executable; those files are
 // documents.
-bool LooksLikeProgram(const QFileInfo& info)
+bool LooksLikeProgram(const QString& path)
 {
-    QFile file(info.absoluteFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenFileForReading(file, path))
         return true; // execute-only: let the exec decide
     const QByteArray head = file.read(4);
     return head.startsWith("\x7f"
@@ -149,25 +153,27 @@ bool LooksLikeProgram(const QFileInfo& info)
         || head.startsWith("#!");
 }
 
-// A name without a folder is looked up on PATH, as a command line would.
-QString ResolveProgram(const QString& program)
+bool Allowed(const QString& path, int mode)
 {
-    if (program.contains(QLatin1Char('/')) || QFileInfo::exists(program))
-        return program;
-    const QString found = QStandardPaths::findExecutable(program);
-    return found.isEmpty() ? program : found;
+    return ::access(EncodeFileName(path).constData(), mode) == 0;
+}
+
+QString Absolute(const QString& path)
+{
+    return path.startsWith(QLatin1Char('/')) ? path : QDir::currentPath() + QLatin1Char('/') + path;
 }
 
 int NotFoundAnswer(const QString& path)
 {
     const QString folder = FolderPart(path);
-    return folder.isEmpty() || QFileInfo(folder).isDir() ? kShellFileNotFound : kShellPathNotFound;
+    return folder.isEmpty() || StatFile(folder).isDir ? kShellFileNotFound : kShellPathNotFound;
 }
 
 int StartProgram(const QString& program, const QStringList& arguments, const QString& folder)
 {
-    return QProcess::startDetached(program, arguments, UsableFolder(folder)) ? kShellOk
-                                                                             : kShellBadFormat;
+    // Arguments and folder keep the bytes of the names they carry.
+    const int error = StartDetachedProcess(program, arguments, UsableFolder(folder));
+    return error == 0 ? kShellOk : error == EACCES ? kShellAccessDenied : kShellBadFormat;
 }
 
 int OpenUrl(const QUrl& url)
@@ -177,57 +183,85 @@ int OpenUrl(const QUrl& url)
 
 int OpenLocal(const QString& file, const QStringList& arguments)
 {
-    const QString path = ResolveProgram(file);
-    const QFileInfo info(path);
-    if (!info.exists())
+    // A bare name is a program on PATH, never a file in our working folder.
+    const QString path = FindProgram(file);
+    if (path.isEmpty())
+        return kShellFileNotFound;
+    const FileStatus status = StatFile(path);
+    if (!status.exists)
         return NotFoundAnswer(path);
-    if (info.isFile() && info.isExecutable() && LooksLikeProgram(info))
-        return StartProgram(info.absoluteFilePath(), arguments, FolderPart(file));
-    if (!info.isReadable())
+    if (status.isFile && Allowed(path, X_OK) && LooksLikeProgram(path))
+        return StartProgram(Absolute(path), arguments, FolderPart(file));
+    if (!Allowed(path, R_OK))
         return kShellAccessDenied;
     // Documents and folders go to the desktop's default application; there is
     // no second verb to fall back on.
-    return OpenUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    return OpenUrl(QUrl::fromEncoded(FileUrlOf(Absolute(path))));
 }
 
 } // namespace
+
+bool IsAddress(const QString& text)
+{
+    if (text.startsWith(QLatin1Char('/')) || !text.contains(QLatin1Char(':')))
+        return false;
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && url.scheme().size() >= 2;
+}
 
 QString ShellOpenFile(const QString& file, const QString& parameters)
 {
     int answer = kShellFileNotFound;
     if (!file.isEmpty()) {
-        const QUrl url(file, QUrl::StrictMode);
-        const bool isUrl = !file.startsWith(QLatin1Char('/')) && !QFileInfo::exists(file)
-            && url.isValid() && url.scheme().size() >= 2 && file.contains(QLatin1Char(':'));
-        if (isUrl && url.isLocalFile())
-            answer = OpenLocal(url.toLocalFile(), QProcess::splitCommand(parameters));
-        else if (isUrl)
-            answer = OpenUrl(url);
-        else
+        const bool isUrl = IsAddress(file);
+        if (isUrl && file.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            // By the path's own bytes, percent-encoded in the address.
+            const QString path = PathOfFileUrl(file.toUtf8());
+            answer = path.isEmpty() ? kShellFileNotFound
+                                    : OpenLocal(path, QProcess::splitCommand(parameters));
+        } else if (isUrl) {
+            answer = OpenUrl(QUrl(file, QUrl::StrictMode));
+        } else {
             answer = OpenLocal(file, QProcess::splitCommand(parameters));
+        }
     }
-    return ShellOpenErrorText(answer, file);
+    return ShellOpenErrorText(answer, DisplayFileName(file));
+}
+
+QString ExploreFolder(const QString& text, const QString& fallback)
+{
+    QString folder = text.trimmed().isEmpty() ? fallback : text;
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const FileStatus status = StatFile(folder);
+    if (status.exists && !status.isDir)
+        folder = FolderPart(folder);
+    if (!folder.startsWith(QLatin1Char('/')) || !StatFile(folder).isDir)
+        return ShellOpenErrorText(kShellPathNotFound, DisplayFileName(text));
+    return ShellOpenErrorText(OpenUrl(QUrl::fromEncoded(FileUrlOf(folder))), QString());
 }
 
 QString ShellStartProgram(const QString& program, const QStringList& arguments)
 {
     const int answer = program.isEmpty() ? kShellFileNotFound : OpenLocal(program, arguments);
-    return ShellOpenErrorText(answer, program);
+    return ShellOpenErrorText(answer, DisplayFileName(program));
 }
 
 QString ShellOpenWithEditor(const QString& editor, const QString& file)
 {
     int answer = kShellFileNotFound;
     if (!editor.isEmpty()) {
-        const QString path = ResolveProgram(editor);
-        const QFileInfo info(path);
-        if (!info.exists())
+        const QString path = FindProgram(editor);
+        const FileStatus status = StatFile(path);
+        if (path.isEmpty())
+            answer = kShellFileNotFound;
+        else if (!status.exists)
             answer = NotFoundAnswer(path);
-        else if (!info.isFile() || !info.isExecutable())
+        else if (!status.isFile || !Allowed(path, X_OK))
             answer = kShellAccessDenied;
         else
             // The file is one argument, whatever blanks or quotes it holds.
-            answer = StartProgram(info.absoluteFilePath(),
+            answer = StartProgram(Absolute(path),
                 file.isEmpty() ? QStringList() : QStringList { file }, FolderPart(file));
     }
     return EditorErrorText(answer);

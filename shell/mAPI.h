@@ -48,10 +48,17 @@ enum ShellAnswer : int {
 QString ShellOpenErrorText(int answer, const QString& file);
 QString EditorErrorText(int answer);
 
+// Whether the text is an address to open (http:, mailto:, file: and the like,
+// a scheme of two letters or more) rather than a path or a command line.
+bool IsAddress(const QString& text);
 // Opens a document, folder or web address with its default application, or
 // starts a program with the parameter text split into arguments (no shell).
 // "" on success, else the error text.
 QString ShellOpenFile(const QString& file, const QString& parameters);
+// Opens a folder in the desktop's file manager: the text when it is a folder,
+// the folder of a file, fallback (else the home folder) for an empty text.
+// Nothing typed is ever run. "" on success, else the error text.
+QString ExploreFolder(const QString& text, const QString& fallback);
 // Starts a program with an argument list, never through a shell; a name
 // without a folder is looked up on PATH; a document opens as ShellOpenFile
 // opens it. "" on success, else the error text.

@@ -1,5 +1,7 @@
 #include "platform/files/NativeName.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char16_t kCarryBase = 0xDC00;
@@ -108,6 +110,31 @@ QString DisplayFileName(const QString& name)
         c = QChar(b < 0xA0 ? kCp1252High[b - 0x80] : b);
     }
     return out;
+}
+
+QString NameFromEditedDisplay(const QString& name, const QString& edited)
+{
+    const QString shown = DisplayFileName(name);
+    if (IsPlainFileName(name) || edited == shown)
+        return edited == shown ? name : edited;
+    // One character of the display stands for one of the name, so the part
+    // the edit left at either end maps back one to one.
+    const qsizetype most = std::min(shown.size(), edited.size());
+    qsizetype head = 0;
+    while (head < most && shown.at(head) == edited.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < most - head
+        && shown.at(shown.size() - 1 - tail) == edited.at(edited.size() - 1 - tail))
+        ++tail;
+    const QStringView typed = QStringView(edited).mid(head, edited.size() - head - tail);
+    for (const QChar c : typed) {
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            if (isCarried(name.at(i).unicode()) && shown.at(i) == c)
+                return QString();
+        }
+    }
+    return name.left(head) + typed.toString() + name.right(tail);
 }
 
 QByteArray FileUrlOf(const QString& path)

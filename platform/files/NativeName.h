@@ -15,6 +15,11 @@ QByteArray EncodeFileName(const QString& path);
 bool IsPlainFileName(const QString& path);
 // The text to show: carried bytes read as Windows-1252, so every byte shows.
 QString DisplayFileName(const QString& name);
+// The name a user means by editing DisplayFileName(name) into edited: what
+// was left as it stood keeps its own bytes, what was typed is text. Empty
+// when it cannot be told: a typed character that this name's display also
+// shows for one of its bytes (that byte, or the character's UTF-8?).
+QString NameFromEditedDisplay(const QString& name, const QString& edited);
 // file:// URL of a path, its bytes percent-encoded; and back (empty when not local).
 QByteArray FileUrlOf(const QString& path);
 QString PathOfFileUrl(const QByteArray& url);

@@ -1,11 +1,17 @@
 #include "platform/shell/PTxShLink.h"
 
+#include "platform/files/NativeFile.h"
+#include "platform/files/NativeName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,7 +98,7 @@ QString PTxShLink::QuoteExecArgument(const QString& arg)
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
     bool needs = arg.isEmpty();
     for (const QChar c : arg) {
-        if (reserved.contains(c)) {
+        if (reserved.contains(c) || c.isSpace()) {
             needs = true;
             break;
         }
@@ -144,17 +150,107 @@ QStringList PTxShLink::SplitExec(const QString& exec, bool* ok)
     return out;
 }
 
+QStringList PTxShLink::ExpandFieldCodes(const QStringList& words, const FieldValues& values)
+{
+    QStringList urls;
+    for (const QString& f : values.files)
+        urls << QString::fromLatin1(FileUrlOf(f));
+    const auto isToolCode = [&](QChar c) {
+        return values.keepToolCodes
+            && (c == u'F' || c == u'L' || c == u'R' || c == u'P' || c == u'p');
+    };
+    QStringList out;
+    for (const QString& word : words) {
+        // Codes for lists and the icon stand alone; each is its own arguments.
+        if (word.size() == 2 && word.at(0) == u'%' && !isToolCode(word.at(1))) {
+            switch (word.at(1).unicode()) {
+            case 'F':
+                out << values.files;
+                continue;
+            case 'U':
+                out << urls;
+                continue;
+            case 'i':
+                if (!values.icon.isEmpty())
+                    out << QStringLiteral("--icon") << values.icon;
+                continue;
+            default:
+                break;
+            }
+        }
+        QString w;
+        bool dropped = false;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            const QChar c = word.at(i);
+            if (c != u'%' || i + 1 >= word.size()) {
+                w += c;
+                continue;
+            }
+            const QChar code = word.at(++i);
+            if (isToolCode(code)) {
+                w += c;
+                w += code;
+                continue;
+            }
+            switch (code.unicode()) {
+            case '%':
+                w += code;
+                break;
+            case 'f':
+            case 'F':
+                w += values.files.value(0);
+                dropped = true;
+                break;
+            case 'u':
+            case 'U':
+                w += urls.value(0);
+                dropped = true;
+                break;
+            case 'c':
+                w += values.name;
+                dropped = true;
+                break;
+            case 'k':
+                w += values.location;
+                dropped = true;
+                break;
+            case 'i':
+            case 'd':
+            case 'D':
+            case 'n':
+            case 'N':
+            case 'v':
+            case 'm':
+                dropped = true;
+                break;
+            default:
+                w += c;
+                w += code;
+                break;
+            }
+        }
+        if (!w.isEmpty() || !dropped)
+            out << w;
+    }
+    return out;
+}
+
 QStringList PTxShLink::ArgumentList() const
 {
     return SplitExec(m_arguments);
 }
 
-void PTxShLink::setArgumentList(const QStringList& args)
+QString PTxShLink::ArgumentsText(const QStringList& args)
 {
     QStringList quoted;
     for (const QString& a : args)
         quoted << QuoteExecArgument(a);
-    m_arguments = quoted.join(QLatin1Char(' '));
+    return quoted.join(QLatin1Char(' '));
+}
+
+void PTxShLink::setArgumentList(const QStringList& args)
+{
+    m_arguments = ArgumentsText(args);
 }
 
 void PTxShLink::Release()
@@ -162,24 +258,64 @@ void PTxShLink::Release()
     *this = PTxShLink();
 }
 
+namespace {
+
+// The file name without folder and last extension.
+QString baseNameOf(const QString& path)
+{
+    const QString file = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? file.left(dot) : file;
+}
+
+// A symlink's target as an absolute path, by the link's own bytes.
+QString linkTarget(const QString& path)
+{
+    const QByteArray native = EncodeFileName(path);
+    QByteArray target(4096, '\0');
+    const ssize_t n = ::readlink(native.constData(), target.data(), size_t(target.size()));
+    if (n <= 0 || n >= target.size())
+        return QString();
+    target.truncate(n);
+    if (!target.startsWith('/'))
+        target = native.left(native.lastIndexOf('/') + 1) + target;
+    return DecodeFileName(target);
+}
+
+} // namespace
+
 bool PTxShLink::Open(const QString& path)
 {
     Release();
     m_path = path;
-    const QFileInfo fi(path);
-    if (fi.isSymLink()) {
-        m_isShortcut = true;
-        m_isSymLink = true;
-        m_target = fi.symLinkTarget();
-        m_name = fi.completeBaseName();
-        return true;
-    }
-    QFile f(path);
-    if (!fi.isFile() || !f.open(QIODevice::ReadOnly))
+    struct stat st;
+    const QByteArray native = EncodeFileName(path);
+    if (::lstat(native.constData(), &st) != 0)
         return false;
-    // Shortcuts are small; a big file is not one.
+    if (!S_ISLNK(st.st_mode))
+        return readEntry(path);
+    // A link to a desktop entry is that entry; to anything else, a shortcut
+    // to what it names.
+    if (readEntry(path) && m_isShortcut)
+        return true;
+    Release();
+    m_path = path;
+    m_isShortcut = true;
+    m_isSymLink = true;
+    m_target = QDir::cleanPath(linkTarget(path));
+    m_name = baseNameOf(path);
+    return true;
+}
+
+bool PTxShLink::readEntry(const QString& path)
+{
+    QFile f;
+    if (!StatFile(path).isFile || !OpenFileForReading(f, path))
+        return false;
+    // Shortcuts are small; a big file is not one. Their texts keep the bytes
+    // of the names they carry.
     const QByteArray bytes = f.read(256 * 1024);
-    const QString text = QString::fromUtf8(bytes);
+    const QString text = DecodeFileName(bytes);
     bool inEntry = false, sawEntry = false;
     QString type, exec, url;
     for (const QString& raw : text.split(QLatin1Char('\n'))) {
@@ -233,7 +369,22 @@ bool PTxShLink::Open(const QString& path)
         }
         const QStringList first = SplitExec(e.left(end));
         m_target = execToText(first.value(0));
-        m_arguments = execToText(e.mid(end).trimmed());
+        // The format's own field codes are filled in here; a shortcut names no
+        // files, so %f %u %U stand for nothing.
+        FieldValues values;
+        values.keepToolCodes = true;
+        values.icon = m_icon;
+        values.name = m_name;
+        values.location = path;
+        const QString rest = e.mid(end).trimmed();
+        bool closed = true;
+        const QStringList words = SplitExec(rest, &closed);
+        QStringList unchanged;
+        for (const QString& w : words)
+            unchanged << execToText(w);
+        const QStringList expanded = ExpandFieldCodes(words, values);
+        // The text stays as written unless a field code was filled in.
+        m_arguments = closed && expanded != unchanged ? ArgumentsText(expanded) : execToText(rest);
         m_isShortcut = true;
     } else if (type == QLatin1String("Link") && !url.isEmpty()) {
         const QUrl u(url);
@@ -242,7 +393,7 @@ bool PTxShLink::Open(const QString& path)
         m_isShortcut = true;
     }
     if (m_name.isEmpty())
-        m_name = fi.completeBaseName();
+        m_name = baseNameOf(m_path);
     return true;
 }
 
@@ -253,7 +404,8 @@ bool PTxShLink::Save(const QString& path)
     if (m_isSymLink && m_arguments.isEmpty() && m_description.isEmpty() && m_workingDir.isEmpty()) {
         if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
             QFile::remove(path);
-        return QFile::link(m_target, path);
+        return ::symlink(EncodeFileName(m_target).constData(), EncodeFileName(path).constData())
+            == 0;
     }
     QString body = QStringLiteral("[Desktop Entry]\n");
     const QString name = m_name.isEmpty() ? QFileInfo(path).completeBaseName() : m_name;
@@ -282,6 +434,6 @@ bool PTxShLink::Save(const QString& path)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(body.toUtf8());
+    f.write(EncodeFileName(body)); // names in it keep their own bytes
     return f.commit();
 }

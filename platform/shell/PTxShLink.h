@@ -38,11 +38,30 @@ public:
     // Forgets what was loaded.
     void Release();
 
-    // Exec quoting of the desktop entry format.
+    // Exec quoting of the desktop entry format. An argument with any blank
+    // (Unicode ones, CR, VT and FF among them) is quoted, since SplitExec
+    // splits on every one of them: an argument comes back as one.
     static QString QuoteExecArgument(const QString& arg);
     static QStringList SplitExec(const QString& exec, bool* ok = nullptr);
 
+    // What the desktop entry format's field codes of Exec stand for.
+    struct FieldValues {
+        QStringList files; // %F all, %f the first; %U and %u the same as file URLs
+        bool keepToolCodes = false; // %F %L %R %P %p stay for the tools' placeholders
+        QString icon; // %i: "--icon" and this, nothing when empty
+        QString name; // %c
+        QString location; // %k: the entry's own file
+    };
+    // Expands the field codes of Exec's words (after the program): "%%" is a
+    // "%", a word that was only a code for nothing goes, the old codes
+    // (%d %D %n %N %v %m) go. Other "%x" stay as typed.
+    static QStringList ExpandFieldCodes(const QStringList& words, const FieldValues& values);
+
 private:
+    // Reads a desktop entry; false when the file cannot be read.
+    bool readEntry(const QString& path);
+    static QString ArgumentsText(const QStringList& args);
+
     QString m_path;
     QString m_target;
     QString m_description;

@@ -32,6 +32,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -850,9 +852,11 @@ PTxShListItem PTxShList::CreateNewFolder(bool rename)
     if (folder.isEmpty() || m_model->mode() != PTxShListModel::FolderMode)
         return PTxShListItem();
     const QString path = ShellVerbs::NewFolderName(folder);
-    if (!QDir().mkdir(path)) {
+    // By the folder's own bytes: Qt's mkdir would make it in the U+FFFD twin.
+    if (::mkdir(EncodeFileName(path).constData(), 0777) != 0) {
         Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("New Folder"),
-            QStringLiteral("The folder cannot be created in \"%1\".").arg(folder));
+            QStringLiteral("The folder cannot be created in \"%1\": %2")
+                .arg(DisplayFileName(folder), QString::fromLocal8Bit(std::strerror(errno))));
         return PTxShListItem();
     }
     ShellEntry e = PTxShListModel::statEntry(path);

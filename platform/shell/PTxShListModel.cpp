@@ -811,13 +811,21 @@ bool PTxShListModel::renameEntry(quint64 id, const QString& rawName, QString* er
         *error = QStringLiteral("This item cannot be renamed.");
         return false;
     }
-    // Blanks at either end are part of a name like any other character.
-    const QString& name = rawName;
-    if (name == DisplayFileName(e->name))
+    // The edit is of the display form; what it left as it stood keeps its own
+    // bytes. Blanks at either end are part of a name like any other character.
+    if (rawName == DisplayFileName(e->name))
         return true;
+    const QString name = NameFromEditedDisplay(e->name, rawName);
+    if (name.isEmpty() && !rawName.isEmpty()) {
+        *error
+            = QStringLiteral("\"%1\" cannot be written: a character typed in it looks like a "
+                             "byte of the old name that is not text. Retype the name without it.")
+                  .arg(rawName);
+        return false;
+    }
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
         || name.contains(QLatin1Char('/')) || name.contains(QChar(0))) {
-        *error = QStringLiteral("\"%1\" is not a valid name.").arg(name);
+        *error = QStringLiteral("\"%1\" is not a valid name.").arg(rawName);
         return false;
     }
     const QString folder = QFileInfo(e->path).path();
@@ -825,7 +833,7 @@ bool PTxShListModel::renameEntry(quint64 id, const QString& rawName, QString* er
     // Never over another item, also when only the case changes.
     if (const int err = RenameNoReplace(e->path, dest)) {
         *error = err == EEXIST
-            ? QStringLiteral("An item named \"%1\" already exists.").arg(name)
+            ? QStringLiteral("An item named \"%1\" already exists.").arg(rawName)
             : QStringLiteral("\"%1\" cannot be renamed: %2")
                   .arg(DisplayFileName(e->name), QString::fromLocal8Bit(std::strerror(err)));
         return false;

@@ -6,7 +6,11 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 #include "commands/DesktopApplications.h"
+#include "commands/OpenWithDialog.h"
 #include "commands/mMenuCommands.h"
 #include "platform/shell/PTxShList.h"
 #include "tests/support/RecordingPrompts.h"
@@ -59,6 +63,33 @@ private slots:
         QCOMPARE(QFileInfo(dir.filePath(created)).size(), 0);
         for (const QString& name : existing)
             QCOMPARE(readFile(dir.filePath(name)), QByteArray("kept"));
+    }
+
+    // A folder whose name is no UTF-8, beside the U+FFFD twin Qt would reach:
+    // both new items land in the folder shown, the twin stays empty.
+    void newItemsInAFolderWithATwin()
+    {
+        QTemporaryDir dir;
+        const QByteArray base = QFile::encodeName(dir.path());
+        // Qt cannot remove names that are no UTF-8; the bytes can.
+        const struct RemoveByBytes {
+            QByteArray path;
+            ~RemoveByBytes() { std::filesystem::remove_all(path.toStdString()); }
+        } remove { base };
+        QCOMPARE(::mkdir((base + "/\xff").constData(), 0755), 0);
+        QCOMPARE(::mkdir((base + "/\xef\xbf\xbd").constData(), 0755), 0);
+        const QString shown = DecodeFileName(base + "/\xff");
+        PTxShList list;
+        QVERIFY(list.Folder()->setPathName(shown));
+        bool marked = false;
+        const QString file = mnuFileNewFile_Click(&list, QStringLiteral("x"), &marked);
+        QCOMPARE(EncodeFileName(file), base + "/\xff/x.txt");
+        mnuFileNewFolder_Click(&list, &marked);
+        struct stat st;
+        QCOMPARE(::lstat((base + "/\xff/x.txt").constData(), &st), 0);
+        QCOMPARE(::lstat((base + "/\xff/New Folder").constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QVERIFY(QDir(QFile::decodeName(base + "/\xef\xbf\xbd")).isEmpty());
     }
 
     void newItemsNeedAFolderPath()
@@ -197,30 +228,77 @@ private slots:
     void execForOneFile_data()
     {
         QTest::addColumn<QString>("exec");
+        QTest::addColumn<bool>("terminal"); // Terminal=true
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
         const QString file = QStringLiteral("/tmp/my file; $(x).txt");
-        QTest::newRow("%f") << "viewer --new %f"
-                            << "viewer" << QStringList { "--new", file };
-        QTest::newRow("%U") << "\"/opt/My App/run\" %U"
-                            << "/opt/My App/run"
-                            << QStringList { QUrl::fromLocalFile(file).toString() };
-        QTest::newRow("other codes go") << "app %i %c %k %F"
-                                        << "app" << QStringList { file };
-        QTest::newRow("%% is a percent") << "app 100%% --x=%f"
-                                         << "app" << QStringList { "100%", "--x=" + file };
+        const QString url = QString::fromLatin1(FileUrlOf(file));
+        QTest::newRow("%f") << "viewer --new %f" << false << "viewer"
+                            << QStringList { "--new", file };
+        QTest::newRow("%U") << "\"/opt/My App/run\" %U" << false << "/opt/My App/run"
+                            << QStringList { url };
+        QTest::newRow("icon, name, entry")
+            << "app %i %c --from=%k %F" << false << "app"
+            << QStringList { "--icon", "ed-icon", "Ed", "--from=/apps/ed.desktop", file };
+        QTest::newRow("old codes go")
+            << "app %d %D %n %N %v %m %F" << false << "app" << QStringList { file };
+        QTest::newRow("%% is a percent")
+            << "app 100%% --x=%f" << false << "app" << QStringList { "100%", "--x=" + file };
+        QTest::newRow("in the terminal")
+            << "vim %F" << true << "/usr/bin/term" << QStringList { "-e", "vim", file };
     }
     void execForOneFile()
     {
         QFETCH(QString, exec);
+        QFETCH(bool, terminal);
         QFETCH(QString, program);
         QFETCH(QStringList, arguments);
+        DesktopApplication app;
+        app.exec = exec;
+        app.name = QStringLiteral("Ed");
+        app.icon = QStringLiteral("ed-icon");
+        app.path = QStringLiteral("/apps/ed.desktop");
+        app.terminal = terminal;
         QString gotProgram;
         QStringList gotArguments;
-        QVERIFY(ExecCommandForFile(
-            exec, QStringLiteral("/tmp/my file; $(x).txt"), &gotProgram, &gotArguments));
+        QVERIFY(ExecCommandForFile(app, QStringLiteral("/tmp/my file; $(x).txt"),
+            QStringLiteral("/usr/bin/term"), &gotProgram, &gotArguments));
         QCOMPARE(gotProgram, program);
         QCOMPARE(gotArguments, arguments);
+        // Without a terminal such an entry cannot start.
+        QCOMPARE(
+            ExecCommandForFile(app, QStringLiteral("/f"), QString(), &gotProgram, &gotArguments),
+            !terminal);
+    }
+
+    // Open With runs a Terminal=true entry in the desktop's terminal, and
+    // leaves it out when there is none.
+    void openWithTerminalEntries()
+    {
+        const QString bin = m_env.folder(QStringLiteral("bin"));
+        const QString out = m_env.filePath(QStringLiteral("terminal-args"));
+        const QString terminal = bin + QStringLiteral("/x-terminal-emulator");
+        QVERIFY(writeFile(terminal,
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + out.toUtf8()
+                + ".part\" && mv \"" + out.toUtf8() + ".part\" \"" + out.toUtf8() + "\"\n"));
+        QVERIFY(QFile::setPermissions(terminal, QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray term = qgetenv("TERMINAL");
+        qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+        qunsetenv("TERMINAL");
+        QCOMPARE(TerminalProgram(), terminal);
+        DesktopApplication vim;
+        vim.name = QStringLiteral("Vim");
+        vim.exec = QStringLiteral("vim %F");
+        vim.terminal = true;
+        StartApplicationFor(vim, QStringLiteral("/tmp/a b.txt"), TerminalProgram(), nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out), 20000);
+        QCOMPARE(readFile(out), QByteArray("-e\nvim\n/tmp/a b.txt\n"));
+        qputenv("PATH", "/nonexistent");
+        QCOMPARE(TerminalProgram(), QString());
+        qputenv("PATH", path);
+        if (!term.isEmpty())
+            qputenv("TERMINAL", term);
     }
 
     void applicationsForMimeType()

@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(app->id, QStringLiteral("mine.desktop"));
         QString program;
         QStringList arguments;
-        QVERIFY(ExecCommandForFile(app->exec, QString(), &program, &arguments));
+        QVERIFY(ExecCommandForFile(*app, QString(), QString(), &program, &arguments));
         QCOMPARE(program, QStringLiteral("/opt/my editor"));
     }
 

@@ -15,6 +15,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -245,6 +246,34 @@ private slots:
         QCOMPARE(m_prompts->asked.at(0).text, message);
         QCOMPARE(m_host.captions, captions);
         QVERIFY(SelectedNames(m_leftList.get()).isEmpty());
+    }
+
+    // Each file is read by its own bytes: "\xff.txt" differs between the
+    // sides while its U+FFFD twin, which Qt's file classes would read, is equal.
+    void crcReadsNamesByTheirBytes()
+    {
+        QTemporaryDir a, b;
+        // Qt cannot remove names that are no UTF-8; the bytes can.
+        const struct RemoveByBytes {
+            QByteArray path;
+            ~RemoveByBytes() { std::filesystem::remove_all(path.toStdString()); }
+        } removeA { QFile::encodeName(a.path()) }, removeB { QFile::encodeName(b.path()) };
+        const QString ff = DecodeFileName("\xff.txt");
+        const QString twin = QStringLiteral("\uFFFD.txt");
+        QVERIFY(writeFileNamed(a.filePath(ff), "left"));
+        QVERIFY(writeFileNamed(b.filePath(ff), "right"));
+        QVERIFY(writeFile(a.filePath(twin), "same"));
+        QVERIFY(writeFile(b.filePath(twin), "same"));
+        PTxShList active, other;
+        QVERIFY(active.Folder()->setPathName(a.path()));
+        QVERIFY(other.Folder()->setPathName(b.path()));
+        QString error;
+        CompareLists(&active, &other, { false, true, true }, &error, 1000);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(SelectedNames(&active), QStringList { twin });
+        SetAllSelected(&active, false);
+        CompareLists(&active, &other, { false, false, true }, &error, 1000);
+        QCOMPARE(SelectedNames(&active), QStringList { DisplayFileName(ff) });
     }
 
     // Events run between blocks; a list closed meanwhile ends the compare.

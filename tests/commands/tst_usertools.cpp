@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "commands/UserTools.h"
+#include "platform/files/NativeName.h"
 #include "platform/shell/PTxShLink.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
@@ -41,7 +42,7 @@ class tst_usertools : public QObject {
     {
         QStringList lines;
         [&] { QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_out + QStringLiteral(".done")), 20000); }();
-        lines = QString::fromUtf8(readFile(m_out)).split(QLatin1Char('\n'));
+        lines = DecodeFileName(readFile(m_out)).split(QLatin1Char('\n'));
         lines.removeLast();
         QFile::remove(m_out);
         QFile::remove(m_out + QStringLiteral(".done"));
@@ -68,26 +69,38 @@ private slots:
         QTest::addColumn<QString>("arguments");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("viaTemporary");
+        QTest::addColumn<QString>("item"); // the current item, %F
         const QString odd = QStringLiteral("/data/my folder; rm -rf ~ $(x)");
         QTest::newRow("no placeholder")
-            << "-v \"two words\"" << QStringList { "-v", "two words" } << false;
-        QTest::newRow("active and other side") << "%P %p" << QStringList { "/right", odd } << true;
+            << "-v \"two words\"" << QStringList { "-v", "two words" } << false << QString();
+        QTest::newRow("active and other side")
+            << "%P %p" << QStringList { "/right", odd } << true << QString();
         QTest::newRow("left inside an argument")
-            << "--from=%L --to=%R" << QStringList { "--from=" + odd, "--to=/right" } << true;
-        QTest::newRow("no current item") << "%F -x" << QStringList { "-x" } << true;
-        QTest::newRow("lower-case f stays") << "%f" << QStringList { "%f" } << false;
+            << "--from=%L --to=%R" << QStringList { "--from=" + odd, "--to=/right" } << true
+            << QString();
+        QTest::newRow("no current item") << "%F -x" << QStringList { "-x" } << true << QString();
+        // The format's codes for files stand for none; its others for the entry.
+        QTest::newRow("desktop codes")
+            << "%f %U --url=%u %c 100%%" << QStringList { "--url=", "Tool", "100%" } << false
+            << QString();
+        const QString blanks = QStringLiteral("/data/a\u00a0-rf.txt b\u2003c\u3000d\re\vf\fg");
+        QTest::newRow("blanks of every kind in one argument")
+            << "%F" << QStringList { blanks } << true << blanks;
+        const QString bytes = DecodeFileName("/data/\xff.txt");
+        QTest::newRow("a name's own bytes") << "%F" << QStringList { bytes } << true << bytes;
     }
     void placeholders()
     {
         QFETCH(QString, arguments);
         QFETCH(QStringList, expected);
         QFETCH(bool, viaTemporary);
+        QFETCH(QString, item);
         QDir(m_tmp).removeRecursively();
         const QString tool = writeTool(QStringLiteral("dump.desktop"), arguments);
         const QString odd = QStringLiteral("/data/my folder; rm -rf ~ $(x)");
         // The active panel is on the right and has no current item.
         const ToolPlaceholders values { odd, QStringLiteral("/right"), QStringLiteral("/right"),
-            odd, QString() };
+            odd, item };
         QCOMPARE(RunUserTool(tool, values, m_tmp, goToPath()), QString());
         QCOMPARE(received(), expected);
         QCOMPARE(QFile::exists(m_tmp + QStringLiteral("/~tmp.lnk")), viaTemporary);
@@ -131,6 +144,24 @@ private slots:
         for (int i = 0; i < 9; ++i)
             QVERIFY(writeFile(dir.filePath(QStringLiteral("t%1.scf").arg(i)), ""));
         QCOMPARE(LoadUserTools(dir.path()).size(), 9);
+    }
+
+    // A symlink to an entry is that entry: its comment, and its placeholders.
+    void symlinkedEntries()
+    {
+        QTemporaryDir dir;
+        const QString real = writeTool(QStringLiteral("real.desktop"), QStringLiteral("%P"));
+        QVERIFY(writeFile(real, readFile(real) + "Comment=Dumps its arguments\n"));
+        const QString link = dir.filePath(QStringLiteral("Dump.desktop"));
+        QVERIFY(QFile::link(real, link));
+        const QList<ShortcutFile> files = ReadShortcutFolder(dir.path(), -1);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.at(0).caption, QStringLiteral("Dump"));
+        QCOMPARE(files.at(0).tag, link);
+        QCOMPARE(files.at(0).description, QStringLiteral("Dumps its arguments"));
+        const ToolPlaceholders values { {}, {}, QStringLiteral("/active side"), {}, {} };
+        QCOMPARE(RunUserTool(link, values, m_tmp, goToPath()), QString());
+        QCOMPARE(received(), QStringList { "/active side" });
     }
 
     void missingProgramSaysSo()

@@ -1,5 +1,6 @@
 #include "ShellTestEnv.h"
 
+#include "platform/files/NativeName.h"
 #include "platform/shell/PTxShFolderBrowseDlg.h"
 #include "platform/shell/PTxShLink.h"
 #include "platform/shell/PTxShOpenSaveDlg.h"
@@ -15,6 +16,9 @@ private slots:
     void desktopEntryWithArgumentsRoundTrips_data();
     void desktopEntryWithArgumentsRoundTrips();
     void readsLinkEntriesAndSymlinks();
+    void quotedArgumentsSplitBackWhole_data();
+    void quotedArgumentsSplitBackWhole();
+    void fieldCodesOfTheEntry();
     void notAShortcut_data();
     void notAShortcut();
     void dialogsGoThroughPrompts();
@@ -126,6 +130,60 @@ void tst_ShLink::readsLinkEntriesAndSymlinks()
     QVERIFY(link.Open(m_env->path(QStringLiteral("ed.desktop"))));
     QCOMPARE(link.Target(), QStringLiteral("/usr/bin/my editor"));
     QCOMPARE(link.Arguments(), QStringLiteral("--new %F"));
+}
+
+// Whatever blank or byte an argument holds, quoting and splitting agree: it
+// comes back as one argument.
+void tst_ShLink::quotedArgumentsSplitBackWhole_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("no-break space") << QStringLiteral("/d/a\u00a0-rf.txt");
+    QTest::newRow("em space") << QStringLiteral("/d/a\u2003b");
+    QTest::newRow("ideographic space") << QStringLiteral("/d/a\u3000b");
+    QTest::newRow("CR VT FF") << QStringLiteral("/d/a\rb\vc\fd");
+    QTest::newRow("bytes that are no UTF-8") << DecodeFileName("/d/\xff"
+                                                               ".txt");
+}
+
+void tst_ShLink::quotedArgumentsSplitBackWhole()
+{
+    QFETCH(QString, argument);
+    QCOMPARE(
+        PTxShLink::SplitExec(PTxShLink::QuoteExecArgument(argument)), QStringList { argument });
+    // Through the saved file as well, as a tool run goes.
+    PTxShLink link;
+    link.setTarget(QStringLiteral("/bin/echo"));
+    link.setArgumentList({ QStringLiteral("-n"), argument });
+    QVERIFY(link.Save(m_env->path(QStringLiteral("round.desktop"))));
+    PTxShLink back;
+    QVERIFY(back.Open(m_env->path(QStringLiteral("round.desktop"))));
+    QCOMPARE(back.ArgumentList(), (QStringList { "-n", argument }));
+}
+
+// The format's own codes are filled in from the entry (a shortcut names no
+// file); the tools' own %F %L %R %P %p stay for their placeholders. A
+// symlink to an entry reads as that entry.
+void tst_ShLink::fieldCodesOfTheEntry()
+{
+    const QString entry = m_env->path(QStringLiteral("real/tool.desktop"));
+    writeFile(entry,
+        "[Desktop Entry]\nType=Application\nName=Tool\nComment=Does things\nIcon=tool-icon\n"
+        "Exec=/usr/bin/tool %f %U --u=%u %i %c %k %d %D %n %N %v %m 100%% %F %L %R %P %p\n");
+    const QString link = m_env->path(QStringLiteral("Toolbar/tool.desktop"));
+    QVERIFY(QDir().mkpath(m_env->path(QStringLiteral("Toolbar"))));
+    QVERIFY(QFile::link(QStringLiteral("../real/tool.desktop"), link));
+    for (const QString& path : { entry, link }) {
+        PTxShLink shortcut;
+        QVERIFY(shortcut.Open(path));
+        QVERIFY(shortcut.IsShortcut());
+        QVERIFY(!shortcut.IsSymLink());
+        QCOMPARE(shortcut.Target(), QStringLiteral("/usr/bin/tool"));
+        QCOMPARE(shortcut.Description(), QStringLiteral("Does things"));
+        QCOMPARE(shortcut.IconName(), QStringLiteral("tool-icon"));
+        QCOMPARE(shortcut.ArgumentList(),
+            (QStringList { "--u=", "--icon", "tool-icon", "Tool", path, "100%", "%F", "%L", "%R",
+                "%P", "%p" }));
+    }
 }
 
 void tst_ShLink::notAShortcut_data()

@@ -1,5 +1,6 @@
 #include "ShellTestEnv.h"
 
+#include "platform/files/NativeName.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShListModel.h"
 #include "platform/shell/ShellVerbs.h"
@@ -11,7 +12,10 @@
 #include <QTreeView>
 #include <QUrl>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Records the list's events by name, with the item count at each.
 struct EventLog {
@@ -49,6 +53,8 @@ private slots:
     void upOneLevel();
     void createNewFolderRaisesItemAdded();
     void renameNeverReplaces();
+    void renameKeepsTheBytesItDidNotTouch_data();
+    void renameKeepsTheBytesItDidNotTouch();
     void enterThatEndsARenameDoesNothingElse();
     void checkBoxesSurviveRefresh();
     void itemSearch();
@@ -320,6 +326,62 @@ void tst_ShList::renameNeverReplaces()
     QCOMPARE(a.PathName(), m_dir + QStringLiteral("/z.txt"));
     QVERIFY(QFile::exists(m_dir + QStringLiteral("/z.txt")));
     QVERIFY(!QFile::exists(m_dir + QStringLiteral("/a.txt")));
+}
+
+// A label edit is of the display form (bytes that are no UTF-8 shown as
+// Windows-1252); what it left as it stood keeps its own bytes.
+void tst_ShList::renameKeepsTheBytesItDidNotTouch_data()
+{
+    QTest::addColumn<QString>("edited"); // %s: the name as shown
+    QTest::addColumn<QByteArray>("expected"); // empty: refused
+    const QByteArray bad = "bad\xff\xfe"
+                           "bytes.txt";
+    QTest::newRow("typed before") << "Z%s"
+                                  << "Z" + bad;
+    QTest::newRow("extension changed") << "%s.log"
+                                       << QByteArray("bad\xff\xfe"
+                                                     "bytes.txt.log");
+    QTest::newRow("a shown byte deleted") << "bad\u00fe"
+                                             "bytes.txt"
+                                          << QByteArray("bad\xfe"
+                                                        "bytes.txt");
+    QTest::newRow("new text between") << "bad\u00ff\u00e9\u00fe"
+                                         "bytes.txt"
+                                      << QByteArray("bad\xff\xc3\xa9\xfe"
+                                                    "bytes.txt");
+    QTest::newRow("whole new name") << "plain.txt" << QByteArray("plain.txt");
+    // Is a typed "\u00ff" the byte FF or the letter? Neither is guessed.
+    QTest::newRow("look-alike typed") << "\u00ff%s" << QByteArray();
+}
+
+void tst_ShList::renameKeepsTheBytesItDidNotTouch()
+{
+    QFETCH(QString, edited);
+    QFETCH(QByteArray, expected);
+    const QByteArray folder = QFile::encodeName(m_dir);
+    const QByteArray old = "bad\xff\xfe"
+                           "bytes.txt";
+    const int fd = ::open((folder + '/' + old).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    PTxShList list;
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    const PTxShListItem item = list.ItemByPath(m_dir + QLatin1Char('/') + DecodeFileName(old));
+    QVERIFY(!item.isNull());
+    edited.replace(QStringLiteral("%s"), item.DisplayName());
+    PTxShListModel* model = list.model();
+    const bool renamed = model->setData(model->index(item.Position(), 0), edited, Qt::EditRole);
+    struct stat st;
+    if (expected.isEmpty()) {
+        QVERIFY(!renamed);
+        QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+        QCOMPARE(::lstat((folder + '/' + old).constData(), &st), 0);
+        return;
+    }
+    QVERIFY(renamed);
+    QCOMPARE(::lstat((folder + '/' + expected).constData(), &st), 0);
+    QCOMPARE(::lstat((folder + '/' + old).constData(), &st), -1);
+    QCOMPARE(EncodeFileName(item.PathName()), folder + '/' + expected);
 }
 
 void tst_ShList::enterThatEndsARenameDoesNothingElse()

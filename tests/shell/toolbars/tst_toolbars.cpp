@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -65,6 +66,15 @@ bool appears(const QString& path)
     return QFileInfo::exists(path);
 }
 
+// Stands in for the desktop's handler of a URL scheme.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
 } // namespace
 
 class tst_Toolbars : public QObject {
@@ -106,6 +116,14 @@ class tst_Toolbars : public QObject {
         return RegReadValue(
             HKEY_CURRENT_USER, kCorvaneSettingsKey, name, QStringLiteral("<missing>"), false)
             .toString();
+    }
+
+    void cleanupWindow()
+    {
+        if (m_window)
+            m_window->close();
+        m_window = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
 private slots:
@@ -582,6 +600,112 @@ private slots:
         message.clear();
         QVERIFY(m_window->GoToPath(QStringLiteral("no-such-program-here"), message));
         QCOMPARE(message, QStringLiteral("no-such-program-here Not Found"));
+    }
+
+    // A bare program name is looked up on PATH, never in the working folder.
+    void goToPathIgnoresTheWorkingFolder()
+    {
+        QVERIFY(open());
+        const QString dir = m_env.folder(QStringLiteral("cwd"));
+        writeFile(dir + QStringLiteral("/touch"),
+            "#!/bin/sh\ntouch \"$(dirname \"$0\")/impostor ran\"\n");
+        QFile(dir + QStringLiteral("/touch"))
+            .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir));
+        QString message;
+        const bool failed
+            = m_window->GoToPath(QStringLiteral("touch \"%1/real\"").arg(dir), message);
+        QDir::setCurrent(before);
+        QVERIFY2(!failed, qPrintable(message));
+        QVERIFY(appears(dir + QStringLiteral("/real")));
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/impostor ran")));
+    }
+
+    // Addresses, and Link entries that hold one, go to the desktop's handler.
+    void goToPathOpensAddresses()
+    {
+        QVERIFY(open());
+        UrlRecorder handler;
+        for (const char* scheme : { "http", "https", "mailto" })
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), &handler, "open");
+        const QString dir = m_env.folder(QStringLiteral("links"));
+        const QString mail = dir + QStringLiteral("/mail.desktop");
+        writeFile(mail, "[Desktop Entry]\nType=Link\nName=Mail\nURL=mailto:someone@example.org\n");
+        const QString tool = m_env.workingFolder() + QStringLiteral("/Toolbar/Web.desktop");
+        writeFile(tool, "[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.org/tool\n");
+        QString message;
+        QVERIFY(!m_window->GoToPath(QStringLiteral("http://example.org/page"), message));
+        QVERIFY(!m_window->GoToPath(mail, message));
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        cleanupWindow();
+        QVERIFY(open());
+        QAction* button = m_window->tbToolbar[0]->actions().last();
+        QCOMPARE(button->property("Tag").toString(), tool);
+        button->trigger();
+        for (const char* scheme : { "http", "https", "mailto" })
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+        QCOMPARE(handler.opened,
+            (QList<QUrl> { QUrl(QStringLiteral("http://example.org/page")),
+                QUrl(QStringLiteral("mailto:someone@example.org")),
+                QUrl(QStringLiteral("https://example.org/tool")) }));
+    }
+
+    // Explore opens the folder of the path box's text in the file manager;
+    // what is typed there never runs.
+    void exploreOpensTheFolder_data()
+    {
+        QTest::addColumn<QString>("text"); // %R: the tree
+        QTest::addColumn<QString>("opened"); // empty: nothing opens
+        QTest::newRow("a folder") << "%R/my dir"
+                                  << "%R/my dir";
+        QTest::newRow("a file's folder") << "%R/other/f.txt"
+                                         << "%R/other/";
+        QTest::newRow("empty: the panel's folder") << ""
+                                                   << "%R/a";
+        QTest::newRow("a command line") << "touch %R/ran" << QString();
+    }
+    void exploreOpensTheFolder()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, opened);
+        text.replace(QStringLiteral("%R"), m_root);
+        opened.replace(QStringLiteral("%R"), m_root);
+        writeFile(m_root + QStringLiteral("/other/f.txt"), "x");
+        QVERIFY(open());
+        QVERIFY(activeList()->Folder()->setPathName(m_root + QStringLiteral("/a")));
+        UrlRecorder handler;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &handler, "open");
+        for (const char* tag : { "e", "ex" }) {
+            m_window->cboPath->setEditText(text);
+            m_window->setWindowTitle(QString());
+            for (QAction* a : m_window->tbToolbar[1]->actions()) {
+                if (a->property("Tag").toString() == QLatin1String(tag))
+                    a->trigger();
+            }
+            QCOMPARE(m_window->windowTitle().isEmpty(), !opened.isEmpty());
+        }
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QStringList got;
+        for (const QUrl& url : std::as_const(handler.opened))
+            got << url.toLocalFile();
+        const QStringList expected
+            = opened.isEmpty() ? QStringList() : QStringList { opened, opened };
+        QCOMPARE(got, expected);
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("/ran")));
+    }
+
+    // A command line that cannot start says so in the caption.
+    void failedCommandLineShowsWhy()
+    {
+        QVERIFY(open());
+        m_window->show();
+        m_window->cboPath->setFocus();
+        m_window->cboPath->lineEdit()->setText(QStringLiteral("qwertyzzz garbage"));
+        QTest::keyClick(m_window->cboPath, Qt::Key_Return);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("qwertyzzz Not Found"));
     }
 
     // ------------------------------------------------------------ path box

@@ -12,6 +12,7 @@
 #include "shell/fQuibTray.h"
 #include "shell/mCorvane.h"
 #include "tests/support/RecordingPrompts.h"
+#include "tests/support/RecordingShutdownService.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
