@@ -214,9 +214,9 @@ void CWorkers::tmrPoll_Timer()
     } else {
         m_GrowthCountdown = 0;
     }
-    // 2. Blink mark: code 249, which the status font draws as a dot.
+    // 2. Blink mark (code 249 of the ANSI code page).
     if (m_Blink == 0) {
-        jobs += QLatin1Char(' ') + QChar(0x2219);
+        jobs += QLatin1Char(' ') + QChar(0x00F9);
         m_Blink = 1;
     } else {
         jobs += QStringLiteral(" .");

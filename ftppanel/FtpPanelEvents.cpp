@@ -278,8 +278,13 @@ void FtpPanel::mWorkers_Status(qint16 WorkerIndex, const QString& sMsg)
         return;
     const size_t i = size_t(WorkerIndex);
     if (!sMsg.isEmpty()) {
+        // The idle blink mark is code 249 of the engine's code page, which
+        // the status font of the design drew as a dot.
+        QString text = sMsg;
+        if (WorkerIndex == 0 && text.endsWith(QStringLiteral(" \u00F9")))
+            text.back() = QChar(0x2219);
         lblSpawn[i]->setText(
-            QStringLiteral("w") + QString::number(WorkerIndex) + QLatin1Char(' ') + sMsg);
+            QStringLiteral("w") + QString::number(WorkerIndex) + QLatin1Char(' ') + text);
         fraSpawn[i]->show();
         return;
     }

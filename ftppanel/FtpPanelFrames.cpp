@@ -1,5 +1,6 @@
 // The FTP form's two columns, the spawn area with the worker frames, and the
 // command labels with the frames' close labels.
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTextEdit>
@@ -121,7 +122,11 @@ void FtpPanel::picSpawn_Resize()
         const int textHeight = kFrameHeight - 30 - HeightTwips(lblProgress[k]);
         MoveTwips(lblSpawn[k], 30, 15, qMax(0, W - 60 - closeWidth), textHeight);
         QFont font = lblSpawn[k]->font();
-        font.setPixelSize(qMax(6, TwipsToPixels(lblSpawn[k], textHeight) / 2 - 1));
+        const int textPixels = TwipsToPixels(lblSpawn[k], textHeight);
+        int size = qMax(6, textPixels / 2);
+        font.setPixelSize(size);
+        while (size > 6 && QFontMetrics(font).lineSpacing() * 2 > textPixels)
+            font.setPixelSize(--size);
         lblSpawn[k]->setFont(font);
         MoveTwips(
             lblSpawnClose[k], W - closeWidth, (kFrameHeight - HeightTwips(lblSpawnClose[k])) / 2);

@@ -267,6 +267,50 @@ private slots:
         QCOMPARE(m_panel->lblHdr[1]->text(), QString::number(list()->topLevelItemCount()));
     }
 
+    // Only with FTPPANEL_TRANSFERS_SCREENSHOT=<file.png> (for the docs): a
+    // download and an upload running side by side on a slow server.
+    void transfersScreenshot()
+    {
+        const QString shot = qEnvironmentVariable("FTPPANEL_TRANSFERS_SCREENSHOT");
+        if (shot.isEmpty())
+            QSKIP("FTPPANEL_TRANSFERS_SCREENSHOT not set");
+        FtpServerFixture server;
+        server.setThrottle(96 * 1024);
+        WriteFile(m_served.filePath(QStringLiteral("video.mp4")), QByteArray(3 << 20, 'v'));
+        serve(server);
+        connectToServer(server);
+        m_panel->resize(1000, 640);
+        m_panel->Form_Resize();
+        QTreeWidgetItem* big = row(QStringLiteral("video.mp4"));
+        QVERIFY(big);
+        list()->scrollToItem(big);
+        QTest::mouseDClick(
+            list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(big).center());
+        QTemporaryDir local;
+        WriteFile(local.filePath(QStringLiteral("backup.tar")), QByteArray(3 << 20, 'b'));
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(local.filePath(QStringLiteral("backup.tar"))) });
+        QTreeWidgetItem* docs = FindNodeByKey(tree(), QStringLiteral("/docs"));
+        QVERIFY(docs);
+        const QPoint at = tree()->visualItemRect(docs).center();
+        int effect = 3;
+        form()->tvFTP_OLEDragOver(&data, effect, 1, 0, at, 0);
+        effect = 3;
+        form()->tvFTP_OLEDragOver(&data, effect, 1, 0, at, 2);
+        form()->tvFTP_OLEDragDrop(&data, effect, 1, 0, at);
+        const auto running = [this] {
+            int bars = 0;
+            for (int i = 1; i < FtpPanel::kWorkerFrames; ++i)
+                if (!form()->lblProgress[size_t(i)]->isHidden()
+                    && form()->lblProgress[size_t(i)]->width() > 20)
+                    ++bars;
+            return bars;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(running() >= 2, 60000);
+        QTest::qWait(300);
+        QVERIFY(m_panel->grab().save(shot));
+    }
+
     // An address with a port pasted as a new site connects to that port.
     void pastedAddressWithPortConnects()
     {
