@@ -23,8 +23,8 @@ enum class Act {
     ResumeNo, // REST refused
     StorSteps, // upload steps
     RetrSteps, // download steps (server-to-server); any code
-    RntoMoved, // FtpEvent 24 when the new name holds "/"
-    RntoRefused, // FtpEvent 22 when the new name holds no "/"
+    RntoMoved, // FtpEvent 24 when the item went to another folder
+    RntoRefused, // FtpEvent 22 when a rename within its folder was refused
     DeleDone, // FtpEvent 24
     RmdDone, // FtpEvent 25
     PwdList, // queue LIST
@@ -91,6 +91,18 @@ bool notApplicable(qint32 command)
 {
     return command == CmdUnused3 || (command > CmdSize && command <= CmdMark)
         || command > CmdConnect;
+}
+
+// A new name without "/" stays in the folder; a path moves the item out
+// only when its folder differs from the old one's (a path that changes
+// just the name, letter case included, is a rename in place).
+bool movesToOtherFolder(const QString& from, const QString& to)
+{
+    const qsizetype toSlash = to.lastIndexOf(QLatin1Char('/'));
+    if (toSlash < 0)
+        return false;
+    const qsizetype fromSlash = from.lastIndexOf(QLatin1Char('/'));
+    return fromSlash < 0 || QStringView(from).left(fromSlash) != QStringView(to).left(toSlash);
 }
 
 } // namespace
@@ -162,11 +174,11 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
                 fxpRetrReply(code);
             break;
         case Act::RntoMoved:
-            if (PendingArgument().contains(QLatin1Char('/')))
+            if (movesToOtherFolder(m_LastArg, PendingArgument()))
                 RaiseFtpEvent(FtpEventFileGone, m_LastArg);
             break;
         case Act::RntoRefused:
-            if (!PendingArgument().contains(QLatin1Char('/')))
+            if (!movesToOtherFolder(m_LastArg, PendingArgument()))
                 RaiseFtpEvent(
                     FtpEventRenameRefused, m_LastArg + QLatin1Char('|') + PendingArgument());
             break;

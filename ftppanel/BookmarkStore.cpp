@@ -5,6 +5,8 @@
 #include "platform/dataprotect/DataProtect.h"
 #include "platform/registry/SettingsStore.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr qsizetype kMaxKeyNameLength = 255;
@@ -78,6 +80,8 @@ void WriteNewSite(const QString& sitePath, const QString& host, const FtpClipboa
 {
     const QString key = BookmarkKey(sitePath);
     WriteText(key, QString(), host);
+    if (!address.port.isEmpty())
+        WriteText(key, kPortValueName, address.port);
     if (!address.initialDir.isEmpty())
         WriteText(key, kInitialDirValueName, address.initialDir);
     if (!address.user.isEmpty())
@@ -97,24 +101,44 @@ QString DefaultSiteHost()
     return host.isEmpty() ? kPlaceholderHost : host;
 }
 
-void DeleteBookmark(const QString& fullPath)
+bool IsBookmarkPath(const QString& fullPath)
 {
-    RegRemoveKeyTree(HKEY_CURRENT_USER, BookmarkKey(fullPath));
+    const QStringList parts = fullPath.split(QLatin1Char('\\'));
+    if (parts.size() < 2 || parts.first() != kBookmarkRootText)
+        return false;
+    return std::all_of(parts.cbegin() + 1, parts.cend(), IsValidBookmarkName);
 }
 
-bool RenameBookmark(const QString& fullPath, const QString& newName, bool isFolder)
+bool DeleteBookmark(const QString& fullPath)
 {
-    if (!IsValidBookmarkName(newName))
+    if (!IsBookmarkPath(fullPath))
         return false;
+    const qint32 status = RegRemoveKeyTree(HKEY_CURRENT_USER, BookmarkKey(fullPath));
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+bool RenameBookmark(const QString& fullPath, const QString& newName, bool isFolder, QString* why)
+{
+    const auto refuse = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (!IsValidBookmarkName(newName))
+        return refuse(QStringLiteral("A site or folder name must not be empty, hold \"\\\" or "
+                                     "control characters, or be longer than 255 characters."));
+    if (!IsBookmarkPath(fullPath))
+        return refuse(QStringLiteral("This entry cannot be renamed."));
     const QString parent = fullPath.left(fullPath.lastIndexOf(QLatin1Char('\\')));
     const QString newKey = BookmarkKey(parent + QLatin1Char('\\') + newName);
     // One step in the store: all values and subkeys go along, and a name in
     // other letter case (the same key to the store) is renamed in place.
     const qint32 status = RegRenameKey(HKEY_CURRENT_USER, BookmarkKey(fullPath), newName);
     if (status == ERROR_ALREADY_EXISTS)
-        return false;
+        return refuse(QLatin1Char('"') + newName
+            + QStringLiteral("\" is taken: another entry of this folder has that name."));
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
-        return false;
+        return refuse(QStringLiteral("The new name could not be stored."));
     if (isFolder)
         WriteText(newKey, QString(), newName);
     return true;

@@ -37,10 +37,16 @@ void WriteNewSite(const QString& sitePath, const QString& host, const FtpClipboa
 // The default site's host, or the seeded placeholder when it has none.
 QString DefaultSiteHost();
 
-// Removes the node's key with everything below it.
-void DeleteBookmark(const QString& fullPath);
+// True when every part of the path after the root is a name the store can
+// hold alone, so that the path addresses exactly one key.
+bool IsBookmarkPath(const QString& fullPath);
+
+// Removes the node's key with everything below it. False (nothing removed)
+// for a path that is no bookmark path.
+bool DeleteBookmark(const QString& fullPath);
 // Gives the folder or site at fullPath the new name, with all it holds; a
 // folder's unnamed value becomes the new name. Another letter case renames
 // in place. False (nothing changed) for an invalid name or one that another
-// folder or site of the same parent already has.
-bool RenameBookmark(const QString& fullPath, const QString& newName, bool isFolder);
+// folder or site of the same parent already has; *why then says so.
+bool RenameBookmark(
+    const QString& fullPath, const QString& newName, bool isFolder, QString* why = nullptr);

@@ -16,6 +16,7 @@
 #include "ftppanel/FtpClipboardAddress.h"
 #include "ftppanel/FtpViewItems.h"
 #include "ftppanel/LabelEditDelegate.h"
+#include "ftppanel/SiteSettingRules.h"
 #include "panel/fPanel.h"
 #include "platform/prompts/Prompts.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kItemOrderRole = Qt::UserRole + 19; // the node's place in the collection
 constexpr int kPlaceholderRole = Qt::UserRole + 20; // the "-" child of an unread folder
+constexpr int kBookmarkPathRole = Qt::UserRole + 21; // the node's own key below the Skelvo key
 const QString kPlaceholderText = QStringLiteral("-");
 constexpr int kImageRoot = 4;
 constexpr int kImageSite = 4;
@@ -103,15 +105,26 @@ FtpBookmarks::FtpBookmarks(fPanel& panel, Hooks hooks)
     // A click on the selected row edits its value; F2 is the list's own key
     // handler's (lvArray_KeyUp).
     list->setEditTriggers(QAbstractItemView::SelectedClicked);
-    list->setItemDelegate(new LabelEditDelegate(
+    auto* rowEdits = new LabelEditDelegate(
         list, [this] { bEditingLabel = true; },
         [this](QTreeWidgetItem* row, QString& newString, bool& cancel) {
             lvArray_AfterLabelEdit(0, row, cancel, newString);
-        }));
+        });
+    rowEdits->setSecret([this](const QTreeWidgetItem* row) {
+        return !m_panel.bConnected
+            && (ItemTag(row) + row->text(1)).compare(kPasswordValueName, Qt::CaseInsensitive) == 0;
+    });
+    list->setItemDelegate(rowEdits);
 }
 
 QString FtpBookmarks::FullPath(const QTreeWidgetItem* node)
 {
+    if (!node)
+        return QString();
+    // A bookmark node knows its key: texts joined with "\" could name another.
+    const QVariant own = node->data(0, kBookmarkPathRole);
+    if (own.isValid())
+        return own.toString();
     QStringList parts;
     for (const QTreeWidgetItem* n = node; n; n = n->parent())
         parts.prepend(n->text(0));
@@ -146,8 +159,17 @@ QTreeWidgetItem* FtpBookmarks::AddNode(QTreeWidgetItem* parent, const QString& t
     node->setText(0, text);
     node->setFlags(node->flags() | Qt::ItemIsEditable);
     node->setData(0, kItemOrderRole, ++m_nextOrder);
+    node->setData(
+        0, kBookmarkPathRole, parent ? FullPath(parent) + QLatin1Char('\\') + text : text);
     SetItemImage(node, image);
     return node;
+}
+
+void FtpBookmarks::SetNodePath(QTreeWidgetItem* node, const QString& path)
+{
+    node->setData(0, kBookmarkPathRole, path);
+    for (int i = 0; i < node->childCount(); ++i)
+        SetNodePath(node->child(i), path + QLatin1Char('\\') + node->child(i)->text(0));
 }
 
 QTreeWidgetItem* FtpBookmarks::ChildNamed(QTreeWidgetItem* parent, const QString& text) const
@@ -216,10 +238,11 @@ void FtpBookmarks::ShowBookmarkTree()
         }
         return;
     }
+    // The site's own folder: "Work" must not open for "Work2\Mirror".
     for (QTreeWidgetItem* node : NodesInOrder()) {
         if (node->text(0) == kBookmarkRootText)
             continue;
-        if (tag.contains(FullPath(node))) {
+        if (tag.startsWith(FullPath(node) + QLatin1Char('\\'))) {
             tree->expandItem(node);
             break;
         }
@@ -243,6 +266,10 @@ void FtpBookmarks::tvFTP_Expand(QTreeWidgetItem* node)
     qDeleteAll(node->takeChildren());
     const bool isRoot = node->parent() == nullptr;
     for (const QString& name : BookmarkChildren(FullPath(node))) {
+        // A key another program named so that no path can address it alone
+        // (empty, or holding the separator) is left out of the tree.
+        if (!IsValidBookmarkName(name))
+            continue;
         if (isRoot) {
             QTreeWidgetItem* folder = AddNode(node, name, kImageFolder);
             AddNode(folder, kPlaceholderText, kImageFolder)->setData(0, kPlaceholderRole, true);
@@ -357,14 +384,18 @@ void FtpBookmarks::tvFTP_KeyUp(int keyCode)
 void FtpBookmarks::DeleteNode(QTreeWidgetItem* node)
 {
     const QString path = FullPath(node);
-    if (!BookmarkChildren(path).isEmpty()) {
+    if (Depth(node) == 1 || !BookmarkChildren(path).isEmpty()) {
         const auto answer = Prompts::instance().messageBox(&m_panel, QMessageBox::Question,
             QString(), QStringLiteral("Delete :") + path + QStringLiteral(" ?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
     }
-    DeleteBookmark(path);
+    if (!DeleteBookmark(path)) {
+        TellLater(
+            QStringLiteral("\"") + node->text(0) + QStringLiteral("\" could not be deleted."));
+        return;
+    }
     const int index = NodeIndex(node);
     delete node;
     QTreeWidgetItem* before = Node(index - 1);
@@ -399,8 +430,30 @@ void FtpBookmarks::tvFTP_AfterLabelEdit(QTreeWidgetItem* node, bool& cancel, QSt
     }
     // A name the store cannot hold or that another folder or site has
     // already keeps the old text: nothing is merged or lost.
-    if (!RenameBookmark(FullPath(node), newString, depth == 1))
+    const QString oldPath = FullPath(node);
+    QString why;
+    if (!RenameBookmark(oldPath, newString, depth == 1, &why)) {
         cancel = true;
+        TellLater(why);
+        return;
+    }
+    SetNodePath(node, oldPath.left(oldPath.lastIndexOf(QLatin1Char('\\')) + 1) + newString);
+}
+
+void FtpBookmarks::TellLater(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    // After the edit has closed: a box inside it would end it a second time.
+    QPointer<FtpBookmarks> alive(this);
+    QMetaObject::invokeMethod(
+        this,
+        [alive, text] {
+            if (alive)
+                Prompts::instance().messageBox(&alive->m_panel, QMessageBox::Information, QString(),
+                    text, QMessageBox::Ok, QMessageBox::Ok);
+        },
+        Qt::QueuedConnection);
 }
 
 void FtpBookmarks::AddCommand(FtpCommand command, const QString& argument)
@@ -414,9 +467,17 @@ bool FtpBookmarks::eventFilter(QObject* watched, QEvent* event)
     QTreeWidget* tree = m_panel.tvFTP;
     if (watched == tree && event->type() == QEvent::KeyPress) {
         m_keyPressCurrent = tree->currentItem();
+        m_keyPressed = static_cast<QKeyEvent*>(event)->key();
     } else if (watched == tree && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat()) {
+        const bool pressedHere = m_keyPressed == key->key();
+        if (!key->isAutoRepeat())
+            m_keyPressed = 0;
+        // An Enter whose press closed a message box (or the editor) was
+        // no Enter on the tree, unless it ended a label edit.
+        const bool strayEnter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !pressedHere && !bEditingLabel;
+        if (!key->isAutoRepeat() && !strayEnter) {
             if (IsNavigationKey(key->key()) && tree->currentItem()
                 && tree->currentItem() != m_keyPressCurrent)
                 tvFTP_NodeClick(tree->currentItem());

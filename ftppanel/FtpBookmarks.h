@@ -66,6 +66,9 @@ private:
     void ShowSettingsRows(QTreeWidgetItem* node);
     void RenameRemoteItem(QTreeWidgetItem* row, bool& cancel, QString& newString);
     void AddCommand(FtpCommand command, const QString& argument);
+    void SetNodePath(QTreeWidgetItem* node, const QString& path);
+    // Shows why an edit kept its old text, once the edit has ended.
+    void TellLater(const QString& text);
     void MakeVisible(QTreeWidgetItem* node);
     void SelectNode(QTreeWidgetItem* node);
 
@@ -76,4 +79,5 @@ private:
     // folder's nodes, the shown one among them.
     bool m_keepChildren = false;
     QTreeWidgetItem* m_keyPressCurrent = nullptr;
+    int m_keyPressed = 0;
 };

@@ -1,6 +1,7 @@
 #include "ftppanel/FtpClipboardAddress.h"
 
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -14,6 +15,53 @@ bool IsBreak(QChar c)
 QString PercentDecoded(const QString& text)
 {
     return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+// Takes a ":port" off the host ("[v6]:port" too). False for a port that
+// no server can have: such an address makes no site.
+bool SplitPort(FtpClipboardAddress& out)
+{
+    QString& host = out.host;
+    qsizetype colon = -1;
+    if (host.startsWith(QLatin1Char('['))) {
+        const qsizetype close = host.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return false;
+        if (close + 1 < host.size()) {
+            if (host[close + 1] != QLatin1Char(':'))
+                return false;
+            colon = close + 1;
+        }
+        out.port = colon < 0 ? QString() : host.mid(colon + 1);
+        host = host.mid(1, close - 1);
+    } else if (host.count(QLatin1Char(':')) == 1) {
+        colon = host.indexOf(QLatin1Char(':'));
+        out.port = host.mid(colon + 1);
+        host.truncate(colon);
+    }
+    if (out.port.isEmpty())
+        return true;
+    bool ok = false;
+    const uint number = out.port.toUInt(&ok);
+    const bool digitsOnly = std::all_of(out.port.cbegin(), out.port.cend(),
+        [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; });
+    if (!ok || !digitsOnly || number == 0 || number > 65535)
+        return false;
+    out.port = QString::number(number);
+    return true;
+}
+
+bool IsNumericHost(const QString& host)
+{
+    const bool v6 = host.contains(QLatin1Char(':'));
+    return std::all_of(host.cbegin(), host.cend(), [v6](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            return true;
+        if (v6)
+            return u == u':' || u == u'.' || ((u | 0x20) >= u'a' && (u | 0x20) <= u'f');
+        return u == u'.';
+    });
 }
 
 } // namespace
@@ -72,12 +120,21 @@ FtpClipboardAddress ReadFtpClipboardAddress(const QString& clipboardText)
     } else {
         out.host = t;
     }
-    if (out.host.isEmpty())
+    const QString hostAndPort = out.host;
+    if (!SplitPort(out) || out.host.isEmpty())
         return {};
     out.isAddress = true;
+    // An address by number is named as it stands: its last dot ends no suffix.
+    if (IsNumericHost(out.host)) {
+        out.name = BookmarkNameFromText(out.host);
+        return out;
+    }
 
-    // The name runs from after a host's "ftp." up to the last dot, path included.
+    // The name runs from after a host's "ftp." up to the last dot, path
+    // included; the port is no part of it.
     QString name = t;
+    if (hostAndPort != out.host)
+        name.replace(0, hostAndPort.size(), out.host);
     const qsizetype q = name.indexOf(hostStart, 0, Qt::CaseInsensitive);
     if (q >= 0)
         name = name.mid(q + hostStart.size());

@@ -11,6 +11,7 @@ struct FtpClipboardAddress {
     bool isAddress = false; // "ftp://" or "ftp." was found, with a host after it
     QString name; // the node name the address gives; empty: "New Site"
     QString host;
+    QString port; // from "host:port"; empty: none
     QString initialDir; // empty: none
     QString user; // from "user:pass@"; empty: none
     QString password;

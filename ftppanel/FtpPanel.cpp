@@ -40,6 +40,7 @@ constexpr CommandLabel kCommandLabels[7] = {
     { ">", 135 },
 };
 constexpr int kCommandLabelHeight = 180;
+constexpr int kCloseSize = 330; // twips
 
 QFont fileFont(const PanelHost* host)
 {
@@ -97,6 +98,8 @@ void FtpPanel::buildControls()
     QWidget* column = m_panel.fraFTP[1];
     picSpawn = new QWidget(column);
     picSpawn->setObjectName(QStringLiteral("picSpawn"));
+    // Opaque: nothing of the panel behind it shows between the frames.
+    picSpawn->setAutoFillBackground(true);
     picSpawn->installEventFilter(this);
 
     for (int k = 0; k < 7; ++k) {
@@ -154,7 +157,9 @@ void FtpPanel::buildControls()
         close->setObjectName(QStringLiteral("lblSpawnClose%1").arg(i));
         close->setFont(closeFont);
         close->setHoverColour(Qt::white);
-        close->resize(TwipsToPixels(close, 225), TwipsToPixels(close, 225));
+        close->setAlignment(Qt::AlignCenter);
+        // A target the size of a small button, inside the frame.
+        close->resize(TwipsToPixels(close, kCloseSize), TwipsToPixels(close, kCloseSize));
         connect(close, &FtpLabelButton::clicked, this, [this, i] { lblSpawnClose_Click(i); });
         lblSpawnClose[size_t(i)] = close;
     }

@@ -86,6 +86,8 @@ public:
     void tmrPie_Timer();
     // GoUp of a connected FTP panel.
     void GoUp();
+    // F5 on the remote list: the current folder's listing from the server.
+    void RefreshRemoteList();
     // The unload step: the remote list's sort order and column.
     void Unload();
     // Adds the node of one listed folder or link below the folder the list shows.
@@ -161,10 +163,14 @@ private:
     void installDragHandling();
     void setListDropRow(QTreeWidgetItem* row);
     void setTreeDropNode(QTreeWidgetItem* node);
+    // Queue files for the local files and folders of the drop, into the remote folder.
+    void queueUploads(const QMimeData* Data, const QString& remoteFolder);
     void connectEvents();
     void installListInput();
     void labelClicked(QLabel* label, int index);
     void listingDone(const QString& sParam);
+    // The header's count of the remote list's rows.
+    void showItemCount();
     void renameRefused(const QString& sParam);
     void fileGone(const QString& sParam);
     void folderGone(const QString& sParam);
@@ -181,4 +187,6 @@ private:
     // The drop highlights of the remote list and tree during a drag.
     QTreeWidgetItem* m_listDropRow = nullptr;
     QTreeWidgetItem* m_treeDropNode = nullptr;
+    // The worker rows of the spawn area during this connection (-1: none yet).
+    int m_spawnRows = -1;
 };

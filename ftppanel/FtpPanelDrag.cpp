@@ -399,27 +399,7 @@ void FtpPanel::lvArray_OLEDragDrop(
             // Nothing to do.
         } else if (gDragSourcePanel == 0) {
             Effect = EffectCopy;
-            const UploadWalk walk = WalkUploads(ShellVerbs::FilesFromMime(Data, nullptr));
-            for (const QString& line : walk.skipped)
-                mWorkers_AddToLog(0, line, kRed);
-            const QString siteKey = SiteKey();
-            for (qsizetype i = 0; i < walk.files.size(); ++i) {
-                const UploadEntry& e = walk.files.at(i);
-                QObject t;
-                t.setProperty("TransferType", QStringLiteral("upload"));
-                t.setProperty("FileName", e.name);
-                t.setProperty("FilePath", e.folder);
-                t.setProperty("RemotePath", listTag + d + e.relative);
-                t.setProperty("SiteKey", siteKey);
-                QString error;
-                if (platform::WriteQueueFile(AppDataPath(), t, int(i + 1), &error).isEmpty()) {
-                    mWorkers_AddToLog(0,
-                        QStringLiteral("Not queued: ") + e.folder + QLatin1Char('/') + e.name
-                            + QStringLiteral(" : ") + error,
-                        kRed);
-                    break;
-                }
-            }
+            queueUploads(Data, listTag + d);
         } else if (gDragSourcePanel != self) {
             Prompts::instance().messageBox(&m_panel, QMessageBox::Information, QString(),
                 QStringLiteral("FXP is not available in this version"));
@@ -437,6 +417,31 @@ void FtpPanel::lvArray_OLEDragDrop(
         setListDropRow(nullptr);
 }
 
+void FtpPanel::queueUploads(const QMimeData* Data, const QString& remoteFolder)
+{
+    const UploadWalk walk = WalkUploads(ShellVerbs::FilesFromMime(Data, nullptr));
+    for (const QString& line : walk.skipped)
+        mWorkers_AddToLog(0, line, kRed);
+    const QString siteKey = SiteKey();
+    for (qsizetype i = 0; i < walk.files.size(); ++i) {
+        const UploadEntry& e = walk.files.at(i);
+        QObject t;
+        t.setProperty("TransferType", QStringLiteral("upload"));
+        t.setProperty("FileName", e.name);
+        t.setProperty("FilePath", e.folder);
+        t.setProperty("RemotePath", remoteFolder + e.relative);
+        t.setProperty("SiteKey", siteKey);
+        QString error;
+        if (platform::WriteQueueFile(AppDataPath(), t, int(i + 1), &error).isEmpty()) {
+            mWorkers_AddToLog(0,
+                QStringLiteral("Not queued: ") + e.folder + QLatin1Char('/') + e.name
+                    + QStringLiteral(" : ") + error,
+                kRed);
+            break;
+        }
+    }
+}
+
 void FtpPanel::tvFTP_OLEDragOver(
     const QMimeData* Data, int& Effect, int, int, const QPoint& at, int State)
 {
@@ -445,12 +450,19 @@ void FtpPanel::tvFTP_OLEDragOver(
         gDragTargetPanel = State == StateEnter ? PanelNumber(m_panel) : 0;
         return;
     }
-    if (gDragSourcePanel != PanelNumber(m_panel) || !Data || !Data->hasUrls()) {
+    const int self = PanelNumber(m_panel);
+    // Local files go into the node's folder as uploads; rows of this panel
+    // move there; another FTP panel's rows are refused.
+    const bool local = gDragSourcePanel == 0;
+    if ((!local && gDragSourcePanel != self) || !Data || !Data->hasUrls() || !m_panel.bConnected) {
         Effect = EffectNone;
         return;
     }
     QTreeWidgetItem* n = m_panel.tvFTP->itemAt(at);
-    if (n && nodeFolder(n) != ControlTag(m_panel.lvArray[0])) {
+    if (n && local) {
+        setTreeDropNode(n);
+        Effect = EffectCopy;
+    } else if (n && nodeFolder(n) != ControlTag(m_panel.lvArray[0])) {
         setTreeDropNode(n);
         Effect = EffectMove;
     } else {
@@ -464,7 +476,9 @@ void FtpPanel::tvFTP_OLEDragDrop(const QMimeData* Data, int&, int, int, const QP
     const int self = PanelNumber(m_panel);
     gDragTargetPanel = self;
     QTreeWidgetItem* n = inTree(m_panel.tvFTP, m_treeDropNode) ? m_treeDropNode : nullptr;
-    if (n && Data && Data->hasUrls() && gDragSourcePanel == self) {
+    if (n && Data && Data->hasUrls() && gDragSourcePanel == 0 && m_panel.bConnected) {
+        queueUploads(Data, nodeFolder(n));
+    } else if (n && Data && Data->hasUrls() && gDragSourcePanel == self) {
         const QString listTag = ControlTag(m_panel.lvArray[0]);
         const QString key = nodeFolder(n);
         for (const QString& f : RemoteDragData::RowNames(Data)) {

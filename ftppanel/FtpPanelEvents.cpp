@@ -75,6 +75,7 @@ void FtpPanel::mWorkers_FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QStrin
     case FtpEventListEntry: {
         QString text = sParam;
         FillRemoteListing(text, false);
+        showItemCount();
         break;
     }
     case FtpEventListDone:
@@ -85,9 +86,11 @@ void FtpPanel::mWorkers_FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QStrin
         break;
     case FtpEventFileGone:
         fileGone(sParam);
+        showItemCount();
         break;
     case FtpEventFolderGone:
         folderGone(sParam);
+        showItemCount();
         break;
     case FtpEventQueueChanged:
         if (!m_panel.lvArray[1]->isHidden())
@@ -105,9 +108,13 @@ void FtpPanel::mWorkers_FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QStrin
         m_panel.tvFTP->clear();
         break;
     case FtpEventCurrentDir:
-        if (m_panel.bConnected)
-            m_panel.tvFTP->setCurrentItem(
-                FindNodeByKey(m_panel.tvFTP, SelectRemotePathNode(sParam)));
+        if (m_panel.bConnected) {
+            QTreeWidgetItem* node = FindNodeByKey(m_panel.tvFTP, SelectRemotePathNode(sParam));
+            m_panel.tvFTP->setCurrentItem(node);
+            // Every folder change, up as well as down, names the tab.
+            if (PanelHost* h = m_panel.host(); h && node)
+                h->SetTabCaption(&m_panel, node->text(0));
+        }
         break;
     default:
         break; // -60 among them
@@ -121,10 +128,16 @@ void FtpPanel::listingDone(const QString& sParam)
     const QString host
         = RegReadValue(HKEY_CURRENT_USER, SiteKeyPath(), QString(), QString(), false).toString();
     m_panel.lblHdr[0]->setText(host + ControlTag(m_panel.lvArray[0]));
-    m_panel.lblHdr[1]->setText(QString::number(m_panel.lvArray[0]->topLevelItemCount()));
+    showItemCount();
     if (PanelHost* h = m_panel.host())
         h->SetCaption(m_panel.lblHdr[0]->text());
     fraFTP_Resize(0);
+}
+
+void FtpPanel::showItemCount()
+{
+    if (m_panel.lblHdr[1])
+        m_panel.lblHdr[1]->setText(QString::number(m_panel.lvArray[0]->topLevelItemCount()));
 }
 
 void FtpPanel::renameRefused(const QString& sParam)
@@ -132,10 +145,14 @@ void FtpPanel::renameRefused(const QString& sParam)
     const qsizetype bar = sParam.indexOf(QLatin1Char('|'));
     if (bar < 0)
         return;
-    const QString restored = sParam.left(bar);
+    // Both sides may be paths; the rows show names.
+    const auto nameOf = [](QStringView path) {
+        return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toString();
+    };
+    const QString restored = nameOf(QStringView(sParam).left(bar));
     QTreeWidget* list = m_panel.lvArray[0];
-    QTreeWidgetItem* item = FindItemByText(list, sParam.mid(bar + 1));
-    if (!item)
+    QTreeWidgetItem* item = FindItemByName(list, nameOf(QStringView(sParam).mid(bar + 1)));
+    if (!item || restored.isEmpty())
         return;
     item->setText(0, restored);
     const QString tag = ItemTag(item);
@@ -144,7 +161,7 @@ void FtpPanel::renameRefused(const QString& sParam)
     const QString listTag = ControlTag(list);
     if (QTreeWidgetItem* node = FindNodeByKey(m_panel.tvFTP, listTag + tag)) {
         node->setText(0, restored);
-        SetItemKey(node, listTag + QLatin1Char('/') + restored);
+        RekeyNode(node, listTag + QLatin1Char('/') + restored);
     }
     SetItemTag(item, QLatin1Char('/') + restored);
 }
@@ -156,11 +173,11 @@ void FtpPanel::fileGone(const QString& sParam)
         return;
     const QString name = sParam.mid(slash + 1);
     QTreeWidget* list = m_panel.lvArray[0];
-    QTreeWidgetItem* item = FindItemByText(list, name);
+    QTreeWidgetItem* item = FindItemByName(list, name);
     PurgeFtpCache(sParam.left(slash), true);
     // A folder of the same name may stand before the file.
     if (item && !ItemTag(item).isEmpty())
-        item = FindItemByText(list, name, list->indexOfTopLevelItem(item) + 1);
+        item = FindItemByName(list, name, list->indexOfTopLevelItem(item) + 1);
     if (item && ItemTag(item).isEmpty())
         delete item;
 }
@@ -200,6 +217,9 @@ void FtpPanel::connected()
     // The settings view shows its label column first; the remote view starts with the name.
     if (QHeaderView* columns = list->header(); columns->visualIndex(0) != 0)
         columns->moveSection(columns->visualIndex(0), 0);
+    // A listed date and time is shown whole.
+    list->setColumnWidth(
+        2, list->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 12);
     QString root;
     FillRemoteListing(root, true);
     UpdateLogQueueButton();
@@ -258,8 +278,13 @@ void FtpPanel::mWorkers_Status(qint16 WorkerIndex, const QString& sMsg)
         return;
     const size_t i = size_t(WorkerIndex);
     if (!sMsg.isEmpty()) {
+        // The idle blink mark is code 249 of the engine's code page, which
+        // the status font of the design drew as a dot.
+        QString text = sMsg;
+        if (WorkerIndex == 0 && text.endsWith(QStringLiteral(" \u00F9")))
+            text.back() = QChar(0x2219);
         lblSpawn[i]->setText(
-            QStringLiteral("w") + QString::number(WorkerIndex) + QLatin1Char(' ') + sMsg);
+            QStringLiteral("w") + QString::number(WorkerIndex) + QLatin1Char(' ') + text);
         fraSpawn[i]->show();
         return;
     }

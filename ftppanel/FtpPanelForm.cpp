@@ -50,6 +50,12 @@ void FtpPanelForm::goUp(fPanel& panel)
         form->GoUp();
 }
 
+void FtpPanelForm::refresh(fPanel& panel)
+{
+    if (FtpPanel* form = FtpPanel::Of(panel))
+        form->RefreshRemoteList();
+}
+
 void FtpPanelForm::pieTimer(fPanel& panel)
 {
     if (FtpPanel* form = FtpPanel::Of(panel))

@@ -14,6 +14,7 @@ public:
     void transferComplete(fPanel& panel, int workerIndex, const QString& sMsg) override;
     void unload(fPanel& panel) override;
     void goUp(fPanel& panel) override;
+    void refresh(fPanel& panel) override;
     void pieTimer(fPanel& panel) override;
     void oleDragOver(fPanel& panel, const QMimeData* data, int& aEffect, int aButton, int aShift,
         float ax, float ay, int aState) override;

@@ -1,5 +1,6 @@
 // The FTP form's two columns, the spawn area with the worker frames, and the
 // command labels with the frames' close labels.
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTextEdit>
@@ -70,6 +71,12 @@ void FtpPanel::fraFTP_Resize(int iMode)
             n = qMax(n, s);
         }
         n = qBound(0, n, kWorkerFrames - 1);
+        // While connected the rows only grow, so that the label row does
+        // not move away under the pointer as frames come and go.
+        if (m_panel.bConnected)
+            n = m_spawnRows = qMax(n, m_spawnRows);
+        else
+            m_spawnRows = -1;
         const int height = (n + 1) * kSpawnRow + HeightTwips(cmdFTP[Quit]) + 60;
         MoveTwips(picSpawn, 0, 0, WidthTwips(F), height);
         // A hidden panel gets no resize events until it is shown.
@@ -109,9 +116,21 @@ void FtpPanel::picSpawn_Resize()
     for (int i = 0; i < kWorkerFrames; ++i) {
         const size_t k = size_t(i);
         MoveTwips(fraSpawn[k], 0, i * kSpawnRow, W, kFrameHeight);
-        MoveTwips(lblSpawn[k], 30, 30, W - 60, kFrameHeight - HeightTwips(lblProgress[k]));
-        MoveTwips(lblSpawnClose[k], W - WidthTwips(lblSpawnClose[k]), -30);
-        MoveTwips(lblProgress[k], LeftTwips(lblProgress[k]), HeightTwips(lblSpawn[k]) - 15);
+        // The status text keeps clear of the close label and of the bar
+        // below it; its two lines fit the frame.
+        const int closeWidth = WidthTwips(lblSpawnClose[k]);
+        const int textHeight = kFrameHeight - 30 - HeightTwips(lblProgress[k]);
+        MoveTwips(lblSpawn[k], 30, 15, qMax(0, W - 60 - closeWidth), textHeight);
+        QFont font = lblSpawn[k]->font();
+        const int textPixels = TwipsToPixels(lblSpawn[k], textHeight);
+        int size = qMax(6, textPixels / 2);
+        font.setPixelSize(size);
+        while (size > 6 && QFontMetrics(font).lineSpacing() * 2 > textPixels)
+            font.setPixelSize(--size);
+        lblSpawn[k]->setFont(font);
+        MoveTwips(
+            lblSpawnClose[k], W - closeWidth, (kFrameHeight - HeightTwips(lblSpawnClose[k])) / 2);
+        MoveTwips(lblProgress[k], LeftTwips(lblProgress[k]), TopTwips(lblSpawn[k]) + textHeight);
         lblSpawnClose[k]->raise();
     }
 }

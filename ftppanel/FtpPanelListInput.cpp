@@ -74,6 +74,11 @@ template <typename Step> void WalkSelectedRows(QTreeWidget* view, Step step)
     }
 }
 
+bool IsEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 // The FTP panel's handlers for the events of its two lists and their viewports.
 class ListInputFilter : public QObject {
 public:
@@ -104,14 +109,20 @@ private:
             const auto* key = static_cast<QKeyEvent*>(event);
             const int keyCode = ShellFormat::VirtualKey(key->key());
             const int shift = ShellFormat::ShiftState(key->modifiers());
+            m_pressed[size_t(index)] = key->key();
             m_ftp.lvArray_KeyDown(index, keyCode, shift);
             // The other side's panel took the Tab: the focus chain must not.
             return index == 0 && keyCode == Vk::Tab && shift == 0 && OtherSidePanel(m_ftp.panel());
         }
         case QEvent::KeyRelease: {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->isAutoRepeat())
-                m_ftp.lvArray_KeyUp(index, ShellFormat::VirtualKey(key->key()));
+            if (key->isAutoRepeat())
+                return false;
+            const bool pressedHere = m_pressed[size_t(index)] == key->key();
+            m_pressed[size_t(index)] = 0;
+            if (IsEnterKey(key->key()) && !pressedHere && !m_ftp.EditingLabel())
+                return false;
+            m_ftp.lvArray_KeyUp(index, ShellFormat::VirtualKey(key->key()));
             return false;
         }
         case QEvent::FocusIn:
@@ -151,6 +162,9 @@ private:
     }
 
     FtpPanel& m_ftp;
+    // The key last pressed in each list: an Enter whose press closed a
+    // message box elsewhere must not act again here.
+    std::array<int, 2> m_pressed {};
 };
 
 } // namespace
@@ -199,13 +213,7 @@ void FtpPanel::lvArray_KeyUp(int Index, int KeyCode)
     if (Index == 0) {
         switch (KeyCode) {
         case Vk::F5:
-            if (!m_panel.bConnected)
-                break;
-            if (QTreeWidgetItem* node = m_panel.tvFTP->currentItem())
-                PurgeFtpCache(ItemKey(node), false);
-            list->clear();
-            list->setCurrentItem(nullptr);
-            m_client->AddCommand(CmdList, QString(), 0);
+            RefreshRemoteList();
             break;
         case Vk::F2:
             if (QTreeWidgetItem* row = SelectedRow(list))
@@ -290,6 +298,18 @@ void FtpPanel::lvArray_KeyUp(int Index, int KeyCode)
     }
 }
 
+void FtpPanel::RefreshRemoteList()
+{
+    if (!m_panel.bConnected)
+        return;
+    if (QTreeWidgetItem* node = m_panel.tvFTP->currentItem())
+        PurgeFtpCache(ItemKey(node), false);
+    QTreeWidget* list = m_panel.lvArray[0];
+    list->clear();
+    list->setCurrentItem(nullptr);
+    m_client->AddCommand(CmdList, QString(), 0);
+}
+
 void FtpPanel::lvArray_MouseUp(int Index, Qt::MouseButton Button)
 {
     if (Index != 0)
@@ -297,8 +317,13 @@ void FtpPanel::lvArray_MouseUp(int Index, Qt::MouseButton Button)
     lDragMoves = 0;
     QTreeWidget* list = m_panel.lvArray[0];
     if (!m_panel.bConnected && Button == Qt::RightButton) {
-        if (QTreeWidgetItem* row = SelectedRow(list))
+        if (QTreeWidgetItem* row = SelectedRow(list)) {
+            // The edit's start sets the flag: the Enter that ends it must
+            // find it set, or it would connect.
             StartLabelEdit(list, row);
+            if (list->itemWidget(row, Name))
+                return;
+        }
     }
     SetEditingLabel(false);
 }

@@ -144,7 +144,12 @@ void FtpBookmarks::lvArray_AfterLabelEdit(
         SetItemImage(row, kImageSiteValue);
         return;
     } else {
+        const QString typed = newString;
         newString = StoredSettingText(slot, newString);
+        if (newString != typed)
+            TellLater(row->text(1) + QLatin1Char(' ') + SettingRuleText(slot)
+                + QStringLiteral(": \"") + typed.left(64) + QStringLiteral("\" is stored as \"")
+                + newString + QStringLiteral("\"."));
     }
     RegWriteValue(HKEY_CURRENT_USER, key, valueName, newString, false);
     SetItemImage(row, kImageSiteValue);
@@ -175,11 +180,8 @@ void FtpBookmarks::RenameRemoteItem(QTreeWidgetItem* row, bool& cancel, QString&
     if (rowTag.isEmpty())
         return;
     SetItemTag(row, QLatin1Char('/') + newName);
-    for (QTreeWidgetItem* node : NodesInOrder()) {
-        if (node->data(0, kItemKeyRole).toString() == oldPath) {
-            node->setData(0, kItemKeyRole, newPath);
-            node->setText(0, newName);
-            break;
-        }
+    if (QTreeWidgetItem* node = FindNodeByKey(m_panel.tvFTP, oldPath)) {
+        RekeyNode(node, newPath);
+        node->setText(0, newName);
     }
 }

@@ -209,6 +209,18 @@ QTreeWidgetItem* FindItemByText(const QTreeWidget* list, const QString& text, in
     return nullptr;
 }
 
+QTreeWidgetItem* FindItemByName(const QTreeWidget* list, const QString& text, int from)
+{
+    if (!list)
+        return nullptr;
+    for (int i = qMax(0, from); i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        if (item->text(0) == text)
+            return item;
+    }
+    return FindItemByText(list, text, from);
+}
+
 QTreeWidgetItem* FindItemByTag(const QTreeWidget* list, const QString& tag)
 {
     if (!list)
@@ -361,4 +373,27 @@ QTreeWidgetItem* FindNodeByKey(const QTreeWidget* tree, const QString& key)
 int TreeNodeCount(const QTreeWidget* tree)
 {
     return tree ? NodeKeyIndex::of(const_cast<QTreeWidget*>(tree))->count() : 0;
+}
+
+void RekeyNode(QTreeWidgetItem* node, const QString& key)
+{
+    if (!node)
+        return;
+    const QString old = ItemKey(node);
+    SetItemKey(node, key);
+    if (old.isEmpty() || old == key)
+        return;
+    const QString below = old.endsWith(QLatin1Char('/')) ? old : old + QLatin1Char('/');
+    const QString into = key.endsWith(QLatin1Char('/')) ? key : key + QLatin1Char('/');
+    QList<QTreeWidgetItem*> open;
+    for (int i = 0; i < node->childCount(); ++i)
+        open.append(node->child(i));
+    while (!open.isEmpty()) {
+        QTreeWidgetItem* child = open.takeLast();
+        const QString childKey = ItemKey(child);
+        if (childKey.startsWith(below))
+            SetItemKey(child, into + childKey.mid(below.size()));
+        for (int i = 0; i < child->childCount(); ++i)
+            open.append(child->child(i));
+    }
 }

@@ -69,10 +69,16 @@ void SetControlTag(QWidget* control, const QString& tag);
 // The first top-level row from `from` on whose whole text (first column)
 // equals `text`, ignoring case; null when none.
 QTreeWidgetItem* FindItemByText(const QTreeWidget* list, const QString& text, int from = 0);
+// The same, but a row whose text matches exactly wins over one that differs
+// only in letter case ("README" and "readme" side by side).
+QTreeWidgetItem* FindItemByName(const QTreeWidget* list, const QString& text, int from = 0);
 // The first top-level row whose tag equals `tag` exactly; null when none.
 QTreeWidgetItem* FindItemByTag(const QTreeWidget* list, const QString& tag);
 // The node (at any depth) whose key equals `key` exactly; null when none.
 // The tree keeps an index of its keys, so this is no walk of the tree.
 QTreeWidgetItem* FindNodeByKey(const QTreeWidget* tree, const QString& key);
+// Gives the node a new key and every node below it the same change of its
+// key's leading part, so that they keep addressing the folders they show.
+void RekeyNode(QTreeWidgetItem* node, const QString& key);
 // All nodes of the tree, at any depth.
 int TreeNodeCount(const QTreeWidget* tree);

@@ -18,7 +18,12 @@ QWidget* LabelEditDelegate::createEditor(
         return nullptr;
     if (m_before)
         m_before();
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && m_secret) {
+        if (const QTreeWidgetItem* item = m_view->itemFromIndex(index); item && m_secret(item))
+            line->setEchoMode(QLineEdit::Password);
+    }
+    return editor;
 }
 
 void LabelEditDelegate::setModelData(

@@ -16,7 +16,11 @@ public:
     using Before = std::function<void()>;
     using After = std::function<void(QTreeWidgetItem* item, QString& newString, bool& cancel)>;
 
+    using Secret = std::function<bool(const QTreeWidgetItem* item)>;
+
     LabelEditDelegate(QTreeWidget* view, Before before, After after);
+    // Items whose text is a secret are edited in a password field.
+    void setSecret(Secret secret) { m_secret = std::move(secret); }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
         const QModelIndex& index) const override;
@@ -27,4 +31,5 @@ private:
     QTreeWidget* m_view;
     Before m_before;
     After m_after;
+    Secret m_secret;
 };

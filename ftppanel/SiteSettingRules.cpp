@@ -58,6 +58,26 @@ QString StoredSettingText(int slot, const QString& typed)
     }
 }
 
+QString SettingRuleText(int slot)
+{
+    switch (slot) {
+    case 40:
+    case 41:
+    case 42:
+    case 45:
+    case 46:
+    case 81:
+        return QStringLiteral("takes a whole number");
+    case 44:
+    case 94:
+        return QStringLiteral("takes 0 (off) or 1 (on)");
+    case 43:
+        return QStringLiteral("takes a whole number from 0 to 6");
+    default:
+        return QString();
+    }
+}
+
 QList<SiteSettingRow> DefaultSiteRows(const RegValueList& defaults)
 {
     QList<SiteSettingRow> rows;

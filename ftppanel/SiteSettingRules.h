@@ -22,6 +22,7 @@ inline const QString kHostLabel = QStringLiteral("HOST");
 inline const QString kPasswordValueName = QStringLiteral("2PASS");
 inline const QString kUserValueName = QStringLiteral("1USER");
 inline const QString kInitialDirValueName = QStringLiteral("4Initial Dir");
+inline const QString kPortValueName = QStringLiteral("81PORT");
 
 // The slot a value name starts with ("43" for "43Maximum Workers"), as the
 // decimal text of its leading number; "0" when it has none.
@@ -30,6 +31,10 @@ QString SlotText(const QString& valueName);
 // The text an edit of the slot stores: whole numbers for the counts and
 // ports, "0"/"1" for the switches, at most 6 workers, the rest unchanged.
 QString StoredSettingText(int slot, const QString& typed);
+
+// What the slot takes, for a user whose text StoredSettingText changed
+// ("takes 0 or 1"); empty for a slot that stores any text.
+QString SettingRuleText(int slot);
 
 struct SiteSettingRow {
     QString text; // the value, or the mask for the password

@@ -19,6 +19,8 @@ public:
     virtual void unload(fPanel&) { }
     // GoUp of an FTP panel, and the FTP branch of tmrPie_Timer.
     virtual void goUp(fPanel&) { }
+    // View > Refresh on an FTP panel: the remote list is fetched again.
+    virtual void refresh(fPanel&) { }
     virtual void pieTimer(fPanel&) { }
     // Engine events.
     virtual void workerClosed(fPanel&, int /*workerIndex*/) { }

@@ -14,6 +14,7 @@
 #include "commands/UserTools.h"
 #include "commands/mMenuCommands.h"
 #include "commands/mMenuItem.h"
+#include "panel/FtpPanelHooks.h"
 #include "panel/fPanel.h"
 #include "platform/helpers/mAppPaths.h"
 #include "platform/prompts/Prompts.h"
@@ -158,10 +159,18 @@ void fCorvane::connectCommands()
             }
         });
     }
-    connectClick(mnuViewRefresh, withList([](fPanel*, PTxShList* list) {
-        QCoreApplication::processEvents();
-        list->Refresh();
-    }));
+    connectClick(mnuViewRefresh, [this] {
+        // On an FTP panel it is F5 on the remote list.
+        if (fPanel* p = ActivePanel(); p && p->bFtp()) {
+            if (FtpPanelHooks* hooks = fPanel::ftpHooks())
+                hooks->refresh(*p);
+            return;
+        }
+        if (PTxShList* list = LocalList(ActivePanel())) {
+            QCoreApplication::processEvents();
+            list->Refresh();
+        }
+    });
     connectClick(mnuViewerCleanAscii, withList([](fPanel* p, PTxShList* list) {
         const PTxShListItem item = list->Selected();
         if (item.isNull() || !p->picViewer)

@@ -251,7 +251,7 @@ private slots:
         }
     }
 
-    void deleteAsksOnlyForAFolderWithSites()
+    void deleteAsksForEveryFolder()
     {
         Write(BookmarkKey("Ftp Settings\\Empty"), "", "Empty");
         Write(BookmarkKey("Ftp Settings\\Work\\Mirror"), "", "ftp.a.org");
@@ -279,9 +279,12 @@ private slots:
         QCOMPARE(BookmarkChildren(kBookmarkRootText), QStringList { "Empty" });
         QCOMPARE(Text(BookmarkKey("Ftp Settings\\Work\\Docs"), ""), QStringLiteral("<none>"));
 
+        // An empty folder is asked about too.
         tree()->setCurrentItem(folder("Empty"));
+        m_prompts->buttonAnswers = { QMessageBox::Yes };
         m_bookmarks->tvFTP_KeyUp(46);
-        QCOMPARE(m_prompts->asked.size(), 2);
+        QCOMPARE(m_prompts->asked.size(), 3);
+        QCOMPARE(m_prompts->asked[2].text, QStringLiteral("Delete :Ftp Settings\\Empty ?"));
         QVERIFY(BookmarkChildren(kBookmarkRootText).isEmpty());
 
         tree()->setCurrentItem(root());

@@ -269,8 +269,8 @@ void tst_RemoteListInput::labelEdits()
     const QPoint at = list()->visualItemRect(first).center();
     QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, at);
     QTRY_VERIFY(qobject_cast<QLineEdit*>(list()->indexWidget(list()->currentIndex())));
-    // The release that started it has cleared the flag again.
-    QVERIFY(!f->EditingLabel());
+    // The flag stays set, so that the Enter ending the edit does not connect.
+    QVERIFY(f->EditingLabel());
     QTest::keyClick(list()->indexWidget(list()->currentIndex()), Qt::Key_Escape);
     QCOMPARE(first->text(0), hostValue);
 

@@ -46,6 +46,8 @@ def parse_args():
     p.add_argument("--reset-on", metavar="VERB",
                    help="the first session sending VERB is cut with a TCP reset, once")
     p.add_argument("--refuse-rest", action="store_true", help="answer REST with 502")
+    p.add_argument("--refuse-rnto", type=int, default=0, metavar="CODE",
+                   help="answer RNTO with CODE, nothing renamed")
     # Misbehaviours of hostile or broken servers.
     p.add_argument("--silent-greeting", action="store_true",
                    help="accept connections but never send the greeting")
@@ -377,6 +379,13 @@ def make_ftp_handler(args, transcript, chaos):
                 self.respond("502 REST not implemented.")
             else:
                 super().ftp_REST(line)
+
+        def ftp_RNTO(self, path):
+            if args.refuse_rnto:
+                self._rnfr = None
+                self.respond("%d Rename refused." % args.refuse_rnto)
+            else:
+                super().ftp_RNTO(path)
 
         # Split replies: "22", "0 text\r", "\n", one piece per write.
         def push(self, s):

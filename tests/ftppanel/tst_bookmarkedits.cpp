@@ -1,0 +1,445 @@
+// Edits and keys on the bookmark view of a whole FTP panel (its form, with a
+// stand-in engine that records Connect): what an edit ends in, what the
+// panel says when it keeps the old text, which key a node deletes, and the
+// site a clipboard address makes.
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QtTest>
+#include <sqlite3.h>
+
+#include "ftppanel/BookmarkStore.h"
+#include "ftppanel/FtpBookmarks.h"
+#include "ftppanel/FtpClipboardAddress.h"
+#include "ftppanel/FtpPanel.h"
+#include "ftppanel/FtpPanelForm.h"
+#include "ftppanel/FtpViewItems.h"
+#include "panel/fPanel.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/registry/SettingsStore.h"
+#include "tests/ftppanel/FtpPanelRig.h"
+#include "tests/panel/RecordingPanelHost.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+// The engine object as the panel reaches it: Connect is recorded.
+class ConnectRecorder : public QObject {
+    Q_OBJECT
+public:
+    QStringList connects;
+    Q_INVOKABLE void Connect(const QString& siteKey) { connects << siteKey; }
+    Q_INVOKABLE QObject* Worker(qint16) { return nullptr; }
+};
+
+QString Text(const QString& path, const QString& name)
+{
+    return RegReadValue(HKEY_CURRENT_USER, BookmarkKey(path), name, "<none>", false).toString();
+}
+
+void Write(const QString& path, const QString& name, const QString& text)
+{
+    RegWriteValue(HKEY_CURRENT_USER, BookmarkKey(path), name, text, false);
+}
+
+QTreeWidgetItem* Child(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& text)
+{
+    tree->expandItem(parent);
+    for (int i = 0; i < parent->childCount(); ++i)
+        if (parent->child(i)->text(0) == text)
+            return parent->child(i);
+    return nullptr;
+}
+
+QStringList ChildTexts(QTreeWidget* tree, QTreeWidgetItem* parent)
+{
+    tree->expandItem(parent);
+    QStringList texts;
+    for (int i = 0; i < parent->childCount(); ++i)
+        texts << parent->child(i)->text(0);
+    return texts;
+}
+
+// A key written by another program straight into the store's file, with a
+// name the program's own paths cannot make.
+void InsertRawKey(const QString& parentPath, const QByteArray& name)
+{
+    HKEY parent = 0;
+    QCOMPARE(platform::RegistryStore::current().createKey(
+                 HKEY_CURRENT_USER, BookmarkKey(parentPath), &parent),
+        0);
+    sqlite3* db = nullptr;
+    QCOMPARE(
+        sqlite3_open(platform::RegistryStore::defaultPath().toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(
+        db, "INSERT INTO keys(parent, name, fold) VALUES (?, ?, ?)", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, parent);
+    sqlite3_bind_text(st, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    const QByteArray fold = name.toLower();
+    sqlite3_bind_text(st, 3, fold.constData(), int(fold.size()), SQLITE_TRANSIENT);
+    QCOMPARE(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+class tst_BookmarkEdits : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnvironment> m_env;
+    RecordingPrompts* m_prompts = nullptr;
+    RecordingPanelHost m_host;
+    std::unique_ptr<fPanel> m_panel;
+    ConnectRecorder m_engine;
+
+    QTreeWidget* tree() const { return m_panel->tvFTP; }
+    QTreeWidget* list() const { return m_panel->lvArray[0]; }
+    FtpPanel* form() const { return FtpPanel::Of(*m_panel); }
+    QTreeWidgetItem* root() const { return tree()->topLevelItem(0); }
+
+    std::unique_ptr<fPanel> makePanel(const QString& tag)
+    {
+        auto p = MakeFtpPanel(m_host, false, tag);
+        FtpPanel::Of(*p)->workers().attach(&m_engine);
+        m_host.panels[tag.toInt()] = p.get();
+        p->show();
+        return p;
+    }
+    QTreeWidgetItem* site(const QString& folder, const QString& name)
+    {
+        QTreeWidgetItem* f = Child(tree(), root(), folder);
+        return f ? Child(tree(), f, name) : nullptr;
+    }
+    void click(QTreeWidgetItem* node)
+    {
+        tree()->scrollToItem(node);
+        QTest::mouseClick(
+            tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(node).center());
+        QCoreApplication::processEvents();
+    }
+    QTreeWidgetItem* row(const QString& label) const
+    {
+        for (int i = 0; i < list()->topLevelItemCount(); ++i)
+            if (list()->topLevelItem(i)->text(1) == label)
+                return list()->topLevelItem(i);
+        return nullptr;
+    }
+    // Right-click on a settings row opens its editor.
+    QLineEdit* rightClickEdit(QTreeWidgetItem* r)
+    {
+        list()->setCurrentItem(r);
+        QTest::mouseClick(
+            list()->viewport(), Qt::RightButton, {}, list()->visualItemRect(r).center());
+        QCoreApplication::processEvents();
+        return qobject_cast<QLineEdit*>(list()->itemWidget(r, 0));
+    }
+    // Ends an edit with Enter the way a user does: the press in the editor,
+    // the release on the view it closed into.
+    static void enterInto(QLineEdit* editor, QWidget* view, const QString& text)
+    {
+        editor->setText(text);
+        QTest::keyPress(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QTest::keyRelease(view, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    int messages() const { return m_prompts->count(QStringLiteral("message")); }
+    QString lastMessage() const
+    {
+        return m_prompts->asked.isEmpty() ? QString() : m_prompts->asked.last().text;
+    }
+
+private slots:
+    void initTestCase() { InstallFtpPanelForm(); }
+    void init()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        auto prompts = std::make_unique<RecordingPrompts>();
+        m_prompts = prompts.get();
+        Prompts::set(std::move(prompts));
+        m_host = RecordingPanelHost();
+        m_engine.connects.clear();
+        QApplication::clipboard()->clear();
+        Write("Ftp Settings\\Work", "", "Work");
+        Write("Ftp Settings\\Work\\Prod", "", "prod.example.org");
+        Write("Ftp Settings\\Work2", "", "Work2");
+        Write("Ftp Settings\\Work2\\Mirror", "", "mirror.example.org");
+        m_panel = makePanel(QStringLiteral("1"));
+        QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    }
+    void cleanup()
+    {
+        m_panel.reset();
+        Prompts::set(nullptr);
+        m_env.reset();
+    }
+
+    // After a disconnect the remembered site is selected again, not a site of
+    // a folder whose name only begins the same.
+    void reselectsTheSiteOfItsOwnFolder()
+    {
+        SetControlTag(tree(), QStringLiteral("Ftp Settings\\Work2\\Mirror"));
+        tree()->clear();
+        form()->mWorkers_Closed(0);
+        QTreeWidgetItem* current = tree()->currentItem();
+        QVERIFY(current);
+        QCOMPARE(current->text(0), QStringLiteral("Mirror"));
+        QCOMPARE(current->parent()->text(0), QStringLiteral("Work2"));
+        QCOMPARE(list()->headerItem()->text(1), QStringLiteral("mirror.example.org"));
+    }
+
+    // The Enter that ends a right-click edit of the HOST row stores the host
+    // and connects nowhere; the double click of a site in use elsewhere
+    // says so once, also when the box is closed with Enter.
+    void enterEndsAnEditOnly()
+    {
+        click(site("Work2", "Mirror"));
+        QLineEdit* editor = rightClickEdit(list()->topLevelItem(0));
+        QVERIFY2(editor, "no editor on the HOST row");
+        enterInto(editor, list(), QStringLiteral("mirror2.example.org"));
+        QCOMPARE(Text("Ftp Settings\\Work2\\Mirror", ""), QStringLiteral("mirror2.example.org"));
+        QCOMPARE(m_engine.connects, QStringList());
+
+        // A plain Enter on the row still connects.
+        auto other = makePanel(QStringLiteral("2"));
+        QTest::keyClick(list(), Qt::Key_Down);
+        QTest::keyClick(list(), Qt::Key_Up);
+        list()->setCurrentItem(list()->topLevelItem(0));
+        QTest::keyClick(list(), Qt::Key_Return);
+        QCOMPARE(m_engine.connects, QStringList { QStringLiteral("Work2\\Mirror") });
+
+        // The other panel shows the same site: the box comes once.
+        std::swap(m_panel, other);
+        click(site("Work2", "Mirror"));
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {},
+            tree()->visualItemRect(tree()->currentItem()).center());
+        QCoreApplication::processEvents();
+        QCOMPARE(messages(), 1);
+        QVERIFY2(
+            lastMessage().contains(QStringLiteral("in use on tab : 1")), qPrintable(lastMessage()));
+        // The release of the Enter that closed the box.
+        QTest::keyRelease(tree(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(messages(), 1);
+        QCOMPARE(m_engine.connects.size(), 1);
+        std::swap(m_panel, other);
+    }
+
+    void passwordIsEditedHidden()
+    {
+        click(site("Work", "Prod"));
+        QLineEdit* editor = rightClickEdit(row(QStringLiteral("PASS")));
+        QVERIFY(editor);
+        QCOMPARE(editor->echoMode(), QLineEdit::Password);
+        editor->setText(QStringLiteral("s3cret"));
+        QVERIFY(!editor->displayText().contains(QStringLiteral("s3cret")));
+        enterInto(editor, list(), QStringLiteral("s3cret"));
+        QCOMPARE(row(QStringLiteral("PASS"))->text(0), kPasswordMask);
+        // Another row is edited in clear.
+        QLineEdit* user = rightClickEdit(row(QStringLiteral("USER")));
+        QVERIFY(user);
+        QCOMPARE(user->echoMode(), QLineEdit::Normal);
+    }
+
+    void refusedRenamesSayWhy_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("site with a backslash") << "Work"
+                                               << "Prod"
+                                               << "a\\b"
+                                               << "\\";
+        QTest::newRow("site taking a sibling's name") << "Work2"
+                                                      << "Mirror"
+                                                      << "MIRROR2"
+                                                      << "is taken";
+        QTest::newRow("folder taking a sibling's name") << "Work2"
+                                                        << ""
+                                                        << "work"
+                                                        << "is taken";
+    }
+    void refusedRenamesSayWhy()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, node);
+        QFETCH(QString, newName);
+        QFETCH(QString, said);
+        Write("Ftp Settings\\Work2\\Mirror2", "", "m2.example.org");
+        QTreeWidgetItem* n = node.isEmpty() ? Child(tree(), root(), folder) : site(folder, node);
+        QVERIFY(n);
+        const QString before = n->text(0);
+        tree()->setCurrentItem(n);
+        tree()->editItem(n, 0);
+        auto* editor = qobject_cast<QLineEdit*>(tree()->itemWidget(n, 0));
+        QVERIFY(editor);
+        enterInto(editor, tree(), newName);
+        QTRY_COMPARE(messages(), 1);
+        QVERIFY2(lastMessage().contains(said), qPrintable(lastMessage()));
+        QCOMPARE(n->text(0), before);
+        QCOMPARE(Text("Ftp Settings\\Work\\Prod", ""), QStringLiteral("prod.example.org"));
+        QCOMPARE(Text("Ftp Settings\\Work2\\Mirror", ""), QStringLiteral("mirror.example.org"));
+    }
+
+    void normalisedSettingsSayWhy_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("switch") << "PASV Mode"
+                                << "yes"
+                                << "0";
+        QTest::newRow("workers over six") << "Maximum Workers"
+                                          << "9"
+                                          << "6";
+        QTest::newRow("port with a fraction") << "PORT"
+                                              << "-4.7"
+                                              << "4";
+        QTest::newRow("kept as typed") << "PORT"
+                                       << "2121"
+                                       << "";
+    }
+    void normalisedSettingsSayWhy()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        click(root());
+        QLineEdit* editor = rightClickEdit(row(label));
+        QVERIFY(editor);
+        enterInto(editor, list(), typed);
+        const QString name = ItemTag(row(label)) + label;
+        QCOMPARE(RegReadValue(HKEY_CURRENT_USER, DefaultSiteKey(), name, "", false).toString(),
+            stored.isEmpty() ? typed : stored);
+        QCoreApplication::processEvents();
+        if (stored.isEmpty()) {
+            QCOMPARE(messages(), 0);
+            return;
+        }
+        QTRY_COMPARE(messages(), 1);
+        QVERIFY2(lastMessage().startsWith(label + QLatin1Char(' ')), qPrintable(lastMessage()));
+        QVERIFY2(
+            lastMessage().contains(QStringLiteral("\"%1\" is stored as \"%2\"").arg(typed, stored)),
+            qPrintable(lastMessage()));
+    }
+
+    // Keys another program made, named empty or with the separator, are not
+    // shown and no delete reaches another key through them; deleting a
+    // folder always asks.
+    void nodesAddressOnlyTheirOwnKeys()
+    {
+        InsertRawKey(QStringLiteral("Ftp Settings"), QByteArray());
+        InsertRawKey(QStringLiteral("Ftp Settings"), QByteArray("Work\\Prod"));
+        InsertRawKey(QStringLiteral("Ftp Settings\\Work"), QByteArray("x\\y"));
+        m_panel.reset();
+        m_panel = makePanel(QStringLiteral("1"));
+        QCOMPARE(ChildTexts(tree(), root()), (QStringList { "Work", "Work2" }));
+        QCOMPARE(ChildTexts(tree(), Child(tree(), root(), "Work")), QStringList { "Prod" });
+
+        // The store refuses paths that name another key.
+        QVERIFY(!DeleteBookmark(QStringLiteral("Ftp Settings\\")));
+        QVERIFY(!DeleteBookmark(QStringLiteral("Ftp Settings\\\\Work")));
+        QVERIFY(!IsBookmarkPath(QStringLiteral("Ftp Settings")));
+        QVERIFY(!RenameBookmark(QStringLiteral("Ftp Settings\\Work\\"), "New", false));
+        QCOMPARE(Text("Ftp Settings\\Work\\Prod", ""), QStringLiteral("prod.example.org"));
+
+        // An empty folder asks too; No keeps it.
+        Write("Ftp Settings\\Empty", "", "Empty");
+        m_panel.reset();
+        m_panel = makePanel(QStringLiteral("1"));
+        QTreeWidgetItem* empty = Child(tree(), root(), "Empty");
+        QVERIFY(empty);
+        tree()->setCurrentItem(empty);
+        m_prompts->buttonAnswers = { QMessageBox::No };
+        QTest::keyClick(tree(), Qt::Key_Delete);
+        QCOMPARE(messages(), 1);
+        QCOMPARE(lastMessage(), QStringLiteral("Delete :Ftp Settings\\Empty ?"));
+        QCOMPARE(Text("Ftp Settings\\Empty", ""), QStringLiteral("Empty"));
+
+        // Yes deletes that folder and nothing else.
+        QTreeWidgetItem* work = Child(tree(), root(), "Work");
+        tree()->setCurrentItem(work);
+        m_prompts->buttonAnswers = { QMessageBox::Yes };
+        QTest::keyClick(tree(), Qt::Key_Delete);
+        QCOMPARE(messages(), 2);
+        QCOMPARE(Text("Ftp Settings\\Work\\Prod", ""), QStringLiteral("<none>"));
+        QCOMPARE(Text("Ftp Settings\\Work2\\Mirror", ""), QStringLiteral("mirror.example.org"));
+        QVERIFY(RegListSubKeys(HKEY_CURRENT_USER, BookmarkKey("Ftp Settings"))
+                    .contains(QStringLiteral("Work\\Prod")));
+
+        // A renamed folder's sites keep addressing their keys.
+        QTreeWidgetItem* work2 = Child(tree(), root(), "Work2");
+        QVERIFY(Child(tree(), work2, "Mirror"));
+        tree()->setCurrentItem(work2);
+        tree()->editItem(work2, 0);
+        enterInto(qobject_cast<QLineEdit*>(tree()->itemWidget(work2, 0)), tree(), "Mirrors");
+        QCOMPARE(work2->text(0), QStringLiteral("Mirrors"));
+        QTreeWidgetItem* mirror = work2->childCount() ? work2->child(0) : nullptr;
+        QVERIFY(mirror);
+        QCOMPARE(FtpBookmarks::FullPath(mirror), QStringLiteral("Ftp Settings\\Mirrors\\Mirror"));
+    }
+
+    void clipboardAddressPorts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isAddress");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("user");
+        QTest::newRow("numeric host and port")
+            << "ftp://alice:secret99@127.0.0.1:33143/" << true << "127.0.0.1"
+            << "127.0.0.1"
+            << "33143"
+            << "alice";
+        QTest::newRow("named host and port")
+            << "ftp://ftp.example.org:2121/pub/" << true << "example"
+            << "ftp.example.org"
+            << "2121"
+            << "";
+        QTest::newRow("bracketed v6 host") << "ftp://[::1]:2121/" << true << "::1"
+                                           << "::1"
+                                           << "2121"
+                                           << "";
+        QTest::newRow("empty port") << "ftp://10.0.0.2:/" << true << "10.0.0.2"
+                                    << "10.0.0.2"
+                                    << ""
+                                    << "";
+        QTest::newRow("no port, colon in the user part")
+            << "ftp://bob:pw@ftp.example.org/" << true << "example"
+            << "ftp.example.org"
+            << ""
+            << "bob";
+        QTest::newRow("port out of range") << "ftp://127.0.0.1:99999/" << false << ""
+                                           << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("port not a number") << "ftp://127.0.0.1:2x/" << false << ""
+                                           << ""
+                                           << ""
+                                           << "";
+    }
+    void clipboardAddressPorts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isAddress);
+        QFETCH(QString, name);
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QFETCH(QString, user);
+        const FtpClipboardAddress a = ReadFtpClipboardAddress(text);
+        QCOMPARE(a.isAddress, isAddress);
+        QCOMPARE(a.name, name);
+        QCOMPARE(a.host, host);
+        QCOMPARE(a.port, port);
+        QCOMPARE(a.user, user);
+    }
+};
+
+QTEST_MAIN(tst_BookmarkEdits)
+#include "tst_bookmarkedits.moc"
