@@ -13,6 +13,8 @@ corvane_packages_test=(
   sox libsox-fmt-mp3 lame
   zlib1g-dev libdeflate-dev curl clang-format unzip
 )
+# The FTP pool benchmark's peer.
+corvane_packages_test+=(lftp)
 
 corvane_ensure_deps() {
   local want=("${corvane_packages_build[@]}")
