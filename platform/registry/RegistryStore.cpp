@@ -24,7 +24,7 @@ constexpr qint32 kErrorInvalidParameter = 87;
 constexpr int kBusyWaitMs = 10000;
 // The open's own waits for locks: a lock held longer belongs to another
 // program, and the start must not wait for it.
-constexpr int kOpenWaitMs = 250;
+constexpr int kOpenWaitMs = 400;
 
 const char* const kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS keys(
