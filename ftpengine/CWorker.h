@@ -252,6 +252,7 @@ private:
     void ws20List_Connect();
     void ws20List_ConnectionRequest(qint32 requestId);
     void ws20List_DataArrival(qint64 bytesTotal);
+    bool takeListLines();
     void ws20List_Error(int number, const QString& description);
     void ws20List_Close();
     void handleListLine(const QByteArray& bytes);
@@ -352,6 +353,7 @@ private:
     std::unique_ptr<QFile> m_ListFile; // the open cache file of a listing
     qint64 m_ListBytes = 0;
     std::unique_ptr<ListLineAssembler> m_ListLines;
+    bool m_ListStepQueued = false; // the rest of the lines waits for a later turn
     QByteArray m_ListIncoming; // reused for every arrival
     qint32 m_BlockSize = 0;
     bool m_ShutDown = false;

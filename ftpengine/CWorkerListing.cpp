@@ -3,7 +3,9 @@
 #include "ftpengine/CWorker.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
@@ -16,6 +18,11 @@ namespace {
 constexpr int kAcceptClosePasses = 1000;
 // No listing line is longer; one that is must be a broken or hostile server.
 constexpr qsizetype kMaxListLine = 1024 * 1024;
+// One step of a listing handles at most this many lines, and stops after
+// this long: the rest waits for the next turn of the event loop, so that a
+// listing of many entries never holds the loop.
+constexpr int kListStepLines = 2000;
+constexpr qint64 kListStepNs = 8 * 1000 * 1000;
 } // namespace
 
 bool CWorker::acceptDataConnection(IWinsock* socket, qint32 requestId, const QString& label)
@@ -134,26 +141,51 @@ void CWorker::handleListLine(const QByteArray& bytes)
 void CWorker::ws20List_DataArrival(qint64 bytesTotal)
 {
     if (bytesTotal != 0) {
-        const QPointer<CWorker> self(this);
         ws20List->GetData(m_ListIncoming);
         m_ListLines->append(m_ListIncoming);
         m_ListBytes += m_ListIncoming.size();
-        QByteArray line;
-        while (m_ListLines->takeLine(line)) {
-            if (line.size() > kMaxListLine) {
-                listLineTooLong();
-                return;
-            }
-            handleListLine(line);
-            if (!self || m_ShutDown)
-                return;
-        }
-        if (m_ListLines->pendingSize() > kMaxListLine) {
-            listLineTooLong();
+        if (!m_ListStepQueued && !takeListLines())
             return;
-        }
     }
     resetWatch();
+}
+
+// One step of the waiting lines. False when the listing was dropped or the
+// worker is gone.
+bool CWorker::takeListLines()
+{
+    const QPointer<CWorker> self(this);
+    QElapsedTimer step;
+    step.start();
+    QByteArray line;
+    for (int taken = 0;; ++taken) {
+        if (taken >= kListStepLines || step.nsecsElapsed() >= kListStepNs) {
+            m_ListStepQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_ListStepQueued = false;
+                    if (!m_ShutDown && takeListLines())
+                        resetWatch();
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+        if (!m_ListLines->takeLine(line))
+            break;
+        if (line.size() > kMaxListLine) {
+            listLineTooLong();
+            return false;
+        }
+        handleListLine(line);
+        if (!self || m_ShutDown)
+            return false;
+    }
+    if (m_ListLines->pendingSize() > kMaxListLine) {
+        listLineTooLong();
+        return false;
+    }
+    return true;
 }
 
 void CWorker::listLineTooLong()
@@ -240,6 +272,18 @@ void CWorker::ws20List_Close()
     RaiseAddToLog(ws20List->RemoteHost() + QStringLiteral("(port ")
             + QString::number(ws20List->RemotePort()) + QStringLiteral(") has closed."),
         LogColour::White);
+    // Lines still waiting for a step come first, whole.
+    const QPointer<CWorker> self(this);
+    QByteArray line;
+    while (m_ListLines->takeLine(line)) {
+        if (line.size() > kMaxListLine) {
+            listLineTooLong();
+            return;
+        }
+        handleListLine(line);
+        if (!self || m_ShutDown)
+            return;
+    }
     // A last line without its line feed is an entry all the same.
     const QByteArray rest = m_ListLines->pending();
     m_ListLines->clear();

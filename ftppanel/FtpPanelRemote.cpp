@@ -253,10 +253,7 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
             // A live entry updates the row of its name and kind.
             // A folder updates a folder row, a file or link a file row.
             const bool folderEntry = image == FtpImage::RemoteFolder;
-            QTreeWidgetItem* row = FindItemByText(list, name);
-            if (row && ItemTag(row).isEmpty() == folderEntry)
-                row = FindItemByText(list, name, list->indexOfTopLevelItem(row) + 1);
-            if (row) {
+            if (QTreeWidgetItem* row = FindRowOfKind(list, name, folderEntry)) {
                 row->setForeground(Name, list->palette().color(QPalette::Disabled, QPalette::Text));
                 row->setText(Size, entry[2]);
                 row->setText(Date, entry[3]);

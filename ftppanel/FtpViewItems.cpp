@@ -1,6 +1,7 @@
 #include "ftppanel/FtpViewItems.h"
 
 #include <QHash>
+#include <QMultiHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QTreeWidget>
@@ -354,7 +355,112 @@ private:
     bool m_stale = true;
 };
 
+// The top-level rows of one list by their text, case folded, so that a live
+// listing finds each entry's row without a search of the list. It follows
+// the list's model as NodeKeyIndex follows a tree's; a row whose text
+// changed in a way it missed is passed over and the index built again.
+class RowNameIndex : public QObject {
+public:
+    explicit RowNameIndex(QTreeWidget* list)
+        : QObject(list)
+        , m_list(list)
+    {
+        const QAbstractItemModel* model = list->model();
+        const auto stale = [this] {
+            m_stale = true;
+            m_rows.clear();
+        };
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, stale);
+        connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, stale);
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, stale);
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (m_stale || parent.isValid())
+                    return;
+                for (int i = first; i <= last && i < m_list->topLevelItemCount(); ++i)
+                    note(m_list->topLevelItem(i));
+            });
+        connect(list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+            if (!m_stale && column == 0 && !item->parent())
+                note(item);
+        });
+    }
+
+    ~RowNameIndex() override { indexes().remove(m_list); }
+
+    static RowNameIndex* of(QTreeWidget* list)
+    {
+        RowNameIndex*& index = indexes()[list];
+        if (!index)
+            index = new RowNameIndex(list);
+        return index;
+    }
+
+    QTreeWidgetItem* find(const QString& name, bool folder)
+    {
+        for (int pass = 0; pass < 2; ++pass) {
+            if (m_stale)
+                rebuild();
+            QTreeWidgetItem* found = nullptr;
+            int foundAt = -1;
+            bool missed = false;
+            const auto range = m_rows.equal_range(name.toCaseFolded());
+            for (auto it = range.first; it != range.second; ++it) {
+                QTreeWidgetItem* row = *it;
+                if (row->text(0).compare(name, Qt::CaseInsensitive) != 0) {
+                    missed = true;
+                    continue;
+                }
+                if (ItemTag(row).isEmpty() == folder || row == found)
+                    continue;
+                // Of two rows of one name and kind, the one higher in the list.
+                if (!found) {
+                    found = row;
+                    continue;
+                }
+                if (foundAt < 0)
+                    foundAt = m_list->indexOfTopLevelItem(found);
+                const int at = m_list->indexOfTopLevelItem(row);
+                if (at < foundAt) {
+                    found = row;
+                    foundAt = at;
+                }
+            }
+            if (!missed)
+                return found;
+            m_stale = true;
+        }
+        return nullptr;
+    }
+
+private:
+    static QHash<const QTreeWidget*, RowNameIndex*>& indexes()
+    {
+        static QHash<const QTreeWidget*, RowNameIndex*> all;
+        return all;
+    }
+
+    void note(QTreeWidgetItem* row) { m_rows.insert(row->text(0).toCaseFolded(), row); }
+
+    void rebuild()
+    {
+        m_rows.clear();
+        m_stale = false;
+        for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+            note(m_list->topLevelItem(i));
+    }
+
+    QTreeWidget* m_list;
+    QMultiHash<QString, QTreeWidgetItem*> m_rows;
+    bool m_stale = true;
+};
+
 } // namespace
+
+QTreeWidgetItem* FindRowOfKind(const QTreeWidget* list, const QString& name, bool folder)
+{
+    return list ? RowNameIndex::of(const_cast<QTreeWidget*>(list))->find(name, folder) : nullptr;
+}
 
 QTreeWidgetItem* FindNodeByKey(const QTreeWidget* tree, const QString& key)
 {

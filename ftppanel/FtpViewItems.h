@@ -72,6 +72,10 @@ QTreeWidgetItem* FindItemByText(const QTreeWidget* list, const QString& text, in
 // The same, but a row whose text matches exactly wins over one that differs
 // only in letter case ("README" and "readme" side by side).
 QTreeWidgetItem* FindItemByName(const QTreeWidget* list, const QString& text, int from = 0);
+// The first top-level row whose text equals `name`, ignoring case, and that
+// is a folder row (one with a tag) or not as `folder` says; null when none.
+// The list keeps an index of its rows' texts, so this is no search of it.
+QTreeWidgetItem* FindRowOfKind(const QTreeWidget* list, const QString& name, bool folder);
 // The first top-level row whose tag equals `tag` exactly; null when none.
 QTreeWidgetItem* FindItemByTag(const QTreeWidget* list, const QString& tag);
 // The node (at any depth) whose key equals `key` exactly; null when none.

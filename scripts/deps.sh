@@ -15,6 +15,8 @@ corvane_packages_test=(
   arj p7zip-full zip libarchive-tools
   sqlite3
 )
+# The FTP pool benchmark's peer.
+corvane_packages_test+=(lftp)
 
 corvane_ensure_deps() {
   local want=("${corvane_packages_build[@]}")

@@ -370,6 +370,29 @@ QMargins fCorvane::FrameMargins() const
     return QMargins(border, title + border, border, border);
 }
 
+QList<QRect> fCorvane::screenAreas() const
+{
+    QList<QRect> areas;
+    QScreen* own = screen();
+    if (own)
+        areas.append(own->availableGeometry());
+    for (QScreen* s : QGuiApplication::screens()) {
+        if (s != own)
+            areas.append(s->availableGeometry());
+    }
+    return areas;
+}
+
+int fCorvane::heldTreeWidth(int width) const
+{
+    int widest = 0;
+    for (const QRect& area : screenAreas())
+        widest = qMax(widest, area.width());
+    if (widest <= 0)
+        return width;
+    return qMin(width, PixelsToTwips(widest, TwipsPerPixel(logicalDpiX())));
+}
+
 int fCorvane::TreePaneWidth() const
 {
     return m_treeWidth;
@@ -403,7 +426,7 @@ void fCorvane::MainForm_Load()
         bool ok = false;
         const double w
             = StoredNumber(ReadSettingText(QStringLiteral("MDISpl"), QStringLiteral("3000")), &ok);
-        m_treeWidth = ok ? (w > 0 ? RoundHalfEven(w) : 0) : 3000;
+        m_treeWidth = heldTreeWidth(ok ? (w > 0 ? RoundHalfEven(w) : 0) : 3000);
     }
 
     // 3. Shortcut texts (decoded with the captions in step 17).
@@ -760,6 +783,8 @@ void fCorvane::MainForm_Resize()
                 if (!stored && screen())
                     client
                         = OnScreenClientRect(client, screen()->availableGeometry(), FrameMargins());
+                // Whatever the file says, the window and its title bar stand on a screen.
+                client = StoredClientRectOnScreens(client, screenAreas(), FrameMargins());
                 setGeometry(client);
             }
         }
@@ -954,7 +979,8 @@ void fCorvane::picSplMDI_DblClick()
         bool ok = false;
         const double stored
             = StoredNumber(ReadSettingText(QStringLiteral("MDISpl"), QStringLiteral("4000")), &ok);
-        m_treeWidth = SplitterDoubleClickWidth(m_treeWidth, ok ? RoundHalfEven(stored) : 4000);
+        m_treeWidth = heldTreeWidth(
+            SplitterDoubleClickWidth(m_treeWidth, ok ? RoundHalfEven(stored) : 4000));
     }
     MainForm_Resize();
 }

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMargins>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -438,6 +439,10 @@ private:
     void DeleteWorkingFolders();
     // What the window manager's frame takes around the client area.
     QMargins FrameMargins() const;
+    // The screens' available areas, the window's own screen first.
+    QList<QRect> screenAreas() const;
+    // A stored tree width held to the widest screen (twips).
+    int heldTreeWidth(int width) const;
     void layoutPanels();
     void layoutSideBar();
     void layoutHeaderLabels();

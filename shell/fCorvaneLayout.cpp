@@ -166,3 +166,23 @@ QRect OnScreenClientRect(const QRect& client, const QRect& available, const QMar
     r.moveTop(qBound(inner.top(), r.top(), inner.bottom() - r.height() + 1));
     return r;
 }
+
+QRect StoredClientRectOnScreens(
+    const QRect& client, const QList<QRect>& areas, const QMargins& frame)
+{
+    if (areas.isEmpty())
+        return client;
+    qint64 best = -1;
+    QRect target = areas.first();
+    for (const QRect& area : areas) {
+        if (area.contains(client))
+            return client;
+        const QRect common = area.intersected(client);
+        const qint64 overlap = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (overlap > best) {
+            best = overlap;
+            target = area;
+        }
+    }
+    return OnScreenClientRect(client, target, frame);
+}

@@ -2,6 +2,7 @@
 // The main window's layout arithmetic, in twips. Pure functions: the window
 // converts to pixels once, at the widget boundary.
 
+#include <QList>
 #include <QMargins>
 #include <QRect>
 #include <QString>
@@ -98,6 +99,12 @@ WindowPlace RestoredWindowPlace(const QString& mainLeft, const QString& mainTop,
 // The client rectangle moved, and cut where it must, so that it and its
 // frame stand inside the available area of the screen (pixels).
 QRect OnScreenClientRect(const QRect& client, const QRect& available, const QMargins& frame);
+
+// A stored client rectangle held to the screens' available areas: left as it
+// is inside one of them, else put on the area it overlaps most (the first
+// area when it overlaps none) as OnScreenClientRect puts it.
+QRect StoredClientRectOnScreens(
+    const QRect& client, const QList<QRect>& areas, const QMargins& frame);
 
 // Number parsing of stored texts ("3000", "1234.5"); ok false when not a number.
 double StoredNumber(const QString& text, bool* ok);

@@ -1,6 +1,7 @@
 // Times the Compare menu's ".. Matching CRC32" over two folders shown in two
 // shell lists, against `cmp -s` of the same pairs in the same run (one cmp
-// per pair, as a shell loop runs it), and prints the ratio. The folders hold
+// per pair, as a shell loop runs it) and against `cksum` of each side's files
+// in one process, and prints the ratios. The folders hold
 // a few large files and many small ones with the same contents on both
 // sides, so both read every byte. They are made in a temp folder and removed
 // at the end.
@@ -103,6 +104,29 @@ double TimeCmp(const QString& a, const QString& b, int* same)
     return seconds;
 }
 
+// cksum of every file of a side in one process, one side after the other:
+// the same reads without a process per pair. `same` counts the names whose
+// sums agree on both sides.
+double TimeCksum(const QString& a, const QString& b, const QStringList& names, int* same)
+{
+    QElapsedTimer t;
+    t.start();
+    QList<QByteArray> sums[2];
+    const QString sides[2] = { a, b };
+    for (int s = 0; s < 2; ++s) {
+        QProcess p;
+        p.setWorkingDirectory(sides[s]);
+        p.start(QStringLiteral("cksum"), QStringList { QStringLiteral("--") } + names);
+        p.waitForFinished(-1);
+        sums[s] = p.readAllStandardOutput().split('\n');
+    }
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    *same = 0;
+    for (qsizetype i = 0; i < names.size() && i < sums[0].size() && i < sums[1].size(); ++i)
+        *same += !sums[0].at(i).isEmpty() && sums[0].at(i) == sums[1].at(i);
+    return seconds;
+}
+
 double TimeCmpLarge(const QString& a, const QString& b)
 {
     QElapsedTimer t;
@@ -143,26 +167,33 @@ int main(int argc, char** argv)
     std::printf("%lld MiB in total, %d large and %d small files per side, best of %d rounds\n", mib,
         kLargeFiles, smallFiles, rounds);
 
+    const bool haveCksum = !QStandardPaths::findExecutable(QStringLiteral("cksum")).isEmpty();
+
     // Warm the page cache for both sides alike.
-    int selected = 0, same = 0;
+    int selected = 0, same = 0, summed = int(names.size());
     TimeCompare(&active, &other, &selected);
-    double tOurs = 1e300, tCmp = 1e300, tCmpLarge = 1e300;
+    double tOurs = 1e300, tCmp = 1e300, tCmpLarge = 1e300, tCksum = 1e300;
     for (int i = 0; i < rounds; ++i) {
         // Take turns going first.
         if (i % 2) {
             tCmp = std::min(tCmp, TimeCmp(a, b, &same));
+            if (haveCksum)
+                tCksum = std::min(tCksum, TimeCksum(a, b, names, &summed));
             tOurs = std::min(tOurs, TimeCompare(&active, &other, &selected));
         } else {
             tOurs = std::min(tOurs, TimeCompare(&active, &other, &selected));
+            if (haveCksum)
+                tCksum = std::min(tCksum, TimeCksum(a, b, names, &summed));
             tCmp = std::min(tCmp, TimeCmp(a, b, &same));
         }
         tCmpLarge = std::min(tCmpLarge, TimeCmpLarge(a, b));
     }
     int existing = 0;
     const double tExistence = TimeCompare(&active, &other, &existing, true);
-    if (selected != names.size() || same != names.size() || existing != names.size()) {
-        std::printf("MISMATCH: %d selected, cmp found %d equal, %lld pairs\n", selected, same,
-            qint64(names.size()));
+    if (selected != names.size() || same != names.size() || existing != names.size()
+        || summed != names.size()) {
+        std::printf("MISMATCH: %d selected, cmp found %d equal, cksum %d, %lld pairs\n", selected,
+            same, summed, qint64(names.size()));
         return 1;
     }
     std::printf("CRC compare        %8.3f s\n", tOurs);
@@ -170,5 +201,11 @@ int main(int argc, char** argv)
     std::printf("cmp of every pair  %8.3f s\n", tCmp);
     std::printf("cmp of the large   %8.3f s\n", tCmpLarge);
     std::printf("ratio compare / cmp = %.2f (target <= 1.20)\n", tOurs / tCmp);
+    if (haveCksum) {
+        std::printf("cksum of each side %8.3f s (one process per side)\n", tCksum);
+        std::printf("ratio compare/cksum: %.2f (target at most 1.00)\n", tOurs / tCksum);
+    } else {
+        std::printf("cksum (coreutils) is not installed; no cksum ratio\n");
+    }
     return 0;
 }

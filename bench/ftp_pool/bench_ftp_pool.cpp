@@ -19,10 +19,12 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "bench/ftp_download/FtpBenchEngine.h"
 #include "bench/ftp_download/FtpBenchTools.h"
+#include "ftpengine/CWorkers.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -43,6 +45,56 @@ int Usage()
 QString FileName(int i)
 {
     return QStringLiteral("f%1.bin").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+// The design's paces alone for a run, in seconds: the pool's 500 ms tick
+// takes in one queue file (all of them at once with `direct`) and adds a
+// worker when records wait, at once and then every eleventh tick; each
+// worker's 50 ms dispatcher tick picks up a record and sends one command per
+// tick after the last reply, and a download's close is followed by a 200 ms
+// pause. No data moves and no reply takes time: the floor under any network.
+// `present` workers are logged in already (from an earlier round).
+double DesignFloorSeconds(int files, int workers, int present, double commandsPerFile, bool direct)
+{
+    constexpr int kStepMs = 50;
+    constexpr int kPoolTickSteps = 10;
+    constexpr int kGrowthTicks = 10;
+    constexpr int kClosePauseMs = 200;
+    const qint64 perFileMs = qint64(std::ceil(commandsPerFile)) * kStepMs + kClosePauseMs;
+    QList<qint64> busyUntil(std::min(present, workers), 0); // per worker
+    int intake = direct ? files : 0;
+    int waiting = intake;
+    int taken = 0;
+    int countdown = 0;
+    qint64 end = 0;
+    for (qint64 step = 0; taken < files; ++step) {
+        const qint64 now = step * kStepMs;
+        if (step % kPoolTickSteps == 0) {
+            if (waiting > 0 && busyUntil.size() < workers) {
+                if (countdown == 0) {
+                    busyUntil.append(now);
+                    countdown = kGrowthTicks;
+                } else {
+                    --countdown;
+                }
+            } else if (waiting == 0) {
+                countdown = 0;
+            }
+            if (intake < files) {
+                ++intake;
+                ++waiting;
+            }
+        }
+        for (qint64& until : busyUntil) {
+            if (waiting > 0 && until <= now) {
+                until = now + perFileMs;
+                end = std::max(end, until);
+                --waiting;
+                ++taken;
+            }
+        }
+    }
+    return double(end) / 1000;
 }
 
 bool AllEqual(const QString& sourceFolder, const QString& copyFolder, int files, QString* error)
@@ -127,7 +179,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    double bestLftp = 1e300, bestEngine = 1e300;
+    double bestLftp = 1e300, bestEngine = 1e300, bestOneStream = 1e300;
+    qint64 engineCommands = 0; // sent by the engine in its best round
+    int presentWorkers = 0; // transfer workers alive when its best round began
     Stall longestStall;
     // One run of each side; false ends the benchmark (the reason is printed).
     const auto runLftp = [&](int round) {
@@ -157,6 +211,19 @@ int main(int argc, char** argv)
         bestLftp = std::min(bestLftp, l.wallSeconds);
         std::printf("round %d: lftp   %.3f s %8.1f MB/s  (copies verified)\n", round, l.wallSeconds,
             MBps(total, l.wallSeconds));
+        // The same files over one connection: one stream's data time.
+        QString one = script;
+        one.replace(QStringLiteral("--parallel=%1").arg(workers), QStringLiteral("--parallel=1"));
+        Settle();
+        const PeerRun s = RunPeer(lftp, { QStringLiteral("-c"), one }, env.path(), peerTimeoutMs);
+        if (!s.ok || !AllEqual(sourceFolder, lftpFolder, files, &error)) {
+            Say(QStringLiteral("lftp, one stream: ") + (s.ok ? error : s.error));
+            return false;
+        }
+        QDir(lftpFolder).removeRecursively();
+        bestOneStream = std::min(bestOneStream, s.wallSeconds);
+        std::printf("round %d: lftp, one stream %.3f s %8.1f MB/s\n", round, s.wallSeconds,
+            MBps(total, s.wallSeconds));
         std::fflush(stdout);
         return true;
     };
@@ -166,6 +233,10 @@ int main(int argc, char** argv)
         QDir().mkpath(engineFolder);
         engine.clearCompletions();
         Settle();
+        const qsizetype linesBefore = server.transcript().size();
+        int present = 0;
+        for (qint16 i = 1; i <= workers; ++i)
+            present += engine.pool().Worker(i) != nullptr;
         const double t0 = engine.now();
         engine.startStallWatch();
         const int records = folder ? 1 : files;
@@ -192,6 +263,10 @@ int main(int argc, char** argv)
             return false;
         }
         const double engineSeconds = tEnd - t0;
+        if (engineSeconds < bestEngine) {
+            engineCommands = server.transcript().size() - linesBefore;
+            presentWorkers = present;
+        }
         bestEngine = std::min(bestEngine, engineSeconds);
 
         QStringList starts;
@@ -220,6 +295,22 @@ int main(int argc, char** argv)
     std::printf("best of %d: lftp %.3f s, engine %.3f s for %d files, %.1f MiB\n", rounds, bestLftp,
         bestEngine, files, double(total) / (1 << 20));
     PrintRatio("engine/lftp (lftp time / engine time)", bestLftp / bestEngine, kTarget);
+    // What the design's paces and one stream's data rate allow together.
+    const double commandsPerFile = double(engineCommands) / files;
+    const double floor
+        = DesignFloorSeconds(files, workers, presentWorkers, commandsPerFile, direct);
+    const double allowed = floor + bestOneStream;
+    std::printf(
+        "design floor %.3f s (the paces alone: %.1f commands per file at one per 50 ms "
+        "tick, 200 ms after each close, intake %s, %d worker(s) present, one more every 11th "
+        "500 ms tick) + "
+        "one stream's data time %.3f s (lftp, one connection) = %.3f s\n",
+        floor, commandsPerFile, direct ? "all at once" : "one per 500 ms tick", presentWorkers,
+        bestOneStream, allowed);
+    std::printf("ratio engine/(floor + data): %.3f (target at most 1.10: %s), the engine's own "
+                "%.3f s over that sum\n",
+        bestEngine / allowed, bestEngine <= 1.10 * allowed ? "met" : "not met",
+        bestEngine - allowed);
     PrintStall(longestStall);
     if (showLog)
         engine.dumpLog();

@@ -1,6 +1,7 @@
 // Fills an FTP panel's remote list from a listing cache file of many entries
 // (folders among them) and, in the same run, a local panel's list from a
-// folder of the same names, and prints both times and their ratio. Usage:
+// folder of the same names, and prints both times and their ratio; then the
+// same entries as live ones, one event each, against the cache fill. Usage:
 //   bench_remote_list [entries] [rounds]
 // Every folder of the listing becomes a node of the remote tree as well; the
 // tree is emptied before each round, as a new connection empties it. The
@@ -44,19 +45,25 @@ QByteArray entryName(int i)
         + kExtensions[i % 9];
 }
 
+// Entry i as the cache and the engine's live entries give it: name,
+// attributes, size and date, tab-separated.
+QByteArray entryFields(int i)
+{
+    const bool folder = isFolder(i);
+    return entryName(i) + '\t' + (folder ? "drwxr-xr-x" : "-rw-r--r--") + '\t'
+        + QByteArray::number(folder ? 4096 : qint64(i) * 104729 % 3000000000LL) + '\t' + "2024/0"
+        + QByteArray::number(1 + i % 9) + "/1" + QByteArray::number(i % 10)
+        + " 10:" + QByteArray::number(10 + i % 50) + ":00";
+}
+
 void writeCache(const QString& path, int entries)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     QByteArray out;
-    for (int i = 0; i < entries; ++i) {
-        const bool folder = isFolder(i);
-        out += entryName(i) + '\t' + (folder ? "drwxr-xr-x" : "-rw-r--r--") + '\t'
-            + QByteArray::number(folder ? 4096 : qint64(i) * 104729 % 3000000000LL) + '\t'
-            + "2024/0" + QByteArray::number(1 + i % 9) + "/1" + QByteArray::number(i % 10)
-            + " 10:" + QByteArray::number(10 + i % 50) + ":00\r\n";
-    }
+    for (int i = 0; i < entries; ++i)
+        out += entryFields(i) + "\r\n";
     f.write(out);
 }
 
@@ -117,8 +124,15 @@ int main(int argc, char** argv)
     remote->bConnected = true;
     window.show();
 
+    // The same entries as live ones, as a `LIST -a` brings them one event each.
+    QStringList liveEntries;
+    for (int i = 0; i < entries; ++i)
+        liveEntries.append(QStringLiteral("/\t") + QString::fromUtf8(entryFields(i)));
+
     double bestRemote = 1e300;
     double bestLocal = 1e300;
+    double bestLive = 1e300;
+    int liveRows = 0;
     int rows = 0;
     int nodes = 0;
     int localItems = 0;
@@ -139,9 +153,20 @@ int main(int argc, char** argv)
         local->PTxShList1->Folder()->setPathName(folder);
         const double localMs = double(t.nsecsElapsed()) / 1e6;
         localItems = local->PTxShList1->Items().Count();
+
+        remote->tvFTP->clear();
+        remote->lvArray[0]->clear();
+        t.restart();
+        for (const QString& entry : liveEntries) {
+            QString live = entry;
+            ftp->FillRemoteListing(live, false);
+        }
+        const double liveMs = double(t.nsecsElapsed()) / 1e6;
+        liveRows = remote->lvArray[0]->topLevelItemCount();
         if (r > 0) {
             bestRemote = std::min(bestRemote, remoteMs);
             bestLocal = std::min(bestLocal, localMs);
+            bestLive = std::min(bestLive, liveMs);
         }
         app.processEvents();
     }
@@ -150,5 +175,9 @@ int main(int argc, char** argv)
     std::printf("local list: %d entries listed in %.1f ms\n", localItems, bestLocal);
     std::printf("ratio remote/local %.2f (target at most 2.00): %s\n", bestRemote / bestLocal,
         bestRemote <= 2 * bestLocal ? "yes" : "NO");
-    return rows == entries && localItems == entries ? 0 : 1;
+    std::printf(
+        "live list: %d entries (%d rows) one event each in %.1f ms\n", entries, liveRows, bestLive);
+    std::printf("ratio live/cache %.2f (target at most 1.50): %s\n", bestLive / bestRemote,
+        bestLive <= 1.5 * bestRemote ? "yes" : "NO");
+    return rows == entries && localItems == entries && liveRows == entries ? 0 : 1;
 }

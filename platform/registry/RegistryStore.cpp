@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <memory>
@@ -21,6 +22,9 @@ constexpr qint64 kRootLocalMachine = 2;
 constexpr int kMaxKeyNameLength = 255;
 constexpr qint32 kErrorInvalidParameter = 87;
 constexpr int kBusyWaitMs = 10000;
+// The open's own waits for locks: a lock held longer belongs to another
+// program, and the start must not wait for it.
+constexpr int kOpenWaitMs = 400;
 
 const char* const kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS keys(
@@ -297,7 +301,11 @@ RegistryStore::RegistryStore(const QString& path)
             return;
         }
     }
-    sqlite3_busy_timeout(d->db, kBusyWaitMs);
+    sqlite3_busy_timeout(d->db, kOpenWaitMs);
+    const auto laterWaits = qScopeGuard([this] {
+        if (d->db)
+            sqlite3_busy_timeout(d->db, kBusyWaitMs);
+    });
 
     // What is in the file: reading it needs no write lock, so a store that
     // another program holds is still read.

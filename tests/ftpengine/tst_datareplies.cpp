@@ -13,9 +13,7 @@
 #include "platform/propertybag/QueueFile.h"
 #include "platform/registry/SettingsStore.h"
 #include "tests/ftpengine/EngineRecorder.h"
-#include "tests/ftpengine/EngineSite.h"
-#include "tests/support/FtpServerFixture.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/ftpengine/EngineRig.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -42,27 +40,25 @@ private slots:
     void refusedDataConnection();
 
 private:
-    std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<FtpServerFixture> m_server;
+    std::unique_ptr<EngineRig> m_rig;
+    FtpServerFixture* m_server = nullptr;
     QString m_app;
     QString m_local;
 };
 
 void tst_DataReplies::init()
 {
-    m_env = std::make_unique<TestEnvironment>();
-    m_app = m_env->folder(QStringLiteral("home"));
-    m_local = m_env->folder(QStringLiteral("local"));
-    QDir().mkpath(m_app + QStringLiteral("/FtpCache"));
-    m_server = std::make_unique<FtpServerFixture>();
-    m_server->addUser(QStringLiteral("anna"), QStringLiteral("s3cret"));
+    m_rig = std::make_unique<EngineRig>();
+    m_server = &m_rig->server;
+    m_app = m_rig->app;
+    m_local = m_rig->env.folder(QStringLiteral("local"));
     QVERIFY(QDir(m_server->root()).mkpath(QStringLiteral("pub")));
 }
 
 void tst_DataReplies::cleanup()
 {
-    m_server.reset();
-    m_env.reset();
+    m_server = nullptr;
+    m_rig.reset();
 }
 
 void tst_DataReplies::refusedThenNext_data()
@@ -115,35 +111,20 @@ void tst_DataReplies::refusedThenNext()
     QVERIFY(QDir(m_local).mkpath(QStringLiteral("gone")));
     if (type == QLatin1String("upload"))
         QVERIFY(writeFile(m_local + QLatin1Char('/') + name, up));
-    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
-    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
-        QStringLiteral("s3cret"));
-    const QString key = EngineSiteKeyPath(QStringLiteral("Local"));
-    RegWriteValue(
-        HKEY_CURRENT_USER, key, QStringLiteral("43Maximum Workers"), QStringLiteral("0"), false);
-    RegWriteValue(HKEY_CURRENT_USER, key, QStringLiteral("44PASV Mode"), passive, false);
+    QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
+    m_rig->noExtraWorkers();
+    m_rig->setSite(QStringLiteral("44PASV Mode"), passive);
 
-    CTransfer first;
-    first.setSiteKey(QStringLiteral("Local"));
-    first.setTransferType(type);
-    first.setRemotePath(QStringLiteral("/pub"));
-    first.setFileName(name);
-    first.setFilePath(m_local);
-    const QString firstFile = platform::WriteQueueFile(m_app, first, 1);
+    const QString firstFile = m_rig->queue(type, QStringLiteral("/pub"), name, m_local, 1);
     QVERIFY(!firstFile.isEmpty());
-    CTransfer second;
-    second.setSiteKey(QStringLiteral("Local"));
-    second.setTransferType(QStringLiteral("download"));
-    second.setRemotePath(QStringLiteral("/pub"));
-    second.setFileName(QStringLiteral("next.bin"));
-    second.setFilePath(m_local);
-    second.setFileLength(QString::number(next.size()));
-    QVERIFY(!platform::WriteQueueFile(m_app, second, 2).isEmpty());
+    QVERIFY(!m_rig
+                 ->queue(QStringLiteral("download"), QStringLiteral("/pub"),
+                     QStringLiteral("next.bin"), m_local, 2, QString::number(next.size()))
+                 .isEmpty());
 
     CWorkers pool;
     EngineRecorder rec(&pool);
-    pool.setAppPath(m_app);
-    pool.Connect(QStringLiteral("Local"));
+    m_rig->connect(pool);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_local + QStringLiteral("/next.bin"))
             && readFile(m_local + QStringLiteral("/next.bin")) == next
             && rec.logTexts().contains(QStringLiteral("next.bin 70000/70000 Date: ")),
@@ -204,25 +185,18 @@ void tst_DataReplies::refusedDataConnection()
         m_server->setRefusePasv(550);
     else
         m_server->setRefusePort(true, 550);
-    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
-    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
-        QStringLiteral("s3cret"));
-    const QString key = EngineSiteKeyPath(QStringLiteral("Local"));
-    RegWriteValue(
-        HKEY_CURRENT_USER, key, QStringLiteral("43Maximum Workers"), QStringLiteral("0"), false);
-    RegWriteValue(HKEY_CURRENT_USER, key, QStringLiteral("44PASV Mode"), passive, false);
-    CTransfer t;
-    t.setSiteKey(QStringLiteral("Local"));
-    t.setTransferType(type);
-    t.setRemotePath(name == QLatin1String("*") ? QStringLiteral("/pub/") : QStringLiteral("/pub"));
-    t.setFileName(name);
-    t.setFilePath(m_local + (name == QLatin1String("*") ? QStringLiteral("/pub") : QString()));
-    QVERIFY(!platform::WriteQueueFile(m_app, t, 1).isEmpty());
+    QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
+    m_rig->noExtraWorkers();
+    m_rig->setSite(QStringLiteral("44PASV Mode"), passive);
+    const bool folder = name == QLatin1String("*");
+    QVERIFY(!m_rig
+                 ->queue(type, folder ? QStringLiteral("/pub/") : QStringLiteral("/pub"), name,
+                     m_local + (folder ? QStringLiteral("/pub") : QString()))
+                 .isEmpty());
 
     CWorkers pool;
     EngineRecorder rec(&pool);
-    pool.setAppPath(m_app);
-    pool.Connect(QStringLiteral("Local"));
+    m_rig->connect(pool);
     QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
     QVERIFY(!QFile::exists(rec.completed.first()));
     QVERIFY(QDir(m_app + QStringLiteral("/FtpTmpC")).entryList(QDir::Files).isEmpty());

@@ -13,9 +13,7 @@
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/propertybag/QueueFile.h"
 #include "tests/ftpengine/EngineRecorder.h"
-#include "tests/ftpengine/EngineSite.h"
-#include "tests/support/FtpServerFixture.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/ftpengine/EngineRig.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -54,8 +52,8 @@ private:
     bool startDownload(CWorkers& pool, EngineRecorder& rec, const QString& date = QString());
 
     QByteArray m_content;
-    std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<FtpServerFixture> m_server;
+    std::unique_ptr<EngineRig> m_rig;
+    FtpServerFixture* m_server = nullptr;
     QString m_app;
     QString m_local;
     QString m_queueFile;
@@ -70,43 +68,32 @@ void tst_Download::initTestCase()
 
 void tst_Download::init()
 {
-    m_env = std::make_unique<TestEnvironment>();
-    m_app = m_env->folder(QStringLiteral("home"));
-    m_local = m_env->folder(QStringLiteral("downloads"));
-    QDir().mkpath(m_app + QStringLiteral("/FtpCache"));
-    m_server = std::make_unique<FtpServerFixture>();
-    m_server->addUser(QStringLiteral("anna"), QStringLiteral("s3cret"));
+    m_rig = std::make_unique<EngineRig>();
+    m_server = &m_rig->server;
+    m_app = m_rig->app;
+    m_local = m_rig->env.folder(QStringLiteral("downloads"));
     QVERIFY(QDir(m_server->root()).mkpath(QStringLiteral("pub")));
     QVERIFY(writeFile(m_server->root() + QStringLiteral("/pub/data.bin"), m_content));
 }
 
 void tst_Download::cleanup()
 {
-    m_server.reset();
-    m_env.reset();
+    m_server = nullptr;
+    m_rig.reset();
 }
 
 bool tst_Download::startDownload(CWorkers& pool, EngineRecorder& rec, const QString& date)
 {
-    if (!m_server->isRunning() && !m_server->start())
+    if (!m_rig->startSite())
         return false;
-    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
-        QStringLiteral("s3cret"));
-    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
-        QStringLiteral("43Maximum Workers"), QStringLiteral("0"), false);
-    CTransfer t;
-    t.setSiteKey(QStringLiteral("Local"));
-    t.setTransferType(QStringLiteral("download"));
-    t.setRemotePath(QStringLiteral("/pub"));
-    t.setFileName(QStringLiteral("data.bin"));
-    t.setFilePath(m_local);
-    t.setFileDate(date);
-    t.setFileLength(QString::number(kSize));
-    if (platform::WriteQueueFile(m_app, t, 1).isEmpty())
+    m_rig->noExtraWorkers();
+    if (m_rig
+            ->queue(QStringLiteral("download"), QStringLiteral("/pub"), QStringLiteral("data.bin"),
+                m_local, 1, QString::number(kSize), date)
+            .isEmpty())
         return false;
     Q_UNUSED(rec);
-    pool.setAppPath(m_app);
-    pool.Connect(QStringLiteral("Local"));
+    m_rig->connect(pool);
     return true;
 }
 
@@ -238,22 +225,15 @@ void tst_Download::folderTransfer()
     QVERIFY(writeFile(tree + QStringLiteral("/b.bin"), m_content.left(5000)));
     QVERIFY(writeFile(tree + QStringLiteral("/sub/c.txt"), "gamma\n"));
     QVERIFY(QFile::link(QStringLiteral("a.txt"), tree + QStringLiteral("/link.txt")));
-    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
-    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
-        QStringLiteral("s3cret"));
-    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
-        QStringLiteral("43Maximum Workers"), QStringLiteral("0"), false);
-    CTransfer t;
-    t.setSiteKey(QStringLiteral("Local"));
-    t.setTransferType(QStringLiteral("download"));
-    t.setRemotePath(QStringLiteral("/pub/tree"));
-    t.setFileName(QStringLiteral("*"));
-    t.setFilePath(m_local + QStringLiteral("/tree"));
-    QVERIFY(!platform::WriteQueueFile(m_app, t, 1).isEmpty());
+    QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
+    m_rig->noExtraWorkers();
+    QVERIFY(!m_rig
+                 ->queue(QStringLiteral("download"), QStringLiteral("/pub/tree"),
+                     QStringLiteral("*"), m_local + QStringLiteral("/tree"))
+                 .isEmpty());
     CWorkers pool;
     EngineRecorder rec(&pool);
-    pool.setAppPath(m_app);
-    pool.Connect(QStringLiteral("Local"));
+    m_rig->connect(pool);
     // The folder, its subfolder and the three files (the link gives nothing).
     QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 5, kWaitMs);
     // *.txt goes in type A: the server sends its line ends as CR LF.

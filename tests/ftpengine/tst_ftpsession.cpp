@@ -12,9 +12,7 @@
 #include "platform/propertybag/QueueFile.h"
 #include "platform/timer/CIntervalTimer.h"
 #include "tests/ftpengine/EngineRecorder.h"
-#include "tests/ftpengine/EngineSite.h"
-#include "tests/support/FtpServerFixture.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/ftpengine/EngineRig.h"
 
 namespace {
 constexpr int kWaitMs = 15000;
@@ -57,24 +55,22 @@ private slots:
     void statusBlinkAndKeepAlive();
 
 private:
-    std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<FtpServerFixture> m_server;
+    std::unique_ptr<EngineRig> m_rig;
+    FtpServerFixture* m_server = nullptr;
     QString m_app;
 };
 
 void tst_FtpSession::init()
 {
-    m_env = std::make_unique<TestEnvironment>();
-    m_app = m_env->folder(QStringLiteral("home"));
-    QDir().mkpath(m_app + QStringLiteral("/FtpCache"));
-    m_server = std::make_unique<FtpServerFixture>();
-    m_server->addUser(QStringLiteral("anna"), QStringLiteral("s3cret"));
+    m_rig = std::make_unique<EngineRig>();
+    m_server = &m_rig->server;
+    m_app = m_rig->app;
 }
 
 void tst_FtpSession::cleanup()
 {
-    m_server.reset();
-    m_env.reset();
+    m_server = nullptr;
+    m_rig.reset();
 }
 
 void tst_FtpSession::browseAndManage()
@@ -85,14 +81,11 @@ void tst_FtpSession::browseAndManage()
     QVERIFY(a.open(QIODevice::WriteOnly));
     a.write("hello\n");
     a.close();
-    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
-    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
-        QStringLiteral("s3cret"));
+    QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
 
     CWorkers pool;
     EngineRecorder rec(&pool);
-    pool.setAppPath(m_app);
-    pool.Connect(QStringLiteral("Local"));
+    m_rig->connect(pool);
     QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
     QCOMPARE(rec.eventsWithCode(FtpEventConnected).size(), 1);
     QCOMPARE(eventTexts(rec, FtpEventCurrentDir), QStringList { QStringLiteral("/") });
@@ -178,16 +171,12 @@ void tst_FtpSession::idleTimeoutReconnectsToLastFolder()
 {
     QVERIFY(QDir(m_server->root()).mkpath(QStringLiteral("sub")));
     m_server->setIdleTimeout(2);
-    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
-    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
-        QStringLiteral("s3cret"));
-    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
-        QStringLiteral("4Initial Dir"), QStringLiteral("/sub"), false);
+    QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
+    m_rig->setSite(QStringLiteral("4Initial Dir"), QStringLiteral("/sub"));
 
     CWorkers pool;
     EngineRecorder rec(&pool);
-    pool.setAppPath(m_app);
-    pool.Connect(QStringLiteral("Local"));
+    m_rig->connect(pool);
     QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
     QTRY_VERIFY_WITH_TIMEOUT(rec.logTexts().contains(QStringLiteral(
                                  "Reconnection attempts remaining:2:Connecting in 0 seconds")),
@@ -215,8 +204,7 @@ void tst_FtpSession::refusedConnectionEndsWorker()
     SeedEngineSite(QStringLiteral("Local"), port, QStringLiteral("anna"), QStringLiteral("x"));
     CWorkers pool;
     EngineRecorder rec(&pool);
-    pool.setAppPath(m_app);
-    pool.Connect(QStringLiteral("Local"));
+    m_rig->connect(pool);
     QTRY_COMPARE_WITH_TIMEOUT(rec.closed, QList<qint16>({ 0 }), kWaitMs);
     QVERIFY(rec.allLogText().contains(QStringLiteral("10061:")));
     QVERIFY(!rec.allLogText().contains(QStringLiteral("Login attempts remaining")));
@@ -226,13 +214,10 @@ void tst_FtpSession::refusedConnectionEndsWorker()
 void tst_FtpSession::resetConnectionReconnects()
 {
     m_server->setResetOn(QStringLiteral("HELP"));
-    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
-    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
-        QStringLiteral("s3cret"));
+    QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
     CWorkers pool;
     EngineRecorder rec(&pool);
-    pool.setAppPath(m_app);
-    pool.Connect(QStringLiteral("Local"));
+    m_rig->connect(pool);
     QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
     pool.AddCommand(CmdHelp, QString());
     QTRY_VERIFY_WITH_TIMEOUT(rec.logTexts().contains(QStringLiteral(
@@ -250,20 +235,15 @@ void tst_FtpSession::resetConnectionReconnects()
 void tst_FtpSession::connectWithoutHostStaysEnded()
 {
     SeedEngineSite(QStringLiteral("Local"), 21, QStringLiteral("anna"), QStringLiteral("x"));
-    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")), QString(),
-        QString(), false); // no host
+    m_rig->setSite(QString(), QString()); // no host
     // A waiting record: the intake would make a new worker 0 for it.
-    CTransfer t;
-    t.setSiteKey(QStringLiteral("Local"));
-    t.setTransferType(QStringLiteral("download"));
-    t.setRemotePath(QStringLiteral("/"));
-    t.setFileName(QStringLiteral("a.bin"));
-    t.setFilePath(m_env->folder(QStringLiteral("local")));
-    QVERIFY(!platform::WriteQueueFile(m_app, t, 1).isEmpty());
+    QVERIFY(!m_rig
+                 ->queue(QStringLiteral("download"), QStringLiteral("/"), QStringLiteral("a.bin"),
+                     m_rig->env.folder(QStringLiteral("local")))
+                 .isEmpty());
     CWorkers pool;
     EngineRecorder rec(&pool);
-    pool.setAppPath(m_app);
-    pool.Connect(QStringLiteral("Local"));
+    m_rig->connect(pool);
     QTRY_COMPARE_WITH_TIMEOUT(rec.closed, QList<qint16>({ 0 }), kWaitMs);
     QTest::qWait(3000);
     QCOMPARE(rec.closed, QList<qint16>({ 0 }));
@@ -278,15 +258,11 @@ void tst_FtpSession::commandDuringReconnectionWaitsForLogin()
 {
     QVERIFY(QDir(m_server->root()).mkpath(QStringLiteral("sub")));
     m_server->setIdleTimeout(2);
-    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
-    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
-        QStringLiteral("s3cret"));
-    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
-        QStringLiteral("42Retry Delay"), QStringLiteral("2"), false);
+    QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
+    m_rig->setSite(QStringLiteral("42Retry Delay"), QStringLiteral("2"));
     CWorkers pool;
     EngineRecorder rec(&pool);
-    pool.setAppPath(m_app);
-    pool.Connect(QStringLiteral("Local"));
+    m_rig->connect(pool);
     QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
     QTRY_VERIFY_WITH_TIMEOUT(rec.logTexts().contains(QStringLiteral(
                                  "Reconnection attempts remaining:2:Connecting in 2 seconds")),
@@ -309,15 +285,11 @@ void tst_FtpSession::activeModeListing()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(1234, 'x'));
     f.close();
-    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
-    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
-        QStringLiteral("s3cret"));
-    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
-        QStringLiteral("44PASV Mode"), QStringLiteral("0"), false);
+    QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
+    m_rig->setSite(QStringLiteral("44PASV Mode"), QStringLiteral("0"));
     CWorkers pool;
     EngineRecorder rec(&pool);
-    pool.setAppPath(m_app);
-    pool.Connect(QStringLiteral("Local"));
+    m_rig->connect(pool);
     QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
     QTRY_COMPARE_WITH_TIMEOUT(eventTexts(rec, FtpEventListDone).size(), 1, kWaitMs);
     QFile cache(m_app + QStringLiteral("/FtpCache/Local_"));
@@ -369,15 +341,11 @@ void tst_FtpSession::listingMatchesGolden()
         file.close();
         QVERIFY(file.setPermissions(f.permissions));
     }
-    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
-    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
-        QStringLiteral("s3cret"));
-    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
-        QStringLiteral("44PASV Mode"), passive, false);
+    QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
+    m_rig->setSite(QStringLiteral("44PASV Mode"), passive);
     CWorkers pool;
     EngineRecorder rec(&pool);
-    pool.setAppPath(m_app);
-    pool.Connect(QStringLiteral("Local"));
+    m_rig->connect(pool);
     QTRY_COMPARE_WITH_TIMEOUT(eventTexts(rec, FtpEventListDone).size(), 1, kWaitMs);
     QFile golden(QStringLiteral(CORVANE_SOURCE_DIR "/tests/ftpengine/data/root-listing.cache"));
     QVERIFY(golden.open(QIODevice::ReadOnly));
@@ -394,13 +362,10 @@ void tst_FtpSession::listingMatchesGolden()
 
 void tst_FtpSession::statusBlinkAndKeepAlive()
 {
-    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
-    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
-        QStringLiteral("s3cret"));
+    QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
     CWorkers pool;
     EngineRecorder rec(&pool);
-    pool.setAppPath(m_app);
-    pool.Connect(QStringLiteral("Local"));
+    m_rig->connect(pool);
     QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
     pool.pollTimer()->setInterval(0); // the test ticks
     rec.statuses.clear();

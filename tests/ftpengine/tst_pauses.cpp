@@ -14,6 +14,7 @@
 #include "ftpengine/CTransfers.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/registry/SettingsStore.h"
+#include "tests/ftpengine/EngineRig.h"
 #include "tests/ftpengine/WorkerRig.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -100,11 +101,7 @@ QByteArray pattern(int size, int seed)
 // A record with a queue file of its own (in `folder`/FtpTmpC).
 bool fill(CTransfer& t, const QString& type, const QString& name, const QString& folder)
 {
-    t.setSiteKey(QStringLiteral("Home"));
-    t.setTransferType(type);
-    t.setRemotePath(QStringLiteral("/pub"));
-    t.setFileName(name);
-    t.setFilePath(folder);
+    SetTransfer(t, QStringLiteral("Home"), type, QStringLiteral("/pub"), name, folder);
     QDir().mkpath(folder + QStringLiteral("/FtpTmpC"));
     t.setBatch(folder + QStringLiteral("/FtpTmpC/") + name + QStringLiteral(".Skelvo"));
     QFile batch(t.Batch());

@@ -9,9 +9,7 @@
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/propertybag/QueueFile.h"
 #include "tests/ftpengine/EngineRecorder.h"
-#include "tests/ftpengine/EngineSite.h"
-#include "tests/support/FtpServerFixture.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/ftpengine/EngineRig.h"
 
 namespace {
 constexpr int kWaitMs = 20000;
@@ -27,22 +25,24 @@ private slots:
     void uploadMakesEachFolderLevel();
 
 private:
-    std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<FtpServerFixture> m_server;
+    std::unique_ptr<EngineRig> m_rig;
+    TestEnvironment* m_env = nullptr;
+    FtpServerFixture* m_server = nullptr;
 };
 
 void tst_Upload::init()
 {
-    m_env = std::make_unique<TestEnvironment>();
-    m_server = std::make_unique<FtpServerFixture>();
-    m_server->addUser(QStringLiteral("anna"), QStringLiteral("s3cret"));
+    m_rig = std::make_unique<EngineRig>();
+    m_env = &m_rig->env;
+    m_server = &m_rig->server;
     QVERIFY(QDir(m_server->root()).mkpath(QStringLiteral("pub")));
 }
 
 void tst_Upload::cleanup()
 {
-    m_server.reset();
-    m_env.reset();
+    m_env = nullptr;
+    m_server = nullptr;
+    m_rig.reset();
 }
 
 void tst_Upload::upload_data()
@@ -59,7 +59,6 @@ void tst_Upload::upload()
 {
     QFETCH(QString, passive);
     QFETCH(int, size);
-    const QString app = m_env->folder(QStringLiteral("home"));
     const QString local = m_env->folder(QStringLiteral("outgoing"));
     QByteArray data(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
@@ -68,25 +67,17 @@ void tst_Upload::upload()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(data);
     f.close();
-    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
-    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
-        QStringLiteral("s3cret"));
-    const QString key = EngineSiteKeyPath(QStringLiteral("Local"));
-    RegWriteValue(
-        HKEY_CURRENT_USER, key, QStringLiteral("43Maximum Workers"), QStringLiteral("0"), false);
-    RegWriteValue(HKEY_CURRENT_USER, key, QStringLiteral("44PASV Mode"), passive, false);
-    CTransfer t;
-    t.setSiteKey(QStringLiteral("Local"));
-    t.setTransferType(QStringLiteral("upload"));
-    t.setRemotePath(QStringLiteral("/pub"));
-    t.setFileName(QStringLiteral("up.bin"));
-    t.setFilePath(local);
-    QVERIFY(!platform::WriteQueueFile(app, t, 1).isEmpty());
+    QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
+    m_rig->noExtraWorkers();
+    m_rig->setSite(QStringLiteral("44PASV Mode"), passive);
+    QVERIFY(!m_rig
+                 ->queue(QStringLiteral("upload"), QStringLiteral("/pub"), QStringLiteral("up.bin"),
+                     local)
+                 .isEmpty());
 
     CWorkers pool;
     EngineRecorder rec(&pool);
-    pool.setAppPath(app);
-    pool.Connect(QStringLiteral("Local"));
+    m_rig->connect(pool);
     QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
     QVERIFY(!QFile::exists(rec.completed.first()));
     QTRY_VERIFY_WITH_TIMEOUT(!rec.eventsWithCode(FtpEventListEntry).isEmpty(), kWaitMs);
@@ -110,7 +101,6 @@ void tst_Upload::upload()
 // level is made before the file goes up.
 void tst_Upload::uploadMakesEachFolderLevel()
 {
-    const QString app = m_env->folder(QStringLiteral("home"));
     const QString local = m_env->folder(QStringLiteral("outgoing"));
     const QByteArray data = QByteArrayLiteral("deep file\n");
     QFile f(local + QStringLiteral("/a.txt"));
@@ -118,23 +108,16 @@ void tst_Upload::uploadMakesEachFolderLevel()
     f.write(data);
     f.close();
     QVERIFY(QDir(m_server->root()).mkpath(QStringLiteral("up")));
-    QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
-    SeedEngineSite(QStringLiteral("Local"), m_server->port(), QStringLiteral("anna"),
-        QStringLiteral("s3cret"));
-    RegWriteValue(HKEY_CURRENT_USER, EngineSiteKeyPath(QStringLiteral("Local")),
-        QStringLiteral("43Maximum Workers"), QStringLiteral("0"), false);
-    CTransfer t;
-    t.setSiteKey(QStringLiteral("Local"));
-    t.setTransferType(QStringLiteral("upload"));
-    t.setRemotePath(QStringLiteral("/up\\sub\\deep"));
-    t.setFileName(QStringLiteral("a.txt"));
-    t.setFilePath(local);
-    QVERIFY(!platform::WriteQueueFile(app, t, 1).isEmpty());
+    QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
+    m_rig->noExtraWorkers();
+    QVERIFY(!m_rig
+                 ->queue(QStringLiteral("upload"), QStringLiteral("/up\\sub\\deep"),
+                     QStringLiteral("a.txt"), local)
+                 .isEmpty());
 
     CWorkers pool;
     EngineRecorder rec(&pool);
-    pool.setAppPath(app);
-    pool.Connect(QStringLiteral("Local"));
+    m_rig->connect(pool);
     QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
     QVERIFY(!QFile::exists(rec.completed.first()));
     QTRY_VERIFY_WITH_TIMEOUT(

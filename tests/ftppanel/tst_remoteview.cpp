@@ -120,6 +120,7 @@ private slots:
     void fileNamePattern_data();
     void fileNamePattern();
     void liveEntries();
+    void liveEntriesFollowTheListsChanges();
     void sortBySize();
     void firstSortOfAPanelResetsDirection();
     void purgeFtpCache_data();
@@ -451,6 +452,47 @@ void tst_RemoteView::liveEntries()
     live(QStringLiteral("/other"), entry("new", "-rw"));
     QCOMPARE(list->topLevelItemCount(), 4);
     QVERIFY(!FindNodeByKey(m_panel->tvFTP, QStringLiteral("/other")));
+}
+
+// A live entry finds its row after the list changed under it: a row renamed,
+// removed, sorted, the list emptied; of two rows of one name and kind, the
+// higher one.
+void tst_RemoteView::liveEntriesFollowTheListsChanges()
+{
+    m_panel = ftpPanel();
+    pretendConnected();
+    FtpPanel* f = form();
+    QTreeWidget* list = m_panel->lvArray[0];
+    const QString key = f->SelectRemotePathNode(QStringLiteral("/pub"));
+    m_panel->tvFTP->setCurrentItem(FindNodeByKey(m_panel->tvFTP, key));
+    const auto live = [f](const QString& e) {
+        QString text = QStringLiteral("/pub\t") + e;
+        f->FillRemoteListing(text, false);
+    };
+    const auto sizes
+        = [list] { return column(list, 0).join(' ') + " / " + column(list, 1).join(' '); };
+    live(entry("b", "-rw", "1"));
+    live(entry("a", "-rw", "2"));
+    live(entry("c", "drwx", "3"));
+    list->topLevelItem(0)->setText(0, QStringLiteral("z")); // "b" renamed
+    live(entry("Z", "-rw", "10"));
+    live(entry("b", "-rw", "11"));
+    QCOMPARE(sizes(), QStringLiteral("z a c b / 10 2 3 11"));
+    delete list->topLevelItem(1); // "a"
+    live(entry("a", "-rw", "12"));
+    live(entry("c", "drwx", "13"));
+    QCOMPARE(sizes(), QStringLiteral("z c b a / 10 13 11 12"));
+    list->sortItems(0, Qt::AscendingOrder);
+    live(entry("B", "-rw", "14"));
+    QCOMPARE(sizes(), QStringLiteral("a b c z / 12 14 13 10"));
+    // Two file rows of one name: the one above takes the entry, wherever
+    // the index met them first.
+    list->insertTopLevelItem(0, new QTreeWidgetItem(QStringList { "A", "20" }));
+    live(entry("a", "-rw", "15"));
+    QCOMPARE(sizes(), QStringLiteral("A a b c z / 15 12 14 13 10"));
+    list->clear();
+    live(entry("c", "drwx", "16"));
+    QCOMPARE(rows(list), QStringList { "c|/c|55" });
 }
 
 void tst_RemoteView::sortBySize()

@@ -622,6 +622,59 @@ private slots:
         QCOMPARE(stored("MainWidth", false).toString(), QStringLiteral("9000"));
     }
 
+    // Stored places and sizes from a hostile file: the window, its title bar
+    // and the tree pane stay on the screen, at most its size.
+    void storedPlaceIsHeldToTheScreen_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("tree");
+        QTest::newRow("far up-left, huge") << "-9000"
+                                           << "-9000"
+                                           << "1e12"
+                                           << "1e12"
+                                           << "1e9";
+        QTest::newRow("title bar far above") << "1500"
+                                             << "-1000000000"
+                                             << "6000"
+                                             << "4000"
+                                             << "3000";
+        QTest::newRow("far down-right") << "1e9"
+                                        << "2147483647"
+                                        << "6000"
+                                        << "4000"
+                                        << "2147483647";
+    }
+    void storedPlaceIsHeldToTheScreen()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, top);
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(QString, tree);
+        store("MainLeft", left, false);
+        store("MainTop", top, false);
+        store("MainWidth", width, false);
+        store("MainHeight", height, false);
+        store("MDISpl", tree, false);
+        fCorvane* w = openShown();
+        const QRect area = w->screen()->availableGeometry();
+        QTRY_VERIFY2(area.contains(w->geometry()),
+            qPrintable(QStringLiteral("%1,%2 %3x%4")
+                           .arg(w->geometry().x())
+                           .arg(w->geometry().y())
+                           .arg(w->geometry().width())
+                           .arg(w->geometry().height())));
+        // Room above the client area for the title bar.
+        QVERIFY(w->geometry().top() > area.top());
+        const double tpp = TwipsPerPixel(w->logicalDpiX());
+        QVERIFY2(w->TreePaneWidth() <= PixelsToTwips(area.width(), tpp),
+            qPrintable(QString::number(w->TreePaneWidth())));
+        closeAndReap(w);
+    }
+
     void optionsSplitterAndPanelsSurviveAClose()
     {
         fCorvane* w = openShown();

@@ -5,6 +5,7 @@
 #include "shell/SettingsStoreReport.h"
 #include "tests/support/RecordingPrompts.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,6 +115,40 @@ private slots:
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         QCOMPARE(width(), QStringLiteral("1234"));
+    }
+
+    // The lock held all along, in either journal mode: the store opens without
+    // waiting it out (10 s once, 20 s with the old journal) and says so once.
+    void lockedStoreOpensAtOnce_data()
+    {
+        QTest::addColumn<bool>("wal");
+        QTest::newRow("write-ahead log") << true;
+        QTest::newRow("rollback journal") << false;
+    }
+    void lockedStoreOpensAtOnce()
+    {
+        QFETCH(bool, wal);
+        seed(m_path);
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
+        if (!wal)
+            QCOMPARE(sqlite3_exec(other, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr),
+                SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(RegistryStore::current().health(), RegistryStore::Health::Locked);
+        QCOMPARE(width(), QStringLiteral("1234"));
+        const qint64 openMs = clock.elapsed();
+        expectOneReport();
+        QVERIFY2(m_prompts->asked.first().text.contains(QStringLiteral("locked")),
+            qPrintable(m_prompts->asked.first().text));
+        // A bound far above the open's own waits, far below the lock's wait.
+        QVERIFY2(openMs < 5000, qPrintable(QStringLiteral("opened in %1 ms").arg(openMs)));
+
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
     }
 
     void brokenStoreIsLeftAsItIs_data()
