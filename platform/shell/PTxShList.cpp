@@ -247,6 +247,13 @@ void PTxShList::buildViews()
         const QStringList captions = m_model->headers();
         if (captions != m_columnCaptions) {
             const bool first = m_columnCaptions.isEmpty();
+            // A column added to the ones on screen (the attributes) is to be
+            // seen; a first listing or other columns keep the name's width.
+            bool added
+                = !first && m_details->isVisible() && captions.size() > m_columnCaptions.size();
+            for (const QString& c : std::as_const(m_columnCaptions))
+                added = added && captions.contains(c);
+            m_newColumnInView = added;
             m_columnCaptions = captions;
             m_columnsToFit.clear();
             for (int c = 0; c < header->count() && c < captions.size(); ++c) {
@@ -292,8 +299,9 @@ void PTxShList::fitColumns()
         fitted = true;
     }
     m_columnsToFit.clear();
-    if (!fitted)
+    if (!fitted || !m_newColumnInView)
         return;
+    m_newColumnInView = false;
     // A column that came in stands in view: the name gives up room down to
     // a dozen characters.
     int others = 0;

@@ -260,6 +260,7 @@ private:
     QHash<QString, int> m_widthsByCaption; // each column's last width, in pixels
     QSet<QString> m_columnsToFit; // captions to fit their content once rows are in
     QSet<QString> m_columnsSet; // captions given a width through Columns()
+    bool m_newColumnInView = false; // the next fit makes room for a column that came in
     friend class PTxShColumns;
     friend class PTxShListItems;
 };
