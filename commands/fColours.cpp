@@ -51,8 +51,14 @@ const char* const kLegend[] = { "Background", "Drives", "Folders", "Special Fold
 constexpr int kPictureWidth = 322;
 constexpr int kPictureHeight = 235;
 
-// The black-and-white drawing of the main window's areas.
-QPixmap drawFace(QWidget* w)
+// The drawing of the main window's areas; each sample shows the colours it
+// stands for, so that a choice is seen here as well as on the panels.
+struct FaceColours {
+    QColor treeFore, treeBack, listFore, listBack, viewerFore, viewerAltFore, viewerBack;
+    std::array<QColor, 12> pie;
+};
+
+QPixmap drawFace(QWidget* w, const FaceColours& colours)
 {
     QPixmap pm(kPictureWidth, kPictureHeight);
     pm.fill(Qt::white);
@@ -69,18 +75,35 @@ QPixmap drawFace(QWidget* w)
     for (const HitArea& a : kHitAreas) {
         const QRect r = px(a.rect);
         if (a.index >= 11) {
+            p.setBrush(colours.pie[size_t(a.index - 10)]);
             p.drawRect(r.left(), r.top() + 3, r.height() - 6, r.height() - 6);
+            p.setBrush(Qt::NoBrush);
             p.drawText(r.adjusted(r.height(), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                 QString::fromLatin1(kLegend[a.index - 11]));
         }
     }
-    p.drawRect(px(kHitAreas[1].rect).adjusted(0, 0, -1, -1));
-    p.drawText(px(kHitAreas[1].rect), Qt::AlignCenter, QStringLiteral("Text Viewer"));
-    p.drawText(px(kHitAreas[3].rect), Qt::AlignCenter, QStringLiteral("Read Only Text"));
-    p.drawRect(px(kHitAreas[0].rect).adjusted(0, 0, -1, -1));
-    p.drawText(px(kHitAreas[0].rect), Qt::AlignCenter, QStringLiteral("Tree"));
-    p.drawRect(px(kHitAreas[2].rect).adjusted(0, 0, -1, -1));
-    p.drawText(px(kHitAreas[2].rect), Qt::AlignCenter, QStringLiteral("File Panel"));
+    const auto sample = [&](const QRect& r, const QColor& back, const QColor& fore,
+                            const QString& text, bool frame) {
+        p.fillRect(r, back);
+        if (frame) {
+            p.setPen(Qt::black);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+        }
+        p.setPen(fore);
+        p.drawText(r, Qt::AlignCenter, text);
+        p.setPen(Qt::black);
+    };
+    // The viewer's two texts share one background.
+    const QRect viewer = px(kHitAreas[1].rect).united(px(kHitAreas[3].rect));
+    p.fillRect(viewer, colours.viewerBack);
+    p.drawRect(viewer.adjusted(0, 0, -1, -1));
+    sample(px(kHitAreas[1].rect).adjusted(1, 1, -1, 0), colours.viewerBack, colours.viewerFore,
+        QStringLiteral("Text Viewer"), false);
+    sample(px(kHitAreas[3].rect).adjusted(1, 0, -1, -1), colours.viewerBack, colours.viewerAltFore,
+        QStringLiteral("Read Only Text"), false);
+    sample(px(kHitAreas[0].rect), colours.treeBack, colours.treeFore, QStringLiteral("Tree"), true);
+    sample(px(kHitAreas[2].rect), colours.listBack, colours.listFore, QStringLiteral("File Panel"),
+        true);
     return pm;
 }
 
@@ -111,7 +134,6 @@ fColours::fColours(ColoursHost* host, QWidget* owner)
     picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("picture"));
     picture->setGeometry(0, 0, kPictureWidth, kPictureHeight);
-    picture->setPixmap(drawFace(this));
 
     // The design's small font, so that the frame's texts fit.
     QFont small = font();
@@ -123,25 +145,41 @@ fColours::fColours(ColoursHost* host, QWidget* owner)
     fra1->setObjectName(QStringLiteral("fra1"));
     MoveTwips(fra1, 0, pictureHeight + 30, width, 1500);
     const char* captions[3] = { "Gradient decline", "Number of gradients", "Pie Chart Appearance" };
-    const TwipsRect places[3]
-        = { { 1500, 570, 1300, 240 }, { 120, 570, 1300, 240 }, { 120, 300, 2700, 240 } };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
         lbl[i] = new QLabel(QString::fromLatin1(captions[i]), fra1);
-        MoveTwips(lbl[i], places[i]);
-    }
+    // The design's places, moved right where a caption needs more room than
+    // they give at this font, so that no caption is cut or overlaps.
+    const auto roomFor = [this](const QLabel* l, int designWidth) {
+        return qMax(designWidth, PixelsToTwips(this, l->sizeHint().width()) + 60);
+    };
+    const int gradientsWidth = roomFor(lbl[1], 1300);
+    const int declineLeft = qMax(1500, 120 + qMax(gradientsWidth, 1200) + 120);
+    const int declineWidth = roomFor(lbl[0], 1300);
+    const int listLeft
+        = qMin(qMax(2900, declineLeft + qMax(declineWidth, 1200) + 120), width - 1200);
+    MoveTwips(lbl[1], 120, 570, gradientsWidth, 240);
+    MoveTwips(lbl[0], declineLeft, 570, declineWidth, 240);
+    MoveTwips(lbl[2], 120, 300, qMax(2700, roomFor(lbl[2], 0)), 240);
     for (int i = 0; i < 2; ++i) {
         cboGr[i] = new QComboBox(fra1);
         cboGr[i]->setObjectName(QStringLiteral("cboGr%1").arg(i));
-        MoveTwips(cboGr[i], i == 0 ? 120 : 1500, 840, 1200, 315);
+        MoveTwips(cboGr[i], i == 0 ? 120 : declineLeft, 840, 1200, 315);
         connect(cboGr[i], &QComboBox::activated, this, [this, i] { cboGr_Click(i); });
     }
     ListLineStyle = new QListWidget(fra1);
     ListLineStyle->setObjectName(QStringLiteral("ListLineStyle"));
-    MoveTwips(ListLineStyle, 2900, 300, 1700, 1110);
+    MoveTwips(ListLineStyle, listLeft, 300, width - 130 - listLeft, 1110);
     connect(ListLineStyle, &QListWidget::itemClicked, this, [this] { ListLineStyle_Click(); });
+    // A style chosen with the keys counts as a click.
+    connect(
+        ListLineStyle, &QListWidget::currentRowChanged, this, [this] { ListLineStyle_Click(); });
 
-    // Load; a stored value outside a list leaves it without a selection.
+    // Load; a stored value outside a list leaves it without a selection. The
+    // pie's values are read from the settings first: the chart may not have
+    // read them in this run, and a cancelled preview may have changed one.
     m_filling = true;
+    LoadPieAppearance();
+    redrawFace();
     for (int n = 1; n <= 200; ++n) {
         cboGr[0]->addItem(QString::number(n));
         cboGr[1]->addItem(QString::number(n));
@@ -157,6 +195,22 @@ fColours::fColours(ColoursHost* host, QWidget* owner)
     ListLineStyle->setCurrentRow(
         gPieLineStyle >= 0 && gPieLineStyle < ListLineStyle->count() ? gPieLineStyle : -1);
     m_filling = false;
+}
+
+void fColours::redrawFace()
+{
+    if (!picture || !m_host)
+        return;
+    const QPalette palette = QApplication::palette();
+    const auto colour
+        = [&](ColourSetting which) { return OleColorToQColor(m_host->Colour(which), palette); };
+    FaceColours colours { colour(ColourSetting::TreeFore), colour(ColourSetting::TreeBack),
+        colour(ColourSetting::ListFore), colour(ColourSetting::ListBack),
+        colour(ColourSetting::ViewerFore), colour(ColourSetting::ViewerAltFore),
+        colour(ColourSetting::ViewerBack), {} };
+    for (int n = 1; n <= 11; ++n)
+        colours.pie[size_t(n)] = OleColorToQColor(CurrentPieLook().colours[size_t(n)], palette);
+    picture->setPixmap(drawFace(this, colours));
 }
 
 void fColours::redrawPie()
@@ -208,6 +262,7 @@ void fColours::pickColour(
     }
     // Whatever the preview showed, the panels take the colour that counts now.
     applyColours(which);
+    redrawFace();
 }
 
 void fColours::applyColours(ColourSetting which)
@@ -296,6 +351,7 @@ void fColours::Form_MouseUp(Qt::MouseButton button, int x, int y)
             WriteSettingText(QStringLiteral("PieColours%1").arg(slot), QString::number(colour));
         }
         redrawPie();
+        redrawFace();
         break;
     }
     }

@@ -66,6 +66,7 @@ private:
     void pickColour(ColourSetting which, const char* valueName, QObject* target, quint8 selector);
     void applyColours(ColourSetting which);
     void redrawPie();
+    void redrawFace();
     ColoursHost* m_host;
     bool m_filling = false;
 };

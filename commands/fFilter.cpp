@@ -76,10 +76,10 @@ fFilter::fFilter(FilterHost* host, QWidget* owner)
         const QString edited = ReadSettingText(groupValueName(i), QString());
         chkF[i] = new QCheckBox(edited.isEmpty() ? DefaultFilterGroup(i) : edited, this);
         chkF[i]->setObjectName(QStringLiteral("chkF%1").arg(i));
-        MoveTwips(chkF[i], kColumnLeft[i / 7], kRowTop[i % 7], 1300, 210);
         connect(chkF[i], &QCheckBox::toggled, this, [this, i] { chkF_Click(i); });
         chkF[i]->installEventFilter(this);
     }
+    layOutGroups();
     tmrF = new CIntervalTimer(this);
     connect(tmrF, &CIntervalTimer::Timer, this, [this] { tmrF_Timer(); });
     connect(txtF, &QLineEdit::textChanged, this, [this] { txtF_Change(); });
@@ -141,6 +141,29 @@ void fFilter::chkF_MouseUp(int index, Qt::MouseButton button)
     // The filter is not rebuilt: the new caption counts from the next rebuild.
     chkF[index]->setText(answer);
     WriteSettingText(groupValueName(index), answer);
+    layOutGroups();
+}
+
+void fFilter::layOutGroups()
+{
+    // The design's columns, each widened to its longest pattern list so that
+    // no caption runs under the next column; the window grows to hold them.
+    int left = kColumnLeft[0];
+    int widest = 0;
+    for (int k = 0; k < 4; ++k) {
+        int need = 1080;
+        for (int row = 0; row < 7; ++row)
+            need = qMax(need, PixelsToTwips(this, chkF[k * 7 + row]->sizeHint().width()));
+        left = qMax(left, kColumnLeft[k]);
+        MoveTwips(chkAll[k], left, 600, need, 210);
+        for (int row = 0; row < 7; ++row)
+            MoveTwips(chkF[k * 7 + row], left, kRowTop[row], need, 210);
+        left += need + 60;
+        widest = left;
+    }
+    const int width = qMax(4800, widest);
+    setFixedSize(TwipsToPixels(this, width), TwipsToPixels(this, 2400));
+    MoveTwips(txtF, 60, 90, width - 120, 315);
 }
 
 void fFilter::chkAll_Click(int index)

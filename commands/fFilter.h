@@ -58,6 +58,7 @@ protected:
 
 private:
     void applyPattern();
+    void layOutGroups();
     FilterHost* m_host;
     bool m_settingAll = false;
 };

@@ -27,7 +27,8 @@ QString truthText(bool on)
 SystemFacts CurrentSystemFacts()
 {
     return { ShellSystemInfo::IsWin95Family(), ShellSystemInfo::IsWinNTFamily(),
-        ShellSystemInfo::IsWin95OSR2OrLater(), ShellSystemInfo::CommonControlsVersion() };
+        ShellSystemInfo::IsWin95OSR2OrLater(), ShellSystemInfo::CommonControlsVersion(),
+        QString::fromLatin1(qVersion()) };
 }
 
 QString BannerLine(int step, const QString& current, const SystemFacts& facts)
@@ -41,11 +42,13 @@ QString BannerLine(int step, const QString& current, const SystemFacts& facts)
         return current;
     case 1:
         return QStringLiteral("Is OSR2+: ") + truthText(facts.osr2OrLater);
+    // The common-controls lines say which toolkit the program needs and has.
     case 2:
-        return QStringLiteral("Requires ComCtl32 version 4.71+");
+        return QStringLiteral("Requires Qt version %1.%2+")
+            .arg(QT_VERSION_MAJOR)
+            .arg(QT_VERSION_MINOR);
     case 3:
-        return QStringLiteral("You have ComCtl32 version ")
-            + QString::number(double(facts.commonControlsVersion));
+        return QStringLiteral("You have Qt version ") + facts.toolkitVersion;
     default:
         return current;
     }

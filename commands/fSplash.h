@@ -18,6 +18,8 @@ struct SystemFacts {
     bool winNTFamily = false;
     bool osr2OrLater = false;
     float commonControlsVersion = 0;
+    // The user-interface library the program runs on here, in its place.
+    QString toolkitVersion;
 };
 SystemFacts CurrentSystemFacts();
 

@@ -121,11 +121,16 @@ void mnuViewerSelectAll_Click(QTextEdit* viewer, bool viewerShown, const QColor&
     if (!viewer || !viewerShown)
         return;
     const bool modified = viewer->document()->isModified();
+    // The colour goes on the selection that stood before the command; the
+    // rest keeps its own (read-only red, a rich text's colours).
+    QTextCursor before = viewer->textCursor();
+    if (before.hasSelection()) {
+        QTextCharFormat colour;
+        colour.setForeground(viewerForeColor);
+        before.mergeCharFormat(colour);
+    }
     QTextCursor cursor(viewer->document());
     cursor.select(QTextCursor::Document);
-    QTextCharFormat colour;
-    colour.setForeground(viewerForeColor);
-    cursor.mergeCharFormat(colour);
     viewer->setTextCursor(cursor);
     viewer->document()->setModified(modified);
 }

@@ -50,8 +50,8 @@ int mnuEditEditFile_Click(
 // Sort By item 0 to 7: name, size, type, date ascending, then descending.
 void mnuPRMS_Click(PTxShList* list, int index);
 
-// Select All (Text): selects the viewer's text in the viewer colour and
-// leaves the panel's modified flag as it was.
+// Select All (Text): gives the selection that stood before the viewer colour,
+// selects the whole text and leaves the panel's modified flag as it was.
 void mnuViewerSelectAll_Click(QTextEdit* viewer, bool viewerShown, const QColor& viewerForeColor);
 
 // Read Help: the help file beside the program when it is there, else the

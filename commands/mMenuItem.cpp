@@ -14,6 +14,30 @@ void SetMenuTag(QAction* item, const QString& tag)
         item->setProperty("Tag", tag);
 }
 
+QString CaptionFromName(const QString& name)
+{
+    QString caption = name;
+    caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return caption;
+}
+
+QString NameFromCaption(const QString& caption)
+{
+    QString name = caption;
+    name.replace(QLatin1String("&&"), QLatin1String("&"));
+    return name;
+}
+
+void SetPathItem(QAction* item, const QString& path, const QString& caption)
+{
+    if (!item)
+        return;
+    SetMenuTag(item, path);
+    item->setText(CaptionFromName(caption));
+    // An empty entry would show as an empty row.
+    item->setVisible(!caption.isEmpty());
+}
+
 MenuCaption DecodeMenuCaption(const QString& caption)
 {
     MenuCaption c;

@@ -16,6 +16,7 @@
 #include "platform/dataprotect/DataProtect.h"
 #include "platform/helpers/mAppPaths.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShList.h"
 #include "platform/shell/Twips.h"
 
 namespace {
@@ -75,6 +76,10 @@ FtpPanel::FtpPanel(fPanel& panel)
 {
     setObjectName(QStringLiteral("FtpPanel"));
     buildControls();
+    // The remote list filters by the panel's own list filter.
+    if (m_panel.PTxShList1)
+        connect(
+            m_panel.PTxShList1, &PTxShList::FileFilterChanged, this, &FtpPanel::RefillRemoteList);
 }
 
 FtpPanel::~FtpPanel()

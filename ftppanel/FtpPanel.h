@@ -97,6 +97,8 @@ public:
     // True when no node has that key.
     bool FindRemoteNode(const QString& Key) const;
     void FillRemoteListing(QString& sText, bool bFromCache);
+    // The last listing from the cache once more, under the panel's file filter.
+    void RefillRemoteList();
     // 0 sorts by the remembered column and writes it back.
     void SortRemoteList(int& lColumn);
     // Drops the cached listings of a remote folder (and, unless
@@ -184,6 +186,8 @@ private:
     FtpBookmarks* m_bookmarks = nullptr;
     // Rows of a cache listing not in the list yet.
     QList<QTreeWidgetItem*> m_pendingRows;
+    // What the last fill from the cache was given.
+    QString m_lastCacheListing;
     // The drop highlights of the remote list and tree during a drag.
     QTreeWidgetItem* m_listDropRow = nullptr;
     QTreeWidgetItem* m_treeDropNode = nullptr;

@@ -174,6 +174,8 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
         tree->setCurrentItem(tree->topLevelItem(0));
         tree->topLevelItem(0)->setExpanded(true);
     }
+    if (bFromCache)
+        m_lastCacheListing = sText;
     const bool liveEntry = fields.size() == 5;
     const QString folder = normalFolder(liveEntry ? fields[0] : ItemKey(tree->currentItem()));
 
@@ -289,6 +291,15 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
     } else {
         addEntry(fields);
     }
+}
+
+void FtpPanel::RefillRemoteList()
+{
+    if (!m_panel.bConnected || m_lastCacheListing.isNull())
+        return;
+    QString text = m_lastCacheListing;
+    FillRemoteListing(text, true);
+    m_panel.lblHdr[1]->setText(QString::number(m_panel.lvArray[0]->topLevelItemCount()));
 }
 
 void FtpPanel::PurgeFtpCache(const QString& sRemotePath, bool onlyThisFolder)

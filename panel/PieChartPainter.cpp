@@ -110,6 +110,13 @@ void paintGradient(Canvas& c, const PieChart& chart, const PieSlice& s, const Pi
 
 } // namespace
 
+QPointF LabelInsideCanvas(const QRectF& label, const QSizeF& canvas)
+{
+    const double x = std::max(0.0, std::min(label.left(), canvas.width() - label.width()));
+    const double y = std::max(0.0, std::min(label.top(), canvas.height() - label.height()));
+    return { x, y };
+}
+
 void PaintPieChart(QPainter& p, const PieChart& chart, const PieLook& look)
 {
     const auto colour = [&](int n) { return colourOf(look.colours[size_t(n)]); };
@@ -123,9 +130,14 @@ void PaintPieChart(QPainter& p, const PieChart& chart, const PieLook& look)
     font.setPointSizeF(7);
     p.setFont(font);
     const QFontMetricsF metrics(font, p.device());
+    // A label near the canvas edge would be cut there (the slices at the
+    // far left and right): it moves inside.
+    const QSizeF canvas(chart.widthTwips / t, chart.heightTwips / t);
     const auto print = [&](const QPointF& topLeftTwips, const QString& text) {
         p.setPen(colour(11));
-        p.drawText(c.px(topLeftTwips) + QPointF(0, metrics.ascent()), text);
+        const QRectF label(
+            c.px(topLeftTwips), QSizeF(metrics.horizontalAdvance(text), metrics.height()));
+        p.drawText(LabelInsideCanvas(label, canvas) + QPointF(0, metrics.ascent()), text);
     };
     print(QPointF(50, 100), chart.folderText);
 

@@ -123,6 +123,9 @@ fPanel::fPanel(PanelHost* host, QWidget* parent)
     connect(PTxShList1, &PTxShList::OnMouseUp, this,
         [this](int button, int shift) { PTxShList1_OnMouseUp(button, shift); });
     connect(PTxShList1, &PTxShList::OnItemDeleted, this, &fPanel::PTxShList1_OnItemDeleted);
+    connect(PTxShList1, &PTxShList::OnItemRenamed, this, &fPanel::PTxShList1_OnItemRenamed);
+    connect(PTxShList1, &PTxShList::OnItemChanged, this,
+        [this](const PTxShListItem& item) { PTxShList1_OnItemRenamed(item, item.PathName()); });
     connect(PTxShList1, &PTxShList::OnFolderChanged, this, &fPanel::PTxShList1_OnFolderChanged);
     connect(
         PTxShList1, &PTxShList::OnSelectionChanged, this, &fPanel::PTxShList1_OnSelectionChanged);

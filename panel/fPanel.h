@@ -65,6 +65,11 @@ public:
     QString GoBackToolTip() const;
     QString GoForwardToolTip() const;
     QString FolderDisplayName() const { return sFolderDisplayName; }
+    // A local panel's tab caption: its title or, without the full-path option, its folder's name.
+    QString LocalTabCaption(bool fullPath) const
+    {
+        return fullPath ? sPanelTitle : sFolderDisplayName;
+    }
 
     // Side (which tab strip holds the tab); the let only stores the value.
     qint32 FMts() const { return m_FMts; }
@@ -202,6 +207,7 @@ public:
     void PTxShList1_OnMouseUp(int button, int shift);
     void PTxShList1_OnItemAdded(const PTxShListItem& item);
     void PTxShList1_OnItemDeleted(const PTxShListItem& item);
+    void PTxShList1_OnItemRenamed(const PTxShListItem& item, const QString& oldPath);
     void PTxShList1_OnDblClick();
     void PTxShList1_OnItemExecute(bool& handled);
     void PTxShList1_OnListingStart();

@@ -112,7 +112,7 @@ void fPanel::PTxShList1_OnFolderChanged()
         lblHdr[0]->setText(sPanelTitle);
         lblHdr[1]->setText(QString::number(PTxShList1->Items().Count()));
         if (m) {
-            m->SetTabCaption(this, m->FullPathTabCaptions() ? sPanelTitle : sFolderDisplayName);
+            m->SetTabCaption(this, LocalTabCaption(m->FullPathTabCaptions()));
             m->SetCaption(sPanelTitle);
             if (!loading)
                 m->SetLastFolderVisited(sFolderPath, LastFolderCaption(sFolderPath));
@@ -195,6 +195,24 @@ void fPanel::PTxShList1_OnItemDeleted(const PTxShListItem& item)
         }
     }
     bDeleteKeyDown = false;
+}
+
+void fPanel::PTxShList1_OnItemRenamed(const PTxShListItem& item, const QString& oldPath)
+{
+    // A renamed or changed item: the side bar and the header follow it.
+    if (m_unloaded || !item)
+        return;
+    PanelHost* m = m_host;
+    if (m && m->SideBarShown() && item.Selected()) {
+        m->SetInfoFile(item.PathName());
+        if (CIntervalTimer* info = m->InfoTimer())
+            info->setInterval(400);
+    }
+    if (!oldPath.isEmpty() && oldPath == sViewedFile && item.PathName() != oldPath) {
+        sViewedFile = item.PathName();
+        if (lblHdr[0])
+            lblHdr[0]->setText(DisplayFileName(sViewedFile));
+    }
 }
 
 void fPanel::PTxShList1_OnDblClick()

@@ -67,7 +67,9 @@ QString DriveButtonTip(int driveType, bool ready, const QString& volumeName,
         return path;
     if (!ready)
         return path;
-    return (volumeName + shareName + QLatin1Char(' ')).trimmed();
+    // A volume without a label still gets a tip: its path.
+    const QString names = (volumeName + shareName + QLatin1Char(' ')).trimmed();
+    return names.isEmpty() ? path : names;
 }
 
 QString DriveLetterOf(const QString& path)

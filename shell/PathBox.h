@@ -42,7 +42,7 @@ struct CommandLine {
 CommandLine SplitCommandLine(const QString& line);
 
 // The tip of a drive button: for a fixed, CD-ROM or RAM drive that is ready
-// its volume and share names, trimmed (empty for a drive without a label);
+// its volume and share names, trimmed (its path for a drive without a label);
 // for one that is not ready, and for every other kind, its path.
 QString DriveButtonTip(int driveType, bool ready, const QString& volumeName,
     const QString& shareName, const QString& path);

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+#include "commands/mMenuItem.h"
 #include "shell/ImageList.h"
 
 namespace {
@@ -38,7 +39,7 @@ TabStrip::TabStrip(QWidget* parent)
 int TabStrip::Add(const QString& key, const QString& caption, int image)
 {
     const QSignalBlocker block(this);
-    const int index = addTab(caption);
+    const int index = addTab(CaptionFromName(caption));
     setTabData(index, QVariant::fromValue(TabData { key, image }));
     refreshIcon(index + 1);
     return index + 1;
@@ -50,6 +51,14 @@ void TabStrip::Remove(int position)
         return;
     const QSignalBlocker block(this);
     removeTab(position - 1);
+}
+
+void TabStrip::Move(int from, int to)
+{
+    if (from < 1 || from > count() || to < 1 || to > count() || from == to)
+        return;
+    const QSignalBlocker block(this);
+    moveTab(from - 1, to - 1);
 }
 
 void TabStrip::Clear()
@@ -87,14 +96,14 @@ QString TabStrip::Caption(int position) const
 {
     if (position < 1 || position > count())
         return {};
-    return tabText(position - 1);
+    return NameFromCaption(tabText(position - 1));
 }
 
 void TabStrip::SetCaption(int position, const QString& caption)
 {
     if (position < 1 || position > count())
         return;
-    setTabText(position - 1, caption);
+    setTabText(position - 1, CaptionFromName(caption));
 }
 
 int TabStrip::Image(int position) const

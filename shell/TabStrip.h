@@ -18,6 +18,8 @@ public:
     // Adds a tab at the end; returns its position.
     int Add(const QString& key, const QString& caption, int image = 0);
     void Remove(int position);
+    // Moves a tab to another position; the selected tab stays selected.
+    void Move(int from, int to);
     void Clear();
 
     // 0 when the strip has no tab.

@@ -28,7 +28,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 
+#include "commands/FontChoices.h"
 #include "commands/OptionNumbers.h"
 #include "commands/fColours.h"
 #include "commands/fFilter.h"
@@ -495,11 +497,10 @@ void fCorvane::MainForm_Load()
     // 10. Recent folders.
     for (int i = 1; i <= 9; ++i) {
         const QString folder = ReadSettingText(QStringLiteral("mnuFileMRU%1").arg(i), QString());
-        SetMenuTag(mnuFileMRU[i], folder);
-        mnuFileMRU[i]->setText(FolderCaption(folder));
-        SetMenuTag(mnuPRMMRU[i], folder);
-        mnuPRMMRU[i]->setText(mnuFileMRU[i]->text());
-        // Their visibility stays as designed: an entry filled later shows.
+        const QString caption = folder.isEmpty() ? QString() : FolderCaption(folder);
+        // An empty entry stays hidden until a folder fills it.
+        SetPathItem(mnuFileMRU[i], folder, caption);
+        SetPathItem(mnuPRMMRU[i], folder, caption);
     }
 
     // 11. Explorer attribute column; start with the system.
@@ -560,15 +561,10 @@ void fCorvane::MainForm_Load()
     // 21. Side bar labels and shortcut bar.
     SetUpSideBar();
 
-    // 22. Path box font.
-    {
-        QFont f = cboPath->font();
-        f.setFamily(g_ConfigureFontsFile_Name);
-        if (g_ConfigureFontsFile_Size < 13 && g_ConfigureFontsFile_Size > 0)
-            f.setPointSizeF(g_ConfigureFontsFile_Size);
-        f.setBold(g_ConfigureFontsFile_Bold);
-        cboPath->setFont(f);
-    }
+    // 22. Path box font: by the rule the Fonts command applies, so that a
+    // restart shows the size the choice showed.
+    cboPath->setFont(FontForControl(cboPath->font(),
+        { g_ConfigureFontsFile_Name, g_ConfigureFontsFile_Size, g_ConfigureFontsFile_Bold }, 15));
     const QFont fileFont = ScreenFont(
         g_ConfigureFontsFile_Name, g_ConfigureFontsFile_Size, g_ConfigureFontsFile_Bold);
     // 23. Folder tree.
@@ -601,18 +597,43 @@ void fCorvane::MainForm_Load()
             WriteSettingText(QStringLiteral("mnuConfigureRememberFolders%1").arg(n), set);
         }
     }
+    // Each side's tabs as they were: (saved position, key); the first one
+    // made on a side is the one that was shown there.
+    std::array<QList<std::pair<int, QString>>, 2> tabOrder;
     for (int n = 1; n <= total; ++n) {
         bool isFtp = false;
         if (rememberFtp)
             isFtp = textToBool(
                 ReadSettingText(QStringLiteral("RFFTP%1").arg(n), QStringLiteral("False")), false);
+        const int before = gPanelCount;
         CreatePanel(isFtp, total);
+        fPanel* made = gPanelCount > before ? gPanels[gNewPanelSlot].data() : nullptr;
+        if (!made)
+            continue;
+        bool ok = false;
+        const int place = ReadSettingText(QStringLiteral("RFTab%1").arg(n), QString()).toInt(&ok);
+        tabOrder[size_t(made->FMts() & 1)].append({ ok && place > 0 ? place : kPanelSlots + n,
+            QString::number(gNewPanelSlot) + QLatin1Char('t') });
+    }
+    std::array<QString, 2> shown;
+    for (int side = 0; side < 2; ++side) {
+        QList<std::pair<int, QString>>& order = tabOrder[size_t(side)];
+        if (order.isEmpty())
+            continue;
+        shown[size_t(side)] = order.first().second;
+        if (!mnuConfigureRememberFolders->isChecked())
+            continue;
+        std::stable_sort(order.begin(), order.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (int i = 0; i < order.size(); ++i)
+            ts[side]->Move(ts[side]->PositionOfKey(order.at(i).second), i + 1);
     }
 
     // 26.
     for (int side : { 1, 0 }) {
         if (ts[side]->Count() > 0) {
-            ts[side]->Select(1);
+            const int pos = ts[side]->PositionOfKey(shown[size_t(side)]);
+            ts[side]->Select(pos > 0 ? pos : 1);
             ts_Click(side);
         }
     }
@@ -1217,6 +1238,8 @@ void fCorvane::MainForm_QueryUnload()
                 WriteSettingText(
                     QStringLiteral("mnuConfigureRememberFolders%1").arg(k), PanelFolderToSave(p));
                 WriteSettingText(QStringLiteral("RFPos%1").arg(k), QString::number(side));
+                // The shown tabs are saved first; the load puts each back in its place.
+                WriteSettingText(QStringLiteral("RFTab%1").arg(k), QString::number(pos));
                 WriteSettingText(QStringLiteral("RFFTP%1").arg(k),
                     p->bFtp() ? QStringLiteral("True") : QStringLiteral("False"));
             }

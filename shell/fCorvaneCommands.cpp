@@ -243,7 +243,7 @@ void fCorvane::connectCommands()
     const QList<UserTool> tools = LoadUserTools(AppDataFolder(QStringLiteral("tools")));
     for (int i = 0; i < int(mnuToolsCustom.size()) && i < tools.size(); ++i) {
         QAction* item = mnuToolsCustom[i];
-        item->setText(tools.at(i).caption);
+        item->setText(CaptionFromName(tools.at(i).caption));
         SetMenuTag(item, tools.at(i).tag);
         item->setVisible(true);
         connectClick(item, [this, item] { mnuToolsCustom_Click(item); });

@@ -33,10 +33,11 @@ public:
         if (m_window->txtFilter->text() != text)
             m_window->txtFilter->setText(text);
     }
+    // Whatever the panel's kind: an FTP panel's remote list filters by it.
     PTxShList* ActiveList() const override
     {
         fPanel* p = m_window->ActivePanel();
-        return p && !p->bFtp() ? p->PTxShList1 : nullptr;
+        return p ? p->PTxShList1 : nullptr;
     }
 
 private:

@@ -59,7 +59,11 @@ void fCorvane::ApplyMenuIcons(QMenu* menu)
             a->setIcon(list->Icon(shown));
         };
         showImage();
-        if (a->isCheckable())
+        if (a->isCheckable()) {
             connect(a, &QAction::toggled, this, showImage);
+            // After the click's handler: one that keeps the item checked sets
+            // the mark back without a toggle.
+            connect(a, &QAction::triggered, this, showImage);
+        }
     }
 }

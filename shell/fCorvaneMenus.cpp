@@ -84,9 +84,13 @@ void fCorvane::buildMenus()
     for (int i = 1; i <= 5; ++i)
         mnuFileMRUAddDelayi[i]
             = addItem(mnuFileMRUAddDelay, "mnuFileMRUAddDelayi", delays[i], true);
+    // The path items show once a path fills them (SetPathItem).
     mnuFileLastFolderVisited = addItem(mnuFile, "mnuFileLastFolderVisited", "");
-    for (int i = 1; i <= 9; ++i)
+    mnuFileLastFolderVisited->setVisible(false);
+    for (int i = 1; i <= 9; ++i) {
         mnuFileMRU[i] = addItem(mnuFile, "mnuFileMRU", "");
+        mnuFileMRU[i]->setVisible(false);
+    }
 
     mnuEdit = addTop(bar, "mnuEdit", "&Edit");
     mnuEditEditFile = addItem(mnuEdit, "mnuEditEditFile", "9Edit File");
@@ -266,8 +270,11 @@ void fCorvane::buildMenus()
     mnuPRMProperties = addItem(mnuPRM, "mnuPRMProperties", "4Properties");
     mnuPRMSwapSides = addItem(mnuPRM, "mnuPRMSwapSides", "|Swap Sides");
     mnuPRMLastFolderVisited = addItem(mnuPRM, "mnuPRMLastFolderVisited", "");
-    for (int i = 1; i <= 9; ++i)
+    mnuPRMLastFolderVisited->setVisible(false);
+    for (int i = 1; i <= 9; ++i) {
         mnuPRMMRU[i] = addItem(mnuPRM, "mnuPRMMRU", "");
+        mnuPRMMRU[i]->setVisible(false);
+    }
 
     // Clicks handled by the main window.
     connectCommands();

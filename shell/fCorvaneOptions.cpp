@@ -76,9 +76,17 @@ void fCorvane::connectOptions()
         });
 
     // The plain toggles: invert and store, nothing else.
-    for (QAction* a : { mnuConfigureFullPathTabBar, mnuConfigureGlobalMemoryCaption,
-             mnuConfigureRememberFtp, mnuConfigureMinimizetoTray, mnuViewerAutoSizeLargeImages })
+    for (QAction* a : { mnuConfigureGlobalMemoryCaption, mnuConfigureRememberFtp,
+             mnuConfigureMinimizetoTray, mnuViewerAutoSizeLargeImages })
         onOptionClick(a, this, [a] { ToggleCheckOption(a); });
+    // Every local tab follows at once, not only the next time it navigates.
+    onOptionClick(mnuConfigureFullPathTabBar, this, [this] {
+        ToggleCheckOption(mnuConfigureFullPathTabBar);
+        for (fPanel* p : openPanels()) {
+            if (!p->bFtp() && !p->sFolderDisplayName.isEmpty())
+                SetTabCaption(p, p->LocalTabCaption(FullPathTabCaptions()));
+        }
+    });
 
     onOptionClick(mnuViewSidePanel, this, [this] { mnuViewSidePanel_Click(); });
     onOptionClick(mnuViewShowAttribColumn, this, [this] { mnuViewShowAttribColumn_Click(); });
@@ -197,7 +205,7 @@ void fCorvane::mnuConfigureDefaultEditor_Click()
         return;
     const QString path = QFileInfo(chosen).absoluteFilePath();
     SetMenuTag(mnuEditEditFile, path);
-    mnuEditEditFile->setText(EditorCaption(path));
+    mnuEditEditFile->setText(CaptionFromName(EditorCaption(path)));
     WriteSettingText(mnuEditEditFile->objectName(), path);
 }
 

@@ -140,14 +140,31 @@ void fCorvane::SetHistoryButtons(bool canGoBack, bool canGoForward)
 
 void fCorvane::SetLocalCommandsEnabled(bool on)
 {
-    if (!mnuFile || mnuFile->isEnabled() == on)
+    if (!mnuFile || !mnuEdit || mnuEdit->isEnabled() == on)
         return;
     for (QMenu* menu :
-        { mnuFile, mnuEdit, mnuView, mnuConfigure, mnuCompare, mnuPie, mnuViewer, mnuTools }) {
+        { mnuEdit, mnuView, mnuConfigure, mnuCompare, mnuPie, mnuViewer, mnuTools }) {
         if (menu) {
             menu->setEnabled(on);
             menu->menuAction()->setEnabled(on);
         }
+    }
+    // The File menu stays open for Filter, which an FTP panel's remote list
+    // follows, and Exit; its other items go with the local commands.
+    if (!on) {
+        m_fileItemsOff.clear();
+        for (QAction* a : mnuFile->actions()) {
+            if (a != mnuFileFilter && a != mnuFileExit && !a->isSeparator() && a->isEnabled()) {
+                a->setEnabled(false);
+                m_fileItemsOff << a;
+            }
+        }
+    } else {
+        for (const QPointer<QAction>& a : std::as_const(m_fileItemsOff)) {
+            if (a)
+                a->setEnabled(true);
+        }
+        m_fileItemsOff.clear();
     }
     for (const char* key : { "PIE", "PROPRTIES", "VIEWTV", "VIEW", "FIND" }) {
         if (QAction* a = ToolbarButton(0, QString::fromLatin1(key)))
@@ -221,11 +238,10 @@ void fCorvane::SetLastFolderVisited(const QString& path, const std::optional<QSt
 {
     if (!mnuFileLastFolderVisited)
         return;
-    SetMenuTag(mnuFileLastFolderVisited, path);
-    if (caption)
-        mnuFileLastFolderVisited->setText(*caption);
+    const QString shown = caption ? *caption : NameFromCaption(mnuFileLastFolderVisited->text());
+    SetPathItem(mnuFileLastFolderVisited, path, shown);
     if (mnuPRMLastFolderVisited)
-        mnuPRMLastFolderVisited->setText(mnuFileLastFolderVisited->text());
+        SetPathItem(mnuPRMLastFolderVisited, MenuTag(mnuPRMLastFolderVisited), shown);
 }
 
 bool fCorvane::SideBarShown() const

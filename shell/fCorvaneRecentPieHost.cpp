@@ -23,12 +23,8 @@ void fCorvane::SetRecentFolder(int i, const QString& path, const QString& captio
 {
     if (i < 1 || i > 9)
         return;
-    for (QAction* item : { mnuFileMRU[size_t(i)], mnuPRMMRU[size_t(i)] }) {
-        if (!item)
-            continue;
-        SetMenuTag(item, path);
-        item->setText(caption);
-    }
+    for (QAction* item : { mnuFileMRU[size_t(i)], mnuPRMMRU[size_t(i)] })
+        SetPathItem(item, path, caption);
 }
 
 QString fCorvane::PieLabelFormat() const

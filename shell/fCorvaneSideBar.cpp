@@ -45,12 +45,49 @@ constexpr qint64 kButtonFace = 0x8000000F;
 constexpr qint64 kButtonText = 0x80000012;
 constexpr qint64 kHighlight = 0x8000000D;
 constexpr qint64 kHighlightText = 0x8000000E;
-constexpr qint64 kGreyText = 0x80000011;
 constexpr qint64 kRed = 0xFF;
+
+// The bar's quiet lines (drive, file name, title): the system's grey text is
+// the disabled colour, too light on the bar's face; the text colour drawn a
+// little towards the face stays readable on any palette.
+void SetQuietForeground(QWidget* label)
+{
+    if (!label)
+        return;
+    QPalette pal = label->palette();
+    const QColor text = pal.color(QPalette::WindowText);
+    const QColor face = pal.color(QPalette::Window);
+    const auto mix = [](int t, int f) { return (t * 3 + f * 2) / 5; };
+    pal.setColor(QPalette::WindowText,
+        QColor(mix(text.red(), face.red()), mix(text.green(), face.green()),
+            mix(text.blue(), face.blue())));
+    label->setPalette(pal);
+}
+
+// An attribute box: its letter always, so that each box says what it is;
+// a set attribute in the text colour and bold, an unset one quiet.
+void ShowAttributeBox(QLabel* box, const QString& letter, bool set)
+{
+    box->setText(letter);
+    box->setProperty("AttributeSet", set);
+    QFont f = box->font();
+    f.setBold(set);
+    box->setFont(f);
+    SetLabelForeground(box, 0x80000012);
+    if (!set)
+        SetQuietForeground(box);
+}
 
 PTxShList* localListOf(fPanel* p)
 {
     return p && !p->bFtp() ? p->PTxShList1 : nullptr;
+}
+
+// The list whose filter a panel shows by: its own on a local panel, the one
+// an FTP panel's remote list filters by.
+PTxShList* filterListOf(fPanel* p)
+{
+    return p ? p->PTxShList1 : nullptr;
 }
 
 // The design's place of a side-bar control, in twips.
@@ -149,9 +186,8 @@ void fCorvane::SetUpSideBar()
     for (QLabel* l : QHI)
         l->setFont(small);
     QHI[0]->setAlignment(Qt::AlignCenter);
-    SetLabelForeground(lblInfo[0], kGreyText);
-    SetLabelForeground(lblInfo[3], kGreyText);
-    SetLabelForeground(QHI[0], kGreyText);
+    for (QLabel* quiet : { lblInfo[0], lblInfo[3], QHI[0] })
+        SetQuietForeground(quiet);
     lblInfo[0]->setText(QStringLiteral("Disk Info"));
     lblInfo[3]->setText(QStringLiteral("File Info"));
     lblInfo[1]->setToolTip(QStringLiteral("Click To Refresh"));
@@ -257,7 +293,11 @@ void fCorvane::connectSideBar()
     for (int i = 6; i <= 9; ++i) {
         auto* b = new LabelButton(lblInfo[i]);
         b->onHover = [this, i] { SetLabelColours(lblInfo[i], kHighlight, kHighlightText); };
-        b->onLeave = [this, i] { SetLabelColours(lblInfo[i], kButtonFace, kButtonText); };
+        b->onLeave = [this, i] {
+            SetLabelColours(lblInfo[i], kButtonFace, kButtonText);
+            if (i >= 6 && !lblInfo[i]->property("AttributeSet").toBool())
+                SetQuietForeground(lblInfo[i]);
+        };
         b->onClick = [this, i] { lblInfo_Click(i); };
     }
     auto* fileLine = new LabelButton(lblInfo[3]);
@@ -270,11 +310,15 @@ void fCorvane::connectSideBar()
         QHI[0]->setText(QStringLiteral("Delete Shortcut"));
     };
     title->onLeave = [this] {
-        SetLabelForeground(QHI[0], kGreyText);
+        SetLabelForeground(QHI[0], kButtonText);
+        SetQuietForeground(QHI[0]);
         QHI[0]->setText(m_barTitle);
         QHI[0]->setVisible(true);
     };
     title->onClick = [this] { QHI_Click(0); };
+    // The whole bar takes folders: its title and entries as the space below them.
+    title->onFilesDropped = [this](const QStringList& files) { lblDrop_OLEDragDrop(files); };
+    title->acceptFileDrops();
     for (int i = 1; i <= kBarSlots; ++i) {
         auto* b = new LabelButton(QHI[i]);
         b->onHover = [this, i] {
@@ -287,6 +331,8 @@ void fCorvane::connectSideBar()
             QHI[0]->setVisible(true);
         };
         b->onClick = [this, i] { QHI_Click(i); };
+        b->onFilesDropped = [this](const QStringList& files) { lblDrop_OLEDragDrop(files); };
+        b->acceptFileDrops();
     }
     auto* drop = new LabelButton(lblDrop);
     drop->onClick = [this] { lblDrop_Click(); };
@@ -367,10 +413,10 @@ void fCorvane::tmrInfo_Timer()
     lblInfo[5]->setText(S_ISDIR(st.st_mode) ? QString() : InfoSizeText(qint64(st.st_size)));
     // "r": the owner may not write; "h": a dot-name. System and archive
     // bits have no meaning here and stay empty.
-    lblInfo[6]->setText(st.st_mode & S_IWUSR ? QString() : QStringLiteral("r"));
-    lblInfo[7]->setText(itemName(p).startsWith(QLatin1Char('.')) ? QStringLiteral("h") : QString());
-    lblInfo[8]->clear();
-    lblInfo[9]->clear();
+    ShowAttributeBox(lblInfo[6], QStringLiteral("r"), !(st.st_mode & S_IWUSR));
+    ShowAttributeBox(lblInfo[7], QStringLiteral("h"), itemName(p).startsWith(QLatin1Char('.')));
+    ShowAttributeBox(lblInfo[8], QStringLiteral("s"), false);
+    ShowAttributeBox(lblInfo[9], QStringLiteral("a"), false);
     for (int i = 6; i <= 9; ++i)
         lblInfo[i]->setVisible(true);
 }
@@ -617,8 +663,8 @@ void fCorvane::lblCmd_Click(int Index)
         break;
     }
     case 4:
-        if (list)
-            list->setFileFilter(QString());
+        if (PTxShList* filtered = filterListOf(active))
+            filtered->setFileFilter(QString());
         break;
     default:
         break;
@@ -655,7 +701,7 @@ void fCorvane::txtFilter_KeyPress(int& KeyAscii)
 {
     if (KeyAscii != 13)
         return;
-    if (PTxShList* list = localListOf(ActivePanel()))
+    if (PTxShList* list = filterListOf(ActivePanel()))
         list->setFileFilter(FileFilterPattern(txtFilter->text()));
     KeyAscii = 0;
 }

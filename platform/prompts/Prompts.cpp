@@ -4,9 +4,17 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 
 namespace {
+
+// A window title is cut by the frame when the window is narrower than the
+// title and the frame's buttons: a dialog is made at least that wide.
+int titleRoom(const QWidget& dialog, const QString& title)
+{
+    return dialog.fontMetrics().horizontalAdvance(title) + 8 * dialog.fontMetrics().height();
+}
 
 class QtPrompts : public Prompts {
 public:
@@ -17,16 +25,24 @@ public:
         QMessageBox box(icon, title, text, buttons, parent);
         if (defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(defaultButton);
+        // The message box sizes itself to its text; a spacer row holds it open.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+            grid->addItem(new QSpacerItem(
+                              titleRoom(box, title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }
     bool inputBox(
         QWidget* parent, const QString& title, const QString& label, QString* text) override
     {
-        bool ok = false;
-        const QString answer
-            = QInputDialog::getText(parent, title, label, QLineEdit::Normal, *text, &ok);
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(title);
+        dialog.setLabelText(label);
+        dialog.setTextValue(*text);
+        dialog.setMinimumWidth(titleRoom(dialog, title));
+        const bool ok = dialog.exec() == QDialog::Accepted;
         if (ok)
-            *text = answer;
+            *text = dialog.textValue();
         return ok;
     }
     void beep() override { QApplication::beep(); }

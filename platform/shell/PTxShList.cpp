@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHeaderView>
@@ -134,6 +135,9 @@ bool PTxShColumns::setWidth(int column, float twips)
     const double dpi = m_list->logicalDpiX() > 0 ? m_list->logicalDpiX() : 96.0;
     m_list->m_details->header()->resizeSection(
         column, int(std::lround(TwipsToPixelsExact(twips, dpi))));
+    // Set on purpose: not fitted to its content later.
+    m_list->m_columnsToFit.remove(Caption(column));
+    m_list->m_columnsSet.insert(Caption(column));
     return true;
 }
 
@@ -152,6 +156,21 @@ PTxShList::PTxShList(QWidget* parent)
     connect(
         m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_watchTimer->start(); });
     connect(m_watchTimer, &QTimer::timeout, this, &PTxShList::refreshDiff);
+    // A file that came or changed is watched itself: a download or a copy
+    // goes on writing after its name showed, which its folder never reports.
+    // The list follows at most once a second while it is written.
+    m_fileWatchTimer = new QTimer(this);
+    m_fileWatchTimer->setSingleShot(true);
+    m_fileWatchTimer->setInterval(1000);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
+        if (!m_fileWatchTimer->isActive())
+            m_fileWatchTimer->start();
+    });
+    connect(m_fileWatchTimer, &QTimer::timeout, this, &PTxShList::refreshDiff);
+    connect(m_model.get(), &PTxShListModel::entryRenamed, this,
+        [this](quint64 id, const QString& oldPath) {
+            emit OnItemRenamed(PTxShListItem(this, id), oldPath);
+        });
     connect(m_model.get(), &PTxShListModel::renameFailed, this, [this](const QString& error) {
         Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Rename"), error);
     });
@@ -224,19 +243,91 @@ void PTxShList::buildViews()
         QHeaderView* header = m_details->header();
         header->setSortIndicator(
             SortColumn(), SortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
-        // Other columns (My Computer's and a folder's): the widths set for
-        // the old ones, which the header keeps by position, do not apply.
-        if (m_model->headers() != m_columnCaptions) {
-            m_columnCaptions = m_model->headers();
-            for (int c = 1; c < header->count(); ++c)
-                header->resizeSection(c, header->defaultSectionSize());
+        // Other columns (My Computer's and a folder's, or one more or less):
+        // the header keeps widths by position; a column keeps its own width
+        // by its caption, a new one fits its content once rows are in.
+        const QStringList captions = m_model->headers();
+        if (captions != m_columnCaptions) {
+            const bool first = m_columnCaptions.isEmpty();
+            // A column added to the ones on screen (the attributes) is to be
+            // seen; a first listing or other columns keep the name's width.
+            bool added
+                = !first && m_details->isVisible() && captions.size() > m_columnCaptions.size();
+            for (const QString& c : std::as_const(m_columnCaptions))
+                added = added && captions.contains(c);
+            m_newColumnInView = added;
+            m_columnCaptions = captions;
+            m_columnsToFit.clear();
+            for (int c = 0; c < header->count() && c < captions.size(); ++c) {
+                const auto known = m_widthsByCaption.constFind(captions.at(c));
+                if (known != m_widthsByCaption.cend())
+                    header->resizeSection(c, *known);
+                else if (c > 0)
+                    m_columnsToFit.insert(captions.at(c));
+            }
+            if (first)
+                header->resizeSection(0, nameColumnWidth());
         }
-        header->resizeSection(0, 260);
+        fitColumns();
     });
+    connect(m_details->header(), &QHeaderView::sectionResized, this,
+        [this](int column, int, int width) {
+            // Only while the header shows the columns the captions name.
+            if (column < m_columnCaptions.size() && m_model->headers() == m_columnCaptions)
+                m_widthsByCaption.insert(m_columnCaptions.at(column), width);
+        });
     m_stack->addWidget(m_details);
     m_stack->addWidget(m_icons);
     setFocusProxy(m_details);
     applyView();
+}
+
+int PTxShList::nameColumnWidth() const
+{
+    // Room for about 30 average characters of the list's font, 260 at least.
+    return qMax(260, 30 * m_details->fontMetrics().averageCharWidth());
+}
+
+void PTxShList::fitColumns()
+{
+    QHeaderView* header = m_details->header();
+    if (m_columnsToFit.isEmpty() || m_model->visibleCount() == 0)
+        return;
+    bool fitted = false;
+    for (int c = 1; c < header->count() && c < m_columnCaptions.size(); ++c) {
+        if (!m_columnsToFit.contains(m_columnCaptions.at(c)))
+            continue;
+        m_details->resizeColumnToContents(c); // its visible cells and its caption
+        fitted = true;
+    }
+    m_columnsToFit.clear();
+    if (!fitted || !m_newColumnInView)
+        return;
+    m_newColumnInView = false;
+    // A column that came in stands in view: the name gives up room down to
+    // a dozen characters.
+    int others = 0;
+    for (int c = 1; c < header->count(); ++c)
+        others += header->sectionSize(c);
+    const int room = m_details->viewport()->width();
+    const int nameMin = 12 * m_details->fontMetrics().averageCharWidth();
+    if (room > 0 && header->sectionSize(0) + others > room)
+        header->resizeSection(0, qMax(nameMin, qMin(header->sectionSize(0), room - others)));
+}
+
+void PTxShList::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::FontChange || !m_details)
+        return;
+    // Another font: every column the program sized fits the new one; a
+    // width someone set stays, as the next setWidth decides.
+    for (int c = 1; c < m_columnCaptions.size(); ++c) {
+        if (!m_columnsSet.contains(m_columnCaptions.at(c)))
+            m_columnsToFit.insert(m_columnCaptions.at(c));
+    }
+    m_details->header()->resizeSection(0, nameColumnWidth());
+    fitColumns();
 }
 
 void PTxShList::applyView()
@@ -247,6 +338,7 @@ void PTxShList::applyView()
         setFocusProxy(m_details);
         return;
     }
+    m_icons->setUniformItemSizes(true); // keeps 100,000 icons cheap
     switch (m_viewStyle) {
     case LargeIcons:
         m_icons->setViewMode(QListView::IconMode);
@@ -268,6 +360,8 @@ void PTxShList::applyView()
         m_icons->setWrapping(true);
         break;
     default: // List
+        // Each column of names as wide as its longest name.
+        m_icons->setUniformItemSizes(false);
         m_icons->setViewMode(QListView::ListMode);
         m_icons->setFlow(QListView::TopToBottom);
         m_icons->setIconSize(QSize(16, 16));
@@ -332,7 +426,8 @@ bool PTxShList::navigateFolder(int csidl, const QString& path, QString* error)
 
 void PTxShList::updateWatcher()
 {
-    const QStringList watched = m_watcher->directories();
+    m_fileWatchTimer->stop();
+    const QStringList watched = m_watcher->directories() + m_watcher->files();
     if (!watched.isEmpty())
         m_watcher->removePaths(watched);
     if (m_autoRefresh && !m_folder->PathName().isEmpty())
@@ -440,9 +535,17 @@ void PTxShList::refreshDiff()
             return;
         m_model->removeEntry(id);
     }
-    for (const ShellEntry& e : diff.changed)
+    for (const ShellEntry& e : diff.changed) {
         m_model->updateEntry(e);
+        if (!e.isDir)
+            watchFile(e.path);
+        emit OnItemChanged(PTxShListItem(this, e.id));
+        if (!self || gen != m_generation)
+            return;
+    }
     for (ShellEntry& e : diff.added) {
+        if (!e.isDir)
+            watchFile(e.path);
         e.id = m_model->nextId();
         const quint64 id = e.id;
         m_model->addEntry(std::move(e));
@@ -453,6 +556,16 @@ void PTxShList::refreshDiff()
     // What the listing shows has changed: its count and sizes are read again.
     if (!diff.removed.isEmpty() || !diff.changed.empty() || !diff.added.empty())
         emit OnListingDone();
+}
+
+void PTxShList::watchFile(const QString& path)
+{
+    // The watcher takes Qt's form of a name: only names that form reaches.
+    const QStringList watched = m_watcher->files();
+    if (!m_autoRefresh || watched.size() >= kWatchedFiles || watched.contains(path)
+        || QFile::encodeName(path) != EncodeFileName(path))
+        return;
+    m_watcher->addPath(path);
 }
 
 bool PTxShList::UpOneLevel(int levels)
@@ -899,9 +1012,12 @@ bool PTxShList::SortAscending() const
 
 void PTxShList::setFileFilter(const QString& filter)
 {
+    const bool changed = filter != m_fileFilter;
     m_fileFilter = filter;
     m_model->setFilter(ShellFormat::SplitFilter(filter), ShowHiddenFiles(),
         m_hideFoldersWhenLinked && m_linkedTree);
+    if (changed)
+        emit FileFilterChanged();
 }
 
 void PTxShList::setOptions(Options options)
@@ -984,8 +1100,10 @@ void PTxShList::setBackColor(const QColor& c)
 void PTxShList::setAutoRefresh(bool on)
 {
     m_autoRefresh = on;
-    if (!on)
+    if (!on) {
         m_watchTimer->stop();
+        m_fileWatchTimer->stop();
+    }
     updateWatcher();
 }
 

@@ -12,6 +12,8 @@
 #include "platform/shell/PTxShListItem.h"
 
 #include <QColor>
+#include <QHash>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -191,6 +193,12 @@ signals:
     void OnMouseUp(int button, int shift, float x, float y); // 20
     void OnItemDeleted(const PTxShListItem& item); // 21: still counted while raised
     void OnFolderChanged(); // 23
+    // The FileFilter text was set to another value.
+    void FileFilterChanged();
+    // An item was renamed in the list (F2 or RenameItem); it has its new name already.
+    void OnItemRenamed(const PTxShListItem& item, const QString& oldPath);
+    // The watcher found a listed item changed (size, time, kind); the list shows it already.
+    void OnItemChanged(const PTxShListItem& item);
     void OnSelectionChanged(const PTxShListItem& item); // 25
     void OnItemExecute(bool& handled); // 28: a file is to be opened; true stops the list's own open
     void OnListingStarted(); // 29
@@ -204,13 +212,17 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildViews();
     void applyView();
+    int nameColumnWidth() const;
+    void fitColumns();
     void refreshDiff();
     void scheduleWatchRefresh();
     void updateWatcher();
+    void watchFile(const QString& path);
     void onSelectionModelChanged(
         const class QItemSelection& selected, const class QItemSelection& deselected);
     void showItemMenu(const QPoint& globalPos, bool onItem);
@@ -230,6 +242,8 @@ private:
     QListView* m_icons = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_watchTimer = nullptr;
+    QTimer* m_fileWatchTimer = nullptr;
+    static constexpr int kWatchedFiles = 64; // files watched beside the folder
     QObject* m_linkedTree = nullptr;
     PTxShListItem m_dropItem;
     Options m_options { kDesignOptions };
@@ -243,6 +257,10 @@ private:
     QPoint m_pressPos;
     bool m_pressOnItem = false;
     QStringList m_columnCaptions; // the columns the widths were set for
+    QHash<QString, int> m_widthsByCaption; // each column's last width, in pixels
+    QSet<QString> m_columnsToFit; // captions to fit their content once rows are in
+    QSet<QString> m_columnsSet; // captions given a width through Columns()
+    bool m_newColumnInView = false; // the next fit makes room for a column that came in
     friend class PTxShColumns;
     friend class PTxShListItems;
 };

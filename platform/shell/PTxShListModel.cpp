@@ -849,7 +849,9 @@ bool PTxShListModel::renameEntry(quint64 id, const QString& rawName, QString* er
         m_byPath.remove(e->path);
         m_byPath.insert(dest, e);
     }
+    const QString oldPath = e->path;
     e->name = name;
+    e->folded = name.toCaseFolded(); // the sort key: the row goes to its new place
     e->path = dest;
     e->hidden = name.startsWith(QLatin1Char('.'));
     e->typeName.clear();
@@ -861,6 +863,7 @@ bool PTxShListModel::renameEntry(quint64 id, const QString& rawName, QString* er
     }
     changePersistentIndexList(before, after);
     emit layoutChanged();
+    emit entryRenamed(id, oldPath);
     return true;
 }
 

@@ -118,6 +118,7 @@ public:
 
 signals:
     void renameFailed(const QString& error);
+    void entryRenamed(quint64 id, const QString& oldPath);
     void checkChanged(quint64 id);
 
 private:

@@ -345,7 +345,7 @@ void PTxShTree::setLinkedList(PTxShList* list)
     if (m_list == list)
         return;
     for (QMetaObject::Connection* c :
-        { &m_listConnection, &m_addedConnection, &m_deletedConnection }) {
+        { &m_listConnection, &m_addedConnection, &m_deletedConnection, &m_renamedConnection }) {
         if (*c)
             disconnect(*c);
     }
@@ -363,6 +363,8 @@ void PTxShTree::setLinkedList(PTxShList* list)
         };
         m_addedConnection = connect(list, &PTxShList::OnItemAdded, this, onItem);
         m_deletedConnection = connect(list, &PTxShList::OnItemDeleted, this, onItem);
+        m_renamedConnection = connect(list, &PTxShList::OnItemRenamed, this,
+            [onItem](const PTxShListItem& item, const QString&) { onItem(item); });
         list->setLinkedTree(this);
     }
 }

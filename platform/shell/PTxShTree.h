@@ -105,6 +105,7 @@ private:
     QMetaObject::Connection m_listConnection;
     QMetaObject::Connection m_addedConnection;
     QMetaObject::Connection m_deletedConnection;
+    QMetaObject::Connection m_renamedConnection;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(PTxShTree::Options)

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,6 +153,21 @@ private slots:
         delete dialog;
     }
 
+    void filterGroupsHaveRoomForTheirCaptions()
+    {
+        TestFilterHost host;
+        auto* filter = new fFilter(&host, nullptr);
+        for (int i = 0; i < kFilterGroups; ++i) {
+            QCheckBox* box = filter->chkF[i];
+            QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
+            QVERIFY(filter->rect().contains(box->geometry()));
+            if (i + 7 < kFilterGroups)
+                QVERIFY2(box->geometry().right() < filter->chkF[i + 7]->geometry().left(),
+                    qPrintable(box->text()));
+        }
+        delete filter;
+    }
+
     void allBoxAppliesOnce()
     {
         TestFilterHost host;
@@ -246,12 +262,12 @@ private slots:
 
     void bannerCycles()
     {
-        const SystemFacts linux { false, false, false, 6.4f };
+        const SystemFacts linux { false, false, false, 6.4f, QStringLiteral("6.4.2") };
         QCOMPARE(BannerLine(0, QString(), linux), QString());
         QCOMPARE(BannerLine(0, QStringLiteral("kept"), linux), QStringLiteral("kept"));
-        QCOMPARE(BannerLine(0, QString(), SystemFacts { false, true, false, 6.4f }),
+        QCOMPARE(BannerLine(0, QString(), SystemFacts { false, true, false, 6.4f, QString() }),
             QStringLiteral("Operating system is WinNT+"));
-        QCOMPARE(BannerLine(0, QString(), SystemFacts { true, true, false, 6.4f }),
+        QCOMPARE(BannerLine(0, QString(), SystemFacts { true, true, false, 6.4f, QString() }),
             QStringLiteral("Operating system is Win95+"));
 
         auto* about = new fSplash(nullptr, { 1, 0, 0 }, linux);
@@ -263,14 +279,17 @@ private slots:
             seen << about->lblAbout[3]->text();
         }
         QCOMPARE(seen,
-            QStringList({ "", "Is OSR2+: False", "Requires ComCtl32 version 4.71+",
-                "You have ComCtl32 version 6.4", "You have ComCtl32 version 6.4",
-                "You have ComCtl32 version 6.4" }));
+            QStringList({ "", "Is OSR2+: False",
+                QStringLiteral("Requires Qt version %1.%2+")
+                    .arg(QT_VERSION_MAJOR)
+                    .arg(QT_VERSION_MINOR),
+                "You have Qt version 6.4.2", "You have Qt version 6.4.2",
+                "You have Qt version 6.4.2" }));
         // One cycle at 500 ms, every later one at 2,000 ms from step 0.
         QCOMPARE(about->tmrBanner->Interval(), 2000);
         QCOMPARE(about->bannerStep(), 0);
         about->tmrBanner_Timer();
-        QCOMPARE(about->lblAbout[3]->text(), QStringLiteral("You have ComCtl32 version 6.4"));
+        QCOMPARE(about->lblAbout[3]->text(), QStringLiteral("You have Qt version 6.4.2"));
         QCOMPARE(about->bannerStep(), 1);
         delete about;
     }
@@ -454,16 +473,45 @@ private slots:
 
     void coloursDialogPieSettings()
     {
-        gPieGradients = 0;
-        gPieDecline = 0;
+        // The chart has not read its settings in this run: the dialog shows
+        // the stored values, not the built-in ones.
+        gPieGradients = kPieDefaultGradients;
+        gPieDecline = kPieDefaultDecline;
         gPieLineStyle = 0;
+        gPieColours = kPieDefaultColours;
+        WriteSettingText(QStringLiteral("PieGradients"), QStringLiteral("10"));
+        WriteSettingText(QStringLiteral("PieDecline"), QStringLiteral("0.05"));
+        WriteSettingText(QStringLiteral("PieLineStyle"), QStringLiteral("3"));
+        WriteSettingText(QStringLiteral("PieColours2"), QStringLiteral("255"));
         TestColoursHost host;
         auto* dialog = new fColours(&host, nullptr);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Colour and Appearance"));
-        // Never read: the number lists open without a selection, the style on "Solid".
-        QCOMPARE(dialog->cboGr[0]->currentIndex(), -1);
-        QCOMPARE(dialog->cboGr[1]->currentIndex(), -1);
-        QCOMPARE(dialog->ListLineStyle->currentItem()->text(), QStringLiteral("Solid"));
+        QCOMPARE(dialog->cboGr[0]->currentText(), QStringLiteral("10"));
+        QCOMPARE(dialog->cboGr[1]->currentText(), QStringLiteral("50"));
+        QCOMPARE(dialog->ListLineStyle->currentItem()->text(), QStringLiteral("DashDott"));
+        // A pie colour pick starts from the stored colour.
+        m_prompts->colourAnswers = { { {}, QColor() } };
+        dialog->Form_MouseUp(Qt::LeftButton, 500, 640);
+        QCOMPARE(m_prompts->lastColourOffered, QColor(255, 0, 0));
+        // A style chosen with the keyboard is stored as a click is.
+        dialog->show();
+        dialog->ListLineStyle->setFocus();
+        QTest::keyClick(dialog->ListLineStyle, Qt::Key_Down);
+        QCOMPARE(dialog->ListLineStyle->currentRow(), 4);
+        QCOMPARE(ReadSettingText(QStringLiteral("PieLineStyle"), QString()), QStringLiteral("4"));
+        QCOMPARE(gPieLineStyle, 4);
+        // Every caption of the frame has its whole text's room, and none overlaps another.
+        for (QWidget* w :
+            { static_cast<QWidget*>(dialog->lbl[1]), static_cast<QWidget*>(dialog->lbl[0]),
+                static_cast<QWidget*>(dialog->ListLineStyle) })
+            QVERIFY2(dialog->fra1->rect().contains(w->geometry()), qPrintable(w->objectName()));
+        for (QLabel* l : dialog->lbl)
+            QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->text()));
+        QVERIFY(dialog->lbl[1]->geometry().right() < dialog->lbl[0]->geometry().left());
+        QVERIFY(dialog->lbl[0]->geometry().right() < dialog->ListLineStyle->geometry().left());
+        delete dialog;
+
+        dialog = new fColours(&host, nullptr);
         dialog->cboGr[1]->setCurrentIndex(0);
         dialog->cboGr_Click(1);
         QCOMPARE(ReadSettingText(QStringLiteral("PieDecline"), QString()), QStringLiteral("0.001"));

@@ -203,6 +203,39 @@ private slots:
         QVERIFY(!hidden.textCursor().hasSelection());
     }
 
+    void selectAllTextColoursOnlyTheOldSelection()
+    {
+        QTextEdit viewer;
+        viewer.setHtml(QStringLiteral("plain <span style=\"color:#ff0000\">locked</span> "
+                                      "<span style=\"color:#008000\">green</span>"));
+        const auto colourAt = [&](int pos) {
+            QTextCursor c(viewer.document());
+            c.setPosition(pos + 1);
+            return c.charFormat().foreground().color();
+        };
+        const QColor red = colourAt(6);
+        const QColor green = colourAt(13);
+        QTextCursor old(viewer.document());
+        old.setPosition(0);
+        old.setPosition(2, QTextCursor::KeepAnchor); // "pl"
+        viewer.setTextCursor(old);
+        mnuViewerSelectAll_Click(&viewer, true, Qt::blue);
+        QCOMPARE(colourAt(0), QColor(Qt::blue));
+        QCOMPARE(colourAt(1), QColor(Qt::blue));
+        QVERIFY(colourAt(3) != QColor(Qt::blue));
+        QCOMPARE(colourAt(6), red);
+        QCOMPARE(colourAt(13), green);
+        QCOMPARE(viewer.textCursor().selectedText(), viewer.toPlainText());
+
+        // No selection before: no colour changes at all.
+        viewer.setHtml(QStringLiteral("<span style=\"color:#ff0000\">locked</span>"));
+        const QColor before = colourAt(0);
+        QTextCursor none(viewer.document());
+        viewer.setTextCursor(none);
+        mnuViewerSelectAll_Click(&viewer, true, Qt::blue);
+        QCOMPARE(colourAt(0), before);
+    }
+
     void helpFile()
     {
         RecordingPrompts* prompts = installPrompts();

@@ -115,6 +115,7 @@ private slots:
     void listingShowsProgress();
     void fillFromCache_data();
     void fillFromCache();
+    void filterChangeRefillsTheList();
     void cacheListingTwiceAddsNoNode();
     void missingCacheLeavesView();
     void fileNamePattern_data();
@@ -343,6 +344,30 @@ void tst_RemoteView::fillFromCache()
         QCOMPARE(r->icon(0).isNull(), false);
         QCOMPARE(r->text(2), QStringLiteral("2004/03/15 10:30:00"));
     }
+}
+
+void tst_RemoteView::filterChangeRefillsTheList()
+{
+    m_panel = ftpPanel();
+    pretendConnected();
+    FtpPanel* f = form();
+    writeCache(QStringLiteral("Home_pub"),
+        { entry("in", "drwx"), entry("a.txt", "-rw"), entry("b.doc", "-rw") });
+    m_panel->tvFTP->setCurrentItem(
+        FindNodeByKey(m_panel->tvFTP, f->SelectRemotePathNode(QStringLiteral("/pub"))));
+    QString text = QStringLiteral("/pub\tHome_pub");
+    f->FillRemoteListing(text, true);
+    QCOMPARE(m_panel->lvArray[0]->topLevelItemCount(), 3);
+    // The filter box or the filter window sets the panel's list filter.
+    m_panel->PTxShList1->setFileFilter(QStringLiteral("*.txt"));
+    QTreeWidget* list = m_panel->lvArray[0];
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("in"));
+    QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("a.txt"));
+    QCOMPARE(m_panel->lblHdr[1]->text(), QStringLiteral("2"));
+    m_panel->PTxShList1->setFileFilter(QString());
+    QCOMPARE(m_panel->lvArray[0]->topLevelItemCount(), 3);
+    QCOMPARE(nodeKeys(m_panel->tvFTP), (QStringList { "/", "/pub", "/pub/in" }));
 }
 
 void tst_RemoteView::cacheListingTwiceAddsNoNode()

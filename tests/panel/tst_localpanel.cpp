@@ -106,6 +106,7 @@ private slots:
     void viewerSplitterDrag();
     void ftpSplitterSaved();
     void screenshot();
+    void listViewScreenshot();
 
 private:
     fPanel* panel(int side) const;
@@ -783,9 +784,13 @@ void tst_LocalPanel::ftpActivationSwitchesMenus()
     QVERIFY(ftp && ftp->bFtp());
     m_main->activatePanel(ftp);
     QVERIFY(ftp->bActive());
-    for (QMenu* menu : { m_main->mnuFile, m_main->mnuEdit, m_main->mnuView, m_main->mnuConfigure,
-             m_main->mnuCompare, m_main->mnuPie, m_main->mnuViewer, m_main->mnuTools })
+    for (QMenu* menu : { m_main->mnuEdit, m_main->mnuView, m_main->mnuConfigure, m_main->mnuCompare,
+             m_main->mnuPie, m_main->mnuViewer, m_main->mnuTools })
         QVERIFY(!menu->isEnabled());
+    // File keeps Filter (the remote list filters too) and Exit.
+    QVERIFY(m_main->mnuFile->isEnabled());
+    QVERIFY(m_main->mnuFileFilter->isEnabled() && m_main->mnuFileExit->isEnabled());
+    QVERIFY(!m_main->mnuFileNewFolder->isEnabled() && !m_main->mnuFileRename->isEnabled());
     QVERIFY(!m_main->cboPath->isEnabled());
     // The list of an FTP panel stands out of sight.
     QVERIFY(LeftTwips(ftp->PTxShList1) < -10000);
@@ -796,6 +801,7 @@ void tst_LocalPanel::ftpActivationSwitchesMenus()
 
     m_main->activatePanel(local);
     QVERIFY(m_main->mnuFile->isEnabled() && m_main->mnuTools->isEnabled());
+    QVERIFY(m_main->mnuFileNewFolder->isEnabled() && m_main->mnuFileRename->isEnabled());
     QVERIFY(m_main->cboPath->isEnabled());
     m_main->activatePanel(ftp);
     QTest::mouseClick(ftp->lblHdr[2], Qt::LeftButton);
@@ -818,6 +824,26 @@ void tst_LocalPanel::screenshot()
     show(panel(1), root() + "/Music");
     for (fPanel* p : { panel(0), panel(1) })
         p->PTxShList1->setViewStyle(PTxShList::Details);
+    m_main->activatePanel(panel(0));
+    QTest::qWait(300);
+    QVERIFY(m_main->grab().save(file));
+}
+
+// Only with CORVANE_LISTVIEW_SCREENSHOT=<file.png> (for the docs).
+void tst_LocalPanel::listViewScreenshot()
+{
+    const QString file = qEnvironmentVariable("CORVANE_LISTVIEW_SCREENSHOT");
+    if (file.isEmpty())
+        QSKIP("CORVANE_LISTVIEW_SCREENSHOT not set");
+    QDir(root()).mkpath("Reports/2026 archive");
+    for (const char* f : { "Reports/renamed quarterly report for the board.odt",
+             "Reports/notes from the planning meeting.txt", "Reports/budget.ods",
+             "Reports/R&D summary.pdf", "Reports/a.txt" })
+        touch(root() + '/' + f);
+    show(panel(0), root() + "/Reports");
+    show(panel(1), root() + "/Reports");
+    panel(0)->PTxShList1->setViewStyle(PTxShList::List);
+    panel(1)->PTxShList1->setViewStyle(PTxShList::Details);
     m_main->activatePanel(panel(0));
     QTest::qWait(300);
     QVERIFY(m_main->grab().save(file));

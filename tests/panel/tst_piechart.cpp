@@ -75,6 +75,8 @@ private slots:
     void appearanceFromStoredTexts_data();
     void appearanceFromStoredTexts();
     void drawingEndsWhateverTheGlobals();
+    void labelsStayInsideTheCanvas_data();
+    void labelsStayInsideTheCanvas();
 };
 
 void tst_PieChart::slicesShareTheCircle()
@@ -342,6 +344,26 @@ void tst_PieChart::drawingEndsWhateverTheGlobals()
     gPieDecline = kPieDefaultDecline;
     gPieLineStyle = kPieDefaultLineStyle;
     gPieColours = kPieDefaultColours;
+}
+
+void tst_PieChart::labelsStayInsideTheCanvas_data()
+{
+    QTest::addColumn<QRectF>("label");
+    QTest::addColumn<QPointF>("drawnAt");
+    // On a canvas of 300 x 200 pixels.
+    QTest::newRow("inside stays") << QRectF(100, 50, 60, 12) << QPointF(100, 50);
+    QTest::newRow("past the left edge") << QRectF(-25, 50, 60, 12) << QPointF(0, 50);
+    QTest::newRow("past the right edge") << QRectF(270, 50, 60, 12) << QPointF(240, 50);
+    QTest::newRow("past the bottom") << QRectF(10, 195, 60, 12) << QPointF(10, 188);
+    QTest::newRow("above the top") << QRectF(10, -4, 60, 12) << QPointF(10, 0);
+    QTest::newRow("wider than the canvas") << QRectF(20, 50, 400, 12) << QPointF(0, 50);
+}
+
+void tst_PieChart::labelsStayInsideTheCanvas()
+{
+    QFETCH(QRectF, label);
+    QFETCH(QPointF, drawnAt);
+    QCOMPARE(LabelInsideCanvas(label, QSizeF(300, 200)), drawnAt);
 }
 
 QTEST_MAIN(tst_PieChart)

@@ -6,6 +6,7 @@
 #include "platform/shell/ShellVerbs.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -55,6 +56,8 @@ private slots:
     void renameNeverReplaces();
     void renameKeepsTheBytesItDidNotTouch_data();
     void renameKeepsTheBytesItDidNotTouch();
+    void renamedRowTakesItsPlace();
+    void fileWrittenAfterItShowedIsFollowed();
     void enterThatEndsARenameDoesNothingElse();
     void checkBoxesSurviveRefresh();
     void itemSearch();
@@ -63,6 +66,8 @@ private slots:
     void watcherReportsNewAndGoneFiles();
     void watcherChangesKeepTheSortAndEndWithListingDone();
     void columnsAndCells();
+    void columnsFitAndKeepTheirWidths();
+    void listViewShowsWholeNames();
     void doubleClicks();
     void thumbnails();
     void mouseButtonsAndSelection();
@@ -384,6 +389,58 @@ void tst_ShList::renameKeepsTheBytesItDidNotTouch()
     QCOMPARE(EncodeFileName(item.PathName()), folder + '/' + expected);
 }
 
+void tst_ShList::renamedRowTakesItsPlace()
+{
+    PTxShList list;
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    list.setShowHiddenFiles(false);
+    list.SortByColumn(0, true);
+    QCOMPARE(
+        names(list), (QStringList { "Another", "sub", "a.txt", "b.doc", "c.png", "README.TXT" }));
+    QSignalSpy renamed(&list, &PTxShList::OnItemRenamed);
+    const PTxShListItem a = list.ItemByPath(m_dir + QStringLiteral("/a.txt"));
+    a.setSelected(true);
+    QVERIFY(list.model()->setData(
+        list.model()->index(a.Position(), 0), QStringLiteral("d.txt"), Qt::EditRole));
+    QCOMPARE(
+        names(list), (QStringList { "Another", "sub", "b.doc", "c.png", "d.txt", "README.TXT" }));
+    QVERIFY(a.Selected());
+    QCOMPARE(renamed.count(), 1);
+    QCOMPARE(renamed.at(0).at(1).toString(), m_dir + QStringLiteral("/a.txt"));
+    QCOMPARE(
+        renamed.at(0).at(0).value<PTxShListItem>().PathName(), m_dir + QStringLiteral("/d.txt"));
+}
+
+void tst_ShList::fileWrittenAfterItShowedIsFollowed()
+{
+    PTxShList list;
+    list.show();
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    const QString path = m_dir + QStringLiteral("/download.bin");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.write(QByteArray(1000, 'x')) == 1000);
+    f.flush();
+    QTRY_VERIFY_WITH_TIMEOUT(!list.ItemByPath(path).isNull(), 30000);
+    const PTxShListItem item = list.ItemByPath(path);
+    const QString small = list.GetItemText(item.Position(), 1);
+    QSignalSpy changed(&list, &PTxShList::OnItemChanged);
+    // The download goes on, then sets the listing's time.
+    QVERIFY(f.write(QByteArray(3 * 1024 * 1024, 'y')) == 3 * 1024 * 1024);
+    f.close();
+    const QDateTime listed(QDate(2001, 5, 6), QTime(7, 8, 9));
+    {
+        QFile touch(path);
+        QVERIFY(touch.open(QIODevice::ReadWrite));
+        QVERIFY(touch.setFileTime(listed, QFileDevice::FileModificationTime));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(list.GetItemText(list.ItemByPath(path).Position(), 1) != small, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        list.GetItemText(list.ItemByPath(path).Position(), 3).contains(QStringLiteral("2001")),
+        30000);
+    QVERIFY(changed.count() >= 1);
+}
+
 void tst_ShList::enterThatEndsARenameDoesNothingElse()
 {
     QStringList opened;
@@ -618,17 +675,83 @@ void tst_ShList::columnsAndCells()
                 .contains(QLatin1Char('H')));
     // A narrow Type column of My Computer (its second) leaves a folder's
     // second column, Size, at its own width.
+    const float sizeWidth = list.Columns().Width(1);
+    QVERIFY(sizeWidth > 300);
     QVERIFY(list.Folder()->setCSIDL(PTxShFolder::kCsidlDrives));
     QCOMPARE(list.Columns().Caption(1), QStringLiteral("Type"));
     QVERIFY(list.Columns().setWidth(1, 300));
     QVERIFY(list.Folder()->setPathName(m_dir));
     QCOMPARE(list.Columns().Caption(1), QStringLiteral("Size"));
-    QVERIFY(list.Columns().Width(1) > 1000);
+    QCOMPARE(list.Columns().Width(1), sizeWidth);
     // The panel writes folder sizes into the size cells and reads them back.
     const int sub = list.ItemByPath(m_dir + QStringLiteral("/sub")).Position();
     QVERIFY(list.SetItemText(sub, 1, QStringLiteral("12,345KB")));
     QCOMPARE(list.GetItemText(sub, 1), QStringLiteral("12,345KB"));
     QCOMPARE(list.GetItemText(99, 1), QString());
+}
+
+void tst_ShList::columnsFitAndKeepTheirWidths()
+{
+    PTxShList list;
+    list.resize(520, 300);
+    list.show();
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    auto* view = list.findChild<QTreeView*>();
+    QVERIFY(view);
+    QHeaderView* header = view->header();
+    const auto fitsCells = [&](int column) {
+        const QFontMetrics fm(view->font());
+        for (int i = 0; i < list.Items().Count(); ++i) {
+            const QString text = list.GetItemText(i, column);
+            if (header->sectionSize(column) < fm.horizontalAdvance(text))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(fitsCells(3));
+    // A shrunk Type column stays shrunk when the attributes come in, and the
+    // new column stands in view.
+    QVERIFY(list.Columns().setWidth(2, 300));
+    const int typeWidth = header->sectionSize(2);
+    const int sizeWidth = header->sectionSize(1);
+    list.setShowAttribCol(true);
+    QCOMPARE(header->count(), 5);
+    QCOMPARE(header->sectionSize(2), typeWidth);
+    QCOMPARE(header->sectionSize(1), sizeWidth);
+    QVERIFY(fitsCells(4));
+    QVERIFY(header->sectionPosition(4) + header->sectionSize(4) <= view->viewport()->width());
+    // Gone and back: the columns keep their widths.
+    list.setShowAttribCol(false);
+    QCOMPARE(header->count(), 4);
+    QCOMPARE(header->sectionSize(2), typeWidth);
+
+    // A larger font widens the columns the list sized; the Type width that
+    // was set stays.
+    QFont big = list.font();
+    big.setPointSizeF(14);
+    list.setFont(big);
+    QVERIFY(fitsCells(1));
+    QVERIFY(fitsCells(3));
+    QCOMPARE(header->sectionSize(2), typeWidth);
+}
+
+void tst_ShList::listViewShowsWholeNames()
+{
+    const QString name = QStringLiteral("renamed file with a long name of fifty chars.txt");
+    writeFile(m_dir + QLatin1Char('/') + name, "x");
+    PTxShList list;
+    list.resize(700, 300);
+    list.show();
+    list.setViewStyle(PTxShList::List);
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    auto* view = qobject_cast<QAbstractItemView*>(list.ViewWidget());
+    QVERIFY(view);
+    const int row = list.ItemByPath(m_dir + QLatin1Char('/') + name).Position();
+    QVERIFY(row >= 0);
+    QCoreApplication::processEvents();
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    QVERIFY2(rect.width() >= QFontMetrics(view->font()).horizontalAdvance(name),
+        qPrintable(QString::number(rect.width())));
 }
 
 void tst_ShList::doubleClicks()

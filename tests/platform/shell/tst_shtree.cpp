@@ -5,6 +5,7 @@
 #include "platform/shell/PTxGroup.h"
 #include "platform/shell/PTxShCombo.h"
 #include "platform/shell/PTxShList.h"
+#include "platform/shell/PTxShListModel.h"
 #include "platform/shell/PTxShTree.h"
 #include "platform/shell/ShellVerbs.h"
 
@@ -131,6 +132,18 @@ void tst_ShTree::foldersOnlyAndHiddenFoldersWhenLinked()
     QTRY_COMPARE(view->model()->rowCount(view->currentIndex()), 3);
     QCOMPARE(view->model()->index(0, 0, view->currentIndex()).data().toString(),
         QStringLiteral("New Folder"));
+    // Renamed in the list (F2, Enter): the tree shows the new name, and the
+    // node leads to the folder.
+    list.setHideFoldersWhenLinkedToTree(false);
+    const PTxShListItem made = list.ItemByPath(m_dir + QStringLiteral("/New Folder"));
+    QVERIFY(!made.isNull());
+    QVERIFY(list.model()->setData(
+        list.model()->index(made.Position(), 0), QStringLiteral("My New Dir"), Qt::EditRole));
+    QTRY_COMPARE(view->model()->index(0, 0, view->currentIndex()).data().toString(),
+        QStringLiteral("My New Dir"));
+    QCOMPARE(view->model()->rowCount(view->currentIndex()), 3);
+    view->setCurrentIndex(view->model()->index(0, 0, view->currentIndex()));
+    QCOMPARE(list.Folder()->PathName(), m_dir + QStringLiteral("/My New Dir"));
 }
 
 void tst_ShTree::keysRunVerbsOnTheSelectedFolder()

@@ -223,6 +223,7 @@ private slots:
         store("PanelCount", 1, true); // below two still makes two
         store("mnuFileMRU1", "/home/user/projects/abcde", false); // 25 characters
         store("mnuFileMRU2", "/short", false);
+        store("mnuFileMRU3", "/data/R&D", false);
         store("mnuAutoUpdate", "2026-03-09T00:00:00", false); // five days ahead
         store("WindowState", 1, true); // minimised is not maximised
         store("mnuConfigureShowGridLines", 7, true); // any non-zero number is true
@@ -236,9 +237,20 @@ private slots:
         QCOMPARE(MenuTag(w->mnuFileMRU[1]), QStringLiteral("/home/user/projects/abcde"));
         QCOMPARE(w->mnuFileMRU[1]->text(), QStringLiteral("../user/projects/abcde"));
         QCOMPARE(w->mnuPRMMRU[1]->text(), w->mnuFileMRU[1]->text());
-        // The load leaves the empty entries as designed, so a folder added later shows.
+        // An "&" of a path is shown, not taken for a shortcut letter.
+        QCOMPARE(w->mnuFileMRU[3]->text(), QStringLiteral("/data/R&&D"));
+        QCOMPARE(w->mnuPRMMRU[3]->text(), QStringLiteral("/data/R&&D"));
+        // Empty entries make no empty rows; a folder added later shows.
         QVERIFY(w->mnuFileMRU[3]->isVisible());
-        QVERIFY(w->mnuPRMMRU[3]->isVisible());
+        QVERIFY(!w->mnuFileMRU[4]->isVisible());
+        QVERIFY(!w->mnuPRMMRU[4]->isVisible());
+        QVERIFY(!w->mnuFileLastFolderVisited->isVisible()
+            || !w->mnuFileLastFolderVisited->text().isEmpty());
+        QVERIFY(!w->mnuPRMLastFolderVisited->isVisible()
+            || !w->mnuPRMLastFolderVisited->text().isEmpty());
+        w->SetRecentFolder(4, QStringLiteral("/x&y"), QStringLiteral("/x&y"));
+        QVERIFY(w->mnuFileMRU[4]->isVisible() && w->mnuPRMMRU[4]->isVisible());
+        QCOMPARE(w->mnuFileMRU[4]->text(), QStringLiteral("/x&&y"));
         QCOMPARE(MenuTag(w->mnuPRMMRU[1]), MenuTag(w->mnuFileMRU[1]));
         QCOMPARE(w->mnuFileMRU[2]->text(), QStringLiteral("/short"));
         QVERIFY(w->mnuAutoUpdate->isChecked());
@@ -251,8 +263,9 @@ private slots:
         QVERIFY(!w->mnuFileMRUAddDelayi[2]->isChecked());
         // Loading writes nothing back.
         QCOMPARE(stored("mnuFileMRUAddDelay", true).toInt(), 5);
-        // A 14-point file font is not given to the path box.
-        QVERIFY(w->cboPath->font().pointSizeF() < 13);
+        // A 14-point file font reaches the path box after a restart as it did
+        // when it was chosen (below 15 points).
+        QCOMPARE(w->cboPath->font().pointSizeF(), 14.0);
     }
 
     void badStoredSettingsFallBackToDefaults()
@@ -735,6 +748,34 @@ private slots:
         w = open();
         QCOMPARE(fCorvane::PanelFolderToSave(gPanels[1]), b);
         QCOMPARE(fCorvane::PanelFolderToSave(gPanels[2]), a);
+    }
+
+    void tabOrderSurvivesAClose()
+    {
+        const QString a = m_dir.filePath(QStringLiteral("orderA"));
+        const QString b = m_dir.filePath(QStringLiteral("orderB"));
+        const QString c = m_dir.filePath(QStringLiteral("orderC"));
+        for (const QString& f : { a, b, c })
+            QDir().mkpath(f);
+        store("mnuConfigureRememberFolders1", a, false);
+        store("mnuConfigureRememberFolders2", b, false);
+        fCorvane* w = open();
+        w->activatePanel(gPanels[2]);
+        w->CreatePanel(false, 0); // 3, right, shown
+        QVERIFY(gPanels[3]->PTxShList1->Folder()->setPathName(c));
+        QCOMPARE(w->ts[1]->Count(), 2);
+        QCOMPARE(w->ts[1]->SelectedKey(), QStringLiteral("3t"));
+        closeAndReap(w);
+
+        w = open();
+        const auto folderAt = [w](int side, int pos) {
+            return fCorvane::PanelFolderToSave(w->PanelOfKey(w->ts[side]->Key(pos)));
+        };
+        QCOMPARE(w->ts[1]->Count(), 2);
+        QCOMPARE(folderAt(1, 1), b);
+        QCOMPARE(folderAt(1, 2), c);
+        QCOMPARE(folderAt(1, w->ts[1]->SelectedPosition()), c);
+        QCOMPARE(folderAt(0, 1), a);
     }
 
     void closeWithoutRememberFoldersKeepsTheOldValues()

@@ -434,6 +434,34 @@ private slots:
         QCOMPARE(p->rtbViewer->textCursor().hasSelection(), selects);
     }
 
+    void fullPathTabBarChangesEveryTabAtOnce()
+    {
+        const QString a = m_env.folder(QStringLiteral("R&D"));
+        const QString b = m_env.folder(QStringLiteral("tabs two"));
+        fCorvane* w = open();
+        QVERIFY(gPanels[1]->PTxShList1->Folder()->setPathName(a));
+        QVERIFY(gPanels[2]->PTxShList1->Folder()->setPathName(b));
+        const auto caption = [w](int slot) {
+            TabStrip* strip = w->ts[gPanels[slot]->FMts() & 1];
+            return strip->Caption(strip->PositionOfKey(QString::number(slot) + QLatin1Char('t')));
+        };
+        const auto shown = [w](int slot) {
+            TabStrip* strip = w->ts[gPanels[slot]->FMts() & 1];
+            return strip->tabText(
+                strip->PositionOfKey(QString::number(slot) + QLatin1Char('t')) - 1);
+        };
+        QCOMPARE(caption(1), QStringLiteral("R&D"));
+        // The "&" is shown, not taken for a shortcut letter.
+        QCOMPARE(shown(1), QStringLiteral("R&&D"));
+        w->mnuConfigureFullPathTabBar->trigger();
+        QCOMPARE(caption(1), a);
+        QCOMPARE(caption(2), b);
+        w->mnuConfigureFullPathTabBar->trigger();
+        QCOMPARE(caption(1), QStringLiteral("R&D"));
+        QCOMPARE(caption(2), QStringLiteral("tabs two"));
+        closeAndReap(w);
+    }
+
     void optionsSurviveAClose()
     {
         const QString editor = m_env.folder(QStringLiteral("bin")) + QStringLiteral("/myedit.sh");

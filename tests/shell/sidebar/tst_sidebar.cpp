@@ -54,6 +54,13 @@ void writeFile(const QString& path, qint64 size)
     QVERIFY(f.write(QByteArray(size, 'x')) == size);
 }
 
+// The letter of an attribute box when its attribute is set, else nothing:
+// every box shows its letter, a set one in the text colour.
+QString shownAttribute(const QLabel* box)
+{
+    return box->property("AttributeSet").toBool() ? box->text() : QString();
+}
+
 QString stored(const QString& name)
 {
     return ReadSettingText(name, QStringLiteral("<missing>"));
@@ -212,12 +219,25 @@ private slots:
             w->lblInfo[4]->text().startsWith(QLatin1Char(' ')) && w->lblInfo[4]->text().size() > 10,
             qPrintable(w->lblInfo[4]->text()));
         QCOMPARE(w->lblInfo[5]->text(), size);
-        QCOMPARE(w->lblInfo[6]->text(), readOnly);
-        QCOMPARE(w->lblInfo[7]->text(), hidden);
-        QCOMPARE(w->lblInfo[8]->text(), QString());
-        QCOMPARE(w->lblInfo[9]->text(), QString());
+        QCOMPARE(shownAttribute(w->lblInfo[6]), readOnly);
+        QCOMPARE(shownAttribute(w->lblInfo[7]), hidden);
+        QCOMPARE(shownAttribute(w->lblInfo[8]), QString());
+        QCOMPARE(shownAttribute(w->lblInfo[9]), QString());
         for (int i = 6; i <= 9; ++i)
             QVERIFY(w->lblInfo[i]->isVisibleTo(w->fraPanel[0]));
+        // Each box carries its letter, set or not.
+        QCOMPARE(w->lblInfo[6]->text() + w->lblInfo[7]->text() + w->lblInfo[8]->text()
+                + w->lblInfo[9]->text(),
+            QStringLiteral("rhsa"));
+        // The quiet lines stand out from the bar's face.
+        for (const QWidget* quiet :
+            { static_cast<QWidget*>(w->lblInfo[0]), static_cast<QWidget*>(w->lblInfo[3]),
+                static_cast<QWidget*>(w->QHI[0]), static_cast<QWidget*>(w->lblInfo[8]) }) {
+            const QPalette pal = quiet->palette();
+            QVERIFY(qAbs(pal.color(QPalette::WindowText).lightness()
+                        - pal.color(QPalette::Window).lightness())
+                >= 90);
+        }
 
         // The item goes: the file lines empty and the boxes hide.
         if (!readOnly.isEmpty())
@@ -282,11 +302,11 @@ private slots:
         w->lblInfo_Click(6);
         QVERIFY(w->tmrInfo->Interval() == 400);
         w->tmrInfo_Timer();
-        QCOMPARE(w->lblInfo[6]->text(), "r");
+        QCOMPARE(shownAttribute(w->lblInfo[6]), "r");
         QVERIFY(!(QFileInfo(file).permissions() & QFile::WriteOwner));
         w->lblInfo_Click(6);
         w->tmrInfo_Timer();
-        QCOMPARE(w->lblInfo[6]->text(), QString());
+        QCOMPARE(shownAttribute(w->lblInfo[6]), QString());
 
         // "h" renames to the dot-name and back.
         w->lblInfo_Click(7);
@@ -294,11 +314,11 @@ private slots:
         QVERIFY(QFile::exists(m_root + "/.plain.txt"));
         QVERIFY(!QFile::exists(file));
         QCOMPARE(w->lblInfo[3]->text(), ".plain.txt");
-        QCOMPARE(w->lblInfo[7]->text(), "h");
+        QCOMPARE(shownAttribute(w->lblInfo[7]), "h");
         w->lblInfo_Click(7);
         w->tmrInfo_Timer();
         QVERIFY(QFile::exists(file));
-        QCOMPARE(w->lblInfo[7]->text(), QString());
+        QCOMPARE(shownAttribute(w->lblInfo[7]), QString());
 
         // Never over an item that has the other name.
         writeFile(m_root + "/.plain.txt", 9);
@@ -306,14 +326,14 @@ private slots:
         w->tmrInfo_Timer();
         QVERIFY(QFile::exists(file));
         QCOMPARE(QFileInfo(m_root + "/.plain.txt").size(), qint64(9));
-        QCOMPARE(w->lblInfo[7]->text(), QString());
+        QCOMPARE(shownAttribute(w->lblInfo[7]), QString());
         QVERIFY2(w->windowTitle().contains("not renamed"), qPrintable(w->windowTitle()));
 
         // System and archive mean nothing here.
         w->lblInfo_Click(8);
         w->lblInfo_Click(9);
         w->tmrInfo_Timer();
-        QCOMPARE(w->lblInfo[8]->text() + w->lblInfo[9]->text(), QString());
+        QCOMPARE(shownAttribute(w->lblInfo[8]) + shownAttribute(w->lblInfo[9]), QString());
         QVERIFY(QFile::exists(file));
     }
 
@@ -404,6 +424,13 @@ private slots:
         QCOMPARE(w->QHI[2]->toolTip(), x);
         QCOMPARE(w->QHI[2]->text(), " x ");
         QCOMPARE(w->QHI[3]->toolTip(), "/d");
+        // An entry and the title take a folder as the space below them does.
+        const QString z = folder("z"), t = folder("t");
+        dropFiles(w->QHI[3], { z });
+        QCOMPARE(w->QHI[1]->toolTip(), z);
+        dropFiles(w->QHI[0], { t });
+        QCOMPARE(shownEntries(w), 7);
+        QCOMPARE(w->QHI[4]->toolTip(), t); // after z, y and x: sorted by path
     }
 
     void fullBarRefusesAnotherShortcut()
@@ -484,6 +511,25 @@ private slots:
         dropFiles(w->txtFilter, { m_root + "/a.txt", m_root + "/my.files" });
         QCOMPARE(w->txtFilter->text(), "*.txt");
         QCOMPARE(p->PTxShList1->FileFilter(), QString());
+    }
+
+    void filterReachesAnFtpPanel()
+    {
+        fCorvane* w = openShown();
+        w->CreatePanel(true, 0);
+        fPanel* ftp = w->ActivePanel();
+        QVERIFY(ftp && ftp->bFtp());
+        w->activatePanel(ftp);
+        QVERIFY(w->mnuFileFilter->isEnabled());
+        w->txtFilter->setText(QStringLiteral("txt"));
+        QTest::keyClick(w->txtFilter, Qt::Key_Return);
+        QCOMPARE(ftp->PTxShList1->FileFilter(), "*txt*");
+        w->lblCmd_Click(4);
+        QCOMPARE(ftp->PTxShList1->FileFilter(), QString());
+        // File > Filter applies the box's text to it as well.
+        w->txtFilter->setText(QStringLiteral("*.doc"));
+        w->mnuFileFilter->trigger();
+        QCOMPARE(ftp->PTxShList1->FileFilter(), "*.doc");
     }
 
     void treeFollowsThePanelsAndHandsDropsOn()

@@ -303,7 +303,7 @@ private slots:
                                             << "Data";
         QTest::newRow("fixed without a label") << int(kDriveFixed) << true << ""
                                                << ""
-                                               << "";
+                                               << "/media/cd";
         QTest::newRow("cd without a disc") << int(kDriveCdRom) << false << ""
                                            << ""
                                            << "/media/cd";
@@ -899,6 +899,17 @@ private slots:
         QCOMPARE(tile->icon().cacheKey(), small->Icon(21).cacheKey());
         tile->setChecked(false);
         QCOMPARE(tile->icon().cacheKey(), small->Icon(10).cacheKey());
+        // A click whose handler keeps the item checked keeps the check mark.
+        QAction* maximize = m_window->mnuWindowMaximize;
+        const int own = maximize->property("ImageNumber").toInt();
+        QVERIFY(own > 0);
+        for (int click = 0; click < 2; ++click) {
+            maximize->trigger();
+            QVERIFY(maximize->isChecked());
+            QCOMPARE(maximize->icon().cacheKey(), small->Icon(21).cacheKey());
+        }
+        m_window->mnuWindowRestore->trigger();
+        QCOMPARE(maximize->icon().cacheKey(), small->Icon(own).cacheKey());
     }
 
     // ----------------------------------------------------- shortcut folders
