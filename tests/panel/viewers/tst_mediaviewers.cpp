@@ -7,9 +7,13 @@
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVideoWidget>
 #include <QtEndian>
 #include <cmath>
+#ifdef CORVANE_TEST_ZLIB
+#include <zlib.h>
+#endif
 
 #include "panel/fPanel.h"
 #include "panel/viewers/MovieLayout.h"
@@ -36,6 +40,52 @@ QByteArray png(int width, int height)
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+#ifdef CORVANE_TEST_ZLIB
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    const QByteArray body = QByteArray(type) + data;
+    QByteArray out(4, '\0');
+    qToBigEndian(quint32(data.size()), out.data());
+    out += body;
+    QByteArray crc(4, '\0');
+    qToBigEndian(
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))),
+        crc.data());
+    return out + crc;
+}
+
+// An RGB picture of black rows, deflated as it goes so that a picture far
+// larger than the memory the test has in hand stays small; `rows` of them
+// are stored whatever the height says.
+QByteArray bigPng(quint32 width, quint32 height, quint32 rows)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(width, header.data());
+    qToBigEndian(height, header.data() + 4);
+    header[8] = 8; // bits per sample
+    header[9] = 2; // RGB
+    z_stream z {};
+    deflateInit(&z, 1);
+    const QByteArray row(1 + 3 * qsizetype(width), '\0');
+    QByteArray packed;
+    QByteArray buffer(1 << 16, '\0');
+    for (quint32 r = 0; r <= rows; ++r) {
+        const bool last = r == rows;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        z.avail_in = last ? 0 : uInt(row.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = uInt(buffer.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            packed.append(buffer.constData(), buffer.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", packed)
+        + pngChunk("IEND", {});
+}
+#endif
 
 template <typename T> QByteArray le(T v)
 {
@@ -73,6 +123,8 @@ private slots:
     void cleanup();
     void pictures_data();
     void pictures();
+    void largePictures_data();
+    void largePictures();
     void dragPicture_data();
     void dragPicture();
     void sounds_data();
@@ -176,6 +228,45 @@ void tst_MediaViewers::pictures()
     QVERIFY(textShown());
 }
 
+void tst_MediaViewers::largePictures_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QRect>("geometry");
+    // Decoded at its own size it takes 432 MB, above the toolkit's default.
+    QTest::newRow("12000 x 9000, fitted") << QSize(12000, 9000) << true << QRect(33, 0, 533, 400);
+    // More than any machine this runs on holds: said in the view.
+    QTest::newRow("declares 200000 x 200000") << QSize(200000, 200000) << false << QRect();
+}
+
+void tst_MediaViewers::largePictures()
+{
+#ifndef CORVANE_TEST_ZLIB
+    QSKIP("zlib1g-dev is needed to make the large pictures (scripts/deps.sh)");
+#else
+    QFETCH(QSize, pixels);
+    QFETCH(bool, readable);
+    QFETCH(QRect, geometry);
+    m_host.autoSizeLargeImages = true;
+    const QString path = file(QStringLiteral("large.png"),
+        bigPng(quint32(pixels.width()), quint32(pixels.height()), readable ? pixels.height() : 1));
+    m_panel->ViewFile(path);
+    QVERIFY(pictureShown());
+    QVERIFY(!textShown());
+    PictureViewer* viewer = m_panel->imgViewer;
+    if (readable) {
+        QCOMPARE(viewer->pictureSize(), pixels);
+        QCOMPARE(viewer->geometry(), geometry);
+        QCOMPARE(viewer->decodedSize(), geometry.size());
+        QVERIFY(viewer->message().isEmpty());
+    } else {
+        QVERIFY2(viewer->message().contains(QStringLiteral("200000 x 200000")),
+            qPrintable(viewer->message()));
+        QCOMPARE(viewer->geometry(), m_panel->picViewer->rect());
+    }
+#endif
+}
+
 void tst_MediaViewers::dragPicture_data()
 {
     QTest::addColumn<QPoint>("grab"); // in the picture
@@ -249,6 +340,18 @@ void tst_MediaViewers::sounds()
     QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(player->position() > 300, 30000);
     QCOMPARE(player->error(), QMediaPlayer::NoError);
+    // A sound has no picture, so no black video area either.
+    QVERIFY(movie->fraMovie->isHidden());
+    // The buttons are drawn in the text colour while they can be pressed.
+    const QList<QToolButton*> buttons = movie->mmcMovie->findChildren<QToolButton*>();
+    QCOMPARE(buttons.size(), 4);
+    const QColor ink = movie->mmcMovie->palette().color(QPalette::Active, QPalette::ButtonText);
+    for (QToolButton* b : buttons) {
+        QVERIFY(b->isEnabled());
+        const QImage glyph = b->icon().pixmap(16, QIcon::Normal).toImage();
+        QCOMPARE(glyph.pixelColor(5, 8).rgb(), ink.rgb());
+        QVERIFY(b->icon().pixmap(16, QIcon::Disabled).toImage() != glyph);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(
         movie->LCD->text() != FormatMediaTime(double(player->duration())), 30000);
     QVERIFY(movie->LCD->text() < FormatMediaTime(double(player->duration())));
