@@ -6,6 +6,7 @@
 #include <QAudioOutput>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QPainter>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVideoWidget>
@@ -125,6 +126,7 @@ private slots:
     void pictures();
     void largePictures_data();
     void largePictures();
+    void largePictureScreenshot();
     void dragPicture_data();
     void dragPicture();
     void sounds_data();
@@ -265,6 +267,45 @@ void tst_MediaViewers::largePictures()
         QCOMPARE(viewer->geometry(), m_panel->picViewer->rect());
     }
 #endif
+}
+
+// Only with CORVANE_PICTURE_SCREENSHOT=<file.png> (for the docs): a
+// 9000 x 6000 photo-sized JPEG fitted into the viewer.
+void tst_MediaViewers::largePictureScreenshot()
+{
+    const QString shot = qEnvironmentVariable("CORVANE_PICTURE_SCREENSHOT");
+    if (shot.isEmpty())
+        QSKIP("CORVANE_PICTURE_SCREENSHOT not set");
+    QImage image(9000, 6000, QImage::Format_RGB888);
+    {
+        QPainter p(&image);
+        QLinearGradient sky(0, 0, 0, 6000);
+        sky.setColorAt(0, QColor(40, 90, 170));
+        sky.setColorAt(1, QColor(250, 200, 140));
+        p.fillRect(image.rect(), sky);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 230, 120));
+        p.drawEllipse(QPoint(6800, 1500), 700, 700);
+        p.setBrush(QColor(60, 120, 60));
+        p.drawEllipse(QRect(-2000, 3800, 8000, 5000));
+        p.setBrush(QColor(40, 95, 50));
+        p.drawEllipse(QRect(3500, 4200, 9000, 5000));
+        p.setPen(Qt::white);
+        QFont font;
+        font.setPixelSize(420);
+        p.setFont(font);
+        p.drawText(QRect(0, 300, 9000, 800), Qt::AlignCenter, QStringLiteral("9000 x 6000 pixels"));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "JPEG", 85));
+    image = QImage();
+    m_host.autoSizeLargeImages = true;
+    m_panel->ViewFile(file(QStringLiteral("landscape.jpg"), bytes));
+    QVERIFY(pictureShown());
+    QCOMPARE(m_panel->imgViewer->pictureSize(), QSize(9000, 6000));
+    QVERIFY(m_panel->picViewer->grab().save(shot));
 }
 
 void tst_MediaViewers::dragPicture_data()
