@@ -10,7 +10,7 @@ set -euo pipefail
 
 build=${1:-build-rel}
 rounds=${2:-5}
-exe=$build/shell/corvane
+exe=$build/bin/corvane
 peer=/usr/bin/doublecmd
 [ -x "$exe" ] || { echo "no $exe: build the corvane target first" >&2; exit 1; }
 
@@ -45,6 +45,14 @@ openbox > /dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
+# Ends a started program: asked first, killed when it has not gone in 5 s.
+stop() {
+  kill "$1" 2> /dev/null || true
+  for _ in $(seq 50); do kill -0 "$1" 2> /dev/null || break; sleep 0.1; done
+  kill -9 "$1" 2> /dev/null || true
+  wait "$1" 2> /dev/null || true
+}
+
 # Milliseconds until a window of the started process is viewable; the
 # process is then ended. Gives up after 60 s.
 time_start() {
@@ -61,15 +69,13 @@ time_start() {
   local deadline=$((t0 + 60000000000))
   until xdotool search --onlyvisible --pid "$pid" > /dev/null 2>&1; do
     if [ "$(date +%s%N)" -gt "$deadline" ] || ! kill -0 "$pid" 2> /dev/null; then
-      kill "$pid" 2> /dev/null || true
-      wait "$pid" 2> /dev/null || true
+      stop "$pid"
       echo 999999
       return
     fi
   done
   t1=$(date +%s%N)
-  kill "$pid" 2> /dev/null || true
-  wait "$pid" 2> /dev/null || true
+  stop "$pid"
   echo $(((t1 - t0) / 1000000))
 }
 
