@@ -9,11 +9,6 @@
 
 namespace {
 
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
 // The C locale without group separators: "1,000" is no number.
 const QLocale& plainC()
 {
@@ -26,32 +21,6 @@ const QLocale& plainC()
 }
 
 } // namespace
-
-double ValueOfText(const QString& text)
-{
-    qsizetype consumed = 0;
-    double value = LeadingNumber(text, &consumed);
-    if (consumed == 0)
-        return 0;
-    // The leading number, scaled by an exponent that has at least one digit.
-    qsizetype i = consumed;
-    const qsizetype n = text.size();
-    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
-        ++i;
-        bool negative = false;
-        if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-            negative = text[i++] == QLatin1Char('-');
-        int exponent = 0;
-        bool digits = false;
-        for (; i < n && isDigit(text[i]); ++i) {
-            digits = true;
-            exponent = qMin(exponent * 10 + (text[i].unicode() - '0'), 9999);
-        }
-        if (digits)
-            value *= std::pow(10.0, negative ? -exponent : exponent);
-    }
-    return value;
-}
 
 std::optional<double> ReadNumberText(const QString& text)
 {

@@ -6,10 +6,7 @@
 #include <QString>
 #include <optional>
 
-// The value of a text as the standard value-of-text function reads it:
-// leading blanks, a sign, digits with one decimal point and an exponent
-// ("1e6"); reading stops at the first other character; 0 when there is none.
-double ValueOfText(const QString& text);
+#include "platform/helpers/LeadingNumber.h" // ValueOfText
 
 // A stored number text: the whole text (blanks around it aside) must be a
 // number, with "." or "," as the decimal mark.

@@ -46,10 +46,7 @@ QString DefaultMp3Base()
 
 CTrayPlayer::CTrayPlayer(QObject* parent)
     : QObject(parent)
-    , m_player(new QMediaPlayer(this))
-    , m_audio(new QAudioOutput(this))
 {
-    m_player->setAudioOutput(m_audio);
     connect(&m_tmrTray, &CIntervalTimer::Timer, this, &CTrayPlayer::tmrTray_Timer);
     m_switchTimer.setSingleShot(true);
     m_switchTimer.setInterval(0);
@@ -58,6 +55,22 @@ CTrayPlayer::CTrayPlayer(QObject* parent)
     m_loadingTimeout.setSingleShot(true);
     m_loadingTimeout.setInterval(5000);
     connect(&m_loadingTimeout, &QTimer::timeout, this, [this] { ApplyPendingSource(true); });
+}
+
+CTrayPlayer::~CTrayPlayer()
+{
+    m_tmrTray.setInterval(0);
+    if (m_player)
+        m_player->stop();
+}
+
+void CTrayPlayer::MakeMediaObjects()
+{
+    if (m_player)
+        return;
+    m_player = new QMediaPlayer(this);
+    m_audio = new QAudioOutput(this);
+    m_player->setAudioOutput(m_audio);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
         [this](QMediaPlayer::MediaStatus status) {
             if (m_switchPending && status != QMediaPlayer::LoadingMedia)
@@ -73,10 +86,16 @@ CTrayPlayer::CTrayPlayer(QObject* parent)
     });
 }
 
-CTrayPlayer::~CTrayPlayer()
+QMediaPlayer* CTrayPlayer::MMControl1()
 {
-    m_tmrTray.setInterval(0);
-    m_player->stop();
+    MakeMediaObjects();
+    return m_player;
+}
+
+QAudioOutput* CTrayPlayer::AudioOutput()
+{
+    MakeMediaObjects();
+    return m_audio;
 }
 
 void CTrayPlayer::StartPlayer(const QStringList& arguments)
@@ -105,6 +124,8 @@ qint32 CTrayPlayer::Mode() const
         return kModeNotOpen;
     if (m_sourceFailed)
         return kModeStopped;
+    if (!m_player)
+        return kModeNotOpen;
     switch (m_player->playbackState()) {
     case QMediaPlayer::PlayingState:
         return kModePlaying;
@@ -238,6 +259,7 @@ void CTrayPlayer::ApplyPendingSource(bool evenWhileLoading)
 {
     if (!m_switchPending)
         return;
+    MakeMediaObjects();
     if (!evenWhileLoading && m_player->mediaStatus() == QMediaPlayer::LoadingMedia) {
         if (!m_loadingTimeout.isActive())
             m_loadingTimeout.start();
@@ -287,8 +309,10 @@ void CTrayPlayer::mStop_Click()
     m_switchPending = false;
     m_switchTimer.stop();
     m_loadingTimeout.stop();
-    m_player->stop();
-    m_player->setSource(QUrl());
+    if (m_player) {
+        m_player->stop();
+        m_player->setSource(QUrl());
+    }
     m_currentFile.clear();
     m_tmrTray.setInterval(0);
 }

@@ -61,8 +61,11 @@ public:
     QString CurrentFile() const { return m_currentFile; }
     QString Tip() const { return m_tip; }
     qint32 Mode() const;
-    QMediaPlayer* MMControl1() const { return m_player; }
-    QAudioOutput* AudioOutput() const { return m_audio; }
+    // The media objects are made on first use: making them starts the media
+    // framework and its plugins, which a start without autoplay never needs.
+    QMediaPlayer* MMControl1();
+    QAudioOutput* AudioOutput();
+    bool HasMediaObjects() const { return m_player != nullptr; }
     CIntervalTimer& tmrTray() { return m_tmrTray; }
     void setRandomSeed(quint32 seed) { m_random.seed(seed); }
 
@@ -86,8 +89,9 @@ private:
     void PlayMp3(const QString& path);
     QString DrawUnplayed();
     void ApplyPendingSource(bool evenWhileLoading);
+    void MakeMediaObjects();
 
-    QMediaPlayer* m_player = nullptr; // children of this object
+    QMediaPlayer* m_player = nullptr; // children of this object, once made
     QAudioOutput* m_audio = nullptr;
     CIntervalTimer m_tmrTray;
     QRandomGenerator m_random;

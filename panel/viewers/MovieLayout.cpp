@@ -32,3 +32,12 @@ QRect CentreMovieFrame(const QRect& area, int lcdHeight, double videoWidth, doub
     const int top = int(std::lround(area.height() - videoHeight - lcdHeight)) / 2;
     return QRect(left, top, width, height);
 }
+
+QRect FitMovieFrame(const QRect& frame, QSize video)
+{
+    if (video.width() <= 0 || video.height() <= 0 || frame.width() <= 0 || frame.height() <= 0)
+        return frame;
+    const QSize fitted = video.scaled(frame.size(), Qt::KeepAspectRatio);
+    return QRect(frame.x() + (frame.width() - fitted.width()) / 2,
+        frame.y() + (frame.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+}

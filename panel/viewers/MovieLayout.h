@@ -23,3 +23,7 @@ MovieRects LayMovieOut(const QRect& area, QSize lcd, int controlWidth);
 // The video frame at the video's own size (twips, unrounded), centred above
 // the time display.
 QRect CentreMovieFrame(const QRect& area, int lcdHeight, double videoWidth, double videoHeight);
+
+// The video inside frame: as large as fits, keeping the video's shape,
+// centred. The frame itself when the video's size is not known.
+QRect FitMovieFrame(const QRect& frame, QSize video);

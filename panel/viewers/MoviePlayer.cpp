@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QVideoSink>
 #include <QVideoWidget>
+#include <cmath>
 
 #include "panel/viewers/MovieLayout.h"
 #include "platform/files/NativeFile.h"
@@ -23,6 +25,43 @@ constexpr int kStatusInterval = 330;
 const QSize kLcdSize(1215, 285);
 const QString kAtEnd = QStringLiteral("00:00.00");
 
+// The player's glyphs drawn in the text colour, and in the disabled text
+// colour only when disabled: theme icons for these are often pale grey,
+// which reads as disabled.
+QIcon MediaButtonIcon(QStyle::StandardPixmap kind, const QPalette& palette)
+{
+    QIcon icon;
+    for (const QIcon::Mode mode : { QIcon::Normal, QIcon::Disabled }) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette.color(
+            mode == QIcon::Normal ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        switch (kind) {
+        case QStyle::SP_MediaSkipBackward:
+            p.drawRect(QRectF(2, 3, 2, 10));
+            p.drawPolygon(QPolygonF({ QPointF(4, 8), QPointF(9, 3), QPointF(9, 13) }));
+            p.drawPolygon(QPolygonF({ QPointF(9, 8), QPointF(14, 3), QPointF(14, 13) }));
+            break;
+        case QStyle::SP_MediaPlay:
+            p.drawPolygon(QPolygonF({ QPointF(4, 2), QPointF(13, 8), QPointF(4, 14) }));
+            break;
+        case QStyle::SP_MediaPause:
+            p.drawRect(QRectF(4, 3, 3, 10));
+            p.drawRect(QRectF(9, 3, 3, 10));
+            break;
+        default:
+            p.drawRect(QRectF(3, 3, 10, 10));
+            break;
+        }
+        p.end();
+        icon.addPixmap(pixmap, mode);
+    }
+    return icon;
+}
+
 } // namespace
 
 MoviePlayer::MoviePlayer(QWidget* area)
@@ -32,6 +71,7 @@ MoviePlayer::MoviePlayer(QWidget* area)
     fraMovie = new QFrame(area);
     fraMovie->setObjectName(QStringLiteral("fraMovie"));
     m_video = new QVideoWidget(fraMovie);
+    m_video->setAspectRatioMode(Qt::KeepAspectRatio);
     auto* frameLayout = new QVBoxLayout(fraMovie);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->addWidget(m_video);
@@ -75,6 +115,10 @@ MoviePlayer::MoviePlayer(QWidget* area)
         [this](qint64 length) { LCD->setText(FormatMediaTime(double(length))); });
     connect(m_player, &QMediaPlayer::errorOccurred, this,
         [this](QMediaPlayer::Error error) { onError(error); });
+    // Whether the file has a picture, and its size, are known only once read.
+    connect(m_player, &QMediaPlayer::hasVideoChanged, this, [this] { showVideoFrame(); });
+    connect(
+        m_video->videoSink(), &QVideoSink::videoSizeChanged, this, [this] { showVideoFrame(); });
     hide();
 }
 
@@ -87,7 +131,7 @@ MoviePlayer::~MoviePlayer()
 QToolButton* MoviePlayer::addButton(int icon, const QString& tip)
 {
     auto* b = new QToolButton(mmcMovie);
-    b->setIcon(mmcMovie->style()->standardIcon(QStyle::StandardPixmap(icon)));
+    b->setIcon(MediaButtonIcon(QStyle::StandardPixmap(icon), mmcMovie->palette()));
     b->setToolTip(tip);
     b->setAccessibleName(tip);
     b->setAutoRaise(true);
@@ -150,12 +194,29 @@ void MoviePlayer::layOut()
 {
     const MovieRects r = LayMovieOut(
         QRect(0, 0, WidthTwips(m_area), HeightTwips(m_area)), kLcdSize, 4 * kLcdSize.height());
+    m_frameFit = r.frame;
     MoveTwips(fraMovie, r.frame.x(), r.frame.y(), r.frame.width(), r.frame.height());
     MoveTwips(LCD, r.lcd.x(), r.lcd.y(), r.lcd.width(), r.lcd.height());
     MoveTwips(mmcMovie, r.control.x(), r.control.y(), r.control.width(), r.control.height());
-    fraMovie->show();
     LCD->show();
     mmcMovie->show();
+    showVideoFrame();
+}
+
+// A sound has no picture: no black area for it.
+void MoviePlayer::showVideoFrame()
+{
+    if (LCD->isHidden())
+        return;
+    const bool video = m_player->videoOutput() && m_player->hasVideo();
+    fraMovie->setVisible(video);
+    if (!video)
+        return;
+    const QSize size = m_video->videoSink()->videoSize();
+    const double tpp = TwipsPerPixel(m_area);
+    const QRect r = FitMovieFrame(m_frameFit,
+        QSize(int(std::lround(size.width() * tpp)), int(std::lround(size.height() * tpp))));
+    MoveTwips(fraMovie, r.x(), r.y(), r.width(), r.height());
 }
 
 void MoviePlayer::layOutForResize()
@@ -180,7 +241,7 @@ void MoviePlayer::hide()
 
 bool MoviePlayer::isShown() const
 {
-    return !fraMovie->isHidden();
+    return !LCD->isHidden();
 }
 
 void MoviePlayer::mmcMovie_StatusUpdate()

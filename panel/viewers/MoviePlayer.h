@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMediaPlayer>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 class QAudioOutput;
@@ -37,7 +38,8 @@ public:
     QVideoWidget* videoWidget() const { return m_video; }
     bool hasVideo() const;
 
-    // The three parts placed in the area, as a file is opened.
+    // The three parts placed in the area, as a file is opened; the video
+    // frame only while the file has a picture, in the picture's shape.
     void layOut();
     // The same, then the video frame at the video's own size and centred.
     void layOutForResize();
@@ -56,10 +58,12 @@ signals:
 
 private:
     void close();
+    void showVideoFrame();
     void onError(QMediaPlayer::Error error);
     QToolButton* addButton(int icon, const QString& tip);
 
     QWidget* m_area = nullptr;
+    QRect m_frameFit; // twips: where the video may go
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
     QVideoWidget* m_video = nullptr;

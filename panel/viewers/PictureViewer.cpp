@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
+#include <limits>
+#include <unistd.h>
 
 #include "platform/files/NativeFile.h"
 #include "platform/shell/Twips.h"
@@ -12,6 +14,16 @@
 namespace {
 
 constexpr int kHiddenLeft = -20000;
+
+// As much as one picture may take once decoded: a quarter of the memory, and
+// never below the toolkit's own limit.
+int PictureAllocationLimitMiB()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const qint64 mib = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize / 4 / (1 << 20) : 0;
+    return int(qBound(qint64(256), mib, qint64(std::numeric_limits<int>::max())));
+}
 
 } // namespace
 
@@ -28,20 +40,44 @@ bool PictureViewer::showFile(const QString& path)
     QFile file;
     if (!OpenFileForReading(file, path))
         return false;
-    // The format comes from the bytes; the reader refuses pictures too big to
-    // hold in memory.
+    // The format comes from the bytes.
+    QImageReader::setAllocationLimit(PictureAllocationLimitMiB());
     QImageReader reader(&file);
-    QImage image = reader.read();
-    if (image.isNull())
+    if (!reader.canRead())
         return false;
-    m_image = std::move(image);
+    const QSize natural = reader.size();
 
     const double tpp = TwipsPerPixel(this);
     const QWidget* area = parentWidget();
-    const QSizeF natural(m_image.width() * tpp, m_image.height() * tpp);
     const QSizeF outer(area->width() * tpp, area->height() * tpp);
     const QSizeF inner(area->contentsRect().width() * tpp, area->contentsRect().height() * tpp);
-    m_place = FitPicture(natural, outer, inner, m_autoSize);
+    if (natural.isValid()) {
+        // A picture fitted into the viewer is read at that size: far less
+        // memory than its own, and a large one then still fits.
+        const PicturePlacement fitted = FitPicture(QSizeF(natural) * tpp, outer, inner, m_autoSize);
+        if (fitted.stretch) {
+            const QSize shown(qMax(1, int(std::lround(fitted.width / tpp))),
+                qMax(1, int(std::lround(fitted.height / tpp))));
+            reader.setScaledSize(shown);
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        // Known but unreadable: say so rather than show the bytes as text.
+        const QString size = natural.isValid()
+            ? QStringLiteral(" (%1 x %2 pixels)").arg(natural.width()).arg(natural.height())
+            : QString();
+        m_message
+            = QStringLiteral("The picture%1 could not be read: %2").arg(size, reader.errorString());
+        setGeometry(area->rect());
+        show();
+        update();
+        return true;
+    }
+    m_natural = natural.isValid() ? natural : image.size();
+    m_image = std::move(image);
+
+    m_place = FitPicture(QSizeF(m_natural) * tpp, outer, inner, m_autoSize);
     place();
     show();
     return true;
@@ -51,7 +87,9 @@ void PictureViewer::clear()
 {
     hide();
     MoveLeftTwips(this, kHiddenLeft);
+    m_natural = QSize();
     m_image = QImage();
+    m_message.clear();
     m_drawn = QPixmap();
     m_place = {};
     m_dragging = false;
@@ -109,6 +147,12 @@ void PictureViewer::place()
 
 void PictureViewer::paintEvent(QPaintEvent*)
 {
+    if (!m_message.isEmpty()) {
+        QPainter painter(this);
+        painter.drawText(
+            rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, m_message);
+        return;
+    }
     if (m_drawn.isNull())
         return;
     QPainter painter(this);
@@ -117,6 +161,8 @@ void PictureViewer::paintEvent(QPaintEvent*)
 
 void PictureViewer::mousePressEvent(QMouseEvent* event)
 {
+    if (!m_message.isEmpty())
+        return;
     imgViewer_MouseDown(toTwips(event->position()));
     setCursor(Qt::ClosedHandCursor);
     event->accept();

@@ -18,8 +18,10 @@ public:
 
     QString viewerName() const override { return QStringLiteral("imgViewer"); }
     QWidget* widget() const override { return const_cast<PictureViewer*>(this); }
-    // Loads the picture and shows it fitted (when autoSize) and centred;
-    // false when the file is no picture the loader reads.
+    // Loads the picture and shows it fitted (when autoSize) and centred; a
+    // fitted picture is read at the size it is shown. False when the file is
+    // no picture the loader knows; one it knows but cannot read (too large
+    // for this machine, damaged) shows why instead.
     bool showFile(const QString& path) override;
     // Hides the image and lets its picture go.
     void clear() override;
@@ -27,7 +29,10 @@ public:
 
     void setAutoSize(bool on) { m_autoSize = on; }
     PicturePlacement placement() const { return m_place; }
-    QSize pictureSize() const { return m_image.size(); }
+    QSize pictureSize() const { return m_natural; }
+    QSize decodedSize() const { return m_image.size(); }
+    // Why the picture is not shown; "" while it is.
+    QString message() const { return m_message; }
 
     // The drag, in twips: the grab point in the image, then a drop of the
     // named control on the image (its own coordinates) or on the area.
@@ -44,7 +49,9 @@ private:
     QPointF toTwips(QPointF pixels) const;
     void place();
 
+    QSize m_natural;
     QImage m_image;
+    QString m_message;
     QPixmap m_drawn; // the picture at the size it is drawn
     PicturePlacement m_place;
     bool m_autoSize = true;

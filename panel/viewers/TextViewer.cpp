@@ -14,6 +14,7 @@
 #include "panel/viewers/CleanAscii.h"
 #include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
+#include "platform/helpers/mAppPaths.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/Twips.h"
 
@@ -37,6 +38,20 @@ void setBarColour(QLabel* label, const QColor& back, const QColor& fore = Qt::wh
     pal.setColor(QPalette::Window, back);
     pal.setColor(QPalette::WindowText, fore);
     label->setPalette(pal);
+}
+
+// Why a file's text may not be edited, "" when it may.
+QString contentLockReason(const TextFileContent& content)
+{
+    if (content.hadNul)
+        return QStringLiteral("Read-only: the file holds zero bytes, shown as \u00FA.");
+    if (content.mixedEndings)
+        return QStringLiteral("Read-only: its lines end in more than one way (CR LF, LF, CR); "
+                              "saving would make them all alike.");
+    if (!content.lossless)
+        return QStringLiteral("Read-only: some bytes are no text in the file's encoding and "
+                              "would not be written back as they are.");
+    return {};
 }
 
 } // namespace
@@ -90,6 +105,15 @@ TextViewer::TextViewer(QWidget* parent)
     rtbViewer->setLineWrapMode(QTextEdit::NoWrap);
     rtbViewer->installEventFilter(this);
 
+    lblLocked = new QLabel(this);
+    lblLocked->setObjectName(QStringLiteral("lblLocked"));
+    lblLocked->setWordWrap(true);
+    lblLocked->setContentsMargins(4, 2, 4, 2);
+    lblLocked->setForegroundRole(QPalette::ToolTipText);
+    lblLocked->setBackgroundRole(QPalette::ToolTipBase);
+    lblLocked->setAutoFillBackground(true);
+    lblLocked->hide();
+
     picSrch = new QWidget(this);
     picSrch->setObjectName(QStringLiteral("picSrch"));
     txtSrch = new QLineEdit(picSrch);
@@ -124,7 +148,9 @@ void TextViewer::resizeEvent(QResizeEvent*)
 void TextViewer::layoutSearchBar()
 {
     const int barHeight = TwipsToPixels(this, kSearchBarHeight);
-    rtbViewer->setGeometry(0, 0, width(), qMax(0, height() - barHeight));
+    const int lockHeight = lblLocked->isHidden() ? 0 : lblLocked->heightForWidth(width());
+    lblLocked->setGeometry(0, 0, width(), lockHeight);
+    rtbViewer->setGeometry(0, lockHeight, width(), qMax(0, height() - barHeight - lockHeight));
     picSrch->setGeometry(0, qMax(0, height() - barHeight), width(), barHeight);
     const SearchBarRects r
         = SearchBarLayout(WidthTwips(picSrch), kSearchBarHeight, kSearchButtonWidth);
@@ -152,9 +178,17 @@ bool TextViewer::locked() const
     return rtbViewer->isReadOnly();
 }
 
-void TextViewer::setLocked(bool locked)
+QString TextViewer::lockReason() const
+{
+    return lblLocked->isHidden() ? QString() : lblLocked->text();
+}
+
+void TextViewer::setLocked(bool locked, const QString& reason)
 {
     rtbViewer->setReadOnly(locked);
+    lblLocked->setText(reason);
+    lblLocked->setVisible(locked && !reason.isEmpty());
+    layoutSearchBar();
     QPalette pal = rtbViewer->palette();
     pal.setColor(QPalette::Text, locked ? m_look.altFore : m_look.fore);
     pal.setColor(QPalette::Base, m_look.back);
@@ -174,7 +208,9 @@ void TextViewer::setModified(bool modified)
 void TextViewer::resetBox()
 {
     rtbViewer->clear();
+    rtbViewer->setExtraSelections({});
     m_tag.clear();
+    m_loaded = {};
     m_encoding = TextEncoding::Utf8;
     m_lineEnding = "\n";
     QFont font(m_look.fontName);
@@ -240,17 +276,16 @@ bool TextViewer::showTextFile(const QString& path, bool cleanAscii)
             QStringLiteral("The Text Box Limit \"%1\" is not a number:").arg(m_look.limitText));
         return true;
     }
-    bool lock = false;
+    QString lock; // why the view is read-only
     qint64 readLength = length;
-    if (!(length < TextLimitFits(m_look.limitText) || cleanAscii)) {
+    const bool overLimit = !(length < TextLimitFits(m_look.limitText) || cleanAscii);
+    if (overLimit)
         readLength = *limit;
-        lock = true;
-    }
 
     QString error;
     QString text;
     if (cleanAscii) {
-        lock = true;
+        lock = QStringLiteral("Read-only: the clean-ASCII extract of the file.");
         text = loadClean(path, length, error);
     } else {
         const TextProgressBars bars = TextLoadProgress(length, *limit, WidthTwips(picSrch));
@@ -260,34 +295,46 @@ bool TextViewer::showTextFile(const QString& path, bool cleanAscii)
         } else {
             placeProgress(0, bars.whole);
         }
-        text = loadPlain(path, length, readLength, lock, lock, error);
+        if (overLimit) {
+            lock = readLength < length
+                ? QStringLiteral("Read-only: only the start of this %1-byte file is shown; the "
+                                 "Text Box Limit is %2.")
+                      .arg(length)
+                      .arg(m_look.limitText)
+                : QStringLiteral("Read-only: the file reaches the Text Box Limit (%1).")
+                      .arg(m_look.limitText);
+        }
+        text = loadPlain(path, length, readLength, overLimit, lock, error);
     }
     if (!error.isEmpty()) {
         showFailure(path, error);
         return true;
     }
     // Without its owner's write bit a file counts as read-only, even for root.
-    if (!info.writable || !info.ownerWrite)
-        lock = true;
+    if (lock.isEmpty() && (!info.writable || !info.ownerWrite))
+        lock = QStringLiteral("Read-only: the file is write-protected.");
 
     rtbViewer->setPlainText(text);
     // Only text that comes back out of the box byte for byte may be edited.
-    if (!lock && boxText() != text)
-        lock = true;
-    setLocked(lock);
+    if (lock.isEmpty() && boxText() != text)
+        lock = QStringLiteral("Read-only: the text holds characters that the box would not "
+                              "give back as they are.");
+    setLocked(!lock.isEmpty(), lock);
     m_tag = path;
     setModified(false);
     return true;
 }
 
-QString TextViewer::loadPlain(
-    const QString& path, qint64 length, qint64 readLength, bool cut, bool& lock, QString& error)
+QString TextViewer::loadPlain(const QString& path, qint64 length, qint64 readLength, bool cut,
+    QString& lockReason, QString& error)
 {
     QFile file;
     if (!OpenFileForReading(file, path, &error)) {
         error += QLatin1Char(':');
         return {};
     }
+    // What was read, so a save can tell whether the file changed meanwhile.
+    m_loaded = IdentityOfOpenFile(file.handle(), path);
     // One byte more than the limit: it ends the text when it is zero, else it
     // is shown too.
     QByteArray bytes = file.read(qMin(length, readLength + 1));
@@ -297,8 +344,8 @@ QString TextViewer::loadPlain(
     }
     const bool partial = cut && bytes.size() < length;
     const TextFileContent content = DecodeTextFile(bytes, partial);
-    if (content.hadNul || !content.lossless || partial)
-        lock = true;
+    if (lockReason.isEmpty())
+        lockReason = contentLockReason(content);
     m_encoding = content.encoding;
     m_lineEnding = content.lineEnding;
     return content.text;
@@ -357,7 +404,7 @@ void TextViewer::showListing(const QString& text)
         bar->hide();
     setSearchControlsVisible(true);
     rtbViewer->setPlainText(text);
-    setLocked(true);
+    setLocked(true, QStringLiteral("Read-only: the archive's list of contents."));
     setModified(false);
 }
 
@@ -372,7 +419,7 @@ void TextViewer::showDocument(QTextDocument* document)
     rtbViewer->setDocument(document);
     // The box's own document stays its parent's; the new one belongs to the box.
     document->setParent(rtbViewer);
-    setLocked(true);
+    setLocked(true, QStringLiteral("Read-only: rich text is shown, not edited."));
     setModified(false);
 }
 
@@ -385,15 +432,14 @@ void TextViewer::setSelStart(int position)
     rtbViewer->setTextCursor(c);
 }
 
-void TextViewer::colourSelection(const QColor& colour)
+// Only the current match is marked; the mark is no edit of the text.
+void TextViewer::markMatch(const QTextCursor& match, const QColor& colour)
 {
-    QTextCursor c = rtbViewer->textCursor();
-    if (!c.hasSelection())
-        return;
-    QTextCharFormat f;
-    f.setForeground(colour);
-    f.setFontWeight(m_look.searchBold ? QFont::Bold : QFont::Normal);
-    c.mergeCharFormat(f);
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = match;
+    mark.format.setForeground(colour);
+    mark.format.setFontWeight(m_look.searchBold ? QFont::Bold : QFont::Normal);
+    rtbViewer->setExtraSelections({ mark });
 }
 
 bool TextViewer::searchNext(const QString& text)
@@ -408,8 +454,7 @@ bool TextViewer::searchNext(const QString& text)
         Prompts::instance().beep();
         setSelStart(0);
     } else {
-        rtbViewer->setTextCursor(found);
-        colourSelection(kMatchColour);
+        markMatch(found, kMatchColour);
         setSelStart(found.selectionStart());
         rtbViewer->ensureCursorVisible();
         hit = true;
@@ -439,13 +484,14 @@ void TextViewer::txtSrch_Change()
     if (text.isEmpty())
         return;
     const bool dirty = isModified();
-    colourSelection(kTypingMatchColour);
     const QTextCursor found
         = rtbViewer->document()->find(text, rtbViewer->textCursor().selectionStart());
     if (found.isNull()) {
+        rtbViewer->setExtraSelections({});
         Prompts::instance().beep();
         setSelStart(0);
     } else {
+        markMatch(found, kTypingMatchColour);
         rtbViewer->setTextCursor(found);
         rtbViewer->ensureCursorVisible();
     }
@@ -459,7 +505,9 @@ void TextViewer::saveBack()
     if (m_saving || !isModified())
         return;
     m_saving = true;
-    if (m_tag.isEmpty() || !StatFile(m_tag).isFile) {
+    // A file that went or was replaced while shown is still asked about: the
+    // save then says where the edit is kept, rather than dropping it.
+    if (m_tag.isEmpty()) {
         setModified(false);
         m_saving = false;
         return;
@@ -471,19 +519,43 @@ void TextViewer::saveBack()
     if (answer == QMessageBox::Yes) {
         bool encoded = false;
         const QByteArray bytes = EncodeTextFile(boxText(), m_encoding, m_lineEnding, &encoded);
-        QString failure;
         if (!encoded) {
-            failure = QStringLiteral("The text holds characters that the file's encoding cannot "
-                                     "hold; the file was not changed.");
+            failSave(QStringLiteral("The text holds characters that the file's encoding cannot "
+                                    "hold; the file was not changed."));
         } else {
-            failure = ReplaceFileContents(m_tag, bytes);
+            const RewriteOutcome out = RewriteFileInPlace(
+                m_tag, bytes, m_loaded, MakeAppDataFolder(QStringLiteral("Tmp")), [&] {
+                    return prompts.messageBox(this, QMessageBox::Warning,
+                               QStringLiteral("Save File?"),
+                               QStringLiteral("%1\n\nhas been changed on disk since it was "
+                                              "loaded. Overwrite it with the edited text?")
+                                   .arg(DisplayFileName(m_tag)),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                        == QMessageBox::Yes;
+                });
+            QString failure;
+            if (out.status == RewriteOutcome::Written)
+                m_loaded = out.identity;
+            else if (out.status == RewriteOutcome::Declined)
+                failure = QStringLiteral("The file was not changed.");
+            else
+                failure = out.error;
+            if (!failure.isEmpty()) {
+                failure += out.backup.isEmpty() ? QStringLiteral(" The edit was not saved.")
+                                                : QStringLiteral(" The edited text is kept in %1")
+                                                      .arg(DisplayFileName(out.backup));
+                failSave(failure);
+            }
         }
-        if (!failure.isEmpty())
-            prompts.messageBox(
-                this, QMessageBox::Warning, QApplication::applicationName(), failure);
     }
     setModified(false);
     m_saving = false;
+}
+
+void TextViewer::failSave(const QString& failure)
+{
+    Prompts::instance().messageBox(
+        this, QMessageBox::Warning, QApplication::applicationName(), failure);
 }
 
 bool TextViewer::eventFilter(QObject* watched, QEvent* event)

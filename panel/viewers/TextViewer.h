@@ -3,7 +3,8 @@
 // text files (loaded up to the Text Box Limit), the clean-ASCII view of any
 // file, archive listings and rich text. A text file that was loaded whole,
 // decoded without loss and may be written is editable; leaving the box after
-// an edit offers to save it back in the file's own encoding and line endings.
+// an edit offers to save it back in the file's own encoding and line endings,
+// into the very file that was loaded. A locked text says why above it.
 
 #include <QColor>
 #include <QPointer>
@@ -12,9 +13,11 @@
 
 #include "panel/viewers/TextViewerRules.h"
 #include "panel/viewers/Viewer.h"
+#include "platform/files/RewriteInPlace.h"
 
 class QLabel;
 class QLineEdit;
+class QTextCursor;
 class QTextDocument;
 class QTextEdit;
 
@@ -77,6 +80,8 @@ public:
     // The path an edit is saved to, "" when the text is not a file's.
     QString tag() const { return m_tag; }
     bool locked() const;
+    // Why the text is read-only, as shown above it; "" when it is not.
+    QString lockReason() const;
     bool isModified() const;
     void setModified(bool modified);
     // Offers to save an edited file ("Save File?"); also run when the box
@@ -93,6 +98,7 @@ public:
     QLineEdit* txtSrch = nullptr;
     std::array<SearchButton*, 2> cmdSrch {};
     std::array<QLabel*, 3> lblProg {};
+    QLabel* lblLocked = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,18 +109,20 @@ private:
     void layoutSearchBar();
     void setSearchControlsVisible(bool visible);
     void placeProgress(int index, const TwipsRect& r);
-    void setLocked(bool locked);
+    void setLocked(bool locked, const QString& reason = {});
     void showFailure(const QString& path, const QString& reason);
-    QString loadPlain(const QString& path, qint64 length, qint64 readLength, bool cut, bool& lock,
-        QString& error);
+    QString loadPlain(const QString& path, qint64 length, qint64 readLength, bool cut,
+        QString& lockReason, QString& error);
     QString loadClean(const QString& path, qint64 length, QString& error);
     QString boxText() const;
     void setSelStart(int position);
-    void colourSelection(const QColor& colour);
+    void markMatch(const QTextCursor& match, const QColor& colour);
+    void failSave(const QString& failure);
 
     TextViewerLook m_look;
     QString m_tag;
     TextEncoding m_encoding = TextEncoding::Utf8;
     QByteArray m_lineEnding = "\n";
+    FileIdentity m_loaded; // the file as it was read
     bool m_saving = false;
 };

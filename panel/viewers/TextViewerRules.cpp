@@ -3,20 +3,13 @@
 #include <QStringDecoder>
 #include <cmath>
 
+#include "platform/helpers/LeadingNumber.h"
 #include "platform/helpers/mFunctionsEx.h"
 
-qint64 TextLimitFits(const QString& limitText)
+double TextLimitFits(const QString& limitText)
 {
-    const QString t = limitText.trimmed();
-    qint64 n = 0;
-    for (const QChar c : t) {
-        if (!c.isDigit() || c.unicode() > '9')
-            break;
-        if (n > (qint64(1) << 50))
-            break; // far past any file the viewer loads
-        n = n * 10 + (c.unicode() - '0');
-    }
-    return n;
+    // The option stores what this rule reads, so "1e6" is a million here too.
+    return ValueOfText(QLatin1Char('0') + limitText);
 }
 
 std::optional<qint64> TextLimitBytes(const QString& limitText)
@@ -46,6 +39,23 @@ TextProgressBars TextLoadProgress(qint64 fileLength, qint64 limit, int barWidth)
 
 namespace {
 
+// Whether any line ends otherwise than in ending.
+bool endsMixed(QByteArrayView bytes, const QByteArray& ending)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        const bool crlf = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+        const QByteArrayView seen = crlf ? "\r\n" : (c == '\r' ? "\r" : "\n");
+        if (seen != ending)
+            return true;
+        if (crlf)
+            ++i;
+    }
+    return false;
+}
+
 QByteArray detectLineEnding(QByteArrayView bytes)
 {
     const qsizetype at = bytes.indexOf('\n');
@@ -62,6 +72,7 @@ TextFileContent DecodeTextFile(QByteArrayView bytes, bool cutTail)
 {
     TextFileContent c;
     c.lineEnding = detectLineEnding(bytes);
+    c.mixedEndings = endsMixed(bytes, c.lineEnding);
     c.hadNul = bytes.contains('\0');
     // Stateful, so that a sequence cut at the end of a cut file is held back
     // instead of being an error.

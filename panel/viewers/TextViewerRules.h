@@ -12,9 +12,9 @@
 
 inline constexpr qint64 kDefaultTextBoxLimit = 640000;
 
-// The limit as the test "does the file fit" reads it: the number at the start
-// of the text, 0 when it starts with none.
-qint64 TextLimitFits(const QString& limitText);
+// The limit as the test "does the file fit" reads it: the value of the text
+// ("1e6" included), unrounded, 0 when it starts with no number.
+double TextLimitFits(const QString& limitText);
 // The limit as a whole number of bytes; none when the text is no number.
 std::optional<qint64> TextLimitBytes(const QString& limitText);
 
@@ -38,6 +38,7 @@ struct TextFileContent {
     TextEncoding encoding = TextEncoding::Utf8;
     QByteArray lineEnding = "\n";
     bool hadNul = false; // zero bytes are shown as U+00FA and lock the view
+    bool mixedEndings = false; // lines end in more than one way
     bool lossless = false; // EncodeTextFile(text) gives the same bytes back
 };
 

@@ -1,8 +1,6 @@
 #include "platform/files/NativeFile.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,46 +49,4 @@ bool OpenFileForReading(QFile& file, const QString& path, QString* error)
         return false;
     }
     return true;
-}
-
-QString ReplaceFileContents(const QString& path, const QByteArray& bytes)
-{
-    const QByteArray native = EncodeFileName(path);
-    char* real = native.isEmpty() ? nullptr : ::realpath(native.constData(), nullptr);
-    if (!real)
-        return errnoText(native.isEmpty() ? ENOENT : errno);
-    const QByteArray target(real);
-    std::free(real);
-    struct stat st { };
-    if (::stat(target.constData(), &st) != 0)
-        return errnoText(errno);
-
-    const qsizetype slash = target.lastIndexOf('/');
-    QByteArray temp = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return errnoText(errno);
-    int err = 0;
-    if (::fchmod(fd, st.st_mode & 07777) != 0)
-        err = errno;
-    for (qsizetype done = 0; !err && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            err = n < 0 ? errno : EIO;
-        else
-            done += n;
-    }
-    if (!err && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && !err)
-        err = errno;
-    if (!err && ::rename(temp.constData(), target.constData()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(temp.constData());
-        return errnoText(err);
-    }
-    return {};
 }

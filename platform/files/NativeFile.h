@@ -1,5 +1,5 @@
 #pragma once
-// Reading, inspecting and replacing a file by its own bytes (see NativeName.h):
+// Reading and inspecting a file by its own bytes (see NativeName.h):
 // a QFile or QFileInfo given such a path reaches the U+FFFD name, which can be
 // another file.
 
@@ -18,7 +18,3 @@ struct FileStatus {
 FileStatus StatFile(const QString& path);
 // Opens file read-only on the path's bytes; on failure the reason is in error.
 bool OpenFileForReading(QFile& file, const QString& path, QString* error = nullptr);
-// Writes bytes to a new file beside path (links followed) and renames it over
-// path, so a failed write never leaves half a file; the permissions are kept.
-// Empty on success, else the reason.
-QString ReplaceFileContents(const QString& path, const QByteArray& bytes);

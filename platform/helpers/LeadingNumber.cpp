@@ -93,3 +93,29 @@ bool LeadingInt64(const QString& text, qint64* value)
     *value = negative ? qint64(0 - magnitude) : qint64(magnitude);
     return true;
 }
+
+double ValueOfText(const QString& text)
+{
+    qsizetype consumed = 0;
+    double value = LeadingNumber(text, &consumed);
+    if (consumed == 0)
+        return 0;
+    // The leading number, scaled by an exponent that has at least one digit.
+    qsizetype i = consumed;
+    const qsizetype n = text.size();
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        ++i;
+        bool negative = false;
+        if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+            negative = text[i++] == QLatin1Char('-');
+        int exponent = 0;
+        bool digits = false;
+        for (; i < n && (text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9')); ++i) {
+            digits = true;
+            exponent = qMin(exponent * 10 + (text[i].unicode() - '0'), 9999);
+        }
+        if (digits)
+            value *= std::pow(10.0, negative ? -exponent : exponent);
+    }
+    return value;
+}

@@ -16,3 +16,8 @@ qint32 LeadingInt(const QString& text);
 // floating point: the digits after a decimal point are dropped. False (and
 // *value 0) when the number does not fit; a text without a number reads as 0.
 bool LeadingInt64(const QString& text, qint64* value);
+
+// The value of a text as the standard value-of-text function reads it: the
+// leading number, then an exponent with at least one digit ("1e6"); reading
+// stops at the first other character; 0 when there is none.
+double ValueOfText(const QString& text);

@@ -347,11 +347,15 @@ RegistryStore::RegistryStore(const QString& path)
     // One wait for the write lock at the start (other writers' short
     // transactions come and go): held past it, the lock belongs to another
     // program, and later writes try once instead of waiting each time.
+    // The mode's statement must be finished first: while it is active the
+    // switch fails, and every write then syncs a rollback journal of its own.
+    bool wal = false;
     {
         Statement mode(d->db, "PRAGMA journal_mode");
-        if (mode.step() == SQLITE_ROW && mode.text(0) != QLatin1String("wal"))
-            d->exec("PRAGMA journal_mode=WAL");
+        wal = mode.step() == SQLITE_ROW && mode.text(0) == QLatin1String("wal");
     }
+    if (!wal)
+        d->exec("PRAGMA journal_mode=WAL");
     d->exec("PRAGMA synchronous=NORMAL");
     if (!d->exec("BEGIN IMMEDIATE")) {
         const int code = sqlite3_errcode(d->db) & 0xff;

@@ -13,6 +13,8 @@ private slots:
     void fitPicture_data();
     void fitPicture();
     void movieLayout();
+    void fitMovieFrame_data();
+    void fitMovieFrame();
 };
 
 void tst_MediaRules::formatMediaTime_data()
@@ -87,6 +89,23 @@ void tst_MediaRules::movieLayout()
     QCOMPARE(CentreMovieFrame(area, 285, 4800, 3614), QRect(2100, 1050, 4800, 3614));
     // Larger than the area: it hangs out on both sides.
     QCOMPARE(CentreMovieFrame(area, 285, 9601, 6000), QRect(-300, -142, 9601, 6000));
+}
+
+void tst_MediaRules::fitMovieFrame_data()
+{
+    QTest::addColumn<QSize>("video");
+    QTest::addColumn<QRect>("frame");
+    // The frame a 9000 x 6000 area gives: 8800 x 5415 twips at 100, 100.
+    QTest::newRow("4:3 keeps its shape, centred across")
+        << QSize(4800, 3600) << QRect(890, 100, 7220, 5415);
+    QTest::newRow("a wide one, centred down") << QSize(9600, 3000) << QRect(100, 1432, 8800, 2750);
+    QTest::newRow("size not known yet: the whole frame") << QSize() << QRect(100, 100, 8800, 5415);
+}
+
+void tst_MediaRules::fitMovieFrame()
+{
+    QFETCH(QSize, video);
+    QTEST(FitMovieFrame(QRect(100, 100, 8800, 5415), video), "frame");
 }
 
 QTEST_APPLESS_MAIN(tst_MediaRules)

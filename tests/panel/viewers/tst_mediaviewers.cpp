@@ -6,10 +6,15 @@
 #include <QAudioOutput>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QPainter>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVideoWidget>
 #include <QtEndian>
 #include <cmath>
+#ifdef CORVANE_TEST_ZLIB
+#include <zlib.h>
+#endif
 
 #include "panel/fPanel.h"
 #include "panel/viewers/MovieLayout.h"
@@ -36,6 +41,52 @@ QByteArray png(int width, int height)
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+#ifdef CORVANE_TEST_ZLIB
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    const QByteArray body = QByteArray(type) + data;
+    QByteArray out(4, '\0');
+    qToBigEndian(quint32(data.size()), out.data());
+    out += body;
+    QByteArray crc(4, '\0');
+    qToBigEndian(
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))),
+        crc.data());
+    return out + crc;
+}
+
+// An RGB picture of black rows, deflated as it goes so that a picture far
+// larger than the memory the test has in hand stays small; `rows` of them
+// are stored whatever the height says.
+QByteArray bigPng(quint32 width, quint32 height, quint32 rows)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(width, header.data());
+    qToBigEndian(height, header.data() + 4);
+    header[8] = 8; // bits per sample
+    header[9] = 2; // RGB
+    z_stream z {};
+    deflateInit(&z, 1);
+    const QByteArray row(1 + 3 * qsizetype(width), '\0');
+    QByteArray packed;
+    QByteArray buffer(1 << 16, '\0');
+    for (quint32 r = 0; r <= rows; ++r) {
+        const bool last = r == rows;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        z.avail_in = last ? 0 : uInt(row.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = uInt(buffer.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            packed.append(buffer.constData(), buffer.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", packed)
+        + pngChunk("IEND", {});
+}
+#endif
 
 template <typename T> QByteArray le(T v)
 {
@@ -73,6 +124,9 @@ private slots:
     void cleanup();
     void pictures_data();
     void pictures();
+    void largePictures_data();
+    void largePictures();
+    void largePictureScreenshot();
     void dragPicture_data();
     void dragPicture();
     void sounds_data();
@@ -176,6 +230,84 @@ void tst_MediaViewers::pictures()
     QVERIFY(textShown());
 }
 
+void tst_MediaViewers::largePictures_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QRect>("geometry");
+    // Decoded at its own size it takes 432 MB, above the toolkit's default.
+    QTest::newRow("12000 x 9000, fitted") << QSize(12000, 9000) << true << QRect(33, 0, 533, 400);
+    // More than any machine this runs on holds: said in the view.
+    QTest::newRow("declares 200000 x 200000") << QSize(200000, 200000) << false << QRect();
+}
+
+void tst_MediaViewers::largePictures()
+{
+#ifndef CORVANE_TEST_ZLIB
+    QSKIP("zlib1g-dev is needed to make the large pictures (scripts/deps.sh)");
+#else
+    QFETCH(QSize, pixels);
+    QFETCH(bool, readable);
+    QFETCH(QRect, geometry);
+    m_host.autoSizeLargeImages = true;
+    const QString path = file(QStringLiteral("large.png"),
+        bigPng(quint32(pixels.width()), quint32(pixels.height()), readable ? pixels.height() : 1));
+    m_panel->ViewFile(path);
+    QVERIFY(pictureShown());
+    QVERIFY(!textShown());
+    PictureViewer* viewer = m_panel->imgViewer;
+    if (readable) {
+        QCOMPARE(viewer->pictureSize(), pixels);
+        QCOMPARE(viewer->geometry(), geometry);
+        QCOMPARE(viewer->decodedSize(), geometry.size());
+        QVERIFY(viewer->message().isEmpty());
+    } else {
+        QVERIFY2(viewer->message().contains(QStringLiteral("200000 x 200000")),
+            qPrintable(viewer->message()));
+        QCOMPARE(viewer->geometry(), m_panel->picViewer->rect());
+    }
+#endif
+}
+
+// Only with CORVANE_PICTURE_SCREENSHOT=<file.png> (for the docs): a
+// 9000 x 6000 photo-sized JPEG fitted into the viewer.
+void tst_MediaViewers::largePictureScreenshot()
+{
+    const QString shot = qEnvironmentVariable("CORVANE_PICTURE_SCREENSHOT");
+    if (shot.isEmpty())
+        QSKIP("CORVANE_PICTURE_SCREENSHOT not set");
+    QImage image(9000, 6000, QImage::Format_RGB888);
+    {
+        QPainter p(&image);
+        QLinearGradient sky(0, 0, 0, 6000);
+        sky.setColorAt(0, QColor(40, 90, 170));
+        sky.setColorAt(1, QColor(250, 200, 140));
+        p.fillRect(image.rect(), sky);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 230, 120));
+        p.drawEllipse(QPoint(6800, 1500), 700, 700);
+        p.setBrush(QColor(60, 120, 60));
+        p.drawEllipse(QRect(-2000, 3800, 8000, 5000));
+        p.setBrush(QColor(40, 95, 50));
+        p.drawEllipse(QRect(3500, 4200, 9000, 5000));
+        p.setPen(Qt::white);
+        QFont font;
+        font.setPixelSize(420);
+        p.setFont(font);
+        p.drawText(QRect(0, 300, 9000, 800), Qt::AlignCenter, QStringLiteral("9000 x 6000 pixels"));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "JPEG", 85));
+    image = QImage();
+    m_host.autoSizeLargeImages = true;
+    m_panel->ViewFile(file(QStringLiteral("landscape.jpg"), bytes));
+    QVERIFY(pictureShown());
+    QCOMPARE(m_panel->imgViewer->pictureSize(), QSize(9000, 6000));
+    QVERIFY(m_panel->picViewer->grab().save(shot));
+}
+
 void tst_MediaViewers::dragPicture_data()
 {
     QTest::addColumn<QPoint>("grab"); // in the picture
@@ -249,6 +381,18 @@ void tst_MediaViewers::sounds()
     QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(player->position() > 300, 30000);
     QCOMPARE(player->error(), QMediaPlayer::NoError);
+    // A sound has no picture, so no black video area either.
+    QVERIFY(movie->fraMovie->isHidden());
+    // The buttons are drawn in the text colour while they can be pressed.
+    const QList<QToolButton*> buttons = movie->mmcMovie->findChildren<QToolButton*>();
+    QCOMPARE(buttons.size(), 4);
+    const QColor ink = movie->mmcMovie->palette().color(QPalette::Active, QPalette::ButtonText);
+    for (QToolButton* b : buttons) {
+        QVERIFY(b->isEnabled());
+        const QImage glyph = b->icon().pixmap(16, QIcon::Normal).toImage();
+        QCOMPARE(glyph.pixelColor(5, 8).rgb(), ink.rgb());
+        QVERIFY(b->icon().pixmap(16, QIcon::Disabled).toImage() != glyph);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(
         movie->LCD->text() != FormatMediaTime(double(player->duration())), 30000);
     QVERIFY(movie->LCD->text() < FormatMediaTime(double(player->duration())));

@@ -5,8 +5,12 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "panel/viewers/TextViewer.h"
 #include "tests/support/RecordingPrompts.h"
@@ -29,6 +33,8 @@ private slots:
     void cleanup();
     void limits_data();
     void limits();
+    void limitTextWithExponent_data();
+    void limitTextWithExponent();
     void zeroBytes();
     void locks_data();
     void locks();
@@ -36,10 +42,15 @@ private slots:
     void cleanAsciiOverLimit();
     void searchNextAndTop();
     void searchBoxKeys();
+    void onlyTheCurrentMatchIsMarked();
     void saveBack_data();
     void saveBack();
     void saveBackKeepsPermissions();
     void leavingTheBoxOffersToSave();
+    void saveBackWritesTheLoadedFile();
+    void saveBackAfterChangeOnDisk_data();
+    void saveBackAfterChangeOnDisk();
+    void saveBackWithoutRoomKeepsTheFile();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -141,13 +152,24 @@ void tst_TextViewer::locks_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<bool>("locked");
-    QTest::newRow("UTF-8 with CR LF") << QByteArray("caf\xc3\xa9\r\nline\r\n") << false << false;
-    QTest::newRow("Windows-1252") << QByteArray("caf\xe9\nx") << false << false;
-    QTest::newRow("byte-order mark kept") << QByteArray("\xef\xbb\xbfhi\n") << false << false;
-    QTest::newRow("mixed line endings") << QByteArray("a\r\nb\nc") << false << true;
-    QTest::newRow("lone CR inside LF lines") << QByteArray("a\rb\nc\n") << false << true;
-    QTest::newRow("read-only file") << QByteArray("text") << true << true;
-    QTest::newRow("dot-file is a normal file") << QByteArray("x=1\n") << false << false;
+    QTest::addColumn<QString>("reason"); // a word of the reason shown above a locked text
+    QTest::newRow("UTF-8 with CR LF")
+        << QByteArray("caf\xc3\xa9\r\nline\r\n") << false << false << QString();
+    QTest::newRow("Windows-1252") << QByteArray("caf\xe9\nx") << false << false << QString();
+    QTest::newRow("byte-order mark kept")
+        << QByteArray("\xef\xbb\xbfhi\n") << false << false << QString();
+    QTest::newRow("mixed line endings")
+        << QByteArray("a\r\nb\nc") << false << true << QStringLiteral("more than one way");
+    QTest::newRow("lone CR inside LF lines")
+        << QByteArray("a\rb\nc\n") << false << true << QStringLiteral("more than one way");
+    QTest::newRow("a line separator the box turns into a break")
+        << QByteArray("a\xe2\x80\xa8z\n") << false << true << QStringLiteral("give back");
+    QTest::newRow("zero bytes") << QByteArray("a\0b", 3) << false << true
+                                << QStringLiteral("zero bytes");
+    QTest::newRow("read-only file")
+        << QByteArray("text") << true << true << QStringLiteral("write-protected");
+    QTest::newRow("dot-file is a normal file")
+        << QByteArray("x=1\n") << false << false << QString();
 }
 
 void tst_TextViewer::locks()
@@ -162,6 +184,11 @@ void tst_TextViewer::locks()
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
     m_viewer->showTextFile(path, false);
     QTEST(m_viewer->locked(), "locked");
+    QFETCH(QString, reason);
+    QVERIFY2(reason.isEmpty() ? m_viewer->lockReason().isEmpty()
+                              : m_viewer->lockReason().contains(reason),
+        qPrintable(m_viewer->lockReason()));
+    QCOMPARE(m_viewer->lblLocked->isVisibleTo(m_viewer), !reason.isEmpty());
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
@@ -336,6 +363,189 @@ void tst_TextViewer::leavingTheBoxOffersToSave()
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
     QCOMPARE(readAll(path), QByteArray("abc\n"));
     QVERIFY(!m_viewer->isModified());
+}
+
+void tst_TextViewer::limitTextWithExponent_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("1e6 holds a small file whole") << "1e6" << 5000 << false << 5000;
+    QTest::newRow("1e6 cuts a larger one") << "1e6" << 1200000 << true << 1000001;
+    QTest::newRow("blanks around the number") << " 40000 " << 39999 << false << 39999;
+}
+
+void tst_TextViewer::limitTextWithExponent()
+{
+    QFETCH(QString, limit);
+    QFETCH(int, size);
+    TextViewerLook look = m_viewer->look();
+    look.limitText = limit;
+    m_viewer->setLook(look);
+    const QString path = write(QStringLiteral("n.txt"), QByteArray(size, 'n'));
+    m_viewer->showTextFile(path, false);
+    QTEST(m_viewer->locked(), "locked");
+    QTEST(m_viewer->rtbViewer->document()->characterCount() - 1, "shown");
+}
+
+void tst_TextViewer::onlyTheCurrentMatchIsMarked()
+{
+    const QString path
+        = write(QStringLiteral("hex.txt"), "0000 00001 000010 0000100 00001000 x 00001000 end\n");
+    m_viewer->showTextFile(path, false);
+    m_viewer->txtSrch->setFocus();
+    // Typed one character at a time, each partial match is found in turn.
+    QTest::keyClicks(m_viewer->txtSrch, QStringLiteral("00001000"));
+    QTest::keyClick(m_viewer->txtSrch, Qt::Key_Return);
+    QCOMPARE(m_viewer->rtbViewer->textCursor().position(), 37);
+    const QList<QTextEdit::ExtraSelection> marks = m_viewer->rtbViewer->extraSelections();
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks.first().cursor.selectionStart(), 37);
+    QCOMPARE(marks.first().cursor.selectedText(), QStringLiteral("00001000"));
+    // No character of the text itself was coloured.
+    for (QTextBlock b = m_viewer->rtbViewer->document()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            QVERIFY(!it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
+    }
+    QVERIFY(!m_viewer->isModified());
+}
+
+// Edited through one name, read through another: the file itself is written.
+void tst_TextViewer::saveBackWritesTheLoadedFile()
+{
+    const QString path = write(QStringLiteral("linked.txt"), "old\n");
+    const QString other = m_env.folder(QStringLiteral("files")) + QStringLiteral("/other-name");
+    QCOMPARE(::link(path.toUtf8().constData(), other.toUtf8().constData()), 0);
+    QCOMPARE(::chmod(path.toUtf8().constData(), 0604), 0);
+    const bool root = ::geteuid() == 0;
+    if (root)
+        QCOMPARE(::chown(path.toUtf8().constData(), 1234, 1234), 0);
+    struct stat before { };
+    QCOMPARE(::stat(path.toUtf8().constData(), &before), 0);
+
+    m_viewer->showTextFile(path, false);
+    QVERIFY(!m_viewer->locked());
+    type(QStringLiteral("new "), 0);
+    m_prompts->buttonAnswers << QMessageBox::Yes;
+    m_viewer->saveBack();
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1); // no failure
+    QCOMPARE(readAll(other), QByteArray("new old\n"));
+    struct stat after { };
+    QCOMPARE(::stat(path.toUtf8().constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_nlink, nlink_t(2));
+    QCOMPARE(after.st_mode & 07777, mode_t(0604));
+    if (root) {
+        QCOMPARE(after.st_uid, uid_t(1234));
+        QCOMPARE(after.st_gid, gid_t(1234));
+    }
+    // The copy made first is gone once the file holds the text.
+    QCOMPARE(QDir(m_env.folder(QStringLiteral("files")))
+                 .entryList({ QStringLiteral("linked.txt*") }, QDir::Files | QDir::Hidden),
+        QStringList({ "linked.txt" }));
+
+    // A second edit saves without asking about a change: the file is as saved.
+    type(QStringLiteral("again "), 0);
+    m_prompts->buttonAnswers << QMessageBox::Yes;
+    m_viewer->saveBack();
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 2);
+    QCOMPARE(readAll(path), QByteArray("again new old\n"));
+}
+
+void tst_TextViewer::saveBackAfterChangeOnDisk_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("overwrite"); // the answer to the second question, when asked
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QByteArray>("after"); // at the path, or in the outside file for "link"
+    QTest::addColumn<bool>("kept"); // the edit is in a copy the message names
+    QTest::newRow("appended, kept")
+        << "append" << false << true << QByteArray("one\nother\n") << true;
+    QTest::newRow("appended, overwritten")
+        << "append" << true << true << QByteArray("edit one\n") << false;
+    QTest::newRow("renamed over, kept")
+        << "rename" << false << true << QByteArray("their version\n") << true;
+    QTest::newRow("replaced by a link outside")
+        << "link" << true << false << QByteArray("outside\n") << true;
+    QTest::newRow("replaced by a FIFO") << "fifo" << true << false << QByteArray() << true;
+}
+
+void tst_TextViewer::saveBackAfterChangeOnDisk()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, overwrite);
+    QFETCH(bool, asked);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, kept);
+    // Each row gets its own file: an earlier row may have left a link or a FIFO.
+    const QString path = write(QStringLiteral("shared-%1.txt").arg(change), "one\n");
+    const QString outside = m_env.folder(QStringLiteral("outside")) + QStringLiteral("/secret");
+    QVERIFY(writeFile(outside, "outside\n"));
+    m_viewer->showTextFile(path, false);
+    type(QStringLiteral("edit "), 0);
+
+    const QByteArray native = path.toUtf8();
+    if (change == "append") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("other\n");
+    } else if (change == "rename") {
+        const QString theirs = path + QStringLiteral(".new");
+        QVERIFY(writeFile(theirs, "their version\n"));
+        QCOMPARE(::rename(theirs.toUtf8().constData(), native.constData()), 0);
+    } else if (change == "link") {
+        QCOMPARE(::unlink(native.constData()), 0);
+        QCOMPARE(::symlink(outside.toUtf8().constData(), native.constData()), 0);
+    } else if (change == "fifo") {
+        QCOMPARE(::unlink(native.constData()), 0);
+        QCOMPARE(::mkfifo(native.constData(), 0644), 0);
+    }
+    m_prompts->buttonAnswers << QMessageBox::Yes
+                             << (overwrite ? QMessageBox::Yes : QMessageBox::No);
+    m_viewer->saveBack(); // a FIFO without a reader must not hold it
+    QCOMPARE(m_prompts->asked.first().title, QStringLiteral("Save File?"));
+    QCOMPARE(m_prompts->asked.size() > 1 && m_prompts->asked.at(1).text.contains("changed on disk"),
+        asked);
+    if (change == "link") {
+        QCOMPARE(readFile(outside), after);
+        QVERIFY(QFileInfo(path).isSymLink());
+    } else if (change == "fifo") {
+        struct stat st { };
+        QCOMPARE(::lstat(native.constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    } else {
+        QCOMPARE(readAll(path), after);
+    }
+    const QString told = m_prompts->asked.last().text;
+    QCOMPARE(told.contains(QStringLiteral("kept in")), kept);
+    if (kept) {
+        const QString copy = told.mid(told.indexOf(QStringLiteral("kept in ")) + 8);
+        QCOMPARE(readFile(copy), QByteArray("edit one\n"));
+    }
+    QVERIFY(!m_viewer->isModified());
+}
+
+// A write that cannot grow the file leaves the old text whole and says so.
+void tst_TextViewer::saveBackWithoutRoomKeepsTheFile()
+{
+    const QByteArray original(1000, 'o');
+    const QString path = write(QStringLiteral("full.txt"), original);
+    m_viewer->showTextFile(path, false);
+    type(QString(8000, QLatin1Char('n')), 0);
+    struct rlimit old { };
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    m_prompts->buttonAnswers << QMessageBox::Yes;
+    m_viewer->saveBack();
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    QCOMPARE(readAll(path), original);
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 2);
+    const QString told = m_prompts->asked.last().text;
+    QVERIFY2(told.contains(QStringLiteral("not changed")) && told.contains("not saved"),
+        qPrintable(told));
 }
 
 QTEST_MAIN(tst_TextViewer)

@@ -31,6 +31,39 @@ private slots:
             QFile::Permissions());
     }
 
+    // A new store is written ahead-logged, as an old one in another mode once opened.
+    void storeIsWriteAheadLogged_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new file") << false;
+        QTest::newRow("file in rollback mode") << true;
+    }
+    void storeIsWriteAheadLogged()
+    {
+        QFETCH(bool, existing);
+        const QString path = RegistryStore::defaultPath();
+        sqlite3* db = nullptr;
+        if (existing) {
+            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+            QCOMPARE(
+                sqlite3_exec(db, "CREATE TABLE other(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "DROP TABLE other", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        {
+            RegistryStore store(path);
+            QCOMPARE(store.health(), RegistryStore::Health::Ok);
+        }
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        const QByteArray mode(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        QCOMPARE(mode, QByteArray("wal"));
+    }
+
     // A store made by something else with looser rights is tightened when opened.
     void existingFileIsMadePrivate()
     {

@@ -41,6 +41,7 @@ private slots:
     void drawsAlwaysEnd();
     void startPlayerPlaysWhenAsked_data();
     void startPlayerPlaysWhenAsked();
+    void mediaObjectsWaitForTheFirstTrack();
     void autoPlayIsStored();
     void baseFolderRescansOrCancels();
     void playbackRunsAndTheNextTrackFollows();
@@ -340,6 +341,23 @@ void tst_TrayPlayer::startPlayerPlaysWhenAsked()
     QCOMPARE(!player.CurrentFile().isEmpty(), plays);
     if (plays)
         QVERIFY(player.CurrentFile().startsWith(base + "/"));
+    player.mStop_Click();
+}
+
+// Making them starts the media framework: a start that plays nothing must not.
+void tst_TrayPlayer::mediaObjectsWaitForTheFirstTrack()
+{
+    setBase(folderOf("lazy", 2));
+    CTrayPlayer player;
+    player.StartPlayer({ "--verbose" });
+    player.tmrTray_Timer();
+    player.mStop_Click();
+    QCOMPARE(player.Mode(), CTrayPlayer::kModeNotOpen);
+    QVERIFY(!player.HasMediaObjects());
+    player.mNMp3_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(player.HasMediaObjects(), 10000);
+    player.AudioOutput()->setMuted(true);
+    QCOMPARE(player.MMControl1()->source(), QUrl::fromLocalFile(player.CurrentFile()));
     player.mStop_Click();
 }
 

@@ -71,6 +71,7 @@ private slots:
     void anotherRuntimeFolderIsAnotherInstance();
     void startRegistersTheEngineBesideIt_data();
     void startRegistersTheEngineBesideIt();
+    void startLoadsNoMediaFramework();
 
 private:
     QString runtimeFolder(const QString& name);
@@ -172,6 +173,21 @@ void tst_Startup::startRegistersTheEngineBesideIt()
     const QString beside = QFileInfo(QStringLiteral(CORVANE_EXE)).absolutePath() + "/libskelvo.so";
     QCOMPARE(QFileInfo(platform::com::ServerPathOfClsid(clsid)).canonicalFilePath(),
         QFileInfo(beside).canonicalFilePath());
+}
+
+// The tray player and the movie viewer make their media objects on first
+// use; before that no media library is in the process.
+void tst_Startup::startLoadsNoMediaFramework()
+{
+    Instance first(m_root->path(), runtimeFolder("runtime"));
+    first.start();
+    QVERIFY2(first.waitFor("corvane.startup: ready"), qPrintable(first.log()));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(first.process().processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("libQt6Widgets")); // the list is the program's
+    QVERIFY2(!mapped.contains("libgst"), "a GStreamer library was loaded at start");
+    QVERIFY2(!mapped.contains("plugins/multimedia"), "a media plugin was loaded at start");
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)
