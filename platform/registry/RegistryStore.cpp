@@ -25,6 +25,9 @@ constexpr int kBusyWaitMs = 10000;
 // The open's own waits for locks: a lock held longer belongs to another
 // program, and the start must not wait for it.
 constexpr int kOpenWaitMs = 400;
+// A write while the lock is known to be held elsewhere waits this long: long
+// enough for another instance's short transaction, short enough not to stall.
+constexpr int kBlockedWriteWaitMs = 100;
 
 const char* const kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS keys(
@@ -207,7 +210,8 @@ struct RegistryStore::Impl {
         return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     // Once the write lock was found held by another program (past a whole
-    // busy wait), writes try once and never wait again; reads keep waiting.
+    // busy wait), writes wait only briefly until one gets through again;
+    // reads keep waiting.
     bool writesBlocked = false;
 
     // Opens a write transaction.
@@ -224,10 +228,9 @@ struct RegistryStore::Impl {
     template <typename Step> int writeStep(Step step)
     {
         if (writesBlocked)
-            sqlite3_busy_timeout(db, 0);
+            sqlite3_busy_timeout(db, kBlockedWriteWaitMs);
         const int rc = step();
-        if ((rc & 0xff) == SQLITE_BUSY)
-            writesBlocked = true;
+        writesBlocked = (rc & 0xff) == SQLITE_BUSY;
         sqlite3_busy_timeout(db, kBusyWaitMs);
         return rc;
     }
