@@ -74,6 +74,7 @@ public:
     // ---- Log and queue view ----
     void UpdateLogQueueButton();
     void RefreshQueueView();
+    void addQueueFileRows();
     void AddQueueRow(const TransferInfo& t, int icon);
 
     // ---- Connecting and the remote view ----
