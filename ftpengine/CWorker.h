@@ -151,7 +151,7 @@ private:
     void setUpTransfer(std::unique_ptr<CTransfer> t);
     QString TransferListArgument() const;
     void cmdList(const QString& sParam);
-    void makeFolderLevels(QString& folder); // the MKD of each "\" level
+    int makeFolderLevels(QString& folder); // the MKD of each "\" level; their count
     void cmdSize(QString sParam);
     void cmdQuit();
 

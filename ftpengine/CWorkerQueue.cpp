@@ -372,15 +372,18 @@ void CWorker::cmdList(const QString& sParam)
         [this, sParam] { queueLine(CmdList, CmdList, QStringLiteral("LIST"), sParam); });
 }
 
-void CWorker::makeFolderLevels(QString& folder)
+int CWorker::makeFolderLevels(QString& folder)
 {
+    int made = 0;
     // Folders written with "\" below the first get a MKD each, deepest last.
     for (qsizetype back = folder.indexOf(QLatin1Char('\\')); back >= 0;
          back = folder.indexOf(QLatin1Char('\\'))) {
         folder[back] = QLatin1Char('/');
         const qsizetype next = folder.indexOf(QLatin1Char('\\'));
         ftpCmd(CmdMkd, next >= 0 ? folder.left(next) : folder);
+        ++made;
     }
+    return made;
 }
 
 void CWorker::cmdSize(QString sParam)
@@ -553,9 +556,11 @@ void CWorker::setUpTransfer(std::unique_ptr<CTransfer> t)
         // its files come in records of their own.
         QString folder = t->RemotePath();
         RaiseAddToLog(QStringLiteral("Making folder ") + ToFtpPath(folder), LogColour::Black);
-        makeFolderLevels(folder);
+        const int made = makeFolderLevels(folder);
         completeQueueFile();
         setTransferType(QString());
+        if (made == 0)
+            SetReady(true); // no level to make: no reply will free the worker
         return;
     }
     // A whole folder: its listing becomes child queue files.

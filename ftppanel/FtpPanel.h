@@ -74,7 +74,6 @@ public:
     // ---- Log and queue view ----
     void UpdateLogQueueButton();
     void RefreshQueueView();
-    void addQueueFileRows();
     void AddQueueRow(const TransferInfo& t, int icon);
 
     // ---- Connecting and the remote view ----
@@ -172,6 +171,7 @@ private:
     void connected();
     QString cacheFolder() const;
     void showListingProgress();
+    void addQueueFileRows(); // the site's queue files not taken yet
     void flushPendingRows();
 
     fPanel& m_panel;
