@@ -151,6 +151,7 @@ private:
     void setUpTransfer(std::unique_ptr<CTransfer> t);
     QString TransferListArgument() const;
     void cmdList(const QString& sParam);
+    int makeFolderLevels(QString& folder); // the MKD of each "\" level; their count
     void cmdSize(QString sParam);
     void cmdQuit();
 
@@ -223,7 +224,8 @@ private:
     bool writeDownloadPiece(const char* data, qint64 size);
     void putQueueFileBack();
     void completeQueueFile();
-    QString localPath() const;
+    QString localPath() const; // in the record form
+    QString localFile() const; // the same in the local file's own bytes
     QString localPathShown() const;
     void msgUpdateGauge(qint64 bytes, qint64 delay = -1); // delay: FtpDelay when already read
 
@@ -259,6 +261,11 @@ private:
     void listLineTooLong();
     void createBatchFile(const QString& entry);
     void closeListFile();
+    // A cache listing counts once its data has ended and its closing reply
+    // says it is whole; one cut short is never kept.
+    void listReply(qint32 code);
+    void keepListing();
+    void dropListing(const QString& why);
     bool acceptDataConnection(IWinsock* socket, qint32 requestId, const QString& label);
 
 public:
@@ -352,6 +359,10 @@ private:
     QString m_CacheName;
     std::unique_ptr<QFile> m_ListFile; // the open cache file of a listing
     qint64 m_ListBytes = 0;
+    enum class ListReply { Awaited, Whole, Failed };
+    ListReply m_ListReply = ListReply::Awaited; // the closing reply to this LIST
+    bool m_ListHeld = false; // its cache file is written, its closing reply not come
+    QString m_ListFolder; // the folder of the held listing
     std::unique_ptr<ListLineAssembler> m_ListLines;
     bool m_ListStepQueued = false; // the rest of the lines waits for a later turn
     QByteArray m_ListIncoming; // reused for every arrival

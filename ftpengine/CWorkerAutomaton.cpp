@@ -29,6 +29,7 @@ enum class Act {
     RmdDone, // FtpEvent 25
     PwdList, // queue LIST
     SizeStep, // size of a download
+    ListSteps, // the closing reply of a listing
     Nothing,
 };
 
@@ -69,6 +70,7 @@ constexpr AutomatonRow kAutomaton[] = {
     { CmdRmd,        { 250 },                     Act::RmdDone },
     { CmdPwd,        { 257 },                     Act::PwdList },
     { CmdSize,       { 213, 313 },                Act::SizeStep },
+    { CmdList,       { kAny },                    Act::ListSteps },
 };
 // clang-format on
 
@@ -193,6 +195,9 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
             break;
         case Act::SizeStep:
             sizeReply(code, text);
+            break;
+        case Act::ListSteps:
+            listReply(code);
             break;
         case Act::Nothing:
             break;

@@ -7,6 +7,7 @@
 
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/files/NativeFile.h"
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
 #include "platform/timer/CIntervalTimer.h"
@@ -322,11 +323,12 @@ void CWorker::dataCommandRefused(qint32 command)
     if (command == CmdRetr && m_TransferKind == TransferKind::Download) {
         RaiseAddToLog(QStringLiteral("Retrieve failed."), LogColour::Orange);
         // The empty file made for this download goes; one being resumed stays.
-        const QString path = localPath();
+        const QString path = localFile();
         const bool made = m_Param[SlotResumeStart].isEmpty();
         endRefusedTransfer();
-        if (made && QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
-            QFile::remove(path);
+        const FileStatus status = StatFile(path);
+        if (made && status.isFile && status.size == 0)
+            RemoveFile(path);
         return;
     }
     if (ws20->State() != SckClosed)

@@ -12,7 +12,8 @@
 
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
-#include "ftpengine/TextDecoding.h"
+#include "platform/files/NativeFile.h"
+#include "platform/files/ServerText.h"
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"
@@ -38,6 +39,11 @@ QDateTime listDate(const QString& text)
 QString CWorker::localPath() const
 {
     return m_Param[SlotFilePath] + QLatin1Char('/') + CleanFileName(m_Param[SlotFileName]);
+}
+
+QString CWorker::localFile() const
+{
+    return LocalNameOfRecordForm(localPath());
 }
 
 QString CWorker::localPathShown() const
@@ -76,7 +82,7 @@ qint64 CWorker::RestOffset(qint64 localLength, qint64 remoteSize, qint64 blockSi
 void CWorker::CreateLocalFolders(const QString& path)
 {
     if (!path.isEmpty())
-        QDir().mkpath(path); // a failure shows when the file cannot be made
+        MakeFolderPath(LocalNameOfRecordForm(path)); // a failure shows when the file cannot be made
 }
 
 bool CWorker::SetLocalFileTime(const QString& path, const QString& dateText)
@@ -84,8 +90,8 @@ bool CWorker::SetLocalFileTime(const QString& path, const QString& dateText)
     const QDateTime at = listDate(dateText);
     if (!at.isValid())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
+    QFile file;
+    if (!OpenFileForWriting(file, LocalNameOfRecordForm(path), false))
         return false;
     // The time zone rules of that date, not today's, turn it into UTC.
     const bool modified = file.setFileTime(at, QFileDevice::FileModificationTime);
@@ -218,9 +224,10 @@ void CWorker::CheckSkipOrOverwrite()
     }
 
     const QString path = localPath();
-    const QFileInfo local(path);
-    if (local.exists() && local.isFile() && !local.isHidden()) {
-        const qint64 length = local.size();
+    const FileStatus local = StatFile(localFile());
+    const bool hidden = CleanFileName(m_Param[SlotFileName]).startsWith(QLatin1Char('.'));
+    if (local.exists && local.isFile && !hidden) {
+        const qint64 length = local.size;
         m_Param[SlotResumeStart] = QString::number(length);
         if (m_TransferSize == length) {
             RaiseAddToLog(
@@ -229,7 +236,7 @@ void CWorker::CheckSkipOrOverwrite()
             const QDateTime remote = listDate(m_Param[SlotFileDate]);
             if (remote.isValid()) {
                 const QString localText
-                    = local.lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+                    = local.modified.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
                 const QString remoteText = remote.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
                 if (localText == remoteText)
                     RaiseAddToLog(QStringLiteral("DateTime (Local = Remote)\r\n") + localText
@@ -268,9 +275,9 @@ void CWorker::CheckSkipOrOverwrite()
     }
     RaiseAddToLog(QStringLiteral("Creating ") + path, LogColour::Black);
     CreateLocalFolders(m_Param[SlotFilePath]);
-    QFile created(path);
-    created.open(QIODevice::WriteOnly);
-    created.close();
+    QFile created;
+    if (OpenFileForWriting(created, localFile(), true))
+        created.close();
     ftpCmd(CmdRetr, QString());
 }
 
@@ -290,13 +297,13 @@ void CWorker::putQueueFileBack()
 // One piece at m_TransferPos. False when the transfer was dropped.
 bool CWorker::writeDownloadPiece(const char* data, qint64 size)
 {
-    const QString path = localPath();
+    const QString path = localFile();
     if (!m_DownloadFile) {
-        if (m_TransferPos != 0 && QFile::exists(path)) {
+        if (m_TransferPos != 0 && StatFile(path).exists) {
             // A resume: the piece must continue what the local file holds there.
             // Only the bytes that overlap the file are compared.
-            QFile check(path);
-            bool same = check.open(QIODevice::ReadOnly) && check.size() > m_TransferPos
+            QFile check;
+            bool same = OpenFileForReading(check, path) && check.size() > m_TransferPos
                 && check.seek(m_TransferPos);
             if (same) {
                 const qint64 overlap = std::min<qint64>(size, check.size() - m_TransferPos);
@@ -305,7 +312,7 @@ bool CWorker::writeDownloadPiece(const char* data, qint64 size)
             }
             check.close();
             if (!same) {
-                QFile::remove(path);
+                RemoveFile(path);
                 RaiseAddToLog(
                     QStringLiteral("File Check Failed - Resume Cancelled"), LogColour::Yellow);
                 RaiseAddToLog(
@@ -316,13 +323,14 @@ bool CWorker::writeDownloadPiece(const char* data, qint64 size)
                 return false;
             }
         }
-        if (m_TransferPos == 0 && QFile::exists(path))
-            QFile::remove(path); // from the start: the file is replaced
-        m_DownloadFile = std::make_unique<QFile>(path);
-        if (!m_DownloadFile->open(QIODevice::ReadWrite)) {
-            RaiseAddToLog(QStringLiteral("DataArrival: ")
-                    + QString::number(int(m_DownloadFile->error())) + QStringLiteral(" : ")
-                    + m_DownloadFile->errorString(),
+        if (m_TransferPos == 0)
+            RemoveFile(path); // from the start: the file is replaced
+        m_DownloadFile = std::make_unique<QFile>();
+        QString error;
+        if (!OpenFileForWriting(*m_DownloadFile, path, true, &error)) {
+            RaiseAddToLog(QStringLiteral("DataArrival: ") + QString::number(int(QFile::OpenError))
+                    + QStringLiteral(" : ") + error + QLatin1Char(' ')
+                    + DisplayServerText(localPath()),
                 LogColour::Red);
             m_DownloadFile.reset();
             EndTransfer();

@@ -138,10 +138,17 @@ void CWorker::fxpPortReply(qint32 code)
     const QPointer<CWorker> self(this);
     const bool storing = m_TransferKind == TransferKind::FxpStor;
     if (code == 200) {
-        if (storing)
+        if (storing) {
             ftpCmd(CmdStor, fxpRemoteFile());
-        else if (m_Partner)
+        } else if (m_Partner) {
+            // A listening target may answer its STOR only once our server has
+            // connected to it, which it does on RETR: RETR goes now, not
+            // after that answer.
+            const bool partnerListens = m_Partner->m_FxpPassive;
             m_Partner->FxpStep(3);
+            if (self && partnerListens)
+                FxpStep(3);
+        }
         return;
     }
     if (!isRefusal(code))
@@ -170,7 +177,8 @@ void CWorker::fxpStorReply(qint32 code)
         return;
     case 125:
     case 150:
-        if (m_Partner)
+        // A listening target's partner has sent its RETR already.
+        if (m_Partner && !m_FxpPassive)
             m_Partner->FxpStep(3);
         if (!self)
             return;

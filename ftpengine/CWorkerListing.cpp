@@ -9,7 +9,7 @@
 
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
-#include "ftpengine/TextDecoding.h"
+#include "platform/files/ServerText.h"
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/QueueFile.h"
@@ -221,8 +221,13 @@ void CWorker::createBatchFile(const QString& entry)
         return; // a line without an entry
     const QString& name = fields[0];
     const QString& attributes = fields[1];
-    if (attributes.startsWith(QLatin1Char('l')))
-        return; // links are not followed
+    if (attributes.startsWith(QLatin1Char('l'))) {
+        // Links are not followed: a loop would never end.
+        RaiseAddToLog(QStringLiteral("createBatchFile: not transferred, a link is not followed: ")
+                + DisplayServerText(m_Param[SlotRemotePath] + QLatin1Char('/') + name),
+            LogColour::Red);
+        return;
+    }
     // The listing comes from the server: its names may not lead out of the target.
     const QString localName = CleanFileName(name);
     if (localName.isEmpty() || localName == QLatin1String(".") || localName == QLatin1String(".."))
@@ -256,6 +261,47 @@ void CWorker::createBatchFile(const QString& entry)
     QString error;
     if (platform::WriteQueueFileWithStem(m_AppPath, stem, child, &error).isEmpty())
         RaiseAddToLog(QStringLiteral("createBatchFile: 0 : ") + error, LogColour::Red);
+}
+
+void CWorker::listReply(qint32 code)
+{
+    if (code < 200)
+        return; // the data follows
+    if (code < 300) {
+        m_ListReply = ListReply::Whole;
+        if (m_ListHeld)
+            keepListing();
+        return;
+    }
+    m_ListReply = ListReply::Failed;
+    // Refused at once, it is no listing at all (listRefused); cut later,
+    // what came of it is no listing of the folder.
+    if (m_ListHeld)
+        dropListing(m_ReplyLine);
+}
+
+void CWorker::keepListing()
+{
+    m_ListHeld = false;
+    RaiseFtpEvent(FtpEventListDone, m_ListFolder + QLatin1Char('\t') + m_CacheName);
+}
+
+void CWorker::dropListing(const QString& why)
+{
+    QString path;
+    if (m_ListFile) {
+        path = m_ListFile->fileName();
+        closeListFile();
+    } else if (m_ListHeld && !m_AppPath.isEmpty() && !m_CacheName.isEmpty()) {
+        path = m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName;
+    }
+    m_ListHeld = false;
+    if (path.isEmpty())
+        return;
+    QFile::remove(path);
+    RaiseAddToLog(QStringLiteral("ws20List_Close: the listing of ") + m_ListFolder
+            + QStringLiteral(" was cut short and is not kept: ") + why,
+        LogColour::Red);
 }
 
 void CWorker::ws20List_Error(int number, const QString& description)
@@ -309,10 +355,18 @@ void CWorker::ws20List_Close()
     }
     if (m_ListFile) {
         closeListFile();
-        RaiseFtpEvent(FtpEventListDone, m_Param[SlotCurrentDir] + QLatin1Char('\t') + m_CacheName);
+        m_ListFolder = m_Param[SlotCurrentDir];
+        m_ListHeld = true;
+        if (m_ListReply == ListReply::Whole)
+            keepListing();
+        else if (m_ListReply == ListReply::Failed || !ws21 || ws21->State() != SckConnected)
+            dropListing(QStringLiteral("the server did not confirm it"));
     } else if (!m_Param[SlotRemotePath].isEmpty() && !m_Param[SlotBatch].isEmpty()
         && !m_Param[SlotFolderTransfer].isEmpty()) {
-        // The listing of a folder transfer has ended.
+        // The listing of a folder transfer has ended; the local folder is
+        // there also when it lists nothing.
+        if (m_TransferKind == TransferKind::Download)
+            CreateLocalFolders(m_Param[SlotFilePath]);
         QFile::remove(m_Param[SlotBatch]);
         RaiseTransferComplete(m_Param[SlotBatch]);
         m_Param[SlotBatch].clear();

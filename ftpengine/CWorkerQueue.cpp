@@ -6,7 +6,7 @@
 
 #include "ftpengine/CTransfers.h"
 #include "ftpengine/SkelvoTypes.h"
-#include "ftpengine/TextDecoding.h"
+#include "platform/files/ServerText.h"
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"
@@ -364,10 +364,26 @@ void CWorker::cmdList(const QString& sParam)
     if (ws20List && ws20List->State() != SckClosed)
         return; // a listing is under way: this one is dropped
     ftpCmd(CmdType, QString());
+    m_ListReply = ListReply::Awaited;
+    m_ListHeld = false;
     // A waiting command: positive in both modes. It follows PORT or PASV,
     // once the listing socket is ready for them.
     ftpws20ListListen(
         [this, sParam] { queueLine(CmdList, CmdList, QStringLiteral("LIST"), sParam); });
+}
+
+int CWorker::makeFolderLevels(QString& folder)
+{
+    int made = 0;
+    // Folders written with "\" below the first get a MKD each, deepest last.
+    for (qsizetype back = folder.indexOf(QLatin1Char('\\')); back >= 0;
+         back = folder.indexOf(QLatin1Char('\\'))) {
+        folder[back] = QLatin1Char('/');
+        const qsizetype next = folder.indexOf(QLatin1Char('\\'));
+        ftpCmd(CmdMkd, next >= 0 ? folder.left(next) : folder);
+        ++made;
+    }
+    return made;
 }
 
 void CWorker::cmdSize(QString sParam)
@@ -378,13 +394,7 @@ void CWorker::cmdSize(QString sParam)
         fileName = sParam.mid(slash + 1);
         sParam = sParam.left(slash);
     }
-    // Folders written with "\" below the first get a MKD each, deepest last.
-    for (qsizetype back = sParam.indexOf(QLatin1Char('\\')); back >= 0;
-         back = sParam.indexOf(QLatin1Char('\\'))) {
-        sParam[back] = QLatin1Char('/');
-        const qsizetype next = sParam.indexOf(QLatin1Char('\\'));
-        ftpCmd(CmdMkd, next >= 0 ? sParam.left(next) : sParam);
-    }
+    makeFolderLevels(sParam);
     if (!fileName.isEmpty())
         sParam += QLatin1Char('/') + fileName;
     const bool rapid = ParamNumber(SlotRapidFire) != 0;
@@ -539,6 +549,18 @@ void CWorker::setUpTransfer(std::unique_ptr<CTransfer> t)
             return; // unknown type: dropped
         }
         ftpTransfer();
+        return;
+    }
+    if (m_TransferKind == TransferKind::Upload) {
+        // An uploaded folder's record makes the folder, empty as it may be;
+        // its files come in records of their own.
+        QString folder = t->RemotePath();
+        RaiseAddToLog(QStringLiteral("Making folder ") + ToFtpPath(folder), LogColour::Black);
+        const int made = makeFolderLevels(folder);
+        completeQueueFile();
+        setTransferType(QString());
+        if (made == 0)
+            SetReady(true); // no level to make: no reply will free the worker
         return;
     }
     // A whole folder: its listing becomes child queue files.

@@ -6,7 +6,7 @@
 #include <QFile>
 
 #include "ftpengine/SkelvoTypes.h"
-#include "ftpengine/TextDecoding.h"
+#include "platform/files/ServerText.h"
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"

@@ -261,6 +261,10 @@ void CWorker::ShutdownWorker()
         }
     }
     finishInterruptedTransfer();
+    if (m_ListFile && m_Param[SlotListArgument].isEmpty())
+        m_ListFolder = m_Param[SlotCurrentDir];
+    if (m_ListHeld || (m_ListFile && m_Param[SlotListArgument].isEmpty()))
+        dropListing(QStringLiteral("the connection ended"));
     for (IWinsock* s : { ws20, ws20List }) {
         if (s && s->State() != SckClosed)
             s->Close();

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/files/NativeFile.h"
+#include "platform/files/NativeName.h"
+#include "platform/files/ServerText.h"
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
 #include "platform/registry/SettingsStore.h"
@@ -17,7 +20,7 @@ constexpr qint64 kReadAhead = 512 * 1024;
 
 QString CWorker::uploadPath() const
 {
-    return m_Param[SlotFilePath] + QLatin1Char('/') + m_Param[SlotFileName];
+    return LocalNameOfRecordForm(m_Param[SlotFilePath] + QLatin1Char('/') + m_Param[SlotFileName]);
 }
 
 void CWorker::storReply(qint32 code)
@@ -45,19 +48,21 @@ void CWorker::storReply(qint32 code)
 
 void CWorker::FTPSendFile(const QString& path)
 {
-    const QFileInfo info(path);
-    m_TransferSize = info.exists() ? info.size() : 0;
+    const FileStatus info = StatFile(path);
+    m_TransferSize = info.exists ? info.size : 0;
     RaiseAddToLog(QString::number(m_TransferSize) + QStringLiteral(" bytes."), LogColour::Black);
     const qint64 delay = m_FtpDelay;
     const qint64 block = delay > 0 ? delay : m_BlockSize;
-    m_UploadFile = std::make_unique<QFile>(path);
+    m_UploadFile = std::make_unique<QFile>();
     // The file is read ahead in large pieces into m_ReadAhead: a second
     // buffer in QFile would only copy them once more.
-    if (!m_UploadFile->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        RaiseAddToLog(QStringLiteral("FTPSendFile: ") + path + QLatin1Char(' ')
+    QString error;
+    if (!OpenFileForReading(
+            *m_UploadFile, path, &error, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        RaiseAddToLog(QStringLiteral("FTPSendFile: ") + DisplayFileName(path) + QLatin1Char(' ')
                 + QString::number(m_TransferPos) + QStringLiteral(" of ")
                 + QString::number(m_TransferSize) + QLatin1Char(' ') + m_Param[SlotTransferType]
-                + QLatin1Char(' ') + m_UploadFile->errorString(),
+                + QLatin1Char(' ') + error,
             LogColour::Red);
         m_UploadFile.reset();
         return; // the time-outs end it

@@ -36,6 +36,26 @@ CWorkers::CWorkers(QObject* parent)
         &CWorkers::m_WorkerEvent_TerminateWorker);
 }
 
+namespace {
+
+// Moves a queue file into dir under a free name of that stem; its new path,
+// or empty when it stays. Never a copy (a link to a device would be read for
+// ever) and never over a file another pool has just put there.
+QString moveQueueFile(const QString& source, const QString& dir, const QString& stem)
+{
+    for (;;) {
+        const QString target = dir + QLatin1Char('/') + platform::FreeQueueFileName(dir, stem);
+        if (::renameat2(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD,
+                QFile::encodeName(target).constData(), RENAME_NOREPLACE)
+            == 0)
+            return target;
+        if (errno != EEXIST)
+            return {}; // any failure but a taken name
+    }
+}
+
+} // namespace
+
 CWorkers::~CWorkers()
 {
     Free();
@@ -152,6 +172,7 @@ void CWorkers::Free()
         return;
     m_TornDown = true;
     tmrPoll->setInterval(0);
+    returnUnfinishedRecords();
     // The client is leaving: nothing more reaches it, and no worker outlives
     // the pool with a running timer or an open socket.
     disconnect(m_WorkerEvent, nullptr, this, nullptr);
@@ -165,6 +186,36 @@ void CWorkers::Free()
         w->deleteLater();
     }
     m_Count = 0;
+}
+
+void CWorkers::returnUnfinishedRecords()
+{
+    if (m_AppPath.isEmpty())
+        return;
+    QList<QPair<QString, QString>> taken; // queue file, file name
+    for (const QPointer<CWorker>& w : m_AWorker) {
+        if (w && !w->Param(SlotBatch).isEmpty())
+            taken.append({ w->Param(SlotBatch), w->Param(SlotFileName) });
+    }
+    for (const CTransfer* t : m_Transfers->NewEnum())
+        taken.append({ t->Batch(), t->FileName() });
+    const QString dirB = m_AppPath + QStringLiteral("/FtpTmpB");
+    const QString dirC = m_AppPath + QStringLiteral("/FtpTmpC/");
+    for (const auto& [batch, fileName] : taken) {
+        // Only what this pool took; the next connection to the site takes it
+        // again, and a download resumes.
+        if (!batch.startsWith(dirC) || !QFileInfo(batch).isFile())
+            continue;
+        const QString name = batch.mid(dirC.size());
+        if (name.contains(QLatin1Char('/')) || name.size() <= platform::kQueueNameTail)
+            continue;
+        const QString stem = name.left(name.size() - platform::kQueueNameTail);
+        platform::MakePrivateFolder(dirB);
+        const bool moved = !moveQueueFile(batch, dirB, stem).isEmpty();
+        logOnWorker0(moved ? QStringLiteral("Put back in the queue: ") + fileName
+                           : QStringLiteral("Free: could not put back in the queue: ") + batch,
+            moved ? LogColour::Yellow : LogColour::Red);
+    }
 }
 
 void CWorkers::m_WorkerEvent_WorkerEvent(qint16, qint32 lEvent, const QString& sMsg)
@@ -262,23 +313,9 @@ void CWorkers::takeQueueFile()
 
         platform::MakePrivateFolder(dirC);
         const QString stem = name.left(name.size() - platform::kQueueNameTail);
-        QString target;
-        bool moved = false;
-        for (;;) {
-            target = dirC + QLatin1Char('/') + platform::FreeQueueFileName(dirC, stem);
-            // Never a copy (a link to a device would be read for ever) and
-            // never over a file another pool has just put there.
-            if (::renameat2(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD,
-                    QFile::encodeName(target).constData(), RENAME_NOREPLACE)
-                == 0) {
-                moved = true;
-                break;
-            }
-            if (errno != EEXIST)
-                break; // any failure but a taken name: a later tick tries again
-        }
-        if (!moved)
-            return;
+        const QString target = moveQueueFile(source, dirC, stem);
+        if (target.isEmpty())
+            return; // a later tick tries again
 
         auto record = std::make_unique<CTransfer>();
         error.clear();

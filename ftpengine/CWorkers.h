@@ -66,6 +66,8 @@ signals:
 private:
     int AddWorker();
     void takeQueueFile();
+    // The engine ends: the records it took but did not finish go back to FtpTmpB.
+    void returnUnfinishedRecords();
     void m_WorkerEvent_WorkerEvent(qint16 WorkerIndex, qint32 lEvent, const QString& sMsg);
     void m_WorkerEvent_TerminateWorker(qint16 WorkerIndex);
     void logOnWorker0(const QString& text, qint32 colour);

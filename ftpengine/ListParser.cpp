@@ -57,6 +57,16 @@ QString sizeText(const QString& text)
     return QString::number(value);
 }
 
+// The listed name without its folder; a link's " -> target" stays as it is,
+// since a target may hold "/" of its own.
+QString ownName(const QString& listed)
+{
+    const qsizetype arrow = listed.indexOf(QLatin1String(" -> "));
+    const QString own = arrow < 0 ? listed : listed.left(arrow);
+    const QString last = own.mid(own.lastIndexOf(QLatin1Char('/')) + 1);
+    return arrow < 0 ? last : last + listed.mid(arrow);
+}
+
 bool isNameOfNoEntry(const QString& name)
 {
     return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..");
@@ -407,9 +417,7 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
     {
         QString attributes, size, dateText, name;
         if (readStandardUnixLine(line, attributes, size, dateText, name)) {
-            const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-            if (slash >= 0)
-                name = name.mid(slash + 1);
+            name = ownName(name);
             if (isNameOfNoEntry(name))
                 return QString();
             return name + kTab + attributes + kTab + size + kTab
@@ -434,10 +442,7 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
     if (p < 7)
         p = 0;
 
-    QString name = line.mid(p);
-    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-    if (slash >= 0)
-        name = name.mid(slash + 1);
+    const QString name = ownName(line.mid(p));
     if (isNameOfNoEntry(name))
         return QString();
 

@@ -10,6 +10,7 @@
 #include "ftppanel/FtpPanel.h"
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
+#include "platform/files/ServerText.h"
 #include "platform/helpers/mAppPaths.h"
 #include "platform/propertybag/QueueFile.h"
 #include "platform/propertybag/TransferClipboardData.h"
@@ -172,8 +173,11 @@ void LocalPanelDragDrop(fPanel& panel, const QMimeData* AData, int& aEffect, int
                     + t.property("FileName").toString());
             continue;
         }
+        // The record keeps the folder's own bytes in the form UTF-8 can hold.
         t.setProperty("FilePath",
-            folder == QLatin1String("/") && !levels.isEmpty() ? levels : folder + levels);
+            folder == QLatin1String("/") && !levels.isEmpty()
+                ? levels
+                : RecordFormOfLocalName(folder) + levels);
         // The engine fills these itself; a record from outside has no say.
         t.setProperty("FXP", QString());
         t.setProperty("Batch", QString());

@@ -179,6 +179,7 @@ private:
     void connected();
     QString cacheFolder() const;
     void showListingProgress();
+    void addQueueFileRows(); // the site's queue files not taken yet
     void flushPendingRows();
 
     fPanel& m_panel;

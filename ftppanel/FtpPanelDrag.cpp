@@ -321,7 +321,8 @@ QStringList FtpPanel::lvArray_OLESetData(int Index)
         if (!tag.isEmpty()) {
             t.setProperty("FileName", QStringLiteral("*"));
             t.setProperty("RemotePath", listTag + tag);
-            t.setProperty("FilePath", QLatin1Char('\\') + row->text(0));
+            // A link row goes under the link's own name, never its " -> target" text.
+            t.setProperty("FilePath", QLatin1Char('\\') + serverName(row));
         } else {
             t.setProperty("FileName", row->text(0));
             t.setProperty("RemotePath", listTag);
@@ -423,11 +424,13 @@ void FtpPanel::queueUploads(const QMimeData* Data, const QString& remoteFolder)
     for (const QString& line : walk.skipped)
         mWorkers_AddToLog(0, line, kRed);
     const QString siteKey = SiteKey();
-    for (qsizetype i = 0; i < walk.files.size(); ++i) {
-        const UploadEntry& e = walk.files.at(i);
+    // Empty folders go as folder records ("*"), after the files.
+    const QList<UploadEntry> entries = walk.files + walk.folders;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const UploadEntry& e = entries.at(i);
         QObject t;
         t.setProperty("TransferType", QStringLiteral("upload"));
-        t.setProperty("FileName", e.name);
+        t.setProperty("FileName", e.name.isEmpty() ? QStringLiteral("*") : e.name);
         t.setProperty("FilePath", e.folder);
         t.setProperty("RemotePath", remoteFolder + e.relative);
         t.setProperty("SiteKey", siteKey);

@@ -182,6 +182,7 @@ void FtpPanel::cmdFTP_Click(int Index)
     case LogQueue:
         if (label->text() == QLatin1String("Queue")) {
             label->setText(QStringLiteral("Log"));
+            RefreshQueueView(); // it shows what waits and runs now, not at the last change
             m_panel.lvArray[1]->show();
             m_panel.lvArray[1]->raise();
         } else {

@@ -264,6 +264,9 @@ void FtpPanel::lvArray_KeyUp(int Index, int KeyCode)
     QTreeWidget* queue = m_panel.lvArray[1];
     if (KeyCode == Vk::Delete) {
         WalkSelectedRows(queue, [this](QTreeWidgetItem* row) {
+            // A waiting record leaves the pool's list too, or a worker would
+            // still run it; a running one goes on to its end.
+            m_client->RemoveWaitingTransfer(ItemKey(row));
             QFile file(ItemKey(row));
             if (file.remove())
                 return true;

@@ -1,10 +1,17 @@
-// The queue view: the transfers the engine holds now, one row per queue file.
+// The queue view: the transfers the engine holds now and the queue files
+// waiting for its site, one row per queue file.
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTreeWidget>
 
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpViewItems.h"
 #include "panel/fPanel.h"
+#include "platform/files/ServerText.h"
+#include "platform/helpers/mAppPaths.h"
+#include "platform/propertybag/CleanFileName.h"
+#include "platform/propertybag/QueueFile.h"
 
 namespace {
 
@@ -45,6 +52,42 @@ void FtpPanel::RefreshQueueView()
     const QList<TransferInfo> waiting = m_client->Transfers();
     for (const TransferInfo& t : waiting)
         AddQueueRow(t, FtpImage::QueueWaiting);
+    addQueueFileRows();
+}
+
+void FtpPanel::addQueueFileRows()
+{
+    // The engine takes one queue file per poll tick: the others wait in
+    // FtpTmpB, and are the site's transfers all the same.
+    const QString folder = AppDataFolder(QStringLiteral("FtpTmpB"));
+    const QString site = m_client->SiteKey();
+    if (folder.isEmpty() || site.isEmpty())
+        return;
+    QTreeWidget* queue = m_panel.lvArray[1];
+    const QString prefix = CleanFileName(site);
+    const QString suffix = QLatin1Char('.') + platform::kQueueExtension;
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix) || !name.endsWith(suffix))
+            continue;
+        QObject record;
+        const QString path = folder + QLatin1Char('/') + name;
+        if (!platform::ReadQueueFile(path, record, nullptr))
+            continue;
+        TransferInfo t = SkelvoClient::ReadTransfer(record);
+        if (t.SiteKey != site)
+            continue;
+        t.Batch = path;
+        AddQueueRow(t, FtpImage::QueueWaiting);
+    }
+    // A file the engine has taken since has a row under its new name.
+    for (int i = queue->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* row = queue->topLevelItem(i);
+        const QString key = ItemKey(row);
+        if (ItemImage(row) == FtpImage::QueueStale && key.startsWith(folder + QLatin1Char('/'))
+            && !QFileInfo::exists(key))
+            delete row;
+    }
 }
 
 void FtpPanel::AddQueueRow(const TransferInfo& t, int icon)
@@ -66,16 +109,21 @@ void FtpPanel::AddQueueRow(const TransferInfo& t, int icon)
         const qsizetype backslash = t.RemotePath.lastIndexOf(QLatin1Char('\\'));
         name = t.RemotePath.mid(backslash + 1) + QLatin1Char('*');
     }
-    row->setText(File, name);
     row->setText(Type, t.TransferType);
+    // Records keep names in their one-to-one form, and an upload's levels
+    // below its folder with "\"; shown as paths are written.
+    const auto shownPath = [](const QString& path) {
+        return DisplayServerText(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    };
+    row->setText(File, DisplayServerText(name));
     switch (ParseTransferType(t.TransferType)) {
     case TransferKind::Download:
-        row->setText(From, t.RemotePath);
-        row->setText(To, t.FilePath);
+        row->setText(From, shownPath(t.RemotePath));
+        row->setText(To, shownPath(t.FilePath));
         break;
     case TransferKind::Upload:
-        row->setText(From, t.FilePath);
-        row->setText(To, t.RemotePath);
+        row->setText(From, shownPath(t.FilePath));
+        row->setText(To, shownPath(t.RemotePath));
         break;
     case TransferKind::FxpRetr:
         row->setText(From, t.RemotePath);

@@ -177,7 +177,10 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
     if (bFromCache)
         m_lastCacheListing = sText;
     const bool liveEntry = fields.size() == 5;
-    const QString folder = normalFolder(liveEntry ? fields[0] : ItemKey(tree->currentItem()));
+    // A cache listing names its own folder: the selected node may be another
+    // one by the time it arrives.
+    const bool namedFolder = liveEntry || (bFromCache && fields.size() == 2);
+    const QString folder = normalFolder(namedFolder ? fields[0] : ItemKey(tree->currentItem()));
 
     QFile cache;
     if (bFromCache) {
@@ -243,8 +246,9 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
             tag = QLatin1Char('/') + name;
             AddRemotePathNodes(name, image);
         } else if (attributes.startsWith(QLatin1Char('l'))) {
-            const qsizetype blank = name.indexOf(QLatin1Char(' '));
-            const QString shortName = blank < 0 ? name : name.left(blank);
+            // "name -> target": the name may hold blanks, the target "/".
+            const qsizetype arrow = name.indexOf(QLatin1String(" -> "));
+            const QString shortName = arrow < 0 ? name : name.left(arrow);
             tag = QLatin1Char('/') + shortName;
             image = FtpImage::RemoteLink;
             AddRemotePathNodes(shortName, image);

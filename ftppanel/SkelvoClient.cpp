@@ -105,6 +105,20 @@ QList<TransferInfo> SkelvoClient::Transfers() const
     return result;
 }
 
+bool SkelvoClient::RemoveWaitingTransfer(const QString& batch)
+{
+    QObject* list = GetProperty(m_workers, "Transfers").value<QObject*>();
+    if (!list || batch.isEmpty())
+        return false;
+    const int count = GetProperty(list, "Count").toInt();
+    for (int position = 1; position <= count; ++position) {
+        const QObject* t = CallByName(list, "Item", { position }).value<QObject*>();
+        if (t && t->property("Batch").toString() == batch)
+            return CallByName(list, "Remove", { position }).toBool();
+    }
+    return false;
+}
+
 TransferInfo SkelvoClient::ReadTransfer(const QObject& transfer)
 {
     TransferInfo t;

@@ -53,6 +53,9 @@ public:
     bool WorkerTransfer(int index, TransferInfo* out) const;
     // The records waiting in the pool's list, in the list's order.
     QList<TransferInfo> Transfers() const;
+    // Takes the waiting record of that queue file out of the pool's list, so
+    // no worker runs it; false when none waits.
+    bool RemoveWaitingTransfer(const QString& batch);
 
     static TransferInfo ReadTransfer(const QObject& transfer);
 

@@ -1,7 +1,13 @@
 #include "ftppanel/UploadWalk.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files/FolderNames.h"
+#include "platform/files/NativeName.h"
+#include "platform/files/ServerText.h"
 
 namespace {
 
@@ -16,23 +22,45 @@ QString folderOf(const QString& path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-// False, with its log line, for an entry the upload leaves out.
-bool takeEntry(const QFileInfo& info, UploadWalk& walk)
+enum class Kind { Gone, File, Folder };
+
+// What the walk makes of a path (its own bytes); Gone, with its log line,
+// for an entry the upload leaves out.
+Kind takeEntry(const QString& path, UploadWalk& walk)
 {
-    const QString path = info.filePath();
+    const QString shown = DisplayFileName(path);
     if (nameOf(path).contains(QLatin1Char('\\'))) {
-        walk.skipped << QStringLiteral("Not uploaded, the name holds a \"\\\": ") + path;
-        return false;
+        walk.skipped << QStringLiteral("Not uploaded, the name holds a \"\\\": ") + shown;
+        return Kind::Gone;
     }
-    if (info.isSymLink() && info.isDir()) {
-        walk.skipped << QStringLiteral("Not uploaded, a linked folder is not followed: ") + path;
-        return false;
+    const QByteArray native = EncodeFileName(path);
+    struct stat st { };
+    if (native.isEmpty() || ::lstat(native.constData(), &st) != 0) {
+        walk.skipped << QStringLiteral("Not uploaded, it cannot be read: ") + shown;
+        return Kind::Gone;
     }
-    if (!info.isDir() && !info.isFile()) {
-        walk.skipped << QStringLiteral("Not uploaded, not a regular file: ") + path;
-        return false;
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(native.constData(), &st) != 0) {
+        walk.skipped << QStringLiteral("Not uploaded, a link that leads nowhere: ") + shown;
+        return Kind::Gone;
     }
-    return true;
+    if (S_ISDIR(st.st_mode)) {
+        if (link) {
+            walk.skipped << QStringLiteral("Not uploaded, a linked folder is not followed: ")
+                    + shown;
+            return Kind::Gone;
+        }
+        if (::access(native.constData(), R_OK | X_OK) != 0) {
+            walk.skipped << QStringLiteral("Not uploaded, the folder cannot be read: ") + shown;
+            return Kind::Gone;
+        }
+        return Kind::Folder;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        walk.skipped << QStringLiteral("Not uploaded, not a regular file: ") + shown;
+        return Kind::Gone;
+    }
+    return Kind::File;
 }
 
 struct Folder {
@@ -48,31 +76,38 @@ UploadWalk WalkUploads(const QStringList& dropped)
     QList<Folder> queue;
     for (const QString& raw : dropped) {
         const QString path = QDir::cleanPath(raw);
-        const QFileInfo info(path);
-        // A name that cannot be read counts as a folder, whose listing then adds nothing.
-        if (info.exists() && !takeEntry(info, walk))
-            continue;
-        if (info.exists() && info.isFile()) {
-            walk.files.append({ folderOf(path), nameOf(path), QString() });
-        } else {
+        const Kind kind = takeEntry(path, walk);
+        if (kind == Kind::File) {
+            walk.files.append({ RecordFormOfLocalName(folderOf(path)),
+                RecordFormOfLocalName(nameOf(path)), QString() });
+        } else if (kind == Kind::Folder) {
             const QString parent = folderOf(path);
             queue.append({ path, parent == QLatin1String("/") ? 0 : parent.size() });
         }
     }
     for (qsizetype i = 0; i < queue.size(); ++i) {
         const Folder q = queue.at(i);
-        QString relative = q.path.mid(q.rootLength);
+        // The levels in the record form: the server gets the local bytes.
+        QString relative = RecordFormOfLocalName(q.path.mid(q.rootLength));
         relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        const QFileInfoList entries = QDir(q.path).entryInfoList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo& entry : entries) {
-            if (!takeEntry(entry, walk))
-                continue;
-            if (entry.isDir())
-                queue.append({ entry.filePath(), q.rootLength });
-            else
-                walk.files.append({ q.path, entry.fileName(), relative });
+        const QString folder = RecordFormOfLocalName(q.path);
+        QStringList names = FolderNames(q.path);
+        std::sort(names.begin(), names.end());
+        bool holdsAny = false;
+        for (const QString& name : names) {
+            const QString path = q.path + QLatin1Char('/') + name;
+            const Kind kind = takeEntry(path, walk);
+            if (kind == Kind::Folder) {
+                queue.append({ path, q.rootLength });
+                holdsAny = true;
+            } else if (kind == Kind::File) {
+                walk.files.append({ folder, RecordFormOfLocalName(name), relative });
+                holdsAny = true;
+            }
         }
+        // Nothing below it makes this folder on the server: a record of its own does.
+        if (!holdsAny)
+            walk.folders.append({ folder, QString(), relative });
     }
     return walk;
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+// Every name in the form transfer records keep (platform/files/ServerText.h),
+// so a local name that is not UTF-8 reaches the server in its own bytes.
 struct UploadEntry {
     QString folder; // the local folder, no trailing "/"
     QString name;
@@ -17,10 +19,14 @@ struct UploadEntry {
 
 struct UploadWalk {
     QList<UploadEntry> files;
+    // The folders no file below them makes on the server (empty ones), each
+    // with its own folder and levels; their name is empty.
+    QList<UploadEntry> folders;
     // One line for each local name left out, for the log.
     QStringList skipped;
 };
 
-// Linked folders are not followed, and names holding "\" are left out: the
-// engine could not tell them from a level. Only regular files are uploaded.
+// The folders are read by their bytes. Linked folders are not followed, and
+// names holding "\" are left out: the engine could not tell them from a
+// level. Only regular files are uploaded; every left-out name gets its line.
 UploadWalk WalkUploads(const QStringList& dropped);

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ftpengine/ListParser.h"
-#include "ftpengine/TextDecoding.h"
+#include "platform/files/ServerText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -30,23 +30,66 @@ FileStatus StatFile(const QString& path)
     status.writable = ::access(native.constData(), W_OK) == 0;
     status.ownerWrite = (st.st_mode & S_IWUSR) != 0;
     status.size = st.st_size;
+    status.modified = QDateTime::fromMSecsSinceEpoch(
+        qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
     return status;
 }
 
-bool OpenFileForReading(QFile& file, const QString& path, QString* error)
+namespace {
+
+bool openNative(
+    QFile& file, const QString& path, int flags, QIODevice::OpenMode mode, QString* error)
 {
     const QByteArray native = EncodeFileName(path);
-    const int fd = native.isEmpty() ? -1 : ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = native.isEmpty() ? -1 : ::open(native.constData(), flags | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (error)
             *error = errnoText(native.isEmpty() ? ENOENT : errno);
         return false;
     }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         if (error)
             *error = file.errorString();
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool OpenFileForReading(QFile& file, const QString& path, QString* error, QIODevice::OpenMode mode)
+{
+    return openNative(file, path, O_RDONLY, mode, error);
+}
+
+bool OpenFileForWriting(QFile& file, const QString& path, bool create, QString* error)
+{
+    return openNative(file, path, O_RDWR | (create ? O_CREAT : 0), QIODevice::ReadWrite, error);
+}
+
+int RemoveFile(const QString& path)
+{
+    const QByteArray native = EncodeFileName(path);
+    if (native.isEmpty())
+        return ENOENT;
+    return ::unlink(native.constData()) == 0 ? 0 : errno;
+}
+
+bool MakeFolderPath(const QString& path)
+{
+    QByteArray native = EncodeFileName(path);
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
+    if (native.isEmpty())
+        return false;
+    struct stat st { };
+    for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {
+        const QByteArray level = slash < 0 ? native : native.left(slash);
+        if (::mkdir(level.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash < 0)
+            break;
+    }
+    return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+#include <QDateTime>
+
 struct FileStatus {
     bool exists = false;
     bool isFile = false; // a plain file (links followed)
@@ -13,8 +15,18 @@ struct FileStatus {
     bool writable = false; // the caller may write it
     bool ownerWrite = false; // its owner's write bit
     qint64 size = 0;
+    QDateTime modified; // local time
 };
 
 FileStatus StatFile(const QString& path);
 // Opens file read-only on the path's bytes; on failure the reason is in error.
-bool OpenFileForReading(QFile& file, const QString& path, QString* error = nullptr);
+bool OpenFileForReading(QFile& file, const QString& path, QString* error = nullptr,
+    QIODevice::OpenMode mode = QIODevice::ReadOnly);
+// Opens file read-write on the path's bytes, never truncating it; with create
+// a missing file is made (mode 0666 less the umask).
+bool OpenFileForWriting(QFile& file, const QString& path, bool create, QString* error = nullptr);
+// Removes a file (never a folder) by the path's bytes; errno on failure, else 0.
+int RemoveFile(const QString& path);
+// Makes the folder and every missing folder above it; false when it is not
+// a folder afterwards.
+bool MakeFolderPath(const QString& path);

@@ -152,17 +152,24 @@ QString tst_Fxp::queueCopy(const QString& app)
 void tst_Fxp::copy_data()
 {
     QTest::addColumn<int>("portRefusal"); // 0: PORT taken
-    QTest::newRow("destination connects to the source") << 0;
-    QTest::newRow("destination refuses PORT") << 500;
-    QTest::newRow("destination refuses PORT with 550") << 550;
+    // The listening side answers STOR or RETR only once the data connection is up.
+    QTest::addColumn<bool>("markOnConnect");
+    QTest::newRow("destination connects to the source") << 0 << false;
+    QTest::newRow("destination refuses PORT") << 500 << false;
+    QTest::newRow("destination refuses PORT with 550") << 550 << false;
+    QTest::newRow("destination refuses PORT, answers STOR once connected") << 550 << true;
+    QTest::newRow("source answers RETR once connected") << 0 << true;
 }
 
 void tst_Fxp::copy()
 {
     QFETCH(int, portRefusal);
+    QFETCH(bool, markOnConnect);
     const bool refusePort = portRefusal != 0;
     const QString app = m_env->folder(QStringLiteral("home"));
     m_target->setRefusePort(refusePort, portRefusal);
+    m_source->setMarkOnConnect(markOnConnect);
+    m_target->setMarkOnConnect(markOnConnect);
     // Slow enough for the status polls of a running copy.
     m_source->setThrottle(100000);
     QVERIFY2(m_source->start(), qPrintable(m_source->errorText()));

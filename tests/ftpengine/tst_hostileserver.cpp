@@ -16,6 +16,8 @@
 #include "ftpengine/CWorkers.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/dataprotect/DataProtect.h"
+#include "platform/files/FolderNames.h"
+#include "platform/files/NativeName.h"
 #include "platform/propertybag/QueueFile.h"
 #include "tests/ftpengine/EngineRecorder.h"
 #include "tests/ftpengine/EngineSite.h"
@@ -397,14 +399,19 @@ void tst_HostileServer::nonUtf8NameGoesBackInItsOwnBytes()
     }
     QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 2, kWaitMs);
     QStringList got;
+    QList<QByteArray> localNames;
     for (int i = 0; i < 2; ++i) {
         const QString folder = m_local + QStringLiteral("/") + QString::number(i);
-        const QStringList files = QDir(folder).entryList(QDir::Files);
+        // By the names' own bytes: the local name is the server's.
+        const QStringList files = FolderNames(folder);
         QCOMPARE(files.size(), 1);
-        got.append(QString::fromLatin1(readFile(folder + QLatin1Char('/') + files.first())));
+        localNames.append(EncodeFileName(files.first()));
+        got.append(QString::fromLatin1(readFileNamed(folder + QLatin1Char('/') + files.first())));
     }
     got.sort();
     QCOMPARE(got, QStringList({ "raw byte", "utf-8 name" }));
+    std::sort(localNames.begin(), localNames.end());
+    QCOMPARE(localNames, QList<QByteArray>({ "\xc3\xbf.bin", "\xff.bin" }));
 }
 
 void tst_HostileServer::passwordThatCannotBeUnprotectedIsNotSent()

@@ -440,7 +440,7 @@ void tst_DragDrop::dataForEachTarget()
         got << fields.join(QLatin1Char('|'));
     }
     QCOMPARE(got,
-        QStringList({ "download|*|/pub/docs|\\docs||Home", "download|*|/pub/ln|\\ln -> /x||Home",
+        QStringList({ "download|*|/pub/docs|\\docs||Home", "download|*|/pub/ln|\\ln||Home",
             "download|a.txt|/pub||2001-02-03 04:05|Home",
             "download|b.txt|/pub||2002-03-04 05:06|Home" }));
     const QStringList red = redLines(*p);
@@ -481,7 +481,9 @@ void tst_DragDrop::uploadDrops_data()
         << "/pub" << QStringList { "data/photos/2001", "other" } << ""
         << QStringList { "Home01|upload|b.jpg|L/data/photos/2001|/pub\\2001",
                "Home02|upload|c.jpg|L/other|/pub\\other" };
-    QTest::newRow("empty folder") << "/pub" << QStringList { "data/empty" } << "" << QStringList {};
+    // An empty folder is made on the server by a folder record of its own.
+    QTest::newRow("empty folder") << "/pub" << QStringList { "data/empty" } << ""
+                                  << QStringList { "Home01|upload|*|L/data/empty|/pub\\empty" };
     QTest::newRow("missing name") << "/pub" << QStringList { "data/gone" } << "" << QStringList {};
 }
 
@@ -517,7 +519,8 @@ void tst_DragDrop::uploadDrops()
     // The name with "\" and the linked folder are left out where they are met, with a red line.
     const QStringList red = redLines(*p);
     const bool walksPhotos = dropped.contains(QStringLiteral("data/photos"));
-    QCOMPARE(red.size(), walksPhotos ? 2 : 0);
+    const bool gone = dropped.contains(QStringLiteral("data/gone")); // named, never silent
+    QCOMPARE(red.size(), walksPhotos ? 2 : gone ? 1 : 0);
     if (walksPhotos) {
         QVERIFY(red.join('|').contains(QStringLiteral("back\\slash.jpg")));
         QVERIFY(red.join('|').contains(QStringLiteral("/data/photos/linked")));

@@ -150,6 +150,17 @@ void FtpServerFixture::setLongListLine(qint64 bytes)
     m_args << QStringLiteral("--long-list-line") << QString::number(bytes);
 }
 
+void FtpServerFixture::setDieInList(qint64 bytes)
+{
+    m_args << QStringLiteral("--die-in-list") << QString::number(bytes);
+}
+
+void FtpServerFixture::setMarkOnConnect(bool on)
+{
+    if (on)
+        m_args << QStringLiteral("--mark-on-connect");
+}
+
 void FtpServerFixture::setChaos(int seed, double rate)
 {
     m_args << QStringLiteral("--chaos") << QString::number(seed) << QStringLiteral("--chaos-rate")

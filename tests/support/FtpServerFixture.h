@@ -53,6 +53,10 @@ public:
     // stand for bytes a command line cannot carry.
     void addListLine(const QString& escapedLine);
     void setLongListLine(qint64 bytes); // LIST sends a line of n bytes without a line end
+    void setDieInList(qint64 bytes); // after n bytes of a LIST the session dies, no reply
+    // PORT answered at once but connected only by the transfer, whose 150 comes
+    // once its data connection is up (as some servers do).
+    void setMarkOnConnect(bool on);
     // Seeded random faults in sessions that have sent TYPE I: data connections
     // cut, replies stalled or cut, 421, PORT refused, hostile listed names.
     void setChaos(int seed, double rate = 0.05);

@@ -61,6 +61,11 @@ def parse_args():
     p.add_argument("--size-reply", help="the text SIZE is answered with")
     p.add_argument("--close-in-226", action="store_true",
                    help="after a RETR's data: '226 Tran', control closed, data closed later")
+    p.add_argument("--mark-on-connect", action="store_true",
+                   help="PORT answered at once but connected only by the transfer, "
+                   "whose 150 comes once its data connection is up")
+    p.add_argument("--die-in-list", type=int, default=-1, metavar="BYTES",
+                   help="after n bytes of a LIST the whole session dies, no reply")
     p.add_argument("--list-line", action="append", default=[],
                    help="a line added to every LIST (backslash escapes: \\x00, \\t)")
     p.add_argument("--long-list-line", type=int, default=0,
@@ -196,6 +201,16 @@ def make_dtp_handler(args, chaos):
             super().close()
 
         def send(self, data):
+            if args.die_in_list >= 0 and getattr(self, "cmd", None) == "LIST":
+                left = args.die_in_list - self.tot_bytes_sent
+                if left <= 0:
+                    # The server dies: both connections go, no reply.
+                    channel = self.cmd_channel
+                    self.handle_close()
+                    if not channel._closed:
+                        channel.close()
+                    return 0
+                return super().send(data[:left])
             if self.drop_after < 0:
                 return super().send(data)
             left = self.drop_after - self.tot_bytes_sent
@@ -335,6 +350,64 @@ def make_ftp_handler(args, transcript, chaos):
         def _late(self, line, cmd, arg):
             if not self._closed:
                 FTPHandler.pre_process_command(self, line, cmd, arg)
+
+        def respond(self, resp, logfun=None):
+            if getattr(self, "_hold_mark", False) and resp.startswith("150 "):
+                self._held_mark = resp
+                return
+            if getattr(self, "_swallow_connected", False) and resp.startswith("200 Active"):
+                self._swallow_connected = False
+                return
+            if logfun is None:
+                return super().respond(resp)
+            return super().respond(resp, logfun)
+
+        def _make_eport(self, ip, port):
+            if args.mark_on_connect and not getattr(self, "_connecting_now", False):
+                self._pending_eport = (ip, port)
+                self.respond("200 PORT command successful.")
+                return
+            super()._make_eport(ip, port)
+
+        def _connect_pending_eport(self):
+            pending = getattr(self, "_pending_eport", None)
+            if pending is None or self.data_channel is not None:
+                return
+            self._pending_eport = None
+            self._connecting_now = True
+            self._swallow_connected = True
+            try:
+                super()._make_eport(*pending)
+            finally:
+                self._connecting_now = False
+
+        def _held_transfer(self, verb, path):
+            if args.mark_on_connect:
+                self._connect_pending_eport()
+            self._hold_mark = args.mark_on_connect and self.data_channel is None
+            try:
+                return getattr(super(), verb)(path)
+            finally:
+                self._hold_mark = False
+
+        def ftp_STOR(self, file, mode="w"):
+            if args.mark_on_connect:
+                self._connect_pending_eport()
+            self._hold_mark = args.mark_on_connect and self.data_channel is None
+            try:
+                return super().ftp_STOR(file, mode)
+            finally:
+                self._hold_mark = False
+
+        def ftp_RETR(self, file):
+            return self._held_transfer("ftp_RETR", file)
+
+        def _on_dtp_connection(self):
+            held = getattr(self, "_held_mark", None)
+            if held:
+                self._held_mark = None
+                FTPHandler.respond(self, held)
+            super()._on_dtp_connection()
 
         def ftp_SIZE(self, path):
             if args.size_reply is not None:

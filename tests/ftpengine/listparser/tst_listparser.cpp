@@ -67,9 +67,19 @@ private slots:
         QTest::newRow("unix link, old year")
             << "lrwxrwxrwx 1 u g 7 Mar 15 2004 www -> htdocs" << june << false
             << entry("www -> htdocs", "lrwxrwxrwx", "7", "2004/03/15 00:00:00");
-        QTest::newRow("link target with a path: the part after the last slash")
+        // The last-"/" rule is the name's; a target keeps its "/".
+        QTest::newRow("link target with a path stays whole")
             << "lrwxrwxrwx 1 u g 3 Mar 15 2004 a -> b/c" << june << false
-            << entry("c", "lrwxrwxrwx", "3", "2004/03/15 00:00:00");
+            << entry("a -> b/c", "lrwxrwxrwx", "3", "2004/03/15 00:00:00");
+        QTest::newRow("dangling link to an absolute path")
+            << "lrwxrwxrwx 1 u g 12 Mar 15 2004 dangling_link -> /nonexistent" << june << false
+            << entry("dangling_link -> /nonexistent", "lrwxrwxrwx", "12", "2004/03/15 00:00:00");
+        QTest::newRow("link name with a blank")
+            << "lrwxrwxrwx 1 u g 7 Mar 15 2004 04-unix-std link -> usr/bin" << june << false
+            << entry("04-unix-std link -> usr/bin", "lrwxrwxrwx", "7", "2004/03/15 00:00:00");
+        QTest::newRow("listed with its folder: the name's last part, the whole target")
+            << "lrwxrwxrwx 1 u g 7 Mar 15 2004 pub/www -> ../htdocs/x" << june << false
+            << entry("www -> ../htdocs/x", "lrwxrwxrwx", "7", "2004/03/15 00:00:00");
         QTest::newRow("name with blanks")
             << "-rw-r--r-- 1 u g 12 Jan 2 09:05 my file.txt" << june << false
             << entry("my file.txt", "-rw-r--r--", "12", "2026/01/02 09:05:00");

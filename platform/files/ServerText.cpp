@@ -1,4 +1,6 @@
-#include "ftpengine/TextDecoding.h"
+#include "platform/files/ServerText.h"
+
+#include "platform/files/NativeName.h"
 
 namespace {
 
@@ -115,4 +117,14 @@ QString DisplayServerText(const QString& text)
         c = b < 0xA0 ? QChar(k80[b - 0x80]) : QChar(b);
     }
     return out;
+}
+
+QString RecordFormOfLocalName(const QString& localPath)
+{
+    return DecodeServerText(EncodeFileName(localPath));
+}
+
+QString LocalNameOfRecordForm(const QString& text)
+{
+    return DecodeFileName(EncodeServerText(text));
 }
