@@ -22,3 +22,6 @@ bool OpenFileForReading(QFile& file, const QString& path, QString* error = nullp
 // path, so a failed write never leaves half a file; the permissions are kept.
 // Empty on success, else the reason.
 QString ReplaceFileContents(const QString& path, const QByteArray& bytes);
+// As OpenFileForReading, for regular files only: a pipe, a device or a
+// folder is refused without waiting on it.
+bool OpenRegularFileForReading(QFile& file, const QString& path, QString* error = nullptr);
