@@ -30,6 +30,7 @@ struct State {
     int font = -1; // number in the font table, -1 the document's default
     int unicodeSkip = 1;
     bool skip = false; // inside a destination that is not shown
+    bool inTable = false; // the paragraph is in a table cell (\intbl)
     Destination destination = Destination::Text;
 };
 
@@ -273,6 +274,7 @@ public:
             // Other control bytes are no text.
         }
         flushBytes();
+        releaseCellPar();
         doc.ok = true;
         doc.cut = m_cut;
         doc.bytesRead = m_pos;
@@ -403,10 +405,23 @@ private:
             appendText(QString(QChar(*symbol)));
             return;
         }
-        if (w == "par" || w == "line" || w == "sect" || w == "page" || w == "row" || w == "nestrow")
+        if (w == "par" && m_state.inTable && !m_state.skip) {
+            // The end of a cell's last paragraph is the cell's end.
+            flushBytes();
+            m_cellPar = true;
+            m_cellParFormat = runFormat();
+        } else if (w == "par" || w == "line" || w == "sect" || w == "page")
             appendText(QStringLiteral("\n"));
-        else if (w == "tab" || w == "cell" || w == "nestcell")
+        else if (w == "row" || w == "nestrow")
+            endCell(QStringLiteral("\n"));
+        else if (w == "cell" || w == "nestcell")
+            endCell(QStringLiteral("\t"));
+        else if (w == "tab")
             appendText(QStringLiteral("\t"));
+        else if (w == "intbl")
+            m_state.inTable = true;
+        else if (w == "pard")
+            m_state.inTable = false;
         else if (w == "nesttableprops")
             // Marked "\*" for older readers, yet it ends the nested rows.
             m_state.skip = !m_stack.isEmpty() && m_stack.last().skip;
@@ -525,11 +540,29 @@ private:
         return true;
     }
 
+    void endCell(const QString& end)
+    {
+        if (m_state.skip || m_state.destination != Destination::Text)
+            return;
+        m_cellPar = false;
+        appendText(end);
+    }
+
+    // A paragraph end held back in a cell shows when more of the cell follows.
+    void releaseCellPar()
+    {
+        if (!m_cellPar)
+            return;
+        m_cellPar = false;
+        addRun(QStringLiteral("\n"), m_cellParFormat);
+    }
+
     // Bytes of one code page are gathered and decoded together.
     void appendByte(char c)
     {
         if (m_state.skip || m_state.destination != Destination::Text || skippedAfterUnicode())
             return;
+        releaseCellPar();
         const int codePage = currentCodePage();
         if (!m_bytes.isEmpty()
             && (!runFormat().sameFormat(m_bytesFormat) || codePage != m_bytesCodePage))
@@ -549,6 +582,7 @@ private:
         if (m_state.skip || m_state.destination != Destination::Text || skippedAfterUnicode())
             return;
         flushBytes();
+        releaseCellPar();
         addRun(text, runFormat());
     }
 
@@ -604,6 +638,8 @@ private:
     State m_state;
     QList<State> m_stack;
     bool m_groupStart = false;
+    bool m_cellPar = false;
+    RtfRun m_cellParFormat;
     int m_pendingSkip = 0;
     QList<std::optional<quint32>> m_colours;
     int m_red = 0, m_green = 0, m_blue = 0;

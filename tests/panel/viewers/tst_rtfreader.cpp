@@ -84,6 +84,10 @@ void tst_RtfReader::runs_data()
         << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl foo\\cell bar\\cell\\row"
                       "\\trowd\\cellx1000\\cellx2000\\pard\\intbl 1\\cell 1\\cell\\row}")
         << QStringList { "foo\tbar\t\n1\t1\t\n|" };
+    QTest::newRow("a cell's last paragraph ends with the cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx1\\cellx2{\\pard\\intbl a\\par}\\cell"
+                      "{\\pard\\intbl b\\par\\pard\\intbl c\\par}\\cell\\row\\pard after\\par}")
+        << QStringList { "a\tb\nc\t\nafter\n|" };
     QTest::newRow("nested cells and rows, the fallback for old readers not")
         << QByteArray("{\\rtf1 a\\cell{\\pard\\intbl\\itap2 b\\nestcell c\\nestcell"
                       "{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}{\\nonesttables\\par}}\\row}")
