@@ -12,6 +12,7 @@ corvane_packages_test=(
   python3-pyftpdlib xvfb xauth openbox
   sox libsox-fmt-mp3 lame
   zlib1g-dev libdeflate-dev curl clang-format unzip
+  pandoc
 )
 
 corvane_ensure_deps() {
