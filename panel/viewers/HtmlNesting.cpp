@@ -24,6 +24,8 @@ bool notSelfNesting(const QString& n)
     return n == QLatin1String("p") || n == QLatin1String("li");
 }
 
+// Where Qt moves an element up out of a parent it does not allow. Only rules
+// it is known to apply: moving up where Qt does not would undercount.
 bool allowedIn(const QString& n, const QString& parent)
 {
     if (n == QLatin1String("dd"))
@@ -38,8 +40,6 @@ bool allowedIn(const QString& n, const QString& parent)
     if (n == QLatin1String("thead") || n == QLatin1String("tbody") || n == QLatin1String("tfoot")
         || n == QLatin1String("caption"))
         return parent == QLatin1String("table");
-    if (n == QLatin1String("body") || n == QLatin1String("head"))
-        return parent == QLatin1String("html");
     return true;
 }
 

@@ -66,6 +66,8 @@ void tst_HtmlNesting::tablesBounded_data()
         << repeated(QStringLiteral("<td>a</tr>"), n) + "core";
     QTest::newRow("closes of elements that are not open")
         << repeated(QStringLiteral("<table></b></td><tr></tr ><td></div>"), n) + "core";
+    QTest::newRow("a body inside a cell")
+        << repeated(QStringLiteral("<table><tr><td><body>"), n) + "core";
     QTest::newRow("cells put above a list")
         << repeated(QStringLiteral("<table><tr><td><dl><div><dt></div>"), n) + "core";
 }

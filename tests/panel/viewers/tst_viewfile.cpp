@@ -63,6 +63,7 @@ private slots:
     void pageResourcesOnlyRegularFiles();
     void deepTablesBounded();
     void linksFollowed();
+    void richTextScreenshot();
 
 private:
     QString file(const QString& name, const QByteArray& bytes);
@@ -382,6 +383,33 @@ void tst_ViewFile::linksFollowed()
     web->followLink(QUrl(QStringLiteral("file:///dev/zero")));
     QTest::qWait(50);
     QCOMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(other));
+}
+
+// Only with CORVANE_RICHTEXT_SCREENSHOT=<file.png> (for the docs).
+void tst_ViewFile::richTextScreenshot()
+{
+    const QString shot = qEnvironmentVariable("CORVANE_RICHTEXT_SCREENSHOT");
+    if (shot.isEmpty())
+        QSKIP("CORVANE_RICHTEXT_SCREENSHOT not set");
+    const QByteArray row = "\\trowd\\cellx2200\\cellx3600\\cellx5200\\pard\\intbl ";
+    const QString path = file(QStringLiteral("stock.rtf"),
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}"
+        "{\\f1\\fswiss Helvetica;}{\\f2\\fmodern Courier New;}}"
+        "{\\colortbl;\\red192\\green0\\blue0;\\red0\\green96\\blue160;\\red0\\green128\\blue0;"
+        "\\red255\\green240\\blue160;}"
+        "{\\f1\\fs32\\b\\cf2 Stock list\\par}\\pard\\fs24 Items on hand, "
+        "{\\i checked} on {\\b Monday}:\\par "
+            + row + "{\\b Item}\\cell{\\b Count}\\cell{\\b State}\\cell\\row " + row
+            + "Bolts\\cell 120\\cell{\\cf3 in stock}\\cell\\row " + row
+            + "Nuts\\cell 0\\cell{\\cf1\\b sold out}\\cell\\row " + row
+            + "Washers\\cell 15\\cell{\\highlight4 low}\\cell\\row "
+              "\\pard{\\f2 Order code: W-15}\\par"
+              "\\bullet\\tab Caf\\'e9 \\ldblquote "
+              "Ta\\u1073?\\u1083?\\u1080?\\u1094?\\u1103?\\rdblquote\\par}");
+    m_panel->picViewer->setGeometry(0, 0, 520, 300);
+    m_panel->ViewFile(path);
+    QVERIFY(textShown());
+    QVERIFY(m_panel->picViewer->grab().save(shot));
 }
 
 QTEST_MAIN(tst_ViewFile)
