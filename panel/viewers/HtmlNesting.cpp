@@ -260,7 +260,8 @@ private:
                 || mayNotHaveChildren(m_chain.at(parent - 1))))
             --parent;
         m_chain.resize(parent);
-        if (!closed && !mayNotHaveChildren(name))
+        // Qt never nests under an element without a name ("<=" in text).
+        if (!closed && !mayNotHaveChildren(name) && !name.isEmpty())
             m_chain.append(name);
         return true;
     }

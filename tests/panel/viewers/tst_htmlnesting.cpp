@@ -105,6 +105,10 @@ void tst_HtmlNesting::shallowPagesUnchanged()
     const QString siblings
         = repeated(QStringLiteral("<table><tr><td>c</td></tr></table><p>"), 1000);
     QCOMPARE(BoundHtmlNesting(siblings), siblings);
+    // "<=" in text is no element to nest in.
+    const QString comparisons
+        = repeated(QStringLiteral("<p>x <= y"), 100) + "<table><tr><td>t</td></tr></table>";
+    QCOMPARE(BoundHtmlNesting(comparisons), comparisons);
 }
 
 QTEST_MAIN(tst_HtmlNesting)
