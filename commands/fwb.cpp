@@ -11,6 +11,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+#include "panel/viewers/HtmlDocument.h"
 #include "platform/helpers/mFunctionsEx.h"
 #include "platform/registry/SettingsStore.h"
 
@@ -47,9 +48,10 @@ QString UpdatePageBase()
     return ReadSettingText(QStringLiteral("UpdatePageBase"), kDefaultBase);
 }
 
-fwb::fwb(const QUrl& url, bool automatic, QWidget* owner)
+fwb::fwb(const QUrl& url, bool automatic, QWidget* owner, int deadlineMs)
     : QDialog(owner, Qt::Window)
     , m_automatic(automatic)
+    , m_deadlineMs(deadlineMs)
 {
     setObjectName(QStringLiteral("fwb"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -66,6 +68,9 @@ fwb::fwb(const QUrl& url, bool automatic, QWidget* owner)
     objwb = new QTextBrowser(this);
     objwb->setObjectName(QStringLiteral("objwb"));
     objwb->setOpenLinks(false);
+    // A page from the network gets no local file at all, nor anything else.
+    m_page = new HtmlDocument([](int, const QUrl&) { return QByteArray(); }, objwb);
+    objwb->setDocument(m_page);
     objwb->setGeometry(0, 0, width(), height());
     connect(objwb, &QTextBrowser::anchorClicked, this, [](const QUrl& link) {
         if (link.scheme() == QLatin1String("https") || link.scheme() == QLatin1String("http"))
@@ -98,9 +103,18 @@ void fwb::navigate(const QUrl& url)
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
     m_reply = m_network->get(request);
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        if (m_reply && m_outcome == Outcome::Waiting) {
+            m_timedOut = true;
+            m_reply->abort();
+        }
+    });
+    m_deadline->start(m_deadlineMs);
     connect(m_reply, &QNetworkReply::readyRead, this, [this] {
-        m_page += m_reply->read(kLargestPage + 1 - m_page.size());
-        if (m_page.size() > kLargestPage)
+        m_bytes += m_reply->read(kLargestPage + 1 - m_bytes.size());
+        if (m_bytes.size() > kLargestPage)
             m_reply->abort();
     });
     connect(m_reply, &QNetworkReply::finished, this, [this] { replyFinished(); });
@@ -112,10 +126,16 @@ void fwb::replyFinished()
     if (!reply)
         return;
     reply->deleteLater();
-    m_page += reply->read(qMax<qint64>(0, kLargestPage + 1 - m_page.size()));
+    if (m_deadline)
+        m_deadline->stop();
+    if (m_timedOut) {
+        finish(Outcome::Offline, kOffline);
+        return;
+    }
+    m_bytes += reply->read(qMax<qint64>(0, kLargestPage + 1 - m_bytes.size()));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QUrl finalUrl = reply->url();
-    if (m_page.size() > kLargestPage || status == 0) {
+    if (m_bytes.size() > kLargestPage || status == 0) {
         finish(Outcome::Offline, kOffline);
         return;
     }
@@ -125,7 +145,7 @@ void fwb::replyFinished()
         finish(Outcome::NoUpdates, kNoUpdates);
         return;
     }
-    objwb->setHtml(DecodeAnsi(m_page));
+    m_page->setBoundedHtml(DecodeAnsi(m_bytes));
     if (objwb->documentTitle().contains(QLatin1String("Corvane Updates"), Qt::CaseInsensitive)) {
         setWindowTitle(QStringLiteral("Corvane Updates Are Ready To Download"));
         show();

@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QUrl>
 
+class HtmlDocument;
 class QNetworkAccessManager;
+class QTimer;
 class QNetworkReply;
 class QTextBrowser;
 
@@ -27,7 +29,10 @@ public:
     // automatic: the reminder opened it (then the offline and no-updates
     // outcomes close the window at once). A page that arrives shows the
     // window, shown or not before.
-    fwb(const QUrl& url, bool automatic, QWidget* owner);
+    // The check as a whole ends after deadlineMs, however slowly the page
+    // comes in.
+    static constexpr int kCheckDeadlineMs = 45000;
+    fwb(const QUrl& url, bool automatic, QWidget* owner, int deadlineMs = kCheckDeadlineMs);
     ~fwb() override;
 
     Outcome outcome() const { return m_outcome; }
@@ -48,8 +53,12 @@ private:
 
     QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
-    QByteArray m_page;
+    QByteArray m_bytes;
+    HtmlDocument* m_page = nullptr;
+    QPointer<QTimer> m_deadline; // one for the whole check
+    bool m_timedOut = false;
     bool m_automatic = false;
+    int m_deadlineMs = kCheckDeadlineMs;
     bool m_unloaded = false;
     Outcome m_outcome = Outcome::Waiting;
 };

@@ -14,6 +14,7 @@ corvane_packages_test=(
   zlib1g-dev libdeflate-dev curl clang-format unzip
   arj p7zip-full zip libarchive-tools
   sqlite3
+  pandoc
 )
 # The FTP pool benchmark's peer.
 corvane_packages_test+=(lftp)

@@ -7,6 +7,7 @@
 #include "panel/viewers/MappedFile.h"
 #include "panel/viewers/RtfReader.h"
 #include "panel/viewers/TextViewer.h"
+#include "panel/viewers/TextViewerRules.h"
 
 RichTextViewer::RichTextViewer(TextViewer* box)
     : m_box(box)
@@ -23,12 +24,39 @@ QWidget* RichTextViewer::widget() const
     return m_box;
 }
 
+namespace {
+
+QFont::StyleHint styleHintOf(RtfFontKind kind)
+{
+    switch (kind) {
+    case RtfFontKind::Serif:
+        return QFont::Serif;
+    case RtfFontKind::Sans:
+        return QFont::SansSerif;
+    case RtfFontKind::Mono:
+        return QFont::Monospace;
+    case RtfFontKind::Script:
+        return QFont::Cursive;
+    case RtfFontKind::Decorative:
+        return QFont::Decorative;
+    case RtfFontKind::Any:
+        break;
+    }
+    return QFont::AnyStyle;
+}
+
+} // namespace
+
 bool RichTextViewer::showFile(const QString& path)
 {
     const MappedFile file(path);
     if (!file.ok())
         return false;
-    const RtfDocument rtf = ReadRtf(file.bytes());
+    // The text is bounded by the Text Box Limit, as in the text view; the
+    // bytes read, pictures included, by a bound of their own.
+    const qint64 limit = TextLimitBytes(m_box->look().limitText).value_or(kDefaultTextBoxLimit);
+    const QByteArrayView bytes = file.bytes().first(qMin(file.bytes().size(), kMaxRichTextBytes));
+    const RtfDocument rtf = ReadRtf(bytes, qsizetype(qMin<qint64>(limit, kMaxRichTextBytes)));
     if (!rtf.ok)
         return false;
 
@@ -37,14 +65,21 @@ bool RichTextViewer::showFile(const QString& path)
     font.setPointSizeF(m_box->look().fontSize > 0 ? m_box->look().fontSize : 9);
     doc->setDefaultFont(font);
     QTextCursor cursor(doc);
+    cursor.beginEditBlock();
     for (const RtfRun& run : rtf.runs) {
         QTextCharFormat f;
         f.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
         f.setFontItalic(run.italic);
         f.setFontUnderline(run.underline);
         f.setFontPointSize(run.halfPoints / 2.0);
+        if (!run.fontName.isEmpty()) {
+            f.setFontFamilies(QStringList { run.fontName });
+            f.setFontStyleHint(styleHintOf(run.fontKind));
+        }
         if (run.rgb)
             f.setForeground(QColor::fromRgb(*run.rgb));
+        if (run.background)
+            f.setBackground(QColor::fromRgb(*run.background));
         // Paragraph ends become blocks; the rest goes in as it is.
         const QStringList lines = run.text.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -53,8 +88,11 @@ bool RichTextViewer::showFile(const QString& path)
             cursor.insertText(lines.at(i), f);
         }
     }
+    cursor.endEditBlock();
     doc->setModified(false);
-    m_box->showDocument(doc);
+    const qint64 read
+        = rtf.cut || bytes.size() < file.bytes().size() ? rtf.bytesRead : file.bytes().size();
+    m_box->showDocument(doc, file.bytes().size(), read);
     return true;
 }
 

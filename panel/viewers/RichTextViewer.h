@@ -1,6 +1,6 @@
 #pragma once
 // Rich-text files, read by our own reader and shown in the text viewer's box,
-// read-only and never written back.
+// in the viewer's colours and never written back.
 
 #include "panel/viewers/Viewer.h"
 
@@ -17,6 +17,9 @@ public:
     void clear() override;
     void selectAll() override;
     bool searchNext(const QString& text) override;
+
+    // Bytes of a rich-text file read at most, whatever the Text Box Limit.
+    static constexpr qint64 kMaxRichTextBytes = 64 * 1024 * 1024;
 
 private:
     TextViewer* m_box;

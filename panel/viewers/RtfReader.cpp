@@ -1,6 +1,10 @@
 #include "panel/viewers/RtfReader.h"
 
+#include <QHash>
+#include <QStringDecoder>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 #include "platform/helpers/mFunctionsEx.h"
 
@@ -8,6 +12,13 @@ namespace {
 
 // Deeper nesting than this is not a document but an attack on the stack.
 constexpr int kMaxDepth = 512;
+// Font and colour tables longer than this are not a document's either.
+constexpr int kMaxTableEntries = 32768;
+// The pseudo code page of fonts with the symbol character set.
+constexpr int kSymbolCodePage = 42;
+constexpr int kAnsiCodePage = 1252;
+
+enum class Destination { Text, FontTable, ColourTable };
 
 struct State {
     bool bold = false;
@@ -15,9 +26,18 @@ struct State {
     bool underline = false;
     int halfPoints = 24;
     int colour = -1; // index into the colour table, -1 automatic
+    int background = -1; // index into the colour table, -1 none
+    int font = -1; // number in the font table, -1 the document's default
     int unicodeSkip = 1;
     bool skip = false; // inside a destination that is not shown
-    bool colourTable = false;
+    bool inTable = false; // the paragraph is in a table cell (\intbl)
+    Destination destination = Destination::Text;
+};
+
+struct Font {
+    QString name;
+    RtfFontKind kind = RtfFontKind::Any;
+    int codePage = 0; // 0: the document's
 };
 
 bool isLetter(char c)
@@ -41,25 +61,150 @@ int hexValue(char c)
     return -1;
 }
 
+bool wordIs(QByteArrayView word, const char* name)
+{
+    return word == QByteArrayView(name, qsizetype(std::strlen(name)));
+}
+
 // Destinations whose text is never shown.
 bool skippedDestination(QByteArrayView word)
 {
-    static const char* const kSkipped[] = { "fonttbl", "stylesheet", "info", "pict", "header",
-        "footer", "headerl", "headerr", "headerf", "footerl", "footerr", "footerf", "footnote",
-        "object", "objdata", "themedata", "colorschememapping", "datastore", "latentstyles",
-        "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl", "filetbl", "revtbl",
-        "fldinst", "bkmkstart", "bkmkend", "field" /* fldrslt re-enables */ };
+    static const char* const kSkipped[] = { "stylesheet", "info", "pict", "header", "footer",
+        "headerl", "headerr", "headerf", "footerl", "footerr", "footerf", "footnote", "object",
+        "objdata", "themedata", "colorschememapping", "datastore", "latentstyles", "listtable",
+        "listoverridetable", "rsidtbl", "generator", "xmlnstbl", "filetbl", "revtbl", "fldinst",
+        "bkmkstart", "bkmkend", "nonesttables", "field" /* fldrslt re-enables */ };
     for (const char* name : kSkipped) {
-        if (word == QByteArrayView(name, qsizetype(std::strlen(name))))
+        if (wordIs(word, name))
             return true;
     }
     return false;
 }
 
+// Control words that stand for one character.
+std::optional<char16_t> symbolWord(QByteArrayView word)
+{
+    static const struct {
+        const char* word;
+        char16_t ch;
+    } kSymbols[]
+        = { { "bullet", 0x2022 }, { "endash", 0x2013 }, { "emdash", 0x2014 }, { "lquote", 0x2018 },
+              { "rquote", 0x2019 }, { "ldblquote", 0x201C }, { "rdblquote", 0x201D },
+              { "enspace", 0x2002 }, { "emspace", 0x2003 }, { "qmspace", 0x2005 } };
+    for (const auto& s : kSymbols) {
+        if (wordIs(word, s.word))
+            return s.ch;
+    }
+    return std::nullopt;
+}
+
+// The code page of a font's \fcharset; 0 for the document's own.
+int codePageOfCharset(int charset)
+{
+    switch (charset) {
+    case 0:
+        return kAnsiCodePage;
+    case 2:
+        return kSymbolCodePage;
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 130:
+        return 1361;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    case 255:
+        return 437;
+    default:
+        return 0;
+    }
+}
+
+QByteArray codecName(int codePage)
+{
+    switch (codePage) {
+    case 437:
+    case 850:
+    case 852:
+    case 866:
+        return "IBM" + QByteArray::number(codePage);
+    case 932:
+        return "Shift_JIS";
+    case 936:
+        return "GBK";
+    case 950:
+        return "Big5";
+    case 10000:
+        return "macintosh";
+    case 20866:
+        return "KOI8-R";
+    case 65001:
+        return "UTF-8";
+    default:
+        return "windows-" + QByteArray::number(codePage);
+    }
+}
+
+// Bytes in code pages, with one decoder kept per code page.
+class CodePages {
+public:
+    QString decode(int codePage, const QByteArray& bytes)
+    {
+        if (codePage == kAnsiCodePage)
+            return DecodeCp1252(bytes.constData(), bytes.size());
+        if (codePage == kSymbolCodePage) {
+            QString text = DecodeCp1252(bytes.constData(), bytes.size());
+            // The list bullets of the symbol fonts.
+            for (QChar& c : text) {
+                if (c == QChar(0xB7))
+                    c = QChar(0x2022);
+                else if (c == QChar(0xA7))
+                    c = QChar(0x25AA);
+            }
+            return text;
+        }
+        std::unique_ptr<QStringDecoder>& decoder = m_decoders[codePage];
+        if (!decoder) {
+            decoder = std::make_unique<QStringDecoder>(
+                codecName(codePage).constData(), QStringConverter::Flag::Stateless);
+        }
+        if (!decoder->isValid())
+            return DecodeCp1252(bytes.constData(), bytes.size());
+        return decoder->decode(bytes);
+    }
+
+private:
+    std::unordered_map<int, std::unique_ptr<QStringDecoder>> m_decoders;
+};
+
 class Reader {
 public:
-    explicit Reader(QByteArrayView bytes)
+    Reader(QByteArrayView bytes, qsizetype textLimit)
         : m_in(bytes)
+        , m_limit(textLimit)
     {
     }
 
@@ -70,7 +215,7 @@ public:
             doc.error = QStringLiteral("The file is not in rich-text format.");
             return doc;
         }
-        while (m_pos < m_in.size()) {
+        while (m_pos < m_in.size() && !m_cut) {
             const char c = m_in[m_pos];
             if (c == '{') {
                 ++m_pos;
@@ -79,13 +224,18 @@ public:
                     return doc;
                 }
                 m_stack.append(m_state);
-                m_state.colourTable = false;
+                if (m_state.destination == Destination::ColourTable)
+                    m_state.destination = Destination::Text;
                 m_groupStart = true;
+                m_pendingSkip = 0;
                 continue;
             }
             if (c == '}') {
                 ++m_pos;
                 flushBytes();
+                if (m_state.destination == Destination::FontTable && !m_state.skip)
+                    endFont();
+                m_pendingSkip = 0;
                 if (m_stack.isEmpty())
                     break; // the end of the document
                 m_state = m_stack.takeLast();
@@ -103,23 +253,42 @@ public:
             m_groupStart = false;
             if (c == '\r' || c == '\n')
                 continue;
-            if (m_state.colourTable) {
+            if (m_state.destination == Destination::ColourTable) {
                 if (c == ';')
                     endColour();
                 continue;
             }
+            if (m_state.destination == Destination::FontTable) {
+                if (m_state.skip)
+                    continue;
+                if (c == ';')
+                    endFont();
+                else
+                    m_fontEntry.nameBytes.append(c);
+                continue;
+            }
             if (c == '\t')
                 appendText(QStringLiteral("\t"));
-            else
+            else if (static_cast<unsigned char>(c) >= 0x20)
                 appendByte(c);
+            // Other control bytes are no text.
         }
         flushBytes();
+        releaseCellPar();
         doc.ok = true;
+        doc.cut = m_cut;
+        doc.bytesRead = m_pos;
         doc.runs = std::move(m_runs);
         return doc;
     }
 
 private:
+    struct FontEntry {
+        int number = -1;
+        QByteArray nameBytes;
+        Font font;
+    };
+
     void controlWord()
     {
         ++m_pos; // the backslash
@@ -181,10 +350,13 @@ private:
                 const int lo = hexValue(m_in[m_pos + 1]);
                 if (hi >= 0 && lo >= 0) {
                     m_pos += 2;
-                    if (m_pendingSkip > 0)
-                        --m_pendingSkip;
-                    else
-                        appendByte(char(hi * 16 + lo));
+                    const char byte = char(hi * 16 + lo);
+                    if (m_state.destination == Destination::FontTable) {
+                        if (!m_state.skip)
+                            m_fontEntry.nameBytes.append(byte);
+                    } else {
+                        appendByte(byte);
+                    }
                 }
             }
             break;
@@ -205,12 +377,17 @@ private:
             m_state.skip = true;
             return;
         }
+        if (w == "fonttbl") {
+            m_state.destination = Destination::FontTable;
+            m_fontEntry = FontEntry();
+            return;
+        }
         if (w == "colortbl") {
-            m_state.colourTable = true;
+            m_state.destination = Destination::ColourTable;
             m_state.skip = true;
             return;
         }
-        if (m_state.colourTable) {
+        if (m_state.destination == Destination::ColourTable) {
             if (w == "red")
                 m_red = qBound(0, n, 255);
             else if (w == "green")
@@ -220,10 +397,34 @@ private:
             m_colourGiven = true;
             return;
         }
-        if (w == "par" || w == "line" || w == "sect" || w == "page")
+        if (m_state.destination == Destination::FontTable) {
+            fontTableWord(w, hasParam, n);
+            return;
+        }
+        if (const std::optional<char16_t> symbol = symbolWord(w)) {
+            appendText(QString(QChar(*symbol)));
+            return;
+        }
+        if (w == "par" && m_state.inTable && !m_state.skip) {
+            // The end of a cell's last paragraph is the cell's end.
+            flushBytes();
+            m_cellPar = true;
+            m_cellParFormat = runFormat();
+        } else if (w == "par" || w == "line" || w == "sect" || w == "page")
             appendText(QStringLiteral("\n"));
+        else if (w == "row" || w == "nestrow")
+            endCell(QStringLiteral("\n"));
+        else if (w == "cell" || w == "nestcell")
+            endCell(QStringLiteral("\t"));
         else if (w == "tab")
             appendText(QStringLiteral("\t"));
+        else if (w == "intbl")
+            m_state.inTable = true;
+        else if (w == "pard")
+            m_state.inTable = false;
+        else if (w == "nesttableprops")
+            // Marked "\*" for older readers, yet it ends the nested rows.
+            m_state.skip = !m_stack.isEmpty() && m_stack.last().skip;
         else if (w == "b")
             m_state.bold = on;
         else if (w == "i")
@@ -236,10 +437,25 @@ private:
             m_state.halfPoints = hasParam && n > 0 ? qMin(n, 3276) : 24;
         else if (w == "cf")
             m_state.colour = hasParam ? qMax(0, n) : -1;
+        else if (w == "highlight" || w == "cb" || w == "chcbpat")
+            m_state.background = hasParam && n > 0 ? n : -1;
+        else if (w == "f")
+            m_state.font = hasParam ? n : -1;
+        else if (w == "deff")
+            m_defaultFont = n;
+        else if (w == "ansicpg" && n > 0)
+            m_docCodePage = n;
+        else if (w == "mac")
+            m_docCodePage = 10000;
+        else if (w == "pc")
+            m_docCodePage = 437;
+        else if (w == "pca")
+            m_docCodePage = 850;
         else if (w == "plain") {
             m_state.bold = m_state.italic = m_state.underline = false;
             m_state.halfPoints = 24;
-            m_state.colour = -1;
+            m_state.colour = m_state.background = -1;
+            m_state.font = -1;
         } else if (w == "uc")
             m_state.unicodeSkip = qBound(0, n, 16);
         else if (w == "u" && hasParam) {
@@ -253,47 +469,128 @@ private:
             m_state.skip = false;
     }
 
+    void fontTableWord(QByteArrayView w, bool hasParam, int n)
+    {
+        if (w == "f" && hasParam) {
+            endFont();
+            m_fontEntry.number = n;
+        } else if (w == "fcharset") {
+            m_fontEntry.font.codePage = codePageOfCharset(n);
+        } else if (w == "cpg" && n > 0) {
+            m_fontEntry.font.codePage = n;
+        } else if (w == "froman") {
+            m_fontEntry.font.kind = RtfFontKind::Serif;
+        } else if (w == "fswiss") {
+            m_fontEntry.font.kind = RtfFontKind::Sans;
+        } else if (w == "fmodern") {
+            m_fontEntry.font.kind = RtfFontKind::Mono;
+        } else if (w == "fscript") {
+            m_fontEntry.font.kind = RtfFontKind::Script;
+        } else if (w == "fdecor" || w == "ftech") {
+            m_fontEntry.font.kind = RtfFontKind::Decorative;
+        }
+    }
+
+    void endFont()
+    {
+        if (m_fontEntry.number >= 0 && m_fonts.size() < kMaxTableEntries) {
+            Font font = m_fontEntry.font;
+            const int cp = font.codePage ? font.codePage : m_docCodePage;
+            font.name
+                = m_codePages
+                      .decode(cp == kSymbolCodePage ? kAnsiCodePage : cp, m_fontEntry.nameBytes)
+                      .trimmed();
+            m_fonts.insert(m_fontEntry.number, font);
+        }
+        m_fontEntry = FontEntry();
+    }
+
     void endColour()
     {
         // An entry without colour words is the automatic colour.
-        if (m_colourGiven)
-            m_colours.append((quint32(m_red) << 16) | (quint32(m_green) << 8) | quint32(m_blue));
-        else
-            m_colours.append(std::nullopt);
+        if (m_colours.size() < kMaxTableEntries) {
+            if (m_colourGiven)
+                m_colours.append(
+                    (quint32(m_red) << 16) | (quint32(m_green) << 8) | quint32(m_blue));
+            else
+                m_colours.append(std::nullopt);
+        }
         m_red = m_green = m_blue = 0;
         m_colourGiven = false;
     }
 
-    // Bytes of the document's code page are gathered and decoded together.
+    const Font* currentFont() const
+    {
+        const auto it = m_fonts.constFind(m_state.font >= 0 ? m_state.font : m_defaultFont);
+        return it == m_fonts.constEnd() ? nullptr : &it.value();
+    }
+
+    int currentCodePage() const
+    {
+        const Font* font = currentFont();
+        return font && font->codePage ? font->codePage : m_docCodePage;
+    }
+
+    // One fallback character after \u is passed over for each unit of \uc.
+    bool skippedAfterUnicode()
+    {
+        if (m_pendingSkip <= 0)
+            return false;
+        --m_pendingSkip;
+        return true;
+    }
+
+    void endCell(const QString& end)
+    {
+        if (m_state.skip || m_state.destination != Destination::Text)
+            return;
+        m_cellPar = false;
+        appendText(end);
+    }
+
+    // A paragraph end held back in a cell shows when more of the cell follows.
+    void releaseCellPar()
+    {
+        if (!m_cellPar)
+            return;
+        m_cellPar = false;
+        addRun(QStringLiteral("\n"), m_cellParFormat);
+    }
+
+    // Bytes of one code page are gathered and decoded together.
     void appendByte(char c)
     {
-        if (m_state.skip)
+        if (m_state.skip || m_state.destination != Destination::Text || skippedAfterUnicode())
             return;
-        if (m_pendingSkip > 0) {
-            --m_pendingSkip;
-            return;
-        }
-        if (!m_bytes.isEmpty() && !currentFormatIsPending())
+        releaseCellPar();
+        const int codePage = currentCodePage();
+        if (!m_bytes.isEmpty()
+            && (!runFormat().sameFormat(m_bytesFormat) || codePage != m_bytesCodePage))
             flushBytes();
+        if (m_bytes.isEmpty()) {
+            m_bytesFormat = runFormat();
+            m_bytesCodePage = codePage;
+        }
         m_bytes.append(c);
-        m_bytesFormat = runFormat();
+        // Each byte gives at most one character: decode before the limit passes.
+        if (m_limit >= 0 && m_produced + m_bytes.size() > m_limit)
+            flushBytes();
     }
 
     void appendText(const QString& text)
     {
-        if (m_state.skip)
+        if (m_state.skip || m_state.destination != Destination::Text || skippedAfterUnicode())
             return;
         flushBytes();
+        releaseCellPar();
         addRun(text, runFormat());
     }
-
-    bool currentFormatIsPending() const { return runFormat().sameFormat(m_bytesFormat); }
 
     void flushBytes()
     {
         if (m_bytes.isEmpty())
             return;
-        addRun(DecodeCp1252(m_bytes.constData(), m_bytes.size()), m_bytesFormat);
+        addRun(m_codePages.decode(m_bytesCodePage, m_bytes), m_bytesFormat);
         m_bytes.clear();
     }
 
@@ -306,13 +603,24 @@ private:
         r.halfPoints = m_state.halfPoints;
         if (m_state.colour >= 0 && m_state.colour < m_colours.size())
             r.rgb = m_colours.at(m_state.colour);
+        if (m_state.background >= 0 && m_state.background < m_colours.size())
+            r.background = m_colours.at(m_state.background);
+        if (const Font* font = currentFont()) {
+            r.fontName = font->name;
+            r.fontKind = font->kind;
+        }
         return r;
     }
 
-    void addRun(const QString& text, const RtfRun& format)
+    void addRun(QString text, const RtfRun& format)
     {
+        if (m_limit >= 0 && text.size() > m_limit - m_produced) {
+            text.truncate(m_limit - m_produced);
+            m_cut = true;
+        }
         if (text.isEmpty())
             return;
+        m_produced += text.size();
         if (!m_runs.isEmpty() && m_runs.last().sameFormat(format)) {
             m_runs.last().text += text;
             return;
@@ -323,22 +631,33 @@ private:
     }
 
     QByteArrayView m_in;
+    qsizetype m_limit = -1;
     qsizetype m_pos = 0;
+    qsizetype m_produced = 0;
+    bool m_cut = false;
     State m_state;
     QList<State> m_stack;
     bool m_groupStart = false;
+    bool m_cellPar = false;
+    RtfRun m_cellParFormat;
     int m_pendingSkip = 0;
     QList<std::optional<quint32>> m_colours;
     int m_red = 0, m_green = 0, m_blue = 0;
     bool m_colourGiven = false;
+    QHash<int, Font> m_fonts;
+    FontEntry m_fontEntry;
+    int m_defaultFont = 0;
+    int m_docCodePage = kAnsiCodePage;
+    CodePages m_codePages;
     QByteArray m_bytes;
     RtfRun m_bytesFormat;
+    int m_bytesCodePage = kAnsiCodePage;
     QList<RtfRun> m_runs;
 };
 
 } // namespace
 
-RtfDocument ReadRtf(QByteArrayView bytes)
+RtfDocument ReadRtf(QByteArrayView bytes, qsizetype textLimit)
 {
-    return Reader(bytes).read();
+    return Reader(bytes, textLimit).read();
 }

@@ -404,11 +404,12 @@ void TextViewer::showListing(const QString& text)
         bar->hide();
     setSearchControlsVisible(true);
     rtbViewer->setPlainText(text);
-    setLocked(true, QStringLiteral("Read-only: the archive's list of contents."));
+    // Editable like any loaded text, but with no tag it is never saved.
+    setLocked(false);
     setModified(false);
 }
 
-void TextViewer::showDocument(QTextDocument* document)
+void TextViewer::showDocument(QTextDocument* document, qint64 fileLength, qint64 readBytes)
 {
     resetBox();
     show();
@@ -416,10 +417,19 @@ void TextViewer::showDocument(QTextDocument* document)
     for (QLabel* bar : lblProg)
         bar->hide();
     setSearchControlsVisible(true);
+    const bool cut = readBytes < fileLength;
+    if (cut) {
+        // Navy: the part of the file read; red: the part left out.
+        const int w = qMax(1, WidthTwips(picSrch));
+        const int loaded
+            = int(qint64(w) * qMax<qint64>(0, readBytes) / qMax<qint64>(1, fileLength));
+        placeProgress(1, { 0, 0, loaded, 90 });
+        placeProgress(2, { loaded, 0, w - loaded, 90 });
+    }
     rtbViewer->setDocument(document);
     // The box's own document stays its parent's; the new one belongs to the box.
     document->setParent(rtbViewer);
-    setLocked(true, QStringLiteral("Read-only: rich text is shown, not edited."));
+    setLocked(cut, cut ? QStringLiteral("Read-only: only the start of the file was read.") : QString());
     setModified(false);
 }
 

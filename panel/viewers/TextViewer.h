@@ -72,10 +72,13 @@ public:
     // Loads a file as text, or as its clean-ASCII extract. Never fails: a
     // file that cannot be read shows the reason in the box.
     bool showTextFile(const QString& path, bool cleanAscii);
-    // Shows text that is never written back (an archive listing).
+    // Shows text that is never written back (an archive listing), in the
+    // normal colour.
     void showListing(const QString& text);
-    // Shows a document that is never written back (rich text).
-    void showDocument(QTextDocument* document);
+    // Shows a document that is never written back (rich text). When only
+    // readBytes of the file's fileLength were read, the bars show the part
+    // left out and the view is locked.
+    void showDocument(QTextDocument* document, qint64 fileLength, qint64 readBytes);
 
     // The path an edit is saved to, "" when the text is not a file's.
     QString tag() const { return m_tag; }

@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QStringDecoder>
-#include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 
+#include "panel/viewers/HtmlDocument.h"
 #include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
 #include "platform/helpers/mFunctionsEx.h"
@@ -16,13 +18,14 @@ WebViewer::WebViewer(QWidget* parent)
     setObjectName(QStringLiteral("wbViewer"));
     setOpenLinks(false);
     setOpenExternalLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, &WebViewer::followLink);
     hide();
 }
 
 bool WebViewer::showFile(const QString& path)
 {
     QFile file;
-    if (!OpenFileForReading(file, path))
+    if (!OpenRegularFileForReading(file, path))
         return false;
     const QByteArray bytes = file.read(kMaxPageBytes);
     QStringDecoder decoder(
@@ -30,10 +33,24 @@ bool WebViewer::showFile(const QString& path)
     QString html = decoder(bytes);
     if (decoder.hasError())
         html = DecodeAnsi(bytes);
+
     // The URL keeps the name's own bytes, percent-encoded.
-    document()->setBaseUrl(QUrl::fromEncoded(FileUrlOf(QFileInfo(path).absoluteFilePath())));
-    setHtml(html);
+    const QUrl base = QUrl::fromEncoded(FileUrlOf(QFileInfo(path).absoluteFilePath()));
+    auto* page = new HtmlDocument(
+        [base](int, const QUrl& name) { return ReadLocalPageResource(base, name, kMaxPageBytes); },
+        this);
+    page->setBaseUrl(base);
+    page->setBoundedHtml(html);
+    HtmlDocument* old = m_page;
+    setDocument(page);
+    m_page = page;
+    delete old;
+    m_path = EncodeFileName(PathOfFileUrl(base.toEncoded()));
     show();
+    if (!m_pendingPath.isEmpty() && m_pendingPath == m_path && !m_pendingAnchor.isEmpty())
+        scrollToAnchor(m_pendingAnchor);
+    m_pendingPath.clear();
+    m_pendingAnchor.clear();
     return true;
 }
 
@@ -41,15 +58,44 @@ void WebViewer::clear()
 {
     hide();
     QTextBrowser::clear();
+    m_path.clear();
 }
 
 QVariant WebViewer::loadResource(int type, const QUrl& name)
 {
     Q_UNUSED(type);
-    const QUrl url = document()->baseUrl().resolved(name);
-    const QString path = PathOfFileUrl(url.toEncoded());
-    QFile file;
-    if (path.isEmpty() || !StatFile(path).isFile || !OpenFileForReading(file, path))
-        return {};
-    return file.read(kMaxPageBytes);
+    const QByteArray bytes = ReadLocalPageResource(document()->baseUrl(), name, kMaxPageBytes);
+    return bytes.isEmpty() ? QVariant() : QVariant(bytes);
+}
+
+void WebViewer::followLink(const QUrl& link)
+{
+    const QUrl target = document()->baseUrl().resolved(link);
+    const QString scheme = target.scheme().toLower();
+    if (scheme == QLatin1String("file")) {
+        const QByteArray path = EncodeFileName(PathOfFileUrl(target.toEncoded()));
+        if (path.isEmpty())
+            return;
+        const QString anchor = target.fragment(QUrl::FullyDecoded);
+        if (path == m_path) {
+            if (anchor.isEmpty())
+                verticalScrollBar()->setValue(0);
+            else
+                scrollToAnchor(anchor);
+            return;
+        }
+        m_pendingPath = path;
+        m_pendingAnchor = anchor;
+        // Not from inside the click: showing another file may hide this viewer.
+        QTimer::singleShot(0, this, [this, path] {
+            if (openLocal)
+                openLocal(DecodeFileName(path));
+        });
+        return;
+    }
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+        || scheme == QLatin1String("ftp") || scheme == QLatin1String("mailto")) {
+        if (openRemote)
+            openRemote(target);
+    }
 }

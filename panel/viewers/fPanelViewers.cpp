@@ -16,6 +16,7 @@
 #include "panel/viewers/WebViewer.h"
 #include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
+#include "platform/prompts/Prompts.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/SystemColours.h"
@@ -118,6 +119,13 @@ void fPanel::ViewFile(const QString& sFile)
         ResetTextViewer();
         if (!bBrowserAdded) {
             wbViewer = new WebViewer(picViewer);
+            wbViewer->openLocal = [this](const QString& path) { ViewFile(path); };
+            wbViewer->openRemote = [this](const QUrl& url) {
+                const QString failure = m_host ? m_host->OpenDocument(url.toString()) : QString();
+                if (!failure.isEmpty())
+                    Prompts::instance().messageBox(wbViewer, QMessageBox::Information,
+                        QApplication::applicationName(), failure);
+            };
             bBrowserAdded = true;
         }
         ResetViewer(kWebViewerName);

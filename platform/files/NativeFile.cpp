@@ -93,3 +93,32 @@ bool MakeFolderPath(const QString& path)
     }
     return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+bool OpenRegularFileForReading(QFile& file, const QString& path, QString* error)
+{
+    const QByteArray native = EncodeFileName(path);
+    // O_NONBLOCK: opening a pipe with no writer would wait for good.
+    const int fd = native.isEmpty()
+        ? -1
+        : ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = errnoText(native.isEmpty() ? ENOENT : errno);
+        return false;
+    }
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = QStringLiteral("Not a regular file");
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -30,3 +30,6 @@ int RemoveFile(const QString& path);
 // Makes the folder and every missing folder above it; false when it is not
 // a folder afterwards.
 bool MakeFolderPath(const QString& path);
+// As OpenFileForReading, for regular files only: a pipe, a device or a
+// folder is refused without waiting on it.
+bool OpenRegularFileForReading(QFile& file, const QString& path, QString* error = nullptr);

@@ -13,9 +13,13 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
+#include <sys/stat.h>
 
 #include "commands/ProgramVersion.h"
 #include "commands/fColours.h"
@@ -387,6 +391,78 @@ private slots:
         }
         if (serverUp)
             QVERIFY(server.requested.contains(QStringLiteral("/updates/20507.htm")));
+    }
+
+    // A server that sends its page one byte a second: the check still ends
+    // at its deadline, though every byte restarts the transfer's time-out.
+    void updateCheckHasOneDeadline()
+    {
+        QTcpServer slow;
+        QVERIFY(slow.listen(QHostAddress::LocalHost, 0));
+        QTimer drip;
+        QList<QPointer<QTcpSocket>> clients;
+        connect(&slow, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* s = slow.nextPendingConnection()) {
+                clients << s;
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                         "100000\r\n\r\n");
+            }
+        });
+        connect(&drip, &QTimer::timeout, this, [&] {
+            for (const QPointer<QTcpSocket>& s : clients) {
+                if (s)
+                    s->write("x");
+            }
+        });
+        drip.start(1000);
+        const QUrl url(
+            QStringLiteral("http://127.0.0.1:%1/updates/20507.htm").arg(slow.serverPort()));
+        QPointer<fwb> window = new fwb(url, false, nullptr, 3000);
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(window->outcome() != fwb::Outcome::Waiting, 30000);
+        QCOMPARE(window->outcome(), fwb::Outcome::Offline);
+        QVERIFY(!clients.isEmpty());
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // What a page from the network names on this machine is never read,
+    // and its nesting reaches Qt bounded.
+    void updatePageGetsNoLocalFile()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("pipe"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString own = dir.filePath(QStringLiteral("own.png"));
+        QImage picture(2, 2, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(own));
+        QByteArray page = "<html><head><title>Corvane Updates</title>"
+                          "<link rel=stylesheet href=\"file:///dev/zero\"></head><body>"
+                          "<img src=\"file:///dev/zero\"><img src=\"file://"
+            + QFile::encodeName(fifo) + "\"><img src=\"" + QFile::encodeName(own) + "\">";
+        for (int i = 0; i < 40; ++i)
+            page += "<table><tr><td>";
+        page += "news</body></html>";
+        UpdateServer server;
+        QVERIFY(server.listen());
+        server.pages.insert(QStringLiteral("/updates/20507.htm"), page);
+        QPointer<fwb> window
+            = new fwb(UpdatePageUrl(server.base(), QStringLiteral("20507")), false, nullptr);
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(window->outcome() != fwb::Outcome::Waiting, 30000);
+        QCOMPARE(window->outcome(), fwb::Outcome::UpdatesReady);
+        window->objwb->grab();
+        QVERIFY(window->objwb->toPlainText().contains(QStringLiteral("news")));
+        QTextDocument* doc = window->objwb->document();
+        for (const QString& name :
+            { QStringLiteral("file:///dev/zero"), QStringLiteral("file://") + fifo, own }) {
+            QVERIFY2(
+                doc->resource(QTextDocument::ImageResource, QUrl(name)).toByteArray().isEmpty(),
+                qPrintable(name));
+        }
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void updateBaseIsASetting()

@@ -6,7 +6,14 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextTable>
+#include <sys/stat.h>
+
 #include "panel/fPanel.h"
+#include "panel/viewers/HtmlNesting.h"
 #include "panel/viewers/TextViewer.h"
 #include "panel/viewers/WebViewer.h"
 #include "platform/files/NativeName.h"
@@ -51,6 +58,12 @@ private slots:
     void failedArchiveShowsMessageThenText();
     void asTextAndCleanOnce();
     void clearAll();
+    void richTextAndListingsInViewerColours();
+    void richTextStopsAtTheLimit();
+    void pageResourcesOnlyRegularFiles();
+    void deepTablesBounded();
+    void linksFollowed();
+    void richTextScreenshot();
 
 private:
     QString file(const QString& name, const QByteArray& bytes);
@@ -241,6 +254,162 @@ void tst_ViewFile::clearAll()
     m_panel->ViewerClearAll();
     QVERIFY(!webShown());
     QVERIFY(!textShown());
+}
+
+void tst_ViewFile::richTextAndListingsInViewerColours()
+{
+    m_panel->ViewFile(file(QStringLiteral("colours.rtf"),
+        "{\\rtf1\\deff0{\\fonttbl{\\f0\\froman Times;}{\\f1\\fswiss Helvetica;}}"
+        "{\\colortbl;\\red0\\green128\\blue0;}plain {\\cf1 green} {\\f1 sans}\\par}"));
+    QVERIFY(textShown());
+    QVERIFY(!m_panel->textViewer->locked());
+    QCOMPARE(m_panel->rtbViewer->palette().color(QPalette::Text), QColor(Qt::black));
+    const QTextBlock block = m_panel->rtbViewer->document()->firstBlock();
+    QStringList seen;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat f = it.fragment().charFormat();
+        seen << QStringLiteral("%1|%2|%3")
+                    .arg(it.fragment().text(), f.fontFamilies().toStringList().value(0),
+                        f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color().name()
+                                                                    : QString());
+    }
+    QCOMPARE(seen,
+        QStringList({ "plain |Times|", "green|Times|#008000", " |Times|", "sans|Helvetica|" }));
+
+    m_panel->ViewFile(file(QStringLiteral("l.zip"), oneEntryZip()));
+    QVERIFY(!m_panel->textViewer->locked());
+    QCOMPARE(m_panel->rtbViewer->palette().color(QPalette::Text), QColor(Qt::black));
+    QVERIFY(m_panel->textViewer->tag().isEmpty());
+}
+
+void tst_ViewFile::richTextStopsAtTheLimit()
+{
+    m_host.textBoxLimit = QStringLiteral("32000");
+    m_panel->ViewFile(file(QStringLiteral("long.rtf"), "{\\rtf1 " + QByteArray(100000, 'a') + "}"));
+    QCOMPARE(m_panel->rtbViewer->toPlainText(), QString(32000, QLatin1Char('a')));
+    QVERIFY(m_panel->textViewer->locked());
+    QVERIFY(!m_panel->textViewer->lblProg[1]->isHidden());
+    QVERIFY(!m_panel->textViewer->lblProg[2]->isHidden());
+
+    // A sparse file: the rich-text start and 160 MB of zeros.
+    const QString sparse = file(QStringLiteral("sparse.rtf"), "{\\rtf1 ");
+    QVERIFY(::truncate(QFile::encodeName(sparse).constData(), 160 * 1000 * 1000) == 0);
+    m_panel->ViewFile(sparse);
+    QVERIFY(textShown());
+    QVERIFY(m_panel->rtbViewer->toPlainText().isEmpty());
+    QVERIFY(m_panel->textViewer->locked());
+    QVERIFY(!m_panel->textViewer->lblProg[2]->isHidden()); // what was left out
+    m_host.textBoxLimit = QStringLiteral("640000");
+}
+
+void tst_ViewFile::pageResourcesOnlyRegularFiles()
+{
+    const QString dir = m_env->folder(QStringLiteral("files"));
+    const QString fifo = dir + QStringLiteral("/pipe.png");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(dir + QStringLiteral("/pic.png")));
+    const QString page = file(QStringLiteral("res.htm"),
+        "<html><head><link rel=stylesheet href=\"/dev/zero\"><link rel=stylesheet "
+        "href=\"pipe.png\"></head><body><img src=\"/dev/zero\"><img src=\"pipe.png\">"
+        "<img src=\"file:///dev/zero\"><img src=\"pic.png\"><p>shown</p></body></html>");
+    m_panel->ViewFile(page); // a FIFO would block here for good, /dev/zero fill the memory
+    QVERIFY(webShown());
+    m_panel->wbViewer->grab(); // lays out and paints the pictures
+    QVERIFY(m_panel->wbViewer->toPlainText().contains(QStringLiteral("shown")));
+    QTextDocument* doc = m_panel->wbViewer->document();
+    for (const char* name : { "/dev/zero", "pipe.png", "file:///dev/zero" }) {
+        const QVariant r
+            = doc->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(name)));
+        QVERIFY2(r.toByteArray().isEmpty(), name);
+    }
+    QVERIFY(!doc->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic.png")))
+                 .toByteArray()
+                 .isEmpty());
+}
+
+void tst_ViewFile::deepTablesBounded()
+{
+    QByteArray deep;
+    for (int i = 0; i < 30; ++i)
+        deep += "<table><tr><td>";
+    deep += "core";
+    QByteArray deeper;
+    for (int i = 0; i < 5000; ++i)
+        deeper += "<table><tr><td>";
+    for (const QByteArray& page :
+        { deep, deeper, QByteArray(20000, 'x').replace('x', "<td></tr>") }) {
+        m_panel->ViewFile(file(QStringLiteral("deep.htm"), page));
+        QVERIFY(webShown());
+        m_panel->wbViewer->grab();
+        int depth = 0;
+        for (QTextFrame* f = m_panel->wbViewer->document()->rootFrame(); f;) {
+            const QList<QTextFrame*> children = f->childFrames();
+            f = children.isEmpty() ? nullptr : children.first();
+            depth += qobject_cast<QTextTable*>(f) ? 1 : 0;
+        }
+        QVERIFY2(depth <= kMaxTableNesting, qPrintable(QString::number(depth)));
+    }
+}
+
+void tst_ViewFile::linksFollowed()
+{
+    QByteArray longPage = "<p><a href=\"#end\">down</a> <a href=\"other.htm#there\">other</a></p>";
+    for (int i = 0; i < 300; ++i)
+        longPage += "<p>line</p>";
+    longPage += "<p><a name=\"end\">end</a></p>";
+    const QString first = file(QStringLiteral("first.htm"), longPage);
+    const QString other = file(QStringLiteral("other.htm"), "<p>other page</p>");
+    m_panel->ViewFile(first);
+    WebViewer* web = m_panel->wbViewer;
+    QVERIFY(webShown());
+    web->grab();
+    QCOMPARE(web->verticalScrollBar()->value(), 0);
+    web->followLink(QUrl(QStringLiteral("#end")));
+    QVERIFY(web->verticalScrollBar()->value() > 0);
+    QCOMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(first));
+
+    m_host.calls.clear();
+    web->followLink(QUrl(QStringLiteral("http://127.0.0.1:9/page")));
+    web->followLink(QUrl(QStringLiteral("javascript:alert(1)")));
+    QCOMPARE(m_host.callsStarting(QStringLiteral("open ")),
+        QStringList { QStringLiteral("open http://127.0.0.1:9/page") });
+
+    web->followLink(QUrl(QStringLiteral("other.htm#there")));
+    QTRY_COMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(other));
+    QVERIFY(web->toPlainText().contains(QStringLiteral("other page")));
+    // A link to something that is no file changes nothing.
+    web->followLink(QUrl(QStringLiteral("file:///dev/zero")));
+    QTest::qWait(50);
+    QCOMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(other));
+}
+
+// Only with CORVANE_RICHTEXT_SCREENSHOT=<file.png> (for the docs).
+void tst_ViewFile::richTextScreenshot()
+{
+    const QString shot = qEnvironmentVariable("CORVANE_RICHTEXT_SCREENSHOT");
+    if (shot.isEmpty())
+        QSKIP("CORVANE_RICHTEXT_SCREENSHOT not set");
+    const QByteArray row = "\\trowd\\cellx2200\\cellx3600\\cellx5200\\pard\\intbl ";
+    const QString path = file(QStringLiteral("stock.rtf"),
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}"
+        "{\\f1\\fswiss Helvetica;}{\\f2\\fmodern Courier New;}}"
+        "{\\colortbl;\\red192\\green0\\blue0;\\red0\\green96\\blue160;\\red0\\green128\\blue0;"
+        "\\red255\\green240\\blue160;}"
+        "{\\f1\\fs32\\b\\cf2 Stock list\\par}\\pard\\fs24 Items on hand, "
+        "{\\i checked} on {\\b Monday}:\\par "
+            + row + "{\\b Item}\\cell{\\b Count}\\cell{\\b State}\\cell\\row " + row
+            + "Bolts\\cell 120\\cell{\\cf3 in stock}\\cell\\row " + row
+            + "Nuts\\cell 0\\cell{\\cf1\\b sold out}\\cell\\row " + row
+            + "Washers\\cell 15\\cell{\\highlight4 low}\\cell\\row "
+              "\\pard{\\f2 Order code: W-15}\\par"
+              "\\bullet\\tab Caf\\'e9 \\ldblquote "
+              "Ta\\u1073?\\u1083?\\u1080?\\u1094?\\u1103?\\rdblquote\\par}");
+    m_panel->picViewer->setGeometry(0, 0, 520, 300);
+    m_panel->ViewFile(path);
+    QVERIFY(textShown());
+    QVERIFY(m_panel->picViewer->grab().save(shot));
 }
 
 QTEST_MAIN(tst_ViewFile)

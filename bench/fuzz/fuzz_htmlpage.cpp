@@ -1,0 +1,73 @@
+// A page as the web viewer takes it: the nesting bound, Qt's reader and
+// layout, and the resource hook, which may read regular files only. Tables
+// nested deeper than the bound in Qt's own reader count as a crash.
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTextFrame>
+#include <QTextTable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "panel/viewers/HtmlDocument.h"
+#include "panel/viewers/HtmlNesting.h"
+#include "platform/files/NativeName.h"
+
+namespace {
+
+QTemporaryDir* gDir = nullptr;
+
+int tableDepth(QTextFrame* root)
+{
+    int deepest = 0;
+    QList<QPair<QTextFrame*, int>> pending { { root, 0 } };
+    while (!pending.isEmpty()) {
+        const auto [frame, depth] = pending.takeLast();
+        const int d = depth + (qobject_cast<QTextTable*>(frame) ? 1 : 0);
+        deepest = qMax(deepest, d);
+        for (QTextFrame* child : frame->childFrames())
+            pending.append({ child, d });
+    }
+    return deepest;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QGuiApplication app(*argc, *argv);
+    // The page's folder holds a picture, a pipe and a link to /dev/zero.
+    gDir = new QTemporaryDir;
+    QFile picture(gDir->filePath(QStringLiteral("a.png")));
+    if (picture.open(QIODevice::WriteOnly))
+        picture.write("\x89PNG\r\n\x1a\n");
+    picture.close();
+    ::mkfifo(QFile::encodeName(gDir->filePath(QStringLiteral("p"))).constData(), 0600);
+    QFile::link(QStringLiteral("/dev/zero"), gDir->filePath(QStringLiteral("z")));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString html = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString bounded = BoundHtmlNesting(html);
+    {
+        QTextDocument plain;
+        plain.setHtml(bounded);
+        if (tableDepth(plain.rootFrame()) > kMaxTableNesting)
+            std::abort();
+    }
+    const QUrl base = QUrl::fromEncoded(FileUrlOf(gDir->filePath(QStringLiteral("page.htm"))));
+    HtmlDocument doc([base](int, const QUrl& name) {
+        const QByteArray bytes = ReadLocalPageResource(base, name, 1 << 20);
+        if (bytes.size() > (1 << 20))
+            std::abort();
+        return bytes;
+    });
+    doc.setBaseUrl(base);
+    doc.setBoundedHtml(html);
+    doc.setTextWidth(400);
+    doc.size();
+    return 0;
+}
