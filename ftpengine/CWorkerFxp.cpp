@@ -4,6 +4,7 @@
 #include "ftpengine/CWorker.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/helpers/LeadingNumber.h"
@@ -12,6 +13,10 @@
 
 namespace {
 constexpr int kFxpPollMs = 500;
+// How long a listening target's STOR may go unanswered before RETR goes all
+// the same: some servers answer STOR only once the data connection is up,
+// which our source makes only on RETR.
+constexpr int kFxpRetrWaitMs = 2000;
 
 } // namespace
 
@@ -141,13 +146,18 @@ void CWorker::fxpPortReply(qint32 code)
         if (storing) {
             ftpCmd(CmdStor, fxpRemoteFile());
         } else if (m_Partner) {
-            // A listening target may answer its STOR only once our server has
-            // connected to it, which it does on RETR: RETR goes now, not
-            // after that answer.
+            // RETR follows the target's answer to STOR (data sent before the
+            // target has its STOR is lost), or goes after a while when a
+            // listening target keeps its answer until we connect.
             const bool partnerListens = m_Partner->m_FxpPassive;
+            const QString file = m_Param[SlotFileName];
             m_Partner->FxpStep(3);
             if (self && partnerListens)
-                FxpStep(3);
+                QTimer::singleShot(kFxpRetrWaitMs, this, [this, file] {
+                    if (m_Partner && isFxpType() && m_Param[SlotFileName] == file
+                        && m_Param[SlotFxpStep] != QLatin1String("3"))
+                        FxpStep(3);
+                });
         }
         return;
     }
@@ -156,10 +166,11 @@ void CWorker::fxpPortReply(qint32 code)
     if (storing) {
         RaiseAddToLog(
             QStringLiteral("FXP_PARAM port not possible. Trying PASV"), LogColour::Yellow);
+        // Our own server listens now; the partner waits for its address
+        // and connects out. Sending it PASV too would race the two replies
+        // for the one address slot.
         m_FxpPassive = true;
         ftpCmd(CmdPasv, QString());
-        if (m_Partner)
-            m_Partner->FxpStep(2);
         return;
     }
     RaiseAddToLog(QStringLiteral("FXP_PARAM failure port not possible."), LogColour::Orange);
@@ -177,8 +188,8 @@ void CWorker::fxpStorReply(qint32 code)
         return;
     case 125:
     case 150:
-        // A listening target's partner has sent its RETR already.
-        if (m_Partner && !m_FxpPassive)
+        // Unless it went already, waiting for this answer.
+        if (m_Partner && m_Partner->m_Param[SlotFxpStep] != QLatin1String("3"))
             m_Partner->FxpStep(3);
         if (!self)
             return;

@@ -429,7 +429,8 @@ void TextViewer::showDocument(QTextDocument* document, qint64 fileLength, qint64
     rtbViewer->setDocument(document);
     // The box's own document stays its parent's; the new one belongs to the box.
     document->setParent(rtbViewer);
-    setLocked(cut, cut ? QStringLiteral("Read-only: only the start of the file was read.") : QString());
+    setLocked(
+        cut, cut ? QStringLiteral("Read-only: only the start of the file was read.") : QString());
     setModified(false);
 }
 
