@@ -18,20 +18,6 @@ namespace {
 
 QTemporaryDir* gDir = nullptr;
 
-int tableDepth(QTextFrame* root)
-{
-    int deepest = 0;
-    QList<QPair<QTextFrame*, int>> pending { { root, 0 } };
-    while (!pending.isEmpty()) {
-        const auto [frame, depth] = pending.takeLast();
-        const int d = depth + (qobject_cast<QTextTable*>(frame) ? 1 : 0);
-        deepest = qMax(deepest, d);
-        for (QTextFrame* child : frame->childFrames())
-            pending.append({ child, d });
-    }
-    return deepest;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -55,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         QTextDocument plain;
         plain.setHtml(bounded);
-        if (tableDepth(plain.rootFrame()) > kMaxTableNesting)
+        if (TableNesting(plain.rootFrame()) > kMaxTableNesting)
             std::abort();
     }
     const QUrl base = QUrl::fromEncoded(FileUrlOf(gDir->filePath(QStringLiteral("page.htm"))));

@@ -13,7 +13,9 @@ namespace {
 // Beyond this the layout's time doubles with every level.
 constexpr int kMaxLaidOutTables = 10;
 
-int tableNesting(QTextFrame* root)
+} // namespace
+
+int TableNesting(QTextFrame* root)
 {
     int deepest = 0;
     QList<QPair<QTextFrame*, int>> pending { { root, 0 } };
@@ -27,8 +29,6 @@ int tableNesting(QTextFrame* root)
     return deepest;
 }
 
-} // namespace
-
 HtmlDocument::HtmlDocument(ResourceReader reader, QObject* parent)
     : QTextDocument(parent)
     , m_reader(std::move(reader))
@@ -39,7 +39,7 @@ void HtmlDocument::setBoundedHtml(const QString& html)
 {
     m_loaded.clear();
     setHtml(BoundHtmlNesting(html));
-    if (tableNesting(rootFrame()) > kMaxLaidOutTables)
+    if (TableNesting(rootFrame()) > kMaxLaidOutTables)
         setPlainText(toPlainText());
 }
 

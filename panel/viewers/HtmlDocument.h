@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <functional>
 
+class QTextFrame;
+
 class HtmlDocument : public QTextDocument {
     Q_OBJECT
 public:
@@ -28,6 +30,9 @@ private:
     ResourceReader m_reader;
     QHash<QUrl, QByteArray> m_loaded;
 };
+
+// How deep the tables below root nest, as Qt laid them out.
+int TableNesting(QTextFrame* root);
 
 // A resource named by a local page: only a regular file, read up to
 // maxBytes, never a remote one or anything but a file.

@@ -7,6 +7,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 
+#include "panel/viewers/HtmlDocument.h"
 #include "panel/viewers/HtmlNesting.h"
 
 namespace {
@@ -15,16 +16,7 @@ int qtTableDepth(const QString& html)
 {
     QTextDocument doc;
     doc.setHtml(html);
-    int deepest = 0;
-    QList<QPair<QTextFrame*, int>> pending { { doc.rootFrame(), 0 } };
-    while (!pending.isEmpty()) {
-        const auto [frame, depth] = pending.takeLast();
-        const int d = depth + (qobject_cast<QTextTable*>(frame) ? 1 : 0);
-        deepest = qMax(deepest, d);
-        for (QTextFrame* child : frame->childFrames())
-            pending.append({ child, d });
-    }
-    return deepest;
+    return TableNesting(doc.rootFrame());
 }
 
 QString repeated(const QString& piece, int n)
