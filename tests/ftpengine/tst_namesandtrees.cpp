@@ -35,40 +35,6 @@ bool makeFolder(const QString& path)
     return ::mkdir(EncodeFileName(path).constData(), 0755) == 0;
 }
 
-bool isFolder(const QString& path)
-{
-    struct stat st { };
-    return ::lstat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Every entry below folder by its bytes, "a/b" for deeper ones, sorted.
-QList<QByteArray> treeOf(const QString& folder, const QByteArray& below = {})
-{
-    QList<QByteArray> out;
-    for (const QString& name : FolderNames(folder)) {
-        const QByteArray entry = below + EncodeFileName(name);
-        out << entry;
-        const QString path = folder + QLatin1Char('/') + name;
-        if (isFolder(path))
-            out << treeOf(path, entry + '/');
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// Removes a tree by its bytes: Qt's own removal reaches the twins of names
-// that are not UTF-8 and leaves them.
-void removeTree(const QString& path)
-{
-    if (isFolder(path)) {
-        for (const QString& name : FolderNames(path))
-            removeTree(path + QLatin1Char('/') + name);
-        ::rmdir(EncodeFileName(path).constData());
-    } else {
-        ::unlink(EncodeFileName(path).constData());
-    }
-}
-
 QStringList queueFiles(const QString& app, const char* folder)
 {
     return QDir(app + QLatin1Char('/') + QLatin1String(folder))
@@ -136,7 +102,7 @@ void tst_NamesAndTrees::folderDownloadKeepsServerBytes()
     const QList<QByteArray> expected { "tree", "tree/caf\xe9_latin1.dat", "tree/docs",
         "tree/docs/f", "tree/emptyA", "tree/r\xe9sum\xe9_dir", "tree/r\xe9sum\xe9_dir/empty\xff",
         "tree/r\xe9sum\xe9_dir/inner.dat" };
-    QTRY_COMPARE_WITH_TIMEOUT(treeOf(local), expected, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(treeOfNamed(local), expected, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(queueFiles(app, "FtpTmpB").isEmpty()
             && queueFiles(app, "FtpTmpC").isEmpty() && rec.completed.size() == 8,
         kWaitMs);
@@ -152,8 +118,8 @@ void tst_NamesAndTrees::folderDownloadKeepsServerBytes()
                      LogColour::Red),
             1);
     }
-    removeTree(tree);
-    removeTree(local);
+    removeTreeNamed(tree);
+    removeTreeNamed(local);
 }
 
 void tst_NamesAndTrees::cutListingIsNotKept_data()

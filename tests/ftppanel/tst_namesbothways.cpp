@@ -47,37 +47,6 @@ bool makeFolders(const QString& path)
     return MakeFolderPath(path);
 }
 
-bool isFolder(const QString& path)
-{
-    struct stat st { };
-    return ::lstat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-QList<QByteArray> treeOf(const QString& folder, const QByteArray& below = {})
-{
-    QList<QByteArray> out;
-    for (const QString& name : FolderNames(folder)) {
-        const QByteArray entry = below + EncodeFileName(name);
-        out << entry;
-        const QString path = folder + QLatin1Char('/') + name;
-        if (isFolder(path))
-            out << treeOf(path, entry + '/');
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-void removeTree(const QString& path)
-{
-    if (isFolder(path)) {
-        for (const QString& name : FolderNames(path))
-            removeTree(path + QLatin1Char('/') + name);
-        ::rmdir(EncodeFileName(path).constData());
-    } else {
-        ::unlink(EncodeFileName(path).constData());
-    }
-}
-
 Qt::DropAction playDrop(QWidget* viewport, const QMimeData* data, const QPoint& at)
 {
     const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
@@ -160,7 +129,7 @@ void tst_NamesBothWays::cleanup()
     m_panel.reset();
     Prompts::set(nullptr);
     if (m_local)
-        removeTree(m_local->path());
+        removeTreeNamed(m_local->path());
     m_local.reset();
     m_env.reset();
 }
@@ -214,7 +183,7 @@ void tst_NamesBothWays::uploadKeepsLocalBytesAndEmptyFolders()
         "tree/l\xe4tin1.dat", "tree/sub dir", "tree/sub dir/emptyB", "tree/\xef\xbf\xbd.dat",
         "tree/\xff.dat" };
     std::sort(expected.begin(), expected.end());
-    QTRY_COMPARE_WITH_TIMEOUT(treeOf(served.path()), expected, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(treeOfNamed(served.path()), expected, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(readFileNamed(bytesPath(served.path(), "tree/\xff.dat")),
         QByteArray("raw byte\n"), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(readFileNamed(bytesPath(served.path(), "tree/\xef\xbf\xbd.dat")),
@@ -226,7 +195,7 @@ void tst_NamesBothWays::uploadKeepsLocalBytesAndEmptyFolders()
     const QStringList red = redLines(*p);
     QVERIFY2(red.size() == 1 && red.first().endsWith(QStringLiteral("/tree/back\\slash.dat")),
         qPrintable(red.join('\n')));
-    removeTree(served.path() + QStringLiteral("/tree"));
+    removeTreeNamed(served.path() + QStringLiteral("/tree"));
 }
 
 // Link rows keep their whole name before " -> " (blanks too) as their tag,

@@ -3,9 +3,14 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/files/FolderNames.h"
 #include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
 
@@ -36,4 +41,38 @@ inline QByteArray readFileNamed(const QString& path)
 {
     QFile f;
     return OpenFileForReading(f, path) ? f.readAll() : QByteArray();
+}
+
+inline bool isFolderNamed(const QString& path)
+{
+    struct stat st { };
+    return ::lstat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Every entry below folder by its bytes, "a/b" for deeper ones, sorted.
+inline QList<QByteArray> treeOfNamed(const QString& folder, const QByteArray& below = {})
+{
+    QList<QByteArray> out;
+    for (const QString& name : FolderNames(folder)) {
+        const QByteArray entry = below + EncodeFileName(name);
+        out << entry;
+        const QString path = folder + QLatin1Char('/') + name;
+        if (isFolderNamed(path))
+            out << treeOfNamed(path, entry + '/');
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Removes a tree by its bytes: Qt's own removal reaches the twins of names
+// that are not UTF-8 and leaves them.
+inline void removeTreeNamed(const QString& path)
+{
+    if (isFolderNamed(path)) {
+        for (const QString& name : FolderNames(path))
+            removeTreeNamed(path + QLatin1Char('/') + name);
+        ::rmdir(EncodeFileName(path).constData());
+    } else {
+        ::unlink(EncodeFileName(path).constData());
+    }
 }
