@@ -231,8 +231,6 @@ private:
 
     // Uploads (ws20).
     void FTPSendFile(const QString& path);
-    // `length` bytes from `from` into m_UploadBuffer, out of the read-ahead.
-    bool readBlock(qint64 from, qint64 length);
     void ws20_SendComplete();
     void sendNextBlock();
     void uploadEnd(bool failed); // after the pause that follows the last block
@@ -349,10 +347,6 @@ private:
     qint64 m_UploadBlock = 0; // blocks handed to the socket so far
     qint64 m_UploadSent = 0; // bytes handed to the socket so far
     bool m_StorAnswered = false; // STOR's 125/150 has come
-    QByteArray m_UploadBuffer; // the block in flight: a view into m_ReadAhead
-    // The local file read ahead in large pieces, cut into blocks from here.
-    QByteArray m_ReadAhead;
-    qint64 m_ReadAheadStart = 0; // file offset of its first byte
     QTimer* m_PauseTimer = nullptr;
     std::function<void()> m_AfterPause;
     bool m_CloseHeld = false; // ws20 closed by the peer during a pause

@@ -1,5 +1,6 @@
 // Uploads: the local file sent block by block over ws20, one block in flight,
-// the next one when the socket has handed the previous one over.
+// the next one when the socket has handed the previous one over. The blocks
+// are ranges of the open file: the socket sends them from the page cache.
 #include "ftpengine/CWorker.h"
 
 #include <QFile>
@@ -12,11 +13,6 @@
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
 #include "platform/registry/SettingsStore.h"
-
-namespace {
-// The local file is read this much at a time and cut into blocks.
-constexpr qint64 kReadAhead = 512 * 1024;
-} // namespace
 
 QString CWorker::uploadPath() const
 {
@@ -54,8 +50,6 @@ void CWorker::FTPSendFile(const QString& path)
     const qint64 delay = m_FtpDelay;
     const qint64 block = delay > 0 ? delay : m_BlockSize;
     m_UploadFile = std::make_unique<QFile>();
-    // The file is read ahead in large pieces into m_ReadAhead: a second
-    // buffer in QFile would only copy them once more.
     QString error;
     if (!OpenFileForReading(
             *m_UploadFile, path, &error, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
@@ -67,8 +61,6 @@ void CWorker::FTPSendFile(const QString& path)
         m_UploadFile.reset();
         return; // the time-outs end it
     }
-    m_ReadAhead.resize(0);
-    m_ReadAheadStart = 0;
     m_UploadBlock = 1;
     m_UploadSent = 0;
     if (m_TransferSize == 0) {
@@ -76,29 +68,10 @@ void CWorker::FTPSendFile(const QString& path)
         return;
     }
     const qint64 length = std::min(block, m_TransferSize);
-    if (!readBlock(0, length))
-        m_UploadBuffer.clear(); // nothing goes out; the next block reports it
-    m_UploadSent = m_UploadBuffer.size();
-    ws20->SendData(m_UploadBuffer);
-}
-
-bool CWorker::readBlock(qint64 from, qint64 length)
-{
-    const qint64 end = m_ReadAheadStart + m_ReadAhead.size();
-    if (from < m_ReadAheadStart || from + length > end) {
-        if (m_UploadFile->pos() != from && !m_UploadFile->seek(from))
-            return false;
-        // Resizing within its capacity keeps the buffer: one allocation per upload.
-        m_ReadAhead.resize(std::max(kReadAhead, length));
-        const qint64 got = m_UploadFile->read(m_ReadAhead.data(), m_ReadAhead.size());
-        m_ReadAhead.resize(got > 0 ? got : 0);
-        m_ReadAheadStart = from;
-        if (m_ReadAhead.size() < length)
-            return false;
-    }
-    // A view, not a copy: SendData copies whatever it does not hand over at once.
-    m_UploadBuffer.setRawData(m_ReadAhead.constData() + (from - m_ReadAheadStart), length);
-    return true;
+    if (ws20->SendFileData(m_UploadFile->handle(), 0, length))
+        m_UploadSent = length;
+    else
+        ws20->SendData(QByteArray()); // nothing goes out; the next block reports it
 }
 
 void CWorker::ws20_SendComplete()
@@ -128,18 +101,18 @@ void CWorker::sendNextBlock()
     resetWatch();
     ++m_UploadBlock;
     const auto sendAt = [this](qint64 from, qint64 length) {
-        if (!readBlock(from, length)) {
+        if (!ws20->SendFileData(m_UploadFile->handle(), from, length)) {
             RaiseAddToLog(
                 m_Param[SlotTransferType] + QStringLiteral(" failed: ") + m_Param[SlotFileName],
                 LogColour::Red);
             RaiseAddToLog(QStringLiteral("ws20_Send: ") + uploadPath() + QLatin1Char(' ')
                     + QString::number(m_TransferPos) + QStringLiteral(" of ")
                     + QString::number(m_TransferSize) + QLatin1Char(' ') + m_Param[SlotTransferType]
-                    + QLatin1Char(' ') + m_UploadFile->errorString(),
+                    + QStringLiteral(" : the file ends before byte ")
+                    + QString::number(from + length),
                 LogColour::Red);
             return false;
         }
-        ws20->SendData(m_UploadBuffer);
         m_UploadSent = from + length;
         return true;
     };
@@ -162,10 +135,8 @@ void CWorker::sendNextBlock()
         m_TransferPos = m_TransferSize;
         msgUpdateGauge(0, delay);
     }
-    m_UploadFile.reset();
-    m_UploadBuffer.clear();
-    m_ReadAhead.resize(0);
     ws20->Flush();
+    m_UploadFile.reset();
     pauseThen(300, [this, failed] { uploadEnd(failed); });
 }
 

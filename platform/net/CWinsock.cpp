@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +33,7 @@ CWinsock::CWinsock(QObject* parent)
 CWinsock::~CWinsock()
 {
     releaseWatch();
+    dropFileRange();
     // No events from a socket that is going away.
     if (m_socket)
         m_socket->disconnect(this);
@@ -340,6 +342,11 @@ void CWinsock::onReadyRead()
 
 void CWinsock::onBytesWritten()
 {
+    if (!m_inSendCall && m_file.length > 0) {
+        m_inSendCall = true;
+        sendFileRange(); // the socket's buffer went out: room for more of the file
+        m_inSendCall = false;
+    }
     queueSendComplete();
 }
 
@@ -356,7 +363,7 @@ constexpr qint64 kSendBuffer = 512 * 1024;
 
 qint64 CWinsock::outputWaiting() const
 {
-    return m_socket ? m_socket->bytesToWrite() + m_gather.size() : 0;
+    return m_socket ? m_socket->bytesToWrite() + m_gather.size() + m_file.length : 0;
 }
 
 bool CWinsock::outputTaken() const
@@ -394,9 +401,167 @@ void CWinsock::Flush()
         return;
     m_inSendCall = true;
     sendGathered();
-    if (m_socket && m_socket->bytesToWrite() > 0)
+    sendFileRange();
+    if (m_socket && m_socket->bytesToWrite() > 0) {
+        // The head of a waiting file range may go now, and the rest after it.
         m_socket->flush();
+        sendFileRange();
+    }
     m_inSendCall = false;
+    queueSendComplete(); // its write may have been the last one owed
+}
+
+namespace {
+// A file range the kernel cannot take yet leaves this much of its head in
+// the socket's own buffer, whose write tells when there is room again.
+constexpr qint64 kWakeHead = 4096;
+} // namespace
+
+// The range is read into a buffer of ours, a piece at a time, and goes to
+// the kernel from there: one copy as the file is read, none per block. Only
+// while the socket's own buffer is empty: it holds earlier output. (Sending
+// from the page cache with sendfile saves that copy but leaves a peer on the
+// same host reading pages no cache holds; a test server that way runs slower.)
+void CWinsock::sendFileRange()
+{
+    if (m_file.length == 0 || !m_socket || m_socket->bytesToWrite() > 0)
+        return;
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        dropFileRange(); // nowhere to go: the socket reports why
+        return;
+    }
+    const int socket = int(m_socket->socketDescriptor());
+    while (m_file.length > 0) {
+        if (m_file.readFrom == m_file.read.size() && !readFileRangePiece()) {
+            if (!fileRangeToSocketBuffer(m_file.length))
+                fileRangeFailed();
+            return;
+        }
+        const qint64 ready = m_file.read.size() - m_file.readFrom;
+        const ssize_t n = ::send(socket, m_file.read.constData() + m_file.readFrom, size_t(ready),
+            MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            m_file.readFrom += n;
+            m_file.offset += n;
+            m_file.length -= n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // Full: a small head waits in the socket's buffer. Otherwise the
+            // socket's own write sends the rest and reports what went wrong.
+            const bool full = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+            if (!fileRangeToSocketBuffer(full ? kWakeHead : m_file.length))
+                fileRangeFailed();
+            return;
+        }
+    }
+}
+
+// The next piece of the range from the file; false when the file ends first.
+bool CWinsock::readFileRangePiece()
+{
+    const qint64 piece = std::min(m_file.length, kSendBuffer);
+    m_file.read.resize(piece); // within its capacity: no allocation per piece
+    m_file.readFrom = 0;
+    if (ReadFileRange(m_file.fd, m_file.offset, piece, m_file.read.data()))
+        return true;
+    m_file.read.resize(0);
+    return false;
+}
+
+// Up to `most` bytes of the range into the socket's own buffer. False when
+// the file shrank after it was handed over: the connection is then reset,
+// since what the peer has is not the file, and a close would tell it the
+// file is whole.
+bool CWinsock::fileRangeToSocketBuffer(qint64 most)
+{
+    if (!m_socket)
+        return true;
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        dropFileRange();
+        return true;
+    }
+    qint64 rest = std::min(most, m_file.length);
+    while (rest > 0) {
+        if (m_file.readFrom == m_file.read.size() && !readFileRangePiece())
+            break;
+        const qint64 n = std::min(rest, m_file.read.size() - m_file.readFrom);
+        m_socket->write(m_file.read.constData() + m_file.readFrom, n);
+        m_file.readFrom += n;
+        m_file.offset += n;
+        m_file.length -= n;
+        rest -= n;
+    }
+    if (rest == 0)
+        return true;
+    dropFileRange();
+    m_sendOwed = false; // nothing more goes out
+    releaseWatch(); // its descriptor would keep the connection open
+    const linger reset { 1, 0 };
+    ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    m_socket->disconnect(this);
+    m_socket->abort();
+    return false;
+}
+
+void CWinsock::fileRangeFailed()
+{
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation]() {
+        if (generation == m_generation)
+            raiseError(WinsockError::ConnectionAborted);
+    });
+}
+
+void CWinsock::dropFileRange()
+{
+    if (m_file.fd >= 0)
+        ::close(m_file.fd);
+    m_file.fd = -1;
+    m_file.callerFd = -1;
+    m_file.offset = 0;
+    m_file.length = 0;
+    m_file.knownSize = 0;
+    m_file.read.resize(0); // its storage stays for the next range
+    m_file.readFrom = 0;
+}
+
+// Before other output: whatever of the range the kernel cannot take goes to
+// the socket's own buffer, so the order stays.
+void CWinsock::settleFileRange()
+{
+    sendFileRange();
+    if (!fileRangeToSocketBuffer(m_file.length))
+        fileRangeFailed();
+}
+
+bool CWinsock::gatherFileRange(int fd, qint64 offset, qint64 length)
+{
+    const bool continues
+        = m_file.length > 0 && m_file.callerFd == fd && m_file.offset + m_file.length == offset;
+    if (continues && offset + length <= m_file.knownSize) {
+        m_file.length += length;
+        return true;
+    }
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || offset + length > info.st_size)
+        return false;
+    if (continues) {
+        m_file.knownSize = info.st_size;
+        m_file.length += length;
+        return true;
+    }
+    sendGathered();
+    settleFileRange();
+    dropFileRange();
+    m_file.fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m_file.fd < 0)
+        return false;
+    m_file.callerFd = fd;
+    m_file.offset = offset;
+    m_file.length = length;
+    m_file.knownSize = info.st_size;
+    return true;
 }
 
 void CWinsock::queueSendComplete()
@@ -545,12 +710,16 @@ void CWinsock::releaseWatch()
 void CWinsock::releaseSocket()
 {
     releaseWatch();
-    if (!m_socket)
+    if (!m_socket) {
+        dropFileRange();
         return;
+    }
     if (!m_gather.isEmpty()) {
         m_socket->write(m_gather); // goes out before the FIN, below
         m_gather.resize(0);
     }
+    fileRangeToSocketBuffer(m_file.length); // a reset tells the peer if it fails
+    dropFileRange();
     QTcpSocket* socket = m_socket;
     m_socket = nullptr;
     socket->disconnect(this);
@@ -605,6 +774,11 @@ bool CWinsock::SendData(const QByteArray& data)
         return fail(WinsockError::WrongState);
     m_sendOwed = true;
     if (!data.isEmpty()) {
+        if (m_file.length > 0) {
+            m_inSendCall = true;
+            settleFileRange();
+            m_inSendCall = false;
+        }
         // Straight to the kernel, unless a SendComplete handler sends and a
         // few blocks can be gathered into one system write.
         if (!m_inSendComplete && m_gather.isEmpty()) {
@@ -621,6 +795,31 @@ bool CWinsock::SendData(const QByteArray& data)
                 Flush();
         }
     }
+    queueSendComplete();
+    return true;
+}
+
+bool CWinsock::SendFileData(int fd, qint64 offset, qint64 length)
+{
+    if (m_state != SckConnected || !m_socket
+        || m_socket->state() != QAbstractSocket::ConnectedState)
+        return fail(WinsockError::WrongState);
+    if (fd < 0 || offset < 0 || length < 0)
+        return fail(WinsockError::InvalidArgument);
+    if (length > 0) {
+        m_inSendCall = true;
+        const bool taken = gatherFileRange(fd, offset, length);
+        // Straight to the kernel, unless a SendComplete handler sends and
+        // the range can grow with the next blocks into one system call.
+        // No flush of the socket's buffer here: a head left there by a full
+        // kernel is what reports the room for the rest.
+        if (taken && (!m_inSendComplete || m_file.length >= kSendBuffer))
+            sendFileRange();
+        m_inSendCall = false;
+        if (!taken)
+            return fail(WinsockError::InvalidArgument);
+    }
+    m_sendOwed = true;
     queueSendComplete();
     return true;
 }

@@ -38,6 +38,7 @@ public:
     bool Accept(qint32 requestId) override;
 
     bool SendData(const QByteArray& data) override;
+    bool SendFileData(int fd, qint64 offset, qint64 length) override;
     void Flush() override;
     qint64 GetData(QByteArray& data) override;
     qint64 BytesReceived() const override;
@@ -67,6 +68,13 @@ private:
     qint64 outputWaiting() const;
     void sendGathered();
     void sendNow(const char* data, qint64 size);
+    bool gatherFileRange(int fd, qint64 offset, qint64 length);
+    void sendFileRange();
+    bool readFileRangePiece();
+    bool fileRangeToSocketBuffer(qint64 most);
+    void fileRangeFailed();
+    void settleFileRange();
+    void dropFileRange();
     void onErrorOccurred(QAbstractSocket::SocketError error);
     void onDisconnected();
     void onNewConnection();
@@ -80,6 +88,17 @@ private:
 
     QByteArray m_in; // received, not yet taken; its storage is reused
     QByteArray m_gather; // output gathered for one system write
+    // Output that is still a range of a file, read only as it goes out.
+    struct FileRange {
+        int fd = -1; // our own descriptor of the file
+        int callerFd = -1; // the caller's, to tell a following range of the same file
+        qint64 offset = 0; // of the range's first byte not yet handed over
+        qint64 length = 0;
+        qint64 knownSize = 0; // the file's size when last looked at
+        QByteArray read; // the range's next bytes, read from readFrom on
+        qint64 readFrom = 0;
+    };
+    FileRange m_file;
     qint16 m_state = SckClosed;
     qint32 m_localPort = 0;
     QHostAddress m_bindAddress { QHostAddress::AnyIPv4 };

@@ -12,6 +12,7 @@
 //   been handed to the system or fits the socket's own send buffer (a few
 //   blocks, gathered into one system write), never from inside SendData.
 //   Flush() hands that buffer to the system at once (before a pause).
+//   SendFileData is SendData for bytes of a file, with the same events.
 // - A reset by the peer also ends in Closed: Qt reports it as a close.
 // - Only IPv4 is used (PORT cannot carry anything else).
 
@@ -70,6 +71,10 @@ constexpr int InvalidArgument = 40014;
 // Description text for an error number ("Connection is forcefully rejected").
 QString WinsockErrorText(int number);
 
+// Reads exactly `length` bytes at `offset` of the open file `fd` into `out`;
+// false when the file ends first or cannot be read.
+bool ReadFileRange(int fd, qint64 offset, qint64 length, char* out);
+
 class IWinsock : public QObject {
     Q_OBJECT
 public:
@@ -118,6 +123,11 @@ public:
     // Copies whatever it does not hand to the system at once, so `data` may
     // be a view of a buffer the caller reuses.
     virtual bool SendData(const QByteArray& data) = 0;
+    // Sends `length` bytes of the open file `fd` from `offset` as SendData
+    // would send them. The socket reads them when they go out and keeps its
+    // own descriptor of the file meanwhile, so the caller may close it. False,
+    // with nothing sent, when the file does not reach `offset + length`.
+    virtual bool SendFileData(int fd, qint64 offset, qint64 length);
     // Hands output still in the socket's send buffer to the system; no event.
     virtual void Flush() { }
     // Moves all received bytes into `data` (replacing its content). Passing the

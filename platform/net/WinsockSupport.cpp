@@ -3,6 +3,9 @@
 #include "platform/net/CWinsock.h"
 #include "platform/net/IWinsock.h"
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace {
 
 WinsockFactory& factorySlot()
@@ -77,6 +80,29 @@ QString WinsockErrorText(int number)
     default:
         return QStringLiteral("Socket error %1").arg(number);
     }
+}
+
+bool ReadFileRange(int fd, qint64 offset, qint64 length, char* out)
+{
+    while (length > 0) {
+        const ssize_t n = ::pread(fd, out, size_t(length), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        out += n;
+        offset += n;
+        length -= n;
+    }
+    return true;
+}
+
+bool IWinsock::SendFileData(int fd, qint64 offset, qint64 length)
+{
+    if (fd < 0 || offset < 0 || length < 0)
+        return false;
+    QByteArray data(length, Qt::Uninitialized);
+    return ReadFileRange(fd, offset, length, data.data()) && SendData(data);
 }
 
 IWinsock* CreateWinsock(QObject* parent, const QString& role)

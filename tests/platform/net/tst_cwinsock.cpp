@@ -2,12 +2,19 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,18 +107,23 @@ private slots:
     // Blocks sent one per SendComplete, as an upload does, to a peer that
     // reads only now and then: every byte arrives in order, one SendComplete
     // per block, never from inside SendData, and a Flush() before a blocking
-    // pause gets the gathered blocks to the kernel.
+    // pause gets the gathered blocks to the kernel. Blocks of a file go out
+    // the same way, also when the file is closed before they are all sent.
     void blocksPacedBySendComplete_data()
     {
         QTest::addColumn<int>("blocks");
         QTest::addColumn<int>("readEveryMs");
-        QTest::newRow("peer reads at once") << 600 << 0;
-        QTest::newRow("peer lags, kernel buffers fill") << 1200 << 50;
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("peer reads at once") << 600 << 0 << false;
+        QTest::newRow("peer lags, kernel buffers fill") << 1200 << 50 << false;
+        QTest::newRow("file, peer reads at once") << 600 << 0 << true;
+        QTest::newRow("file, peer lags, kernel buffers fill") << 1200 << 50 << true;
     }
     void blocksPacedBySendComplete()
     {
         QFETCH(int, blocks);
         QFETCH(int, readEveryMs);
+        QFETCH(bool, fromFile);
         constexpr int kBlock = 8192;
         QTcpServer server;
         CWinsock socket;
@@ -120,6 +132,17 @@ private slots:
         QByteArray data(qsizetype(blocks) * kBlock, Qt::Uninitialized);
         for (qsizetype i = 0; i < data.size(); ++i)
             data[i] = char(i * 31 + i / 8191);
+        QFile file(m_env->path() + QStringLiteral("/blocks.bin"));
+        if (fromFile) {
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+            file.close();
+            QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        }
+        const auto send = [&](int block) {
+            const qint64 from = qint64(block) * kBlock;
+            return fromFile ? socket.SendFileData(file.handle(), from, kBlock)
+                            : socket.SendData(data.mid(from, kBlock));
+        };
         int sent = 0;
         int completes = 0;
         bool inSend = false;
@@ -130,13 +153,15 @@ private slots:
             if (sent == blocks)
                 return;
             inSend = true;
-            socket.SendData(data.mid(qsizetype(sent++) * kBlock, kBlock));
+            send(sent++);
             inSend = false;
-            if (sent == blocks)
+            if (sent == blocks) {
                 socket.Flush(); // the last block reaches the kernel before a pause
+                file.close();
+            }
         });
         inSend = true;
-        QVERIFY(socket.SendData(data.left(kBlock)));
+        QVERIFY(send(0));
         inSend = false;
         sent = 1;
         QByteArray atPeer;
@@ -203,17 +228,32 @@ private slots:
         delete peer;
     }
 
+    void closeIsSilentAndFlushesOutput_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("bytes") << false;
+        QTest::newRow("file, closed by the caller first") << true;
+    }
     void closeIsSilentAndFlushesOutput()
     {
         // An upload ends by closing the data connection right after the last
         // block: all of it must still reach the peer, and Close raises nothing.
+        QFETCH(bool, fromFile);
         QTcpServer server;
         CWinsock socket;
         QTcpSocket* peer = connectPair(socket, server);
         QVERIFY(peer);
         EventLog log(&socket);
         const QByteArray block(4 * 1024 * 1024, 'x');
-        QVERIFY(socket.SendData(block));
+        if (fromFile) {
+            QFile file(m_env->path() + QStringLiteral("/close.bin"));
+            QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            QCOMPARE(file.write(block), block.size());
+            QVERIFY(file.flush());
+            QVERIFY(socket.SendFileData(file.handle(), 0, block.size()));
+        } else {
+            QVERIFY(socket.SendData(block));
+        }
         socket.Close();
         QCOMPARE(socket.State(), qint16(SckClosed));
         QByteArray received;
@@ -225,6 +265,47 @@ private slots:
         QTest::qWait(20);
         QVERIFY2(log.events.isEmpty(), qPrintable(log.events.join(',')));
         delete peer;
+    }
+
+    // A file that shrinks after its range was handed over cannot be sent
+    // whole: the peer sees a reset, not an end that says the file is whole,
+    // and the socket reports an error. A range past the file's end is refused.
+    void fileShrinkingUnderwayResets()
+    {
+        QTcpServer server;
+        CWinsock socket;
+        QTcpSocket* peer = connectPair(socket, server);
+        QVERIFY(peer);
+        EventLog log(&socket);
+        constexpr qint64 kSize = 64 * 1024 * 1024;
+        QFile file(m_env->path() + QStringLiteral("/shrinks.bin"));
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QVERIFY(file.resize(kSize));
+        QVERIFY(!socket.SendFileData(file.handle(), kSize - 10, 11));
+        QCOMPARE(socket.LastError(), WinsockError::InvalidArgument);
+        QVERIFY(socket.SendFileData(file.handle(), 0, kSize)); // the peer reads nothing yet
+        QVERIFY(file.resize(kSize / 2));
+        // The peer's end read with plain calls, which tell a reset from an end.
+        const int end = ::fcntl(int(peer->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+        delete peer;
+        qint64 received = 0;
+        int endError = 0;
+        std::vector<char> buffer(1 << 20);
+        QDeadlineTimer deadline(20000);
+        while (endError == 0 && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            const ssize_t n = ::recv(end, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (n > 0)
+                received += n;
+            else if (n == 0)
+                endError = -1; // a plain end
+            else if (errno != EAGAIN && errno != EWOULDBLOCK)
+                endError = errno;
+        }
+        ::close(end);
+        QCOMPARE(endError, ECONNRESET);
+        QVERIFY(received <= kSize / 2);
+        QTRY_COMPARE(log.events.join(QLatin1Char(',')), QStringLiteral("error:10053"));
     }
 
     void listenAndAccept()
