@@ -122,6 +122,8 @@ private slots:
     void fileNamePattern();
     void liveEntries();
     void liveEntriesFollowTheListsChanges();
+    void liveEntryFindsItsRowIgnoringCase_data();
+    void liveEntryFindsItsRowIgnoringCase();
     void sortBySize();
     void firstSortOfAPanelResetsDirection();
     void purgeFtpCache_data();
@@ -518,6 +520,48 @@ void tst_RemoteView::liveEntriesFollowTheListsChanges()
     list->clear();
     live(entry("c", "drwx", "16"));
     QCOMPARE(rows(list), QStringList { "c|/c|55" });
+}
+
+void tst_RemoteView::liveEntryFindsItsRowIgnoringCase_data()
+{
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("again");
+    QTest::addColumn<bool>("sameRow");
+    QTest::newRow("ascii") << "Readme.TXT"
+                           << "readme.txt" << true;
+    QTest::newRow("accented") << QStringLiteral("\u00C4rger") << QStringLiteral("\u00E4RGER")
+                              << true;
+    // Both sigmas fold to one, which lowering does not do.
+    QTest::newRow("final sigma") << QStringLiteral("\u03A3\u039F\u03A6\u039F\u03A3")
+                                 << QStringLiteral("\u03C3\u03BF\u03C6\u03BF\u03C2") << true;
+    QTest::newRow("kelvin sign and ascii")
+        << QStringLiteral("\u212Aelvin") << QStringLiteral("kELVIN") << true;
+    QTest::newRow("beyond the basic plane")
+        << QStringLiteral("\U00010400.txt") << QStringLiteral("\U00010428.TXT") << true;
+    QTest::newRow("another letter") << "a.txt" << QStringLiteral("\u00E1.txt") << false;
+}
+
+// The row a live entry updates is the one whose name differs only in case,
+// whatever the letters.
+void tst_RemoteView::liveEntryFindsItsRowIgnoringCase()
+{
+    QFETCH(QString, listed);
+    QFETCH(QString, again);
+    QFETCH(bool, sameRow);
+    m_panel = ftpPanel();
+    pretendConnected();
+    FtpPanel* f = form();
+    QTreeWidget* list = m_panel->lvArray[0];
+    m_panel->tvFTP->setCurrentItem(
+        FindNodeByKey(m_panel->tvFTP, f->SelectRemotePathNode(QStringLiteral("/pub"))));
+    for (const auto& [name, size] : { std::pair(listed, "1"), std::pair(again, "2") }) {
+        QString text = QStringLiteral("/pub\t") + entry(name, QStringLiteral("-rw"), size);
+        f->FillRemoteListing(text, false);
+    }
+    const QStringList names = sameRow ? QStringList { listed } : QStringList { listed, again };
+    const QStringList sizes = sameRow ? QStringList { "2" } : QStringList { "1", "2" };
+    QCOMPARE(column(list, 0), names);
+    QCOMPARE(column(list, 1), sizes);
 }
 
 void tst_RemoteView::sortBySize()
