@@ -124,6 +124,7 @@ private slots:
     void liveEntriesFollowTheListsChanges();
     void liveEntryFindsItsRowIgnoringCase_data();
     void liveEntryFindsItsRowIgnoringCase();
+    void liveEntriesFollowTheFilterAndTheListTag();
     void sortBySize();
     void firstSortOfAPanelResetsDirection();
     void purgeFtpCache_data();
@@ -562,6 +563,36 @@ void tst_RemoteView::liveEntryFindsItsRowIgnoringCase()
     const QStringList sizes = sameRow ? QStringList { "2" } : QStringList { "1", "2" };
     QCOMPARE(column(list, 0), names);
     QCOMPARE(column(list, 1), sizes);
+}
+
+// The entries of a live listing follow a filter set while it runs and put
+// back the list's folder when something else set it.
+void tst_RemoteView::liveEntriesFollowTheFilterAndTheListTag()
+{
+    m_host.extensionIcons.insert(QStringLiteral("txt"), 7);
+    m_host.smallImages.insert(7, QIcon(QPixmap(16, 16)));
+    m_panel = ftpPanel();
+    pretendConnected();
+    FtpPanel* f = form();
+    QTreeWidget* list = m_panel->lvArray[0];
+    m_panel->tvFTP->setCurrentItem(
+        FindNodeByKey(m_panel->tvFTP, f->SelectRemotePathNode(QStringLiteral("/pub"))));
+    const auto live = [f](const QString& e) {
+        QString text = QStringLiteral("/pub\t") + e;
+        f->FillRemoteListing(text, false);
+    };
+    live(entry("a.txt", "-rw"));
+    m_panel->PTxShList1->setFileFilter(QStringLiteral("*.doc"));
+    live(entry("b.txt", "-rw"));
+    live(entry("c.doc", "-rw"));
+    SetControlTag(list, QStringLiteral("/elsewhere"));
+    live(entry("d", "drwx"));
+    m_panel->PTxShList1->setFileFilter(QString());
+    live(entry("e.txt", "-rw"));
+    QCOMPARE(rows(list), (QStringList { "a.txt||7", "c.doc||54", "d|/d|55", "e.txt||7" }));
+    QVERIFY(!list->topLevelItem(3)->icon(0).isNull());
+    QCOMPARE(ControlTag(list), QStringLiteral("/pub"));
+    QCOMPARE(nodeKeys(m_panel->tvFTP), (QStringList { "/", "/pub", "/pub/d" }));
 }
 
 void tst_RemoteView::sortBySize()
