@@ -223,6 +223,11 @@ private:
         QHash<int, QIcon> hostPictures;
     };
     EntryShared m_entryShared;
+    // The remote list's tag as a live entry last set it, while no one has
+    // set a property of the list since: the entries of a listing then skip
+    // the property's look-up.
+    QString m_liveListTag;
+    bool m_liveListTagSet = false;
     // What the last fill from the cache was given.
     QString m_lastCacheListing;
     // The drop highlights of the remote list and tree during a drag.

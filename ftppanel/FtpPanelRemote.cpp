@@ -265,7 +265,11 @@ void FtpPanel::addLiveEntry(const QString& sText)
     if (whole ? !namesFolder(folder, fields[0]) : folder != normalFolder(folder))
         return;
     const QString listTag = folder == QLatin1String("/") ? QString() : folder;
-    SetControlTag(m_panel.lvArray[0], listTag);
+    if (!m_liveListTagSet || m_liveListTag != listTag) {
+        SetControlTag(m_panel.lvArray[0], listTag);
+        m_liveListTag = listTag;
+        m_liveListTagSet = true;
+    }
     if (!whole)
         return;
     shareEntries(folder, true);
