@@ -169,6 +169,7 @@ void FtpPanel::buildControls()
         lblSpawnClose[size_t(i)] = close;
     }
     m_panel.txtLog->installEventFilter(this);
+    m_panel.lvArray[0]->installEventFilter(this);
 }
 
 bool FtpPanel::SeedDefaultSite()
@@ -279,6 +280,8 @@ bool FtpPanel::eventFilter(QObject* watched, QEvent* event)
         fraFTP_Resize(2);
     else if (watched == m_panel.txtLog && event->type() == QEvent::FocusOut)
         fraFTP_Resize(0);
+    else if (watched == m_panel.lvArray[0] && event->type() == QEvent::DynamicPropertyChange)
+        m_liveListTagSet = false; // the tag, or another property: either way, set it again
     return QObject::eventFilter(watched, event);
 }
 

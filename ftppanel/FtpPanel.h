@@ -4,12 +4,15 @@
 // of its fPanel (found again with Of) and uses the panel's own controls
 // (lvArray, tvFTP, txtLog, fraFTP, lblHdr) beside the ones it adds here.
 
+#include <QHash>
+#include <QIcon>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <array>
 
+#include "ftppanel/FileNamePattern.h"
 #include "ftppanel/SkelvoClient.h"
 
 class QFrame;
@@ -21,6 +24,7 @@ class QTreeWidgetItem;
 class QWidget;
 class FtpBookmarks;
 class FtpLabelButton;
+class PanelHost;
 class fPanel;
 
 class FtpPanel : public QObject {
@@ -182,11 +186,48 @@ private:
     void addQueueFileRows(); // the site's queue files not taken yet
     void flushPendingRows();
 
+    // One entry of a listing: name, attributes, size and date.
+    struct ListedEntry {
+        QString name;
+        QString attributes;
+        QString size;
+        QString date;
+    };
+    void fillFromCache(QString& sText);
+    void addLiveEntry(const QString& sText);
+    // Starts what the entries of a listing share; live entries keep what
+    // the last one of the same folder, filter and host started.
+    void shareEntries(const QString& folder, bool live);
+    // The row of an entry, or for a live one the update of the row of its
+    // name and kind; a folder or link gets its node below listTag.
+    void addListedEntry(ListedEntry entry, const QString& listTag, bool live);
+    void addPathNode(const QString& listTag, const QString& Name, int Image);
+    int fileImage(const QString& name);
+    void setRowImage(QTreeWidgetItem* row, int image, bool fromHost);
+
     fPanel& m_panel;
     SkelvoClient* m_client = nullptr;
     FtpBookmarks* m_bookmarks = nullptr;
     // Rows of a cache listing not in the list yet.
     QList<QTreeWidgetItem*> m_pendingRows;
+    // What the entries of one listing share: the filter, and the host's
+    // answers, asked once per extension and picture. A live listing comes
+    // one entry per event, so it lasts from one entry to the next.
+    struct EntryShared {
+        bool live = false;
+        QString folder;
+        QString filterText;
+        FileNameFilter filter { QString() };
+        PanelHost* host = nullptr;
+        QHash<QString, int> extensionImages;
+        QHash<int, QIcon> hostPictures;
+    };
+    EntryShared m_entryShared;
+    // The remote list's tag as a live entry last set it, while no one has
+    // set a property of the list since: the entries of a listing then skip
+    // the property's look-up.
+    QString m_liveListTag;
+    bool m_liveListTagSet = false;
     // What the last fill from the cache was given.
     QString m_lastCacheListing;
     // The drop highlights of the remote list and tree during a drag.

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QTreeWidget>
+#include <array>
 
 #include "ftppanel/FileNamePattern.h"
 #include "ftppanel/FtpPanel.h"
@@ -31,6 +32,18 @@ QString normalFolder(QString folder)
     if (!folder.startsWith(QLatin1Char('/')))
         folder.prepend(QLatin1Char('/'));
     return folder;
+}
+
+// Whether a node's key is the folder a live entry names, which may come
+// without its leading "/" or with a trailing one.
+bool namesFolder(const QString& key, QStringView folder)
+{
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    if (folder.startsWith(QLatin1Char('/')))
+        return key == folder;
+    return key.size() == folder.size() + 1 && key.startsWith(QLatin1Char('/'))
+        && QStringView(key).sliced(1) == folder;
 }
 
 QTreeWidgetItem* addRoot(QTreeWidget* tree)
@@ -104,8 +117,12 @@ bool FtpPanel::FindRemoteNode(const QString& Key) const
 
 void FtpPanel::AddRemotePathNodes(const QString& Name, int Image)
 {
+    addPathNode(ControlTag(m_panel.lvArray[0]), Name, Image);
+}
+
+void FtpPanel::addPathNode(const QString& listTag, const QString& Name, int Image)
+{
     QTreeWidget* tree = m_panel.tvFTP;
-    const QString listTag = ControlTag(m_panel.lvArray[0]);
     const QString parentKey = listTag.isEmpty() ? QStringLiteral("/") : listTag;
     if (tree->topLevelItemCount() == 0)
         addRoot(tree);
@@ -164,10 +181,7 @@ QString FtpPanel::SelectRemotePathNode(const QString& Path)
 
 void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
 {
-    QStringList fields = sText.split(QLatin1Char('\t'));
     QTreeWidget* tree = m_panel.tvFTP;
-    QTreeWidget* list = m_panel.lvArray[0];
-    const FileNameFilter filter(m_panel.PTxShList1 ? m_panel.PTxShList1->FileFilter() : QString());
     if (tree->topLevelItemCount() == 0)
         addRoot(tree);
     if (!tree->currentItem()) {
@@ -175,126 +189,186 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
         tree->topLevelItem(0)->setExpanded(true);
     }
     if (bFromCache)
-        m_lastCacheListing = sText;
-    const bool liveEntry = fields.size() == 5;
+        fillFromCache(sText);
+    else
+        addLiveEntry(sText);
+}
+
+void FtpPanel::fillFromCache(QString& sText)
+{
+    const QStringList fields = sText.split(QLatin1Char('\t'));
+    QTreeWidget* tree = m_panel.tvFTP;
+    QTreeWidget* list = m_panel.lvArray[0];
+    m_lastCacheListing = sText;
     // A cache listing names its own folder: the selected node may be another
     // one by the time it arrives.
-    const bool namedFolder = liveEntry || (bFromCache && fields.size() == 2);
+    const bool namedFolder = fields.size() == 2 || fields.size() == 5;
     const QString folder = normalFolder(namedFolder ? fields[0] : ItemKey(tree->currentItem()));
-
-    QFile cache;
-    if (bFromCache) {
-        const QString name = sText.isEmpty() ? CleanFileName(m_client->SiteKey()) + QLatin1Char('_')
-                                             : fields.value(1);
-        sText = name;
-        // The engine's names are plain file names inside the cache folder.
-        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
-            || name == QLatin1String("..") || cacheFolder().isEmpty())
-            return;
-        cache.setFileName(cacheFolder() + QLatin1Char('/') + name);
-        if (!QFileInfo(cache.fileName()).isFile())
-            return;
-        if (ItemKey(tree->currentItem()) != folder)
-            tree->setCurrentItem(FindNodeByKey(tree, SelectRemotePathNode(folder)));
-        list->clear();
-        if (!cache.open(QIODevice::ReadOnly)) {
-            mWorkers_AddToLog(0, cache.errorString() + QStringLiteral(": ") + name, kRedLog);
-            return;
-        }
-    } else {
-        fields.removeFirst();
+    const QString name
+        = sText.isEmpty() ? CleanFileName(m_client->SiteKey()) + QLatin1Char('_') : fields.value(1);
+    sText = name;
+    // The engine's names are plain file names inside the cache folder.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
+        || name == QLatin1String("..") || cacheFolder().isEmpty())
+        return;
+    QFile cache(cacheFolder() + QLatin1Char('/') + name);
+    if (!QFileInfo(cache.fileName()).isFile())
+        return;
+    if (ItemKey(tree->currentItem()) != folder)
+        tree->setCurrentItem(FindNodeByKey(tree, SelectRemotePathNode(folder)));
+    list->clear();
+    if (!cache.open(QIODevice::ReadOnly)) {
+        mWorkers_AddToLog(0, cache.errorString() + QStringLiteral(": ") + name, kRedLog);
+        return;
     }
     if (ItemKey(tree->currentItem()) != folder)
         return;
-    SetControlTag(list, folder == QLatin1String("/") ? QString() : folder);
-
-    PanelHost* host = m_panel.host();
-    // One question to the window per extension and listing.
-    QHash<QString, int> extensionImages;
-    const auto fileImage = [&](const QString& name) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot < 0 || !host)
-            return int(FtpImage::PlainFile);
-        const QString ext = name.mid(dot + 1);
-        auto it = extensionImages.constFind(ext);
-        if (it == extensionImages.cend())
-            it = extensionImages.insert(ext, host->GetExtensionIcon(ext));
-        return *it == 0 ? int(FtpImage::PlainFile) : *it;
-    };
-    QHash<int, QIcon> hostPictures;
-    const auto setImage = [&](QTreeWidgetItem* row, int image, bool fromHost) {
-        if (!fromHost || !host) {
-            SetItemImage(row, image);
-            return;
-        }
-        auto it = hostPictures.constFind(image);
-        if (it == hostPictures.cend())
-            it = hostPictures.insert(image, host->SmallImage(image));
-        SetItemImage(row, image, *it);
-    };
-
-    const auto addEntry = [&](const QStringList& entry) {
-        if (entry.size() != 4)
-            return;
-        const QString& attributes = entry[1];
-        QString name = entry[0];
-        int image = FtpImage::PlainFile;
-        QString tag;
-        if (attributes.startsWith(QLatin1Char('d'))) {
-            name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-            image = FtpImage::RemoteFolder;
-            tag = QLatin1Char('/') + name;
-            AddRemotePathNodes(name, image);
-        } else if (attributes.startsWith(QLatin1Char('l'))) {
-            // "name -> target": the name may hold blanks, the target "/".
-            const qsizetype arrow = name.indexOf(QLatin1String(" -> "));
-            const QString shortName = arrow < 0 ? name : name.left(arrow);
-            tag = QLatin1Char('/') + shortName;
-            image = FtpImage::RemoteLink;
-            AddRemotePathNodes(shortName, image);
-        } else {
-            name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-        }
-        if (!cache.isOpen()) {
-            // A live entry updates the row of its name and kind.
-            // A folder updates a folder row, a file or link a file row.
-            const bool folderEntry = image == FtpImage::RemoteFolder;
-            if (QTreeWidgetItem* row = FindRowOfKind(list, name, folderEntry)) {
-                row->setForeground(Name, list->palette().color(QPalette::Disabled, QPalette::Text));
-                row->setText(Size, entry[2]);
-                row->setText(Date, entry[3]);
-                row->setText(Attributes, attributes);
-                return;
-            }
-        }
-        const bool isFile = tag.isEmpty();
-        if (isFile) {
-            if (!filter.matches(name))
-                return;
-            image = fileImage(name);
-        }
-        auto* row = new RemoteRowItem({ name, entry[2], entry[3], attributes });
-        setImage(row, image, isFile && image != FtpImage::PlainFile);
-        if (!isFile)
-            SetItemTag(row, tag);
-        if (cache.isOpen())
-            m_pendingRows.append(row);
-        else
-            list->addTopLevelItem(row);
-    };
-    if (cache.isOpen()) {
-        QByteArray buffer;
-        QByteArrayView line;
-        while (readCacheLine(cache, buffer, line))
-            addEntry(cacheFields(line));
-        cache.close();
-        // Sorting puts the new rows into the list.
-        int byRemembered = 0;
-        SortRemoteList(byRemembered);
-        flushPendingRows();
-    } else {
-        addEntry(fields);
+    const QString listTag = folder == QLatin1String("/") ? QString() : folder;
+    SetControlTag(list, listTag);
+    shareEntries(folder, false);
+    QByteArray buffer;
+    QByteArrayView line;
+    while (readCacheLine(cache, buffer, line)) {
+        QStringList entry = cacheFields(line);
+        if (entry.size() == 4)
+            addListedEntry({ std::move(entry[0]), std::move(entry[1]), std::move(entry[2]),
+                               std::move(entry[3]) },
+                listTag, false);
     }
+    cache.close();
+    // Sorting puts the new rows into the list.
+    int byRemembered = 0;
+    SortRemoteList(byRemembered);
+    flushPendingRows();
+}
+
+void FtpPanel::addLiveEntry(const QString& sText)
+{
+    // Folder, name, attributes, size and date; one event each, so the text
+    // is read in place.
+    const QStringView text(sText);
+    std::array<QStringView, 5> fields;
+    size_t count = 0;
+    for (qsizetype start = 0;;) {
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'), start);
+        const qsizetype end = tab < 0 ? text.size() : tab;
+        if (count < fields.size())
+            fields[count] = text.sliced(start, end - start);
+        ++count;
+        if (tab < 0)
+            break;
+        start = tab + 1;
+    }
+    const bool whole = count == fields.size();
+    // An entry without its folder belongs to the selected node.
+    const QString folder = ItemKey(m_panel.tvFTP->currentItem());
+    if (whole ? !namesFolder(folder, fields[0]) : folder != normalFolder(folder))
+        return;
+    const QString listTag = folder == QLatin1String("/") ? QString() : folder;
+    if (!m_liveListTagSet || m_liveListTag != listTag) {
+        SetControlTag(m_panel.lvArray[0], listTag);
+        m_liveListTag = listTag;
+        m_liveListTagSet = true;
+    }
+    if (!whole)
+        return;
+    shareEntries(folder, true);
+    addListedEntry(
+        { fields[1].toString(), fields[2].toString(), fields[3].toString(), fields[4].toString() },
+        listTag, true);
+}
+
+void FtpPanel::shareEntries(const QString& folder, bool live)
+{
+    EntryShared& shared = m_entryShared;
+    const QString filterText = m_panel.PTxShList1 ? m_panel.PTxShList1->FileFilter() : QString();
+    PanelHost* host = m_panel.host();
+    if (live && shared.live && shared.folder == folder && shared.filterText == filterText
+        && shared.host == host)
+        return;
+    shared.live = live;
+    shared.folder = folder;
+    shared.filterText = filterText;
+    shared.filter = FileNameFilter(filterText);
+    shared.host = host;
+    shared.extensionImages.clear();
+    shared.hostPictures.clear();
+}
+
+int FtpPanel::fileImage(const QString& name)
+{
+    EntryShared& shared = m_entryShared;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || !shared.host)
+        return FtpImage::PlainFile;
+    const QString ext = name.mid(dot + 1);
+    auto it = shared.extensionImages.constFind(ext);
+    if (it == shared.extensionImages.cend())
+        it = shared.extensionImages.insert(ext, shared.host->GetExtensionIcon(ext));
+    return *it == 0 ? int(FtpImage::PlainFile) : *it;
+}
+
+void FtpPanel::setRowImage(QTreeWidgetItem* row, int image, bool fromHost)
+{
+    EntryShared& shared = m_entryShared;
+    if (!fromHost || !shared.host) {
+        SetItemImage(row, image);
+        return;
+    }
+    auto it = shared.hostPictures.constFind(image);
+    if (it == shared.hostPictures.cend())
+        it = shared.hostPictures.insert(image, shared.host->SmallImage(image));
+    SetItemImage(row, image, *it);
+}
+
+void FtpPanel::addListedEntry(ListedEntry entry, const QString& listTag, bool live)
+{
+    QTreeWidget* list = m_panel.lvArray[0];
+    const QString& attributes = entry.attributes;
+    QString& name = entry.name;
+    int image = FtpImage::PlainFile;
+    QString tag;
+    if (attributes.startsWith(QLatin1Char('d'))) {
+        name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+        image = FtpImage::RemoteFolder;
+        tag = QLatin1Char('/') + name;
+        addPathNode(listTag, name, image);
+    } else if (attributes.startsWith(QLatin1Char('l'))) {
+        // "name -> target": the name may hold blanks, the target "/".
+        const qsizetype arrow = name.indexOf(QLatin1String(" -> "));
+        const QString shortName = arrow < 0 ? name : name.left(arrow);
+        tag = QLatin1Char('/') + shortName;
+        image = FtpImage::RemoteLink;
+        addPathNode(listTag, shortName, image);
+    } else {
+        name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+    if (live) {
+        // A live entry updates the row of its name and kind.
+        // A folder updates a folder row, a file or link a file row.
+        const bool folderEntry = image == FtpImage::RemoteFolder;
+        if (QTreeWidgetItem* row = FindRowOfKind(list, name, folderEntry)) {
+            row->setForeground(Name, list->palette().color(QPalette::Disabled, QPalette::Text));
+            row->setText(Size, entry.size);
+            row->setText(Date, entry.date);
+            row->setText(Attributes, attributes);
+            return;
+        }
+    }
+    const bool isFile = tag.isEmpty();
+    if (isFile) {
+        if (!m_entryShared.filter.matches(name))
+            return;
+        image = fileImage(name);
+    }
+    auto* row = new RemoteRowItem({ name, entry.size, entry.date, attributes });
+    setRowImage(row, image, isFile && image != FtpImage::PlainFile);
+    if (!isFile)
+        SetItemTag(row, tag);
+    if (live)
+        list->addTopLevelItem(row);
+    else
+        m_pendingRows.append(row);
 }
 
 void FtpPanel::RefillRemoteList()

@@ -355,10 +355,53 @@ private:
     bool m_stale = true;
 };
 
-// The top-level rows of one list by their text, case folded, so that a live
-// listing finds each entry's row without a search of the list. It follows
-// the list's model as NodeKeyIndex follows a tree's; a row whose text
-// changed in a way it missed is passed over and the index built again.
+// A row's text as the name index keys it: equal to another when
+// QString::compare ignoring case says so, hashed from the folded characters
+// without a folded copy of the text.
+struct FoldedName {
+    QString text;
+    size_t hash;
+};
+
+bool operator==(const FoldedName& a, const FoldedName& b)
+{
+    return a.hash == b.hash && a.text.compare(b.text, Qt::CaseInsensitive) == 0;
+}
+
+size_t qHash(const FoldedName& name, size_t seed)
+{
+    using ::qHash;
+    return qHash(name.hash, seed);
+}
+
+// Folds each character as the case-blind compare does (the low half of a
+// surrogate pair with its high half), so that names it calls equal hash
+// alike. Most names are ASCII and need no look at the case tables.
+FoldedName foldedName(const QString& text)
+{
+    size_t h = 14695981039346656037ULL;
+    char16_t last = 0;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        char32_t folded = c;
+        if (c < 0x80) {
+            if (c >= 'A' && c <= 'Z')
+                folded = c + ('a' - 'A');
+        } else {
+            if (QChar::isLowSurrogate(c) && QChar::isHighSurrogate(last))
+                folded = QChar::surrogateToUcs4(last, c);
+            folded = QChar::toCaseFolded(folded);
+        }
+        last = c;
+        h = (h ^ folded) * 1099511628211ULL;
+    }
+    return { text, h };
+}
+
+// The top-level rows of one list by their text, ignoring case, so that a
+// live listing finds each entry's row without a search of the list. It
+// follows the list's model as NodeKeyIndex follows a tree's; a row whose
+// text changed in a way it missed is passed over and the index built again.
 class RowNameIndex : public QObject {
 public:
     explicit RowNameIndex(QTreeWidget* list)
@@ -368,7 +411,8 @@ public:
         const QAbstractItemModel* model = list->model();
         const auto stale = [this] {
             m_stale = true;
-            m_rows.clear();
+            m_first.clear();
+            m_more.clear();
         };
         connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, stale);
         connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, stale);
@@ -398,25 +442,24 @@ public:
 
     QTreeWidgetItem* find(const QString& name, bool folder)
     {
+        const FoldedName key = foldedName(name);
         for (int pass = 0; pass < 2; ++pass) {
             if (m_stale)
                 rebuild();
             QTreeWidgetItem* found = nullptr;
             int foundAt = -1;
             bool missed = false;
-            const auto range = m_rows.equal_range(name.toCaseFolded());
-            for (auto it = range.first; it != range.second; ++it) {
-                QTreeWidgetItem* row = *it;
+            const auto consider = [&](QTreeWidgetItem* row) {
                 if (row->text(0).compare(name, Qt::CaseInsensitive) != 0) {
                     missed = true;
-                    continue;
+                    return;
                 }
                 if (ItemTag(row).isEmpty() == folder || row == found)
-                    continue;
+                    return;
                 // Of two rows of one name and kind, the one higher in the list.
                 if (!found) {
                     found = row;
-                    continue;
+                    return;
                 }
                 if (foundAt < 0)
                     foundAt = m_list->indexOfTopLevelItem(found);
@@ -424,6 +467,15 @@ public:
                 if (at < foundAt) {
                     found = row;
                     foundAt = at;
+                }
+            };
+            const auto first = m_first.constFind(key);
+            if (first != m_first.cend()) {
+                consider(*first);
+                if (!m_more.isEmpty()) {
+                    const auto range = m_more.equal_range(key);
+                    for (auto it = range.first; it != range.second; ++it)
+                        consider(*it);
                 }
             }
             if (!missed)
@@ -440,18 +492,30 @@ private:
         return all;
     }
 
-    void note(QTreeWidgetItem* row) { m_rows.insert(row->text(0).toCaseFolded(), row); }
+    void note(QTreeWidgetItem* row)
+    {
+        const FoldedName key = foldedName(row->text(0));
+        // Most names have one row; the others of a name wait aside.
+        QTreeWidgetItem*& slot = m_first[key];
+        if (!slot)
+            slot = row;
+        else if (slot != row && !m_more.contains(key, row))
+            m_more.insert(key, row);
+    }
 
     void rebuild()
     {
-        m_rows.clear();
+        m_first.clear();
+        m_more.clear();
         m_stale = false;
+        m_first.reserve(m_list->topLevelItemCount());
         for (int i = 0; i < m_list->topLevelItemCount(); ++i)
             note(m_list->topLevelItem(i));
     }
 
     QTreeWidget* m_list;
-    QMultiHash<QString, QTreeWidgetItem*> m_rows;
+    QHash<FoldedName, QTreeWidgetItem*> m_first;
+    QMultiHash<FoldedName, QTreeWidgetItem*> m_more;
     bool m_stale = true;
 };
 

@@ -122,6 +122,9 @@ private slots:
     void fileNamePattern();
     void liveEntries();
     void liveEntriesFollowTheListsChanges();
+    void liveEntryFindsItsRowIgnoringCase_data();
+    void liveEntryFindsItsRowIgnoringCase();
+    void liveEntriesFollowTheFilterAndTheListTag();
     void sortBySize();
     void firstSortOfAPanelResetsDirection();
     void purgeFtpCache_data();
@@ -518,6 +521,78 @@ void tst_RemoteView::liveEntriesFollowTheListsChanges()
     list->clear();
     live(entry("c", "drwx", "16"));
     QCOMPARE(rows(list), QStringList { "c|/c|55" });
+}
+
+void tst_RemoteView::liveEntryFindsItsRowIgnoringCase_data()
+{
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("again");
+    QTest::addColumn<bool>("sameRow");
+    QTest::newRow("ascii") << "Readme.TXT"
+                           << "readme.txt" << true;
+    QTest::newRow("accented") << QStringLiteral("\u00C4rger") << QStringLiteral("\u00E4RGER")
+                              << true;
+    // Both sigmas fold to one, which lowering does not do.
+    QTest::newRow("final sigma") << QStringLiteral("\u03A3\u039F\u03A6\u039F\u03A3")
+                                 << QStringLiteral("\u03C3\u03BF\u03C6\u03BF\u03C2") << true;
+    QTest::newRow("kelvin sign and ascii")
+        << QStringLiteral("\u212Aelvin") << QStringLiteral("kELVIN") << true;
+    QTest::newRow("beyond the basic plane")
+        << QStringLiteral("\U00010400.txt") << QStringLiteral("\U00010428.TXT") << true;
+    QTest::newRow("another letter") << "a.txt" << QStringLiteral("\u00E1.txt") << false;
+}
+
+// The row a live entry updates is the one whose name differs only in case,
+// whatever the letters.
+void tst_RemoteView::liveEntryFindsItsRowIgnoringCase()
+{
+    QFETCH(QString, listed);
+    QFETCH(QString, again);
+    QFETCH(bool, sameRow);
+    m_panel = ftpPanel();
+    pretendConnected();
+    FtpPanel* f = form();
+    QTreeWidget* list = m_panel->lvArray[0];
+    m_panel->tvFTP->setCurrentItem(
+        FindNodeByKey(m_panel->tvFTP, f->SelectRemotePathNode(QStringLiteral("/pub"))));
+    for (const auto& [name, size] : { std::pair(listed, "1"), std::pair(again, "2") }) {
+        QString text = QStringLiteral("/pub\t") + entry(name, QStringLiteral("-rw"), size);
+        f->FillRemoteListing(text, false);
+    }
+    const QStringList names = sameRow ? QStringList { listed } : QStringList { listed, again };
+    const QStringList sizes = sameRow ? QStringList { "2" } : QStringList { "1", "2" };
+    QCOMPARE(column(list, 0), names);
+    QCOMPARE(column(list, 1), sizes);
+}
+
+// The entries of a live listing follow a filter set while it runs and put
+// back the list's folder when something else set it.
+void tst_RemoteView::liveEntriesFollowTheFilterAndTheListTag()
+{
+    m_host.extensionIcons.insert(QStringLiteral("txt"), 7);
+    m_host.smallImages.insert(7, QIcon(QPixmap(16, 16)));
+    m_panel = ftpPanel();
+    pretendConnected();
+    FtpPanel* f = form();
+    QTreeWidget* list = m_panel->lvArray[0];
+    m_panel->tvFTP->setCurrentItem(
+        FindNodeByKey(m_panel->tvFTP, f->SelectRemotePathNode(QStringLiteral("/pub"))));
+    const auto live = [f](const QString& e) {
+        QString text = QStringLiteral("/pub\t") + e;
+        f->FillRemoteListing(text, false);
+    };
+    live(entry("a.txt", "-rw"));
+    m_panel->PTxShList1->setFileFilter(QStringLiteral("*.doc"));
+    live(entry("b.txt", "-rw"));
+    live(entry("c.doc", "-rw"));
+    SetControlTag(list, QStringLiteral("/elsewhere"));
+    live(entry("d", "drwx"));
+    m_panel->PTxShList1->setFileFilter(QString());
+    live(entry("e.txt", "-rw"));
+    QCOMPARE(rows(list), (QStringList { "a.txt||7", "c.doc||54", "d|/d|55", "e.txt||7" }));
+    QVERIFY(!list->topLevelItem(3)->icon(0).isNull());
+    QCOMPARE(ControlTag(list), QStringLiteral("/pub"));
+    QCOMPARE(nodeKeys(m_panel->tvFTP), (QStringList { "/", "/pub", "/pub/d" }));
 }
 
 void tst_RemoteView::sortBySize()
