@@ -303,9 +303,18 @@ bool CWinsock::Accept(qint32 requestId)
     return true;
 }
 
+namespace {
+// The most one arrival takes from the kernel: a fast sender fills a receive
+// buffer of many MiB, and handling all of it at once (a download writes it
+// to its file) would hold the event loop for longer than a frame. The rest
+// comes in the next pass of the loop.
+constexpr qint64 kReadBurst = 512 * 1024;
+} // namespace
+
 void CWinsock::adopt(QTcpSocket* socket)
 {
     m_socket = socket;
+    socket->setReadBufferSize(kReadBurst);
     watchConnection();
     connect(socket, &QTcpSocket::connected, this, [this]() {
         m_state = SckConnected;
