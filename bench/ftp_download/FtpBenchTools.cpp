@@ -241,6 +241,19 @@ double CpuSeconds(bool children)
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+double ProcessCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command's closing parenthesis: utime is the 12th, stime the 13th.
+    const QByteArray text = stat.read(4096);
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
 double MBps(qint64 bytes, double seconds)
 {
     return seconds > 0 ? double(bytes) / seconds / 1e6 : 0;

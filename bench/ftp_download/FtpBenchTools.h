@@ -69,6 +69,8 @@ void Settle();
 // children that have ended. Unlike wall time this barely moves with the
 // machine's load.
 double CpuSeconds(bool children);
+// CPU seconds (user and system) another process has used so far; 0 when unknown.
+double ProcessCpuSeconds(qint64 pid);
 
 // 10^6 bytes per second.
 double MBps(qint64 bytes, double seconds);

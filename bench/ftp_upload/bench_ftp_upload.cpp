@@ -21,7 +21,7 @@
 using namespace ftpbench;
 
 namespace {
-constexpr double kTarget = 0.9;
+constexpr double kTarget = 1.0;
 const QString kFileName = QStringLiteral("big.bin");
 const QString kCurlName = QStringLiteral("big-curl.bin");
 
@@ -87,6 +87,10 @@ int main(int argc, char** argv)
     double bestCurlData = 1e300, bestCurlJob = 1e300;
     double bestEngineData = 1e300, bestEngineJob = 1e300;
     double bestCurlCpu = 1e300, bestEngineCpu = 1e300;
+    // The server's own CPU while each side uploads: on loopback it is the
+    // receiver, and what it pays per GiB bounds the data phase.
+    double bestCurlServerCpu = 1e300, bestEngineServerCpu = 1e300;
+    const qint64 serverPid = server.processId();
     Stall longestStall;
     // One run of each side; false ends the benchmark (the reason is printed).
     const auto runCurl = [&](int round) {
@@ -98,8 +102,10 @@ int main(int argc, char** argv)
         curlArgs << url + kCurlName;
         Settle();
         const double cpu0 = CpuSeconds(true);
+        const double serverCpu0 = ProcessCpuSeconds(serverPid);
         const CurlTimes c = RunCurl(curl, curlArgs, env.path(), peerTimeoutMs);
         const double cpu = CpuSeconds(true) - cpu0;
+        bestCurlServerCpu = std::min(bestCurlServerCpu, ProcessCpuSeconds(serverPid) - serverCpu0);
         if (!c.ok) {
             Say(QStringLiteral("curl: ") + c.error);
             return false;
@@ -125,6 +131,7 @@ int main(int argc, char** argv)
         engine.clearCompletions();
         Settle();
         const double cpu0 = CpuSeconds(false);
+        const double serverCpu0 = ProcessCpuSeconds(serverPid);
         const double t0 = engine.now();
         engine.startStallWatch();
         if (!engine.queue(QStringLiteral("upload"), QString(), localFolder, kFileName, size, 1,
@@ -137,6 +144,8 @@ int main(int argc, char** argv)
             return false;
         }
         const double cpu = CpuSeconds(false) - cpu0;
+        bestEngineServerCpu
+            = std::min(bestEngineServerCpu, ProcessCpuSeconds(serverPid) - serverCpu0);
         const double tComplete = engine.completionTimes().first();
         // The server's 226 ends the upload for the engine; let it come (and
         // the follow-up LIST run) within the stall watch.
@@ -197,6 +206,12 @@ int main(int argc, char** argv)
                 "includes its share of the event loop, curl's the whole process)\n",
         bestCurlCpu * double(1 << 30) / double(size),
         bestEngineCpu * double(1 << 30) / double(size), bestEngineCpu / bestCurlCpu);
+    std::printf("CPU target: the engine's at most curl's: %s\n",
+        bestEngineCpu <= bestCurlCpu ? "met" : "not met");
+    std::printf("the server's CPU seconds per GiB while each uploaded: curl's %.2f, the engine's "
+                "%.2f\n",
+        bestCurlServerCpu * double(1 << 30) / double(size),
+        bestEngineServerCpu * double(1 << 30) / double(size));
     std::printf("ratio engine/curl, whole job (queue file in to TransferComplete, against curl's "
                 "whole run): %.2f\n",
         bestCurlJob / bestEngineJob);

@@ -68,6 +68,7 @@ public:
     void stop();
 
     bool isRunning() const;
+    qint64 processId() const { return m_process ? m_process->processId() : 0; }
     quint16 port() const { return m_port; }
     QString root() const { return m_root; }
     QString transcriptPath() const { return m_transcriptPath; }
