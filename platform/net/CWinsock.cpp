@@ -428,9 +428,9 @@ constexpr qint64 kWakeHead = 4096;
 
 // The range is read into a buffer of ours, a piece at a time, and goes to
 // the kernel from there: one copy as the file is read, none per block. Only
-// while the socket's own buffer is empty: it holds earlier output. (Sending
-// from the page cache with sendfile saves that copy but leaves a peer on the
-// same host reading pages no cache holds; a test server that way runs slower.)
+// while the socket's own buffer is empty: it holds earlier output. (sendfile
+// would save that copy, but a receiver on the same host then reads pages no
+// processor cache holds, and a receiver that is short of CPU runs slower.)
 void CWinsock::sendFileRange()
 {
     if (m_file.length == 0 || !m_socket || m_socket->bytesToWrite() > 0)
