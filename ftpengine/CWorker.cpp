@@ -142,6 +142,9 @@ void CWorker::SetParam(qint32 lCmd, const QString& sParam)
 {
     if (lCmd < 0 || lCmd >= kSlots)
         return; // addresses no slot
+    // A listing whose close is still being handled reads the slots as they were.
+    if (m_ListCloseHeld && !finishListSteps())
+        return;
     if (lCmd == SlotResumeMode) {
         ApplyResumeMode(sParam);
         return;

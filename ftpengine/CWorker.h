@@ -252,9 +252,22 @@ private:
     void ws20List_Connect();
     void ws20List_ConnectionRequest(qint32 requestId);
     void ws20List_DataArrival(qint64 bytesTotal);
-    bool takeListLines();
+    void queueListStep();
+    // One step of the waiting lines (all of them `atOnce`); a close that waited
+    // for them follows the last. False when the listing was dropped or the
+    // worker is gone.
+    bool takeListLines(bool atOnce = false);
     void ws20List_Error(int number, const QString& description);
     void ws20List_Close();
+    // The close's work once every line before it is handled; `controlUp`: the
+    // control connection was still up when the data connection closed.
+    void listClosed(bool controlUp);
+    // A close that waits for its lines, and the replies held meanwhile, done
+    // at once: whatever comes after them (a command, a parameter, the control
+    // connection's end, the worker's end) finds the listing handled, as it
+    // came first. False when the worker has ended.
+    bool finishListSteps();
+    void releaseHeldReplies();
     void handleListLine(const QByteArray& bytes);
     void listLineTooLong();
     void createBatchFile(const QString& entry);
@@ -359,6 +372,11 @@ private:
     QString m_ListFolder; // the folder of the held listing
     std::unique_ptr<ListLineAssembler> m_ListLines;
     bool m_ListStepQueued = false; // the rest of the lines waits for a later turn
+    // The listing's data connection has closed with lines still waiting: the
+    // close's work follows the last of them, and the control connection's
+    // replies wait until then, so that they come after it as before.
+    bool m_ListCloseHeld = false;
+    bool m_ListCloseControlUp = false; // the control connection was up at that close
     QByteArray m_ListIncoming; // reused for every arrival
     qint32 m_BlockSize = 0;
     bool m_ShutDown = false;

@@ -20,9 +20,11 @@ constexpr int kAcceptClosePasses = 1000;
 constexpr qsizetype kMaxListLine = 1024 * 1024;
 // One step of a listing handles at most this many lines, and stops after
 // this long: the rest waits for the next turn of the event loop, so that a
-// listing of many entries never holds the loop.
+// listing of many entries never holds the loop. Two steps can run back to
+// back before a timer's turn comes (a loop turn sends its posted events
+// first), so a step stays well under half of a 16 ms frame.
 constexpr int kListStepLines = 2000;
-constexpr qint64 kListStepNs = 8 * 1000 * 1000;
+constexpr qint64 kListStepNs = 4 * 1000 * 1000;
 } // namespace
 
 bool CWorker::acceptDataConnection(IWinsock* socket, qint32 requestId, const QString& label)
@@ -144,31 +146,42 @@ void CWorker::ws20List_DataArrival(qint64 bytesTotal)
         ws20List->GetData(m_ListIncoming);
         m_ListLines->append(m_ListIncoming);
         m_ListBytes += m_ListIncoming.size();
-        if (!m_ListStepQueued && !takeListLines())
-            return;
+        // Lines are handled in steps of their own, never inside the arrival:
+        // a step here and one of the queue in the same loop turn would add up.
+        if (!m_ListStepQueued)
+            queueListStep();
     }
     resetWatch();
 }
 
-// One step of the waiting lines. False when the listing was dropped or the
-// worker is gone.
-bool CWorker::takeListLines()
+void CWorker::queueListStep()
+{
+    m_ListStepQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_ListStepQueued = false;
+            if (m_ShutDown)
+                return;
+            const QPointer<CWorker> self(this);
+            const bool closeHeld = m_ListCloseHeld;
+            if (takeListLines())
+                resetWatch();
+            if (self && closeHeld && !m_ListCloseHeld)
+                releaseHeldReplies();
+        },
+        Qt::QueuedConnection);
+}
+
+bool CWorker::takeListLines(bool atOnce)
 {
     const QPointer<CWorker> self(this);
     QElapsedTimer step;
     step.start();
     QByteArray line;
     for (int taken = 0;; ++taken) {
-        if (taken >= kListStepLines || step.nsecsElapsed() >= kListStepNs) {
-            m_ListStepQueued = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_ListStepQueued = false;
-                    if (!m_ShutDown && takeListLines())
-                        resetWatch();
-                },
-                Qt::QueuedConnection);
+        if (!atOnce && (taken >= kListStepLines || step.nsecsElapsed() >= kListStepNs)) {
+            queueListStep();
             return true;
         }
         if (!m_ListLines->takeLine(line))
@@ -185,7 +198,34 @@ bool CWorker::takeListLines()
         listLineTooLong();
         return false;
     }
+    if (m_ListCloseHeld) {
+        m_ListCloseHeld = false;
+        listClosed(m_ListCloseControlUp);
+        return self && !m_ShutDown;
+    }
     return true;
+}
+
+bool CWorker::finishListSteps()
+{
+    if (!m_ListCloseHeld)
+        return !m_ShutDown;
+    if (m_Silent) {
+        // The pool's teardown: what it took goes back to the queue as it is.
+        m_ListCloseHeld = false;
+        return !m_ShutDown;
+    }
+    const QPointer<CWorker> self(this);
+    takeListLines(true);
+    if (self && !m_ShutDown)
+        releaseHeldReplies();
+    return self && !m_ShutDown;
+}
+
+void CWorker::releaseHeldReplies()
+{
+    if (!m_ShutDown && ws21 && ws21->BytesReceived() > 0)
+        ws21_DataArrival(ws21->BytesReceived());
 }
 
 void CWorker::listLineTooLong()
@@ -194,6 +234,7 @@ void CWorker::listLineTooLong()
             + QString::number(kMaxListLine)
             + QStringLiteral(" bytes: protocol error, the listing is dropped"),
         LogColour::Red);
+    m_ListCloseHeld = false; // nothing of its close is left to do
     if (ws20List->State() != SckClosed)
         ws20List->Close();
     m_ListLines->clear();
@@ -318,7 +359,20 @@ void CWorker::ws20List_Close()
     RaiseAddToLog(ws20List->RemoteHost() + QStringLiteral("(port ")
             + QString::number(ws20List->RemotePort()) + QStringLiteral(") has closed."),
         LogColour::White);
-    // Lines still waiting for a step come first, whole.
+    const bool controlUp = ws21 && ws21->State() == SckConnected;
+    if (m_ListStepQueued) {
+        // Lines still waiting come first, in their steps; the rest of the
+        // close follows the last of them.
+        m_ListCloseHeld = true;
+        m_ListCloseControlUp = controlUp;
+        return;
+    }
+    listClosed(controlUp);
+}
+
+void CWorker::listClosed(bool controlUp)
+{
+    // Normally the steps have left at most a line without its end.
     const QPointer<CWorker> self(this);
     QByteArray line;
     while (m_ListLines->takeLine(line)) {
@@ -359,7 +413,7 @@ void CWorker::ws20List_Close()
         m_ListHeld = true;
         if (m_ListReply == ListReply::Whole)
             keepListing();
-        else if (m_ListReply == ListReply::Failed || !ws21 || ws21->State() != SckConnected)
+        else if (m_ListReply == ListReply::Failed || !controlUp)
             dropListing(QStringLiteral("the server did not confirm it"));
     } else if (!m_Param[SlotRemotePath].isEmpty() && !m_Param[SlotBatch].isEmpty()
         && !m_Param[SlotFolderTransfer].isEmpty()) {

@@ -217,6 +217,9 @@ QString CWorker::portArgument() const
 
 qint32 CWorker::ftpCmd(qint32 lCmd, const QString& sParamIn)
 {
+    // A listing whose close is still being handled came first.
+    if (m_ListCloseHeld && !finishListSteps())
+        return lCmd;
     const qint32 a = lCmd < 0 ? -lCmd : lCmd;
     if (a != CmdKeepAlive)
         SetReady(false);

@@ -45,6 +45,9 @@ void CWorker::ws21_Connect()
 
 void CWorker::ws21_DataArrival(qint64)
 {
+    // After a listing's close that waits for its lines: read once it is done.
+    if (m_ListCloseHeld)
+        return;
     const QPointer<CWorker> self(this);
     ws21->GetData(m_Incoming);
     m_ReceiveBuffer += m_Incoming;
@@ -198,12 +201,16 @@ void CWorker::getFTPPathFromStr(QString& line)
 
 void CWorker::ws21_Error(int number, const QString& description)
 {
+    if (m_ListCloseHeld && !finishListSteps())
+        return;
     RaiseAddToLog(QString::number(number) + QLatin1Char(':') + description, LogColour::Orange);
     HandleSocketError(number);
 }
 
 void CWorker::ws21_Close()
 {
+    if (m_ListCloseHeld && !finishListSteps())
+        return;
     if (m_WorkerIndex == 0) {
         RaiseAddToLog(ws21->RemoteHost() + QStringLiteral("(port ")
                 + QString::number(ws21->RemotePort()) + QStringLiteral(") closed."),

@@ -239,6 +239,8 @@ void CWorker::ShutdownWorker()
     finishPause();
     if (!self || m_ShutDown)
         return;
+    if (m_ListCloseHeld && !finishListSteps())
+        return;
     SetReady(false);
     m_ShutDown = true;
     if (ws21)

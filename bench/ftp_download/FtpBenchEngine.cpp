@@ -60,13 +60,16 @@ EngineDriver::EngineDriver(const QString& appPath)
         m_lastActivity = now();
         m_completions.append(m_lastActivity);
     });
-    connect(m_pool.get(), &CWorkers::FtpEvent, this, [this](qint16 w, qint32 code, const QString&) {
-        m_seenEvents.insert(code);
-        if (code == FtpEventQueueChanged && w != 0 && !m_started.contains(w)) {
-            m_started.insert(w);
-            m_workerStarts.append({ w, now() });
-        }
-    });
+    connect(m_pool.get(), &CWorkers::FtpEvent, this,
+        [this](qint16 w, qint32 code, const QString& param) {
+            m_seenEvents.insert(code);
+            if (code != FtpEventListEntry)
+                m_events.append({ now(), code, param });
+            if (code == FtpEventQueueChanged && w != 0 && !m_started.contains(w)) {
+                m_started.insert(w);
+                m_workerStarts.append({ w, now() });
+            }
+        });
 }
 
 EngineDriver::~EngineDriver()
@@ -240,6 +243,18 @@ double EngineDriver::firstLogTime(const QString& text, double since) const
     for (const LogLine& line : m_logs) {
         if (line.at >= since && line.text.contains(text))
             return line.at;
+    }
+    return -1;
+}
+
+double EngineDriver::firstEventTime(qint32 code, double since, QString* param) const
+{
+    for (const EventSeen& e : m_events) {
+        if (e.at >= since && e.code == code) {
+            if (param)
+                *param = e.param;
+            return e.at;
+        }
     }
     return -1;
 }

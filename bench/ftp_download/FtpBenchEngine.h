@@ -72,6 +72,8 @@ public:
     const QList<LogLine>& logs() const { return m_logs; }
     // Time of the first log line at or after `since` that holds `text`; -1 when none.
     double firstLogTime(const QString& text, double since) const;
+    // Time of the first FtpEvent `code` at or after `since` (-1 when none), and its parameter.
+    double firstEventTime(qint32 code, double since, QString* param = nullptr) const;
     double lastProgressTime() const { return m_lastProgress; }
     // Workers (index above 0) that took a record, and when each took its first.
     QList<QPair<qint16, double>> workerStarts() const { return m_workerStarts; }
@@ -91,6 +93,12 @@ private:
     QList<QPair<qint16, double>> m_workerStarts;
     QSet<qint16> m_started;
     QSet<qint32> m_seenEvents;
+    struct EventSeen {
+        double at = 0;
+        qint32 code = 0;
+        QString param;
+    };
+    QList<EventSeen> m_events; // all but the entries of a live listing
     double m_lastActivity = 0;
     double m_lastProgress = -1;
     QTimer* m_stallTimer = nullptr;

@@ -94,7 +94,7 @@ struct Stall {
 // system does not tell).
 qint64 ThreadCpuWaitNs();
 // "longest event-loop stall ...: 61.0 ms, 12.3 ms of the engine's own (target ...: met)"
-inline constexpr double kStallTargetMs = 50;
+inline constexpr double kStallTargetMs = 16; // a frame
 void PrintStall(const Stall& longest);
 
 // Parses "--name N" (or "--name=N") from the arguments; `fallback` when absent.

@@ -123,12 +123,12 @@ int main(int argc, char** argv)
         Settle();
         const double cpu0 = CpuSeconds(false);
         const double t0 = engine.now();
-        engine.startStallWatch();
         if (!engine.queue(QStringLiteral("download"), QString(), localFolder, kFileName, size, 1,
                 false, &error)) {
             Say(QStringLiteral("cannot queue the download: ") + error);
             return false;
         }
+        engine.startStallWatch(); // from the queue file written
         if (!engine.waitForCompletions(1, 120000 + size / 10000, 30000, &error)) {
             Say(QStringLiteral("engine: ") + error);
             return false;

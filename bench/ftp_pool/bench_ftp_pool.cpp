@@ -238,7 +238,6 @@ int main(int argc, char** argv)
         for (qint16 i = 1; i <= workers; ++i)
             present += engine.pool().Worker(i) != nullptr;
         const double t0 = engine.now();
-        engine.startStallWatch();
         const int records = folder ? 1 : files;
         for (int i = 0; i < records; ++i) {
             const QString name = folder ? QStringLiteral("*") : FileName(i);
@@ -248,6 +247,9 @@ int main(int argc, char** argv)
                 return false;
             }
         }
+        // Writing the queue files is the panel's drop, not the engine: the
+        // watch starts once they are written.
+        engine.startStallWatch();
         // The intake takes one queue file per 500 ms tick. A folder record
         // completes when its listing has become one queue file per file.
         const qint64 boundMs = 120000 + qint64(files) * 1000 + total / 10000;

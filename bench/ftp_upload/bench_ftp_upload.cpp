@@ -133,12 +133,12 @@ int main(int argc, char** argv)
         const double cpu0 = CpuSeconds(false);
         const double serverCpu0 = ProcessCpuSeconds(serverPid);
         const double t0 = engine.now();
-        engine.startStallWatch();
         if (!engine.queue(QStringLiteral("upload"), QString(), localFolder, kFileName, size, 1,
                 false, &error)) {
             Say(QStringLiteral("cannot queue the upload: ") + error);
             return false;
         }
+        engine.startStallWatch(); // from the queue file written
         if (!engine.waitForCompletions(1, 120000 + size / 10000, 30000, &error)) {
             Say(QStringLiteral("engine: ") + error);
             return false;

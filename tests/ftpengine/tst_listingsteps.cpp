@@ -1,9 +1,12 @@
 // A listing of many entries in one arrival is handled in steps, the event
 // loop running between them, and still reaches its cache file whole and in
-// order, also when the server closes before the last step.
+// order, also when the server closes before the last step: then the close's
+// own work follows the last line, and the replies that came meanwhile after it.
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
+#include <algorithm>
 
 #include "ftpengine/SkelvoTypes.h"
 #include "tests/ftpengine/WorkerRig.h"
@@ -12,6 +15,18 @@
 namespace {
 constexpr int kWait = 20000;
 constexpr int kEntries = 10000;
+
+QByteArray ListLine(int i)
+{
+    return "-rw-r--r-- 1 u g 5 Feb 03 2001 f" + QByteArray::number(i).rightJustified(5, '0')
+        + "\r\n";
+}
+
+QByteArray CacheLine(int i)
+{
+    return "f" + QByteArray::number(i).rightJustified(5, '0')
+        + "\t-rw-r--r--\t5\t2001/02/03 00:00:00";
+}
 } // namespace
 
 class tst_ListingSteps : public QObject {
@@ -21,6 +36,8 @@ private slots:
     void cleanup() { m_env.reset(); }
     void manyEntriesInOneArrival_data();
     void manyEntriesInOneArrival();
+    void closeBeforeTheLinesAreHandled_data();
+    void closeBeforeTheLinesAreHandled();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -39,9 +56,8 @@ void tst_ListingSteps::manyEntriesInOneArrival()
     QByteArray listing;
     QByteArray cacheWanted;
     for (int i = 0; i < kEntries; ++i) {
-        const QByteArray name = "f" + QByteArray::number(i).rightJustified(5, '0');
-        listing += "-rw-r--r-- 1 u g 5 Feb 03 2001 " + name + "\r\n";
-        cacheWanted += name + "\t-rw-r--r--\t5\t2001/02/03 00:00:00\r\n";
+        listing += ListLine(i);
+        cacheWanted += CacheLine(i) + "\r\n";
     }
     const QString app = m_env->folder(QStringLiteral("home"));
     QDir().mkpath(app + QStringLiteral("/FtpCache"));
@@ -83,6 +99,90 @@ void tst_ListingSteps::manyEntriesInOneArrival()
         qPrintable(QString::number(handledByArrival)));
     QCOMPARE(handled(), qsizetype(kEntries - 1));
     QTRY_VERIFY_WITH_TIMEOUT(w->IsWorkerIdle(), kWait);
+}
+
+void tst_ListingSteps::closeBeforeTheLinesAreHandled_data()
+{
+    QTest::addColumn<bool>("asEntries"); // raised one by one (LIST -a), no cache file
+    QTest::addColumn<bool>("hangUp"); // the server closes the control connection after 226
+    QTest::newRow("to the cache file") << false << false;
+    QTest::newRow("as entries") << true << false;
+    QTest::newRow("control connection closed after the reply") << false << true;
+}
+
+void tst_ListingSteps::closeBeforeTheLinesAreHandled()
+{
+    QFETCH(bool, asEntries);
+    QFETCH(bool, hangUp);
+    QByteArray listing;
+    QList<QByteArray> wanted;
+    for (int i = 0; i < kEntries; ++i) {
+        listing += ListLine(i);
+        wanted.append(CacheLine(i));
+    }
+    const QString app = m_env->folder(QStringLiteral("home"));
+    QDir().mkpath(app + QStringLiteral("/FtpCache"));
+    WorkerRig w(0, app);
+    w->setParamSlot(SlotPasvMode, QStringLiteral("1"));
+    w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
+    w->setParamSlot(SlotCurrentDir, QStringLiteral("/pub"));
+    QVERIFY(w.connectControl());
+    w->StartQueueTimer();
+    w->ftpCmd(CmdList, asEntries ? QStringLiteral("-a") : QString());
+    w.ws20List->acceptConnect();
+    w.ws21->expect("TYPE A")
+        .reply("200 ok\r\n")
+        .expect("PASV")
+        .reply("227 Entering Passive Mode (127,0,0,1,19,137)\r\n")
+        .expect(asEntries ? "LIST -a" : "LIST")
+        .reply("150 here\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(w.rec.countLogs(QStringLiteral("19.150 here")) == 1, kWait);
+
+    const auto handled = [&] {
+        return asEntries ? qsizetype(w.rec.eventsWithCode(FtpEventListEntry).size())
+                         : qsizetype(std::count_if(w.rec.statuses.cbegin(), w.rec.statuses.cend(),
+                             [](const auto& s) { return s.second.startsWith(u"List: "); }));
+    };
+    // The whole listing and the close in one go; the closing reply comes
+    // while the close waits for its lines.
+    qsizetype handledByClose = -1;
+    connect(w.ws20List.data(), &IWinsock::Closed, this, [&] {
+        handledByClose = handled();
+        w.ws21->reply("226 done\r\n");
+        if (hangUp)
+            w.ws21->peerClose();
+    });
+    w.ws20List->reply(listing).peerClose();
+    QTRY_VERIFY_WITH_TIMEOUT(w.rec.countLogs(QStringLiteral("19.226 done")) == 1, kWait);
+
+    // The loop turned between the close and its last step.
+    QVERIFY2(handledByClose >= 0 && handledByClose < kEntries / 2,
+        qPrintable(QString::number(handledByClose)));
+    // The close's work, then the reply: as when the close was handled whole.
+    const QStringList logs = w.rec.logTexts();
+    const qsizetype closed = logs.indexOf(QStringLiteral("List port 5001 closed."));
+    QVERIFY(closed >= 0);
+    QVERIFY(closed < logs.indexOf(QStringLiteral("19.226 done")));
+    QList<QByteArray> got;
+    if (asEntries) {
+        for (const auto& e : w.rec.eventsWithCode(FtpEventListEntry))
+            got.append(e.param.section(QLatin1Char('\t'), 1, -1).toUtf8());
+        QVERIFY(w.rec.eventsWithCode(FtpEventListDone).isEmpty());
+    } else {
+        QCOMPARE(w.rec.eventsWithCode(FtpEventListDone).size(), 1);
+        QFile cache(app + QStringLiteral("/FtpCache/Home_pub"));
+        QVERIFY(cache.open(QIODevice::ReadOnly));
+        got = cache.readAll().split('\n');
+        QCOMPARE(got.takeLast(), QByteArray());
+        for (QByteArray& line : got)
+            line.chop(1); // CR
+    }
+    QCOMPARE(got.size(), wanted.size());
+    QVERIFY(got == wanted);
+    if (hangUp)
+        QTRY_COMPARE_WITH_TIMEOUT(w.terminated, QList<qint16> { 0 }, kWait);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(w->IsWorkerIdle(), kWait);
 }
 
 QTEST_GUILESS_MAIN(tst_ListingSteps)
