@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -426,11 +427,9 @@ namespace {
 constexpr qint64 kWakeHead = 4096;
 } // namespace
 
-// The range is read into a buffer of ours, a piece at a time, and goes to
-// the kernel from there: one copy as the file is read, none per block. Only
-// while the socket's own buffer is empty: it holds earlier output. (sendfile
-// would save that copy, but a receiver on the same host then reads pages no
-// processor cache holds, and a receiver that is short of CPU runs slower.)
+// The range goes to the kernel straight from the page cache: no copy of
+// ours, and none per block. Only while the socket's own buffer is empty: it
+// holds earlier output.
 void CWinsock::sendFileRange()
 {
     if (m_file.length == 0 || !m_socket || m_socket->bytesToWrite() > 0)
@@ -441,23 +440,17 @@ void CWinsock::sendFileRange()
     }
     const int socket = int(m_socket->socketDescriptor());
     while (m_file.length > 0) {
-        if (m_file.readFrom == m_file.read.size() && !readFileRangePiece()) {
-            if (!fileRangeToSocketBuffer(m_file.length))
-                fileRangeFailed();
-            return;
-        }
-        const qint64 ready = m_file.read.size() - m_file.readFrom;
-        const ssize_t n = ::send(socket, m_file.read.constData() + m_file.readFrom, size_t(ready),
-            MSG_NOSIGNAL | MSG_DONTWAIT);
+        off_t at = off_t(m_file.offset);
+        const ssize_t n = ::sendfile(socket, m_file.fd, &at, size_t(m_file.length));
         if (n > 0) {
-            m_file.readFrom += n;
             m_file.offset += n;
             m_file.length -= n;
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
             // Full: a small head waits in the socket's buffer. Otherwise the
-            // socket's own write sends the rest and reports what went wrong.
+            // file ended early or cannot be sent this way: the socket's own
+            // write sends the rest and reports what goes wrong.
             const bool full = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
             if (!fileRangeToSocketBuffer(full ? kWakeHead : m_file.length))
                 fileRangeFailed();
@@ -466,22 +459,10 @@ void CWinsock::sendFileRange()
     }
 }
 
-// The next piece of the range from the file; false when the file ends first.
-bool CWinsock::readFileRangePiece()
-{
-    const qint64 piece = std::min(m_file.length, kSendBuffer);
-    m_file.read.resize(piece); // within its capacity: no allocation per piece
-    m_file.readFrom = 0;
-    if (ReadFileRange(m_file.fd, m_file.offset, piece, m_file.read.data()))
-        return true;
-    m_file.read.resize(0);
-    return false;
-}
-
-// Up to `most` bytes of the range into the socket's own buffer. False when
-// the file shrank after it was handed over: the connection is then reset,
-// since what the peer has is not the file, and a close would tell it the
-// file is whole.
+// Up to `most` bytes of the range, read now, into the socket's own buffer.
+// False when the file shrank after it was handed over: the connection is
+// then reset, since what the peer has is not the file, and a close would
+// tell it the file is whole.
 bool CWinsock::fileRangeToSocketBuffer(qint64 most)
 {
     if (!m_socket)
@@ -490,19 +471,16 @@ bool CWinsock::fileRangeToSocketBuffer(qint64 most)
         dropFileRange();
         return true;
     }
-    qint64 rest = std::min(most, m_file.length);
-    while (rest > 0) {
-        if (m_file.readFrom == m_file.read.size() && !readFileRangePiece())
-            break;
-        const qint64 n = std::min(rest, m_file.read.size() - m_file.readFrom);
-        m_socket->write(m_file.read.constData() + m_file.readFrom, n);
-        m_file.readFrom += n;
+    const qint64 n = std::min(most, m_file.length);
+    if (n <= 0)
+        return true;
+    QByteArray bytes(n, Qt::Uninitialized);
+    if (ReadFileRange(m_file.fd, m_file.offset, n, bytes.data())) {
         m_file.offset += n;
         m_file.length -= n;
-        rest -= n;
-    }
-    if (rest == 0)
+        m_socket->write(bytes);
         return true;
+    }
     dropFileRange();
     m_sendOwed = false; // nothing more goes out
     releaseWatch(); // its descriptor would keep the connection open
@@ -526,13 +504,7 @@ void CWinsock::dropFileRange()
 {
     if (m_file.fd >= 0)
         ::close(m_file.fd);
-    m_file.fd = -1;
-    m_file.callerFd = -1;
-    m_file.offset = 0;
-    m_file.length = 0;
-    m_file.knownSize = 0;
-    m_file.read.resize(0); // its storage stays for the next range
-    m_file.readFrom = 0;
+    m_file = {};
 }
 
 // Before other output: whatever of the range the kernel cannot take goes to

@@ -70,7 +70,6 @@ private:
     void sendNow(const char* data, qint64 size);
     bool gatherFileRange(int fd, qint64 offset, qint64 length);
     void sendFileRange();
-    bool readFileRangePiece();
     bool fileRangeToSocketBuffer(qint64 most);
     void fileRangeFailed();
     void settleFileRange();
@@ -88,15 +87,13 @@ private:
 
     QByteArray m_in; // received, not yet taken; its storage is reused
     QByteArray m_gather; // output gathered for one system write
-    // Output that is still a range of a file, read only as it goes out.
+    // Output that is still a range of a file, sent from the page cache.
     struct FileRange {
         int fd = -1; // our own descriptor of the file
         int callerFd = -1; // the caller's, to tell a following range of the same file
         qint64 offset = 0; // of the range's first byte not yet handed over
         qint64 length = 0;
         qint64 knownSize = 0; // the file's size when last looked at
-        QByteArray read; // the range's next bytes, read from readFrom on
-        qint64 readFrom = 0;
     };
     FileRange m_file;
     qint16 m_state = SckClosed;
