@@ -234,6 +234,9 @@ private:
     void ws20_SendComplete();
     void sendNextBlock();
     void uploadEnd(bool failed); // after the pause that follows the last block
+    // The data connection ended while blocks were still to go: the upload
+    // fails. False when no upload was under way.
+    bool uploadCut();
     void uploadClosed(bool failed); // once the data connection is closed
     void storReply(qint32 code);
     QString uploadPath() const;

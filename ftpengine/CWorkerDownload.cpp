@@ -413,6 +413,8 @@ void CWorker::ws20_Close()
         m_CloseHeld = true; // after the data still waiting, when the pause is over
         return;
     }
+    if (uploadCut())
+        return;
     RaiseAddToLog(ws20->RemoteHost() + QStringLiteral("(port ")
             + QString::number(ws20->RemotePort()) + QStringLiteral(") has closed."),
         LogColour::White);

@@ -140,6 +140,20 @@ void CWorker::sendNextBlock()
     pauseThen(300, [this, failed] { uploadEnd(failed); });
 }
 
+bool CWorker::uploadCut()
+{
+    if (m_TransferKind != TransferKind::Upload || !m_UploadFile)
+        return false;
+    RaiseAddToLog(m_Param[SlotTransferType] + QStringLiteral(" failed: ") + m_Param[SlotFileName]
+            + QStringLiteral(" : the data connection ended at byte ")
+            + QString::number(m_UploadSent),
+        LogColour::Red);
+    m_UploadFile.reset();
+    ws20->Close();
+    pauseThen(300, [this] { uploadEnd(true); });
+    return true;
+}
+
 void CWorker::uploadEnd(bool failed)
 {
     if (!failed)

@@ -1,8 +1,11 @@
 // Uploads to a real FTP server on loopback: passive and active, an empty
-// file, the new file's listing entry, a refused STOR.
+// file, the new file's listing entry, a refused STOR, a file cut while sent.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
+
+#include <algorithm>
 
 #include "ftpengine/CWorker.h"
 #include "ftpengine/CWorkers.h"
@@ -23,6 +26,7 @@ private slots:
     void upload_data();
     void upload();
     void uploadMakesEachFolderLevel();
+    void fileShrinkingWhileSentFails();
 
 private:
     std::unique_ptr<EngineRig> m_rig;
@@ -139,6 +143,39 @@ void tst_Upload::uploadMakesEachFolderLevel()
     QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), qint64(data.size()), kWaitMs);
     QVERIFY(arrived.open(QIODevice::ReadOnly));
     QCOMPARE(arrived.readAll(), data);
+}
+
+// A local file cut short while it goes up (a slow server keeps most of it
+// waiting) ends as a failed upload: a red line, never "Transfer Complete.",
+// and its queue file is done with like any other.
+void tst_Upload::fileShrinkingWhileSentFails()
+{
+    constexpr qint64 kSize = 16 * 1024 * 1024;
+    const QString local = m_env->folder(QStringLiteral("outgoing"));
+    QFile f(local + QStringLiteral("/up.bin"));
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(kSize));
+    f.close();
+    m_server->setThrottle(2 * 1024 * 1024);
+    QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
+    m_rig->noExtraWorkers();
+    QVERIFY(!m_rig
+                 ->queue(QStringLiteral("upload"), QStringLiteral("/pub"), QStringLiteral("up.bin"),
+                     local)
+                 .isEmpty());
+
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    m_rig->connect(pool);
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.progress.isEmpty(), kWaitMs);
+    QVERIFY(f.resize(64 * 1024));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
+    QVERIFY(!QFile::exists(rec.completed.first()));
+    const bool failed = std::any_of(rec.logs.cbegin(), rec.logs.cend(), [](const auto& l) {
+        return l.colour == LogColour::Red && l.text.contains(QStringLiteral("failed: up.bin"));
+    });
+    QVERIFY2(failed, qPrintable(rec.allLogText()));
+    QVERIFY(!rec.logTexts().contains(QStringLiteral("Transfer Complete. up.bin")));
+    QVERIFY(QFileInfo(m_server->root() + QStringLiteral("/pub/up.bin")).size() < kSize);
 }
 
 QTEST_GUILESS_MAIN(tst_Upload)
