@@ -241,6 +241,18 @@ double CpuSeconds(bool children)
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+bool RunRoundsInTurn(
+    int rounds, const std::function<bool(int)>& peer, const std::function<bool(int)>& engine)
+{
+    for (int round = 1; round <= rounds; ++round) {
+        const bool ok
+            = round % 2 == 1 ? peer(round) && engine(round) : engine(round) && peer(round);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 double ProcessCpuSeconds(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));

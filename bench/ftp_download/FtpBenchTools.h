@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
 class FtpServerFixture;
 
@@ -69,6 +70,11 @@ void Settle();
 // children that have ended. Unlike wall time this barely moves with the
 // machine's load.
 double CpuSeconds(bool children);
+// `rounds` rounds of both sides, which take turns going first so that neither
+// always meets the other's after-effects (write-back, a warm cache). False at
+// the first run that fails.
+bool RunRoundsInTurn(
+    int rounds, const std::function<bool(int)>& peer, const std::function<bool(int)>& engine);
 // CPU seconds (user and system) another process has used so far; 0 when unknown.
 double ProcessCpuSeconds(qint64 pid);
 

@@ -258,14 +258,10 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         return true;
     };
-    for (int round = 1; round <= rounds; ++round) {
-        const bool ok = round % 2 == 1 ? runCurl(round) && runEngine(round)
-                                       : runEngine(round) && runCurl(round);
-        if (!ok) {
-            if (showLog)
-                engine.dumpLog();
-            return 1;
-        }
+    if (!RunRoundsInTurn(rounds, runCurl, runEngine)) {
+        if (showLog)
+            engine.dumpLog();
+        return 1;
     }
 
     std::printf("best of %d: curl %.3f s, engine %.3f s for %d entries (data phase: LIST sent to "

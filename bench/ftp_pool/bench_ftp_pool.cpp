@@ -283,15 +283,10 @@ int main(int argc, char** argv)
         QDir(engineFolder).removeRecursively();
         return true;
     };
-    // The sides take turns going first.
-    for (int round = 1; round <= rounds; ++round) {
-        const bool ok = round % 2 == 1 ? runLftp(round) && runEngine(round)
-                                       : runEngine(round) && runLftp(round);
-        if (!ok) {
-            if (showLog)
-                engine.dumpLog();
-            return 1;
-        }
+    if (!RunRoundsInTurn(rounds, runLftp, runEngine)) {
+        if (showLog)
+            engine.dumpLog();
+        return 1;
     }
 
     std::printf("best of %d: lftp %.3f s, engine %.3f s for %d files, %.1f MiB\n", rounds, bestLftp,

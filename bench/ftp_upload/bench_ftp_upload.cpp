@@ -186,16 +186,10 @@ int main(int argc, char** argv)
         QFile::remove(engineCopy);
         return true;
     };
-    // The sides take turns going first, so neither always meets the other's
-    // after-effects (write-back, a warm cache).
-    for (int round = 1; round <= rounds; ++round) {
-        const bool ok = round % 2 == 1 ? runCurl(round) && runEngine(round)
-                                       : runEngine(round) && runCurl(round);
-        if (!ok) {
-            if (showLog)
-                engine.dumpLog();
-            return 1;
-        }
+    if (!RunRoundsInTurn(rounds, runCurl, runEngine)) {
+        if (showLog)
+            engine.dumpLog();
+        return 1;
     }
 
     std::printf("best of %d: curl %.1f MB/s, engine %.1f MB/s (data phase: STOR sent to the "
