@@ -42,6 +42,7 @@
 #include "platform/icon/ProgramIcon.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/shell/DesktopIcon.h"
 #include "platform/shell/PTxGroup.h"
 #include "platform/shell/PTxShCombo.h"
 #include "platform/shell/PTxShLink.h"
@@ -111,7 +112,7 @@ QIcon drawnIcon(const QString& kind, int size)
 QIcon themeIcon(const QString& name, const QString& fallbackKind, int size)
 {
     // A shortcut may name its picture by file.
-    const QIcon icon = name.startsWith(QLatin1Char('/')) ? QIcon(name) : QIcon::fromTheme(name);
+    const QIcon icon = DesktopIcon(name);
     return icon.isNull() ? drawnIcon(fallbackKind, size) : icon;
 }
 
@@ -151,8 +152,7 @@ QString iconNameForPath(const QString& path)
     // A shortcut shows the picture it names.
     if (fi.suffix() == QLatin1String("desktop")) {
         PTxShLink link;
-        if (link.Open(path) && link.IsShortcut() && !link.IconName().isEmpty()
-            && (QIcon::hasThemeIcon(link.IconName()) || QFileInfo(link.IconName()).isFile()))
+        if (link.Open(path) && link.IsShortcut() && !DesktopIcon(link.IconName()).isNull())
             return link.IconName();
     }
     return QMimeDatabase().mimeTypeForFile(fi).iconName();

@@ -51,6 +51,8 @@ private slots:
     void saveBackAfterChangeOnDisk_data();
     void saveBackAfterChangeOnDisk();
     void saveBackWithoutRoomKeepsTheFile();
+    void saveBackThroughFoldersAndLinks_data();
+    void saveBackThroughFoldersAndLinks();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -546,6 +548,100 @@ void tst_TextViewer::saveBackWithoutRoomKeepsTheFile()
     const QString told = m_prompts->asked.last().text;
     QVERIFY2(told.contains(QStringLiteral("not changed")) && told.contains("not saved"),
         qPrintable(told));
+}
+
+// The save goes where the load went: a folder on the way swapped for a link,
+// or a link that now leads to another file, is never written through.
+void tst_TextViewer::saveBackThroughFoldersAndLinks_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("asked"); // "changed on disk", answered Yes
+    QTest::addColumn<QString>("told"); // in the failure; empty: none
+    QTest::addColumn<QString>("written"); // holds the edit; empty: nowhere
+    QTest::addColumn<QStringList>("untouched"); // path=content
+    QTest::newRow("folder swapped for a link")
+        << "folder link" << false << "through a link that was not on its way"
+        << "" << QStringList { "outside/f.txt=outside\n", "d/sub.moved/f.txt=one\n" };
+    QTest::newRow("folder replaced by another")
+        << "folder replaced" << true << ""
+        << "d/sub/f.txt" << QStringList { "d/sub.moved/f.txt=one\n" };
+    QTest::newRow("folder behind a link as loaded") << "folder behind link" << false << ""
+                                                    << "realdir/f.txt" << QStringList();
+    QTest::newRow("link now leads elsewhere")
+        << "link retargeted" << false << "now leads to %1/outside/secret"
+        << "" << QStringList { "outside/secret=secret\n", "real.txt=one\n" };
+    QTest::newRow("link's file renamed over") << "link target renamed over" << true << ""
+                                              << "real.txt" << QStringList();
+    QTest::newRow("link as loaded") << "link kept" << false << ""
+                                    << "real.txt" << QStringList();
+}
+
+void tst_TextViewer::saveBackThroughFoldersAndLinks()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, asked);
+    QFETCH(QString, told);
+    QFETCH(QString, written);
+    QFETCH(QStringList, untouched);
+    const QString root = m_env.folder(QStringLiteral("through-") + QTest::currentDataTag());
+    const auto at = [&](const char* rel) { return root + QLatin1Char('/') + QLatin1String(rel); };
+    const auto native = [&](const char* rel) { return QFile::encodeName(at(rel)); };
+    QVERIFY(QDir().mkpath(at("outside")));
+    QVERIFY(writeFile(at("outside/f.txt"), "outside\n"));
+    QVERIFY(writeFile(at("outside/secret"), "secret\n"));
+    QString path;
+    if (change.startsWith(QLatin1String("folder behind"))) {
+        QVERIFY(QDir().mkpath(at("realdir")));
+        QVERIFY(writeFile(at("realdir/f.txt"), "one\n"));
+        QCOMPARE(::symlink("realdir", native("linkdir").constData()), 0);
+        path = at("linkdir/f.txt");
+    } else if (change.startsWith(QLatin1String("folder"))) {
+        QVERIFY(QDir().mkpath(at("d/sub")));
+        QVERIFY(writeFile(at("d/sub/f.txt"), "one\n"));
+        path = at("d/sub/f.txt");
+    } else {
+        QVERIFY(writeFile(at("real.txt"), "one\n"));
+        QCOMPARE(::symlink("real.txt", native("a.txt").constData()), 0);
+        path = at("a.txt");
+    }
+    m_viewer->showTextFile(path, false);
+    QVERIFY(!m_viewer->locked());
+    type(QStringLiteral("edit "), 0);
+
+    if (change == QLatin1String("folder link") || change == QLatin1String("folder replaced"))
+        QCOMPARE(::rename(native("d/sub").constData(), native("d/sub.moved").constData()), 0);
+    if (change == QLatin1String("folder link")) {
+        QCOMPARE(::symlink(native("outside").constData(), native("d/sub").constData()), 0);
+    } else if (change == QLatin1String("folder replaced")) {
+        QVERIFY(QDir().mkpath(at("d/sub")));
+        QVERIFY(writeFile(at("d/sub/f.txt"), "theirs\n"));
+    } else if (change == QLatin1String("link retargeted")) {
+        QCOMPARE(::unlink(native("a.txt").constData()), 0);
+        QCOMPARE(::symlink(native("outside/secret").constData(), native("a.txt").constData()), 0);
+    } else if (change == QLatin1String("link target renamed over")) {
+        QVERIFY(writeFile(at("real.new"), "theirs\n"));
+        QCOMPARE(::rename(native("real.new").constData(), native("real.txt").constData()), 0);
+    }
+    m_prompts->buttonAnswers << QMessageBox::Yes << QMessageBox::Yes;
+    m_viewer->saveBack();
+    QCOMPARE(m_prompts->asked.size() > 1 && m_prompts->asked.at(1).text.contains("changed on disk"),
+        asked);
+    const QString last = m_prompts->asked.last().text;
+    if (told.isEmpty()) {
+        QCOMPARE(m_prompts->count(QStringLiteral("message")), asked ? 2 : 1);
+    } else {
+        QVERIFY2(last.contains(told.arg(root)), qPrintable(last));
+        const QString copy = last.mid(last.indexOf(QStringLiteral("kept in ")) + 8);
+        QVERIFY2(!copy.startsWith(at("outside")), qPrintable(copy));
+        QCOMPARE(readFile(copy), QByteArray("edit one\n"));
+    }
+    if (!written.isEmpty())
+        QCOMPARE(readAll(root + QLatin1Char('/') + written), QByteArray("edit one\n"));
+    for (const QString& check : untouched) {
+        const qsizetype eq = check.indexOf(QLatin1Char('='));
+        QCOMPARE(readAll(root + QLatin1Char('/') + check.left(eq)), check.mid(eq + 1).toUtf8());
+    }
+    QVERIFY(!m_viewer->isModified());
 }
 
 QTEST_MAIN(tst_TextViewer)

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <sys/stat.h>
+
 #include "commands/mMenuItem.h"
 #include "panel/fPanel.h"
 #include "platform/icon/NumberedImages.h"
@@ -29,6 +31,7 @@
 #include "shell/PathBox.h"
 #include "shell/fCorvane.h"
 #include "shell/mCorvane.h"
+#include "tests/support/ChildProbe.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -979,6 +982,50 @@ private slots:
         // A folder button shows its folder.
         user.at(3)->trigger();
         QCOMPARE(activeFolder(), m_root + QStringLiteral("/other"));
+    }
+
+    // An Icon that names a pipe gets no picture of its own, and the load goes
+    // on (in a child: a load that waits on the pipe fails by its time-out).
+    void toolbarIconThatIsAPipe()
+    {
+        const QString folder = m_env.workingFolder() + QStringLiteral("/Toolbar");
+        const QByteArray pipe = QFile::encodeName(m_env.filePath(QStringLiteral("icon-pipe")));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        writeFile(folder + QStringLiteral("/Piped.desktop"),
+            desktopEntry(QStringLiteral("/bin/true")) + "Icon=" + pipe + "\n");
+        const ChildOutcome outcome = RunInChild([&] {
+            if (!open())
+                return false;
+            const QList<QAction*> all = m_window->tbToolbar[0]->actions();
+            return all.size() >= 2 && all.at(all.size() - 2)->isSeparator()
+                && all.last()->property("Tag").toString()
+                == folder + QStringLiteral("/Piped.desktop");
+        });
+        QCOMPARE(outcome, ChildOutcome::Passed);
+    }
+
+    // A button whose entry names its program by a relative path says so in
+    // the caption, and the working folder's program never runs.
+    void toolbarRefusesRelativePrograms()
+    {
+        const QString dir = m_env.folder(QStringLiteral("relative"));
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/bin")));
+        writeFile(dir + QStringLiteral("/bin/tool"),
+            "#!/bin/sh\ntouch \"$(dirname \"$0\")/../tool ran\"\n");
+        QFile(dir + QStringLiteral("/bin/tool"))
+            .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(m_env.workingFolder() + QStringLiteral("/Toolbar/Rel.desktop"),
+            desktopEntry(QStringLiteral("bin/tool x")));
+        QVERIFY(open());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir));
+        m_window->tbToolbar[0]->actions().last()->trigger();
+        QDir::setCurrent(before);
+        QVERIFY2(m_window->windowTitle().startsWith(
+                     QStringLiteral("bin/tool was not started: a desktop entry names its program")),
+            qPrintable(m_window->windowTitle()));
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/tool ran")));
     }
 
     void onlyUnusableFilesStillGetTheSeparator()
