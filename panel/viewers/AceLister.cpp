@@ -16,6 +16,7 @@ constexpr qint64 kBody = 4; // where the counted part starts
 constexpr qint64 kSignature = 7; // the main header's "**ACE**"
 } // namespace header
 
+constexpr quint8 kMainHeader = 0;
 constexpr quint8 kFileBlock = 1;
 constexpr quint8 kRecoveryBlock = 2;
 
@@ -32,8 +33,8 @@ constexpr qint64 kName = 35;
 
 } // namespace
 
-bool ListAceVolume(
-    QByteArrayView bytes, const QString& volumePath, QString& text, ArchiveBudget* budget)
+bool ListAceVolume(QByteArrayView bytes, const QString& volumePath, QString& text,
+    ArchiveBudget* budget, QString* damage)
 {
     ArchiveBudget own;
     ArchiveBudget& work = budget ? *budget : own;
@@ -45,7 +46,17 @@ bool ListAceVolume(
     const qint64 h = k - header::kSignature;
     text += volumePath + QLatin1String("\r\n");
     text += ArchiveHeaderLine();
-    qint64 b = h + header::kBody + img.le16(h + header::kSize);
+    // The main header: type 0, its signature inside what it counts.
+    const qint64 mainSize = img.le16(h + header::kSize);
+    if (img.u8(h + header::kType) != kMainHeader
+        || mainSize < header::kSignature + kAceSignatureLength - header::kBody
+        || !img.has(h + header::kBody, mainSize)) {
+        if (damage)
+            *damage = ArchiveDamagedError(
+                QStringLiteral("ACE"), QStringLiteral("its main header is damaged"));
+        return true;
+    }
+    qint64 b = h + header::kBody + mainSize;
     while (b < img.size() && work.takeHeader()) {
         if (!img.has(b, block::kFixed))
             break;

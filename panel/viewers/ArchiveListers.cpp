@@ -18,8 +18,10 @@ namespace {
 
 // Volume after volume: the first file, then the same path with the numbered
 // extensions, for as long as those files exist. One budget covers them all.
+// A damaged volume before any good one fails the listing; a later one says so
+// in a line of its own.
 ArchiveListing listVolumes(const QString& path, const QString& first, QChar letter,
-    bool (*listVolume)(QByteArrayView, const QString&, QString&, ArchiveBudget*))
+    bool (*listVolume)(QByteArrayView, const QString&, QString&, ArchiveBudget*, QString*))
 {
     ArchiveListing result;
     ArchiveBudget budget;
@@ -34,8 +36,16 @@ ArchiveListing listVolumes(const QString& path, const QString& first, QChar lett
             result.text.clear();
             return result;
         }
-        if (listVolume(file.bytes(), volumePath, result.text, &budget))
-            result.found = true;
+        QString damage;
+        const bool found = listVolume(file.bytes(), volumePath, result.text, &budget, &damage);
+        if (!damage.isEmpty() && !result.found) {
+            result.error = damage;
+            result.text.clear();
+            return result;
+        }
+        if (!damage.isEmpty())
+            result.text += ArchiveDamagedVolumeLine();
+        result.found = result.found || found;
         result.text += QLatin1String("\r\n");
         extension = NextVolumeExtension(extension, first, letter);
         if (budget.exhausted || extension.isEmpty() || volumePath.size() < 3)

@@ -84,6 +84,16 @@ QString ArchiveEncryptedLine()
     return QStringLiteral("(The names in this archive are encrypted.)") + kCrLf;
 }
 
+QString ArchiveDamagedError(const QString& format, const QString& what)
+{
+    return QStringLiteral("The file is not a valid %1 archive: %2.").arg(format, what);
+}
+
+QString ArchiveDamagedVolumeLine()
+{
+    return QStringLiteral("(This volume is damaged: its first header does not check out.)") + kCrLf;
+}
+
 QString ArchiveHeaderLine()
 {
     return QLatin1String("Date") + QString(18, QLatin1Char(' ')) + QLatin1Char('\t')

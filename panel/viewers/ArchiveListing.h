@@ -38,6 +38,11 @@ QString ArchiveBudgetLine();
 void AppendBudgetLine(QString& text, const ArchiveBudget& budget);
 // The line of an archive whose names are encrypted.
 QString ArchiveEncryptedLine();
+// Why a file whose signature was found is no archive of that format ("ZIP",
+// "its central directory is missing"), shown instead of a listing.
+QString ArchiveDamagedError(const QString& format, const QString& what);
+// The line of a later volume whose first header does not check out.
+QString ArchiveDamagedVolumeLine();
 
 // "Date" and 18 blanks, TAB, "Size" and 6 blanks, TAB, "Name", then an empty line.
 QString ArchiveHeaderLine();

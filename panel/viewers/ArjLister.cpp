@@ -61,8 +61,8 @@ ArchiveListing ListArjImage(QByteArrayView bytes)
         return result;
     result.found = true;
     if (!arjHeaderChecks(img, m)) {
-        result.error = QStringLiteral("The file is not a valid ARJ archive: its main header is "
-                                      "damaged.");
+        result.error = ArchiveDamagedError(
+            QStringLiteral("ARJ"), QStringLiteral("its main header is damaged"));
         return result;
     }
     // After the main header's fixed part: the archive's name, then its comment.
@@ -81,8 +81,6 @@ ArchiveListing ListArjImage(QByteArrayView bytes)
 
     qint64 from = arjAfterExtendedHeaders(img, m, h);
     while (from >= 0) {
-        if (!budget.takeHeader())
-            break;
         // The next header follows the last one's data; a gap is searched.
         const qint64 j = img.matches(from, kArjHeaderId, 2)
             ? from
@@ -90,7 +88,8 @@ ArchiveListing ListArjImage(QByteArrayView bytes)
         if (j < 0 || !img.has(j, header::kFixed))
             break;
         const qint64 size = img.le16(j + header::kBasicSize);
-        if (size == 0 || size > kArjMaxHeader)
+        // The end marker is no entry, so it does not count against the bound.
+        if (size == 0 || size > kArjMaxHeader || !budget.takeHeader())
             break;
         const quint32 stamp = img.le32(j + header::kModified);
         const qint64 first = img.u8(j + header::kFirstHeaderSize);

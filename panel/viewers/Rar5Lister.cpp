@@ -53,75 +53,110 @@ std::optional<qint64> rar5ExtraTime(const ArchiveImage& img, qint64 at, qint64 e
 
 } // namespace
 
-void ListRar5Headers(const ArchiveImage& img, qint64 p, QString& text, ArchiveBudget& budget)
+namespace {
+
+constexpr quint64 kFileHeader = 2;
+constexpr quint64 kEncryption = 4;
+constexpr quint64 kEnd = 5;
+
+// What every header begins with, after its CRC has checked out.
+struct Rar5Header {
+    quint64 type = 0;
+    qint64 fields = 0; // the type's own fields start here
+    qint64 extra = 0; // the extra area starts here and runs to `end`
+    qint64 end = 0;
+    quint64 dataSize = 0; // the data that follows the header
+};
+
+std::optional<Rar5Header> readHeader(const ArchiveImage& img, qint64 p)
 {
-    constexpr quint64 kFileHeader = 2;
-    constexpr quint64 kEncryption = 4;
-    constexpr quint64 kEnd = 5;
     constexpr quint64 kHasExtra = 0x0001;
     constexpr quint64 kHasData = 0x0002;
+    constexpr quint64 kMaxHeader = quint64(2) << 20;
+    if (!img.has(p, 5))
+        return std::nullopt;
+    qint64 at = p + 4;
+    const std::optional<quint64> headerSize = vint(img, at, p + 7);
+    if (!headerSize || *headerSize == 0 || *headerSize > kMaxHeader
+        || !img.has(at, qint64(*headerSize)))
+        return std::nullopt;
+    Rar5Header h;
+    h.end = at + qint64(*headerSize);
+    // The CRC covers the header from its size field on.
+    if (img.crc32(p + 4, h.end - (p + 4)) != img.le32(p))
+        return std::nullopt;
+    const std::optional<quint64> type = vint(img, at, h.end);
+    const std::optional<quint64> flags = vint(img, at, h.end);
+    if (!type || !flags)
+        return std::nullopt;
+    std::optional<quint64> extraSize = quint64(0);
+    std::optional<quint64> dataSize = quint64(0);
+    if (*flags & kHasExtra)
+        extraSize = vint(img, at, h.end);
+    if (*flags & kHasData)
+        dataSize = vint(img, at, h.end);
+    if (!extraSize || !dataSize || *extraSize > quint64(h.end - at))
+        return std::nullopt;
+    h.type = *type;
+    h.fields = at;
+    h.extra = h.end - qint64(*extraSize);
+    h.dataSize = *dataSize;
+    return h;
+}
+
+// A file header's entry; false when its fields do not fit the header.
+bool listFile(const ArchiveImage& img, const Rar5Header& h, QString& text)
+{
     constexpr quint64 kUnixTime = 0x0002;
     constexpr quint64 kHasCrc = 0x0004;
-    constexpr quint64 kMaxHeader = quint64(2) << 20;
-    while (p < img.size() && budget.takeHeader()) {
-        if (!img.has(p, 5))
-            return;
-        qint64 at = p + 4;
-        const std::optional<quint64> headerSize = vint(img, at, p + 7);
-        if (!headerSize || *headerSize == 0 || *headerSize > kMaxHeader
-            || !img.has(at, qint64(*headerSize)))
-            return;
-        const qint64 end = at + qint64(*headerSize);
-        // The CRC covers the header from its size field on.
-        if (img.crc32(p + 4, end - (p + 4)) != img.le32(p))
-            return;
-        const std::optional<quint64> type = vint(img, at, end);
-        const std::optional<quint64> flags = vint(img, at, end);
-        if (!type || !flags)
-            return;
-        std::optional<quint64> extraSize = quint64(0);
-        std::optional<quint64> dataSize = quint64(0);
-        if (*flags & kHasExtra)
-            extraSize = vint(img, at, end);
-        if (*flags & kHasData)
-            dataSize = vint(img, at, end);
-        if (!extraSize || !dataSize || *extraSize > quint64(end - at))
-            return;
-        if (*type == kEncryption) {
-            text += ArchiveEncryptedLine();
-            return;
-        }
-        if (*type == kEnd)
-            return;
-        if (*type == kFileHeader) {
-            const qint64 extraAt = end - qint64(*extraSize);
-            const std::optional<quint64> fileFlags = vint(img, at, extraAt);
-            const std::optional<quint64> unpacked = vint(img, at, extraAt);
-            const std::optional<quint64> attributes = vint(img, at, extraAt);
-            if (!fileFlags || !unpacked || !attributes)
-                return;
-            std::optional<qint64> modified;
-            if (*fileFlags & kUnixTime) {
-                if (at + 4 > extraAt)
-                    return;
-                modified = img.le32(at);
-                at += 4;
-            }
-            if (*fileFlags & kHasCrc)
-                at += 4;
-            const std::optional<quint64> compression = vint(img, at, extraAt);
-            const std::optional<quint64> host = vint(img, at, extraAt);
-            const std::optional<quint64> nameLength = vint(img, at, extraAt);
-            if (!compression || !host || !nameLength || *nameLength > quint64(extraAt - at))
-                return;
-            if (const std::optional<qint64> extra = rar5ExtraTime(img, extraAt, end))
-                modified = extra;
-            const QString date = modified ? ArchiveUnixDateText(*modified)
-                                          : QString::fromLatin1(kArchiveDatePlaceholder);
-            AppendArchiveEntry(text, date, *unpacked, img.text(at, qint64(*nameLength)));
-        }
-        if (*dataSize > quint64(img.size() - end))
-            return; // the data would end past the volume
-        p = end + qint64(*dataSize);
+    qint64 at = h.fields;
+    const std::optional<quint64> fileFlags = vint(img, at, h.extra);
+    const std::optional<quint64> unpacked = vint(img, at, h.extra);
+    const std::optional<quint64> attributes = vint(img, at, h.extra);
+    if (!fileFlags || !unpacked || !attributes)
+        return false;
+    std::optional<qint64> modified;
+    if (*fileFlags & kUnixTime) {
+        if (at + 4 > h.extra)
+            return false;
+        modified = img.le32(at);
+        at += 4;
     }
+    if (*fileFlags & kHasCrc)
+        at += 4;
+    const std::optional<quint64> compression = vint(img, at, h.extra);
+    const std::optional<quint64> host = vint(img, at, h.extra);
+    const std::optional<quint64> nameLength = vint(img, at, h.extra);
+    if (!compression || !host || !nameLength || *nameLength > quint64(h.extra - at))
+        return false;
+    if (const std::optional<qint64> extra = rar5ExtraTime(img, h.extra, h.end))
+        modified = extra;
+    const QString date
+        = modified ? ArchiveUnixDateText(*modified) : QString::fromLatin1(kArchiveDatePlaceholder);
+    AppendArchiveEntry(text, date, *unpacked, img.text(at, qint64(*nameLength)));
+    return true;
+}
+
+} // namespace
+
+bool ListRar5Headers(const ArchiveImage& img, qint64 p, QString& text, ArchiveBudget& budget)
+{
+    for (bool first = true; first || p < img.size(); first = false) {
+        const std::optional<Rar5Header> h = readHeader(img, p);
+        if (!h)
+            return !first;
+        // The end header is no entry, so it does not count against the bound.
+        if (h->type == kEnd || !budget.takeHeader())
+            return true;
+        if (h->type == kEncryption) {
+            text += ArchiveEncryptedLine();
+            return true;
+        }
+        if (h->type == kFileHeader && !listFile(img, *h, text))
+            return true;
+        if (h->dataSize > quint64(img.size() - h->end))
+            return true; // the data would end past the volume
+        p = h->end + qint64(h->dataSize);
+    }
+    return true;
 }

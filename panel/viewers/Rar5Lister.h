@@ -9,5 +9,6 @@
 class ArchiveImage;
 
 // Appends an entry per file header from `at` on, until the end header, a
-// header that does not check out or the end of the volume.
-void ListRar5Headers(const ArchiveImage& img, qint64 at, QString& text, ArchiveBudget& budget);
+// header that does not check out or the end of the volume. False when the
+// first header does not check out.
+bool ListRar5Headers(const ArchiveImage& img, qint64 at, QString& text, ArchiveBudget& budget);

@@ -108,41 +108,46 @@ constexpr quint16 kEncryptedHeaders = 0x0080; // in the archive header
 
 // RAR 1.5 to 4: blocks from the archive header on, each passed by its header
 // size and, with kLongBlock, its added data; the end block or the end of the
-// volume ends the walk.
-void walkRar4(const ArchiveImage& img, qint64 b, QString& text, ArchiveBudget& budget)
+// volume ends the walk. False when the first block is no archive header.
+bool walkRar4(const ArchiveImage& img, qint64 b, QString& text, ArchiveBudget& budget)
 {
-    while (b < img.size() && budget.takeHeader()) {
+    if (!img.has(b, block::kFixed) || img.u8(b + block::kType) != kArchiveHeader
+        || img.le16(b + block::kHeaderSize) < block::kFixed
+        || !img.has(b, img.le16(b + block::kHeaderSize)))
+        return false;
+    while (b < img.size()) {
         if (!img.has(b, block::kFixed))
-            return;
+            return true;
         const quint8 type = img.u8(b + block::kType);
         const quint16 flags = img.le16(b + block::kFlags);
         const qint64 headerSize = img.le16(b + block::kHeaderSize);
-        if (headerSize < block::kFixed || type == kEndOfArchive)
-            return;
+        // The end block is no entry, so it does not count against the bound.
+        if (headerSize < block::kFixed || type == kEndOfArchive || !budget.takeHeader())
+            return true;
         if (type == kArchiveHeader && (flags & kEncryptedHeaders)) {
             text += ArchiveEncryptedLine();
-            return;
+            return true;
         }
         const bool fileLayout = type == kFileHeader || type == kServiceHeader;
         const bool large = (flags & kLargeFile) != 0;
         quint64 added = 0;
         if (type == kFileHeader || (flags & kLongBlock)) {
             if (!img.has(b, block::kAddedFixed))
-                return;
+                return true;
             added = img.le32(b + block::kAddedSize);
             if (fileLayout && large) {
                 if (!img.has(b, file::kHighPackedSize + 4))
-                    return;
+                    return true;
                 added |= quint64(img.le32(b + file::kHighPackedSize)) << 32;
             }
         }
         if (type == kFileHeader) {
             if (!img.has(b, file::kName))
-                return;
+                return true;
             const qint64 nameAt = b + (large ? file::kLargeName : file::kName);
             const qint64 nameLength = img.le16(b + file::kNameLength);
             if (!img.has(nameAt, nameLength))
-                return;
+                return true;
             quint64 unpacked = img.le32(b + file::kUnpackedSize);
             if (large)
                 unpacked |= quint64(img.le32(b + file::kHighUnpackedSize)) << 32;
@@ -158,15 +163,16 @@ void walkRar4(const ArchiveImage& img, qint64 b, QString& text, ArchiveBudget& b
                 name);
         }
         if (added > quint64(img.size()))
-            return; // the data would end past the volume
+            return true; // the data would end past the volume
         b += headerSize + qint64(added);
     }
+    return true;
 }
 
 } // namespace
 
-bool ListRarVolume(
-    QByteArrayView bytes, const QString& volumePath, QString& text, ArchiveBudget* budget)
+bool ListRarVolume(QByteArrayView bytes, const QString& volumePath, QString& text,
+    ArchiveBudget* budget, QString* damage)
 {
     ArchiveBudget own;
     ArchiveBudget& work = budget ? *budget : own;
@@ -184,10 +190,11 @@ bool ListRarVolume(
     }
     text += volumePath + QLatin1String("\r\n");
     text += ArchiveHeaderLine();
-    if (rar5)
-        ListRar5Headers(img, k + 8, text, work);
-    else
-        walkRar4(img, k + 7, text, work);
+    const bool checks
+        = rar5 ? ListRar5Headers(img, k + 8, text, work) : walkRar4(img, k + 7, text, work);
+    if (!checks && damage)
+        *damage = ArchiveDamagedError(
+            QStringLiteral("RAR"), QStringLiteral("its archive header is damaged"));
     if (!budget)
         AppendBudgetLine(text, own);
     return true;

@@ -9,9 +9,10 @@
 
 // One volume: appends its volume line, header and entries to `text`, or
 // nothing when the signature is missing; true when it was found. Without a
-// budget the volume gets one of its own.
+// budget the volume gets one of its own. An archive header that does not
+// check out lists nothing and sets `damage` (ArchiveDamagedError).
 bool ListRarVolume(QByteArrayView image, const QString& volumePath, QString& text,
-    ArchiveBudget* budget = nullptr);
+    ArchiveBudget* budget = nullptr, QString* damage = nullptr);
 
 // The name of a RAR 1.5 to 4 entry stored with its Unicode form: the
 // single-byte name, then the packed form (a high byte, then 2-bit opcodes

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "panel/viewers/ArchiveImage.h"
+#include "platform/helpers/mFunctionsEx.h"
 
 namespace {
 
 // The end of central directory record.
 namespace endRecord {
 constexpr qint64 kFixed = 22;
+constexpr qint64 kEntriesHere = 8; // LE16, in the central directory on this disk
 constexpr qint64 kTotalEntries = 10; // LE16
 constexpr qint64 kCommentLength = 20; // LE16
 constexpr qint64 kComment = 22;
@@ -17,6 +19,7 @@ constexpr qint64 kComment = 22;
 // A central directory file header.
 namespace central {
 constexpr qint64 kFixed = 46;
+constexpr qint64 kFlags = 8; // LE16
 constexpr qint64 kTime = 12; // DOS, LE16
 constexpr qint64 kDate = 14; // DOS, LE16
 constexpr qint64 kUnpackedSize = 24; // LE32
@@ -28,6 +31,17 @@ constexpr qint64 kMaxVariable = 3 * 0xFFFF; // name, extra field and comment
 } // namespace central
 
 constexpr quint16 kZip64Extra = 0x0001;
+constexpr quint16 kUtf8Name = 0x0800; // general purpose flag bit 11
+
+// A name with the UTF-8 flag is UTF-8 (Windows-1252 when it is not); without
+// it, code page 437 as DOS and Windows zip programs wrote it, unless it is
+// valid UTF-8, as Unix zip programs write it without the flag.
+QString zipName(QByteArrayView name, quint16 flags)
+{
+    if ((flags & kUtf8Name) || name.isValidUtf8())
+        return ArchiveNameText(name);
+    return ArchiveCleanName(DecodeCp437(name.data(), name.size()));
+}
 
 // The uncompressed size of a central header, taken from its ZIP64 extra field
 // when the 32-bit field says it is there.
@@ -82,8 +96,13 @@ ArchiveListing ListZipImage(QByteArrayView bytes)
             break;
         }
     }
-    if (e < 0)
+    if (e < 0) {
+        // Local headers without the directory after them: a ZIP cut short.
+        if (img.matches(0, "PK\x03\x04", 4) || img.matches(0, "PK\x07\x08PK\x03\x04", 8))
+            result.error = ArchiveDamagedError(
+                QStringLiteral("ZIP"), QStringLiteral("its central directory is missing"));
         return result;
+    }
     result.found = true;
     if (img.has(e + endRecord::kCommentLength, 2)) {
         const qint64 length = img.le16(e + endRecord::kCommentLength);
@@ -105,10 +124,11 @@ ArchiveListing ListZipImage(QByteArrayView bytes)
     // exactly where the one after it (or the end record) begins, so a "PK"
     // inside a name, an extra field or a comment is passed over.
     qint64 end = zipCentralEnd(img, e);
+    qint64 listed = 0;
     for (;;) {
         const qint64 highest = end - central::kFixed;
         const qint64 low = std::max<qint64>(0, highest - central::kMaxVariable);
-        if (highest < low || !budget.takeHeader())
+        if (highest < low)
             break;
         const qint64 reach = std::max(low, highest - budget.searchBytes);
         qint64 s = -1;
@@ -128,10 +148,24 @@ ArchiveListing ListZipImage(QByteArrayView bytes)
                 budget.exhausted = true;
             break;
         }
+        // Only a header that was found counts against the bound.
+        if (!budget.takeHeader())
+            break;
+        const QByteArrayView name
+            = img.field(s + central::kName, img.le16(s + central::kNameLength));
         AppendArchiveEntry(result.text,
             ArchiveDateText(img.le16(s + central::kDate), img.le16(s + central::kTime)),
-            zipEntrySize(img, s), img.text(s + central::kName, img.le16(s + central::kNameLength)));
+            zipEntrySize(img, s), zipName(name, img.le16(s + central::kFlags)));
+        ++listed;
         end = s;
+    }
+    // The end record counts entries, yet not one header stands before it.
+    if (listed == 0 && img.has(e + endRecord::kEntriesHere, 2)
+        && img.le16(e + endRecord::kEntriesHere) > 0) {
+        result.error = ArchiveDamagedError(
+            QStringLiteral("ZIP"), QStringLiteral("its central directory is damaged"));
+        result.text.clear();
+        return result;
     }
     AppendBudgetLine(result.text, budget);
     return result;
