@@ -18,6 +18,8 @@ corvane_packages_test=(
 )
 # The FTP pool benchmark's peer.
 corvane_packages_test+=(lftp)
+# The rich text LibreOffice writes, for the rich-text reader's tests.
+corvane_packages_test+=(libreoffice-writer-nogui)
 
 corvane_ensure_deps() {
   local want=("${corvane_packages_build[@]}")

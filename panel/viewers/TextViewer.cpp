@@ -43,6 +43,10 @@ void setBarColour(QLabel* label, const QColor& back, const QColor& fore = Qt::wh
 // Why a file's text may not be edited, "" when it may.
 QString contentLockReason(const TextFileContent& content)
 {
+    if (content.encoding == TextEncoding::Utf16LE || content.encoding == TextEncoding::Utf16BE)
+        return QStringLiteral("UTF-16 text is shown as text but not edited");
+    if (content.encoding == TextEncoding::Utf32LE || content.encoding == TextEncoding::Utf32BE)
+        return QStringLiteral("UTF-32 text is shown as text but not edited");
     if (content.hadNul)
         return QStringLiteral("Read-only: the file holds zero bytes, shown as \u00FA.");
     if (content.mixedEndings)
