@@ -18,6 +18,8 @@ corvane_packages_test=(
 )
 # The FTP pool benchmark's peer.
 corvane_packages_test+=(lftp)
+# Videos made at test time, played beside a sound server of the test's own.
+corvane_packages_test+=(gstreamer1.0-tools pulseaudio)
 
 corvane_ensure_deps() {
   local want=("${corvane_packages_build[@]}")

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVideoSink>
 #include <QVideoWidget>
 #include <QtEndian>
 #include <cmath>
@@ -114,6 +115,9 @@ QByteArray mp3()
     return (QByteArray("\xFF\xFB\x90\xC0", 4) + QByteArray(413, '\0')).repeated(100);
 }
 
+const QString kNoSoundOutput
+    = QStringLiteral("No sound output is available: this file plays without sound.");
+
 } // namespace
 
 class tst_MediaViewers : public QObject {
@@ -134,6 +138,7 @@ private slots:
     void brokenMediaShowsText_data();
     void brokenMediaShowsText();
     void laterMediaErrorOnlyWhileShown();
+    void videoWithoutSoundOutput();
     void screenSaverNeverRuns();
 
 private:
@@ -383,6 +388,8 @@ void tst_MediaViewers::sounds()
     QCOMPARE(player->error(), QMediaPlayer::NoError);
     // A sound has no picture, so no black video area either.
     QVERIFY(movie->fraMovie->isHidden());
+    // No sound server runs here: said beside the buttons.
+    QCOMPARE(movie->soundNotice(), kNoSoundOutput);
     // The buttons are drawn in the text colour while they can be pressed.
     const QList<QToolButton*> buttons = movie->mmcMovie->findChildren<QToolButton*>();
     QCOMPARE(buttons.size(), 4);
@@ -450,6 +457,44 @@ void tst_MediaViewers::laterMediaErrorOnlyWhileShown()
     QTest::qWait(100);
     QVERIFY(pictureShown());
     QVERIFY(!textShown());
+}
+
+void tst_MediaViewers::videoWithoutSoundOutput()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())
+        QSKIP("gst-launch-1.0 is missing (scripts/deps.sh installs gstreamer1.0-tools)");
+    const QString path = m_env->folder(QStringLiteral("files")) + QStringLiteral("/clip.avi");
+    QProcess gst;
+    gst.start(QStringLiteral("gst-launch-1.0"),
+        QStringLiteral("-q videotestsrc num-buffers=60 ! video/x-raw,width=320,height=240 ! "
+                       "jpegenc ! avimux name=mux ! filesink location=%1 audiotestsrc "
+                       "num-buffers=90 ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! mux.")
+            .arg(path)
+            .split(QLatin1Char(' ')));
+    QVERIFY(gst.waitForFinished(120000) && gst.exitCode() == 0);
+
+    m_panel->ViewFile(path);
+    QVERIFY(movieShown());
+    MoviePlayer* movie = m_panel->moviePlayer;
+    QCOMPARE(movie->soundNotice(), kNoSoundOutput);
+    // In the row of the time display, right of the buttons, inside the area.
+    const QLabel* notice = m_panel->picViewer->findChild<QLabel*>(QStringLiteral("lblSoundNotice"));
+    QVERIFY(notice && notice->isVisible());
+    QCOMPARE(notice->y(), movie->LCD->y());
+    QCOMPARE(notice->x(), movie->mmcMovie->x() + movie->mmcMovie->width());
+    QCOMPARE(notice->x() + notice->width(), m_panel->picViewer->width());
+    // The pictures still show, and it plays to its end.
+    int frames = 0;
+    connect(movie->videoWidget()->videoSink(), &QVideoSink::videoFrameChanged, this,
+        [&frames] { ++frames; });
+    QTRY_VERIFY_WITH_TIMEOUT(frames > 5, 60000);
+    QVERIFY(movie->fraMovie->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(movie->LCD->text(), QStringLiteral("00:00.00"), 60000);
+    QCOMPARE(movie->player()->error(), QMediaPlayer::NoError);
+
+    // Another viewer hides the notice with the player.
+    m_panel->ViewFile(file(QStringLiteral("after.txt"), "text"));
+    QVERIFY(notice->isHidden());
 }
 
 void tst_MediaViewers::screenSaverNeverRuns()
