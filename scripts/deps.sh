@@ -7,6 +7,7 @@ corvane_packages_build=(
   qt6-base-dev qt6-multimedia-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   libsqlite3-dev libsodium-dev adwaita-icon-theme
+  libpng-dev
 )
 corvane_packages_test=(
   python3-pyftpdlib xvfb xauth openbox
