@@ -173,7 +173,16 @@ void tst_MoviePlayback::videoScreenshot()
             "avimux name=mux ! filesink location=OUT audiotestsrc num-buffers=440 !",
             "audio/x-raw,format=S16LE,rate=44100,channels=2 ! mux." });
     QVERIFY(!path.isEmpty());
+    // The viewer area alone, as the other pictures of the viewers show it.
+    m_window->resize(760, 420);
+    m_panel->setGeometry(0, 0, 760, 420);
+    m_panel->picViewer->setGeometry(0, 0, 760, 420);
     m_panel->ViewFile(path);
+    // The panel's header lies over the area's top.
+    for (QLabel* label : m_panel->lblHdr) {
+        if (label)
+            label->hide();
+    }
     MoviePlayer* movie = m_panel->moviePlayer;
     QTRY_VERIFY_WITH_TIMEOUT(movie->player()->position() > 2500, 60000);
     movie->player()->pause();
@@ -182,6 +191,7 @@ void tst_MoviePlayback::videoScreenshot()
     const QPixmap screen = m_panel->picViewer->screen()->grabWindow(
         0, at.x(), at.y(), m_panel->picViewer->width(), m_panel->picViewer->height());
     QVERIFY(screen.save(shot));
+    qInfo("saved %s, display %s", qPrintable(shot), qPrintable(movie->LCD->text()));
 }
 
 QTEST_MAIN(tst_MoviePlayback)
