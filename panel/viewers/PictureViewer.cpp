@@ -91,9 +91,8 @@ bool PictureViewer::load()
                 m_place = fitted;
                 place();
                 show();
-                readRows();
-                if (m_rows)
-                    m_rowTimer.start();
+                // The first rows come at the event loop's next turn.
+                m_rowTimer.start();
                 return true;
             }
             if (!scaledRead && pixels > kWholeReadLimit) {

@@ -12,9 +12,9 @@ StallWatchdog::StallWatchdog(int limitMs)
     m_beat.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_beat, &QTimer::timeout, this, [this] {
         const qint64 now = nowMs();
-        const qint64 gap = now - m_lastBeat.exchange(now);
-        if (gap > m_longest.load())
-            m_longest.store(gap);
+        const qint64 held = now - m_lastBeat.exchange(now) - m_beat.interval();
+        if (held > m_longest.load())
+            m_longest.store(held);
     });
     m_beat.start();
     m_thread = std::thread([this] { watch(); });

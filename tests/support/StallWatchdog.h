@@ -16,7 +16,8 @@ public:
     explicit StallWatchdog(int limitMs);
     ~StallWatchdog() override;
 
-    // The longest gap between two beats so far, in milliseconds.
+    // How long the loop was held at most so far: the longest gap between two
+    // beats less the beat's own interval, in milliseconds.
     qint64 longestMs() const { return m_longest.load(); }
 
 private:
