@@ -22,6 +22,7 @@
 #include "panel/fPanel.h"
 #include "panel/viewers/PictureViewer.h"
 #include "tests/panel/RecordingPanelHost.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/StallWatchdog.h"
@@ -69,18 +70,6 @@ bool WritePicture(const QString& path, const Kind& kind, QSize size)
             }
         }
     });
-}
-
-qint64 PeakResidentMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
-    }
-    return -1;
 }
 
 struct Figures {

@@ -33,7 +33,7 @@ void Warned(png_structp, png_const_charp) { }
 
 PngRowDecoder::PngRowDecoder(QIODevice* device, QSize shown)
     : m_device(device)
-    , m_png(new Png)
+    , m_png(std::make_unique<Png>())
 {
     m_png->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &m_error, Failed, Warned);
     if (m_png->png)
@@ -66,7 +66,6 @@ PngRowDecoder::PngRowDecoder(QIODevice* device, QSize shown)
 PngRowDecoder::~PngRowDecoder()
 {
     png_destroy_read_struct(&m_png->png, &m_png->info, nullptr);
-    delete m_png;
 }
 
 void PngRowDecoder::fail(const QString& why)

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class QIODevice;
@@ -42,7 +43,7 @@ private:
     void fail(const QString& why);
 
     QIODevice* m_device;
-    Png* m_png = nullptr;
+    std::unique_ptr<Png> m_png;
     State m_state = State::Reading;
     QString m_error;
     QSize m_size;

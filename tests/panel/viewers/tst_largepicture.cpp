@@ -11,6 +11,7 @@
 #include "panel/viewers/PictureViewer.h"
 #include "panel/viewers/TextViewer.h"
 #include "tests/panel/RecordingPanelHost.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/StallWatchdog.h"
@@ -98,19 +99,6 @@ void FillRow(const Kind& kind, int y, uchar* row)
         }
         }
     }
-}
-
-// The process's peak resident memory in MB, from /proc/self/status.
-qint64 PeakResidentMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
-    }
-    return -1;
 }
 
 } // namespace
