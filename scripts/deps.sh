@@ -7,6 +7,7 @@ corvane_packages_build=(
   qt6-base-dev qt6-multimedia-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   libsqlite3-dev libsodium-dev adwaita-icon-theme
+  libpng-dev
 )
 corvane_packages_test=(
   python3-pyftpdlib xvfb xauth openbox
@@ -20,6 +21,8 @@ corvane_packages_test=(
 corvane_packages_test+=(lftp)
 # The rich text LibreOffice writes, for the rich-text reader's tests.
 corvane_packages_test+=(libreoffice-writer-nogui)
+# Videos made at test time, played beside a sound server of the test's own.
+corvane_packages_test+=(gstreamer1.0-tools pulseaudio)
 
 corvane_ensure_deps() {
   local want=("${corvane_packages_build[@]}")
