@@ -193,7 +193,10 @@ int main(int argc, char** argv)
     panel->setTag("1");
     panel->setbFtp(false);
 
-    std::printf("folder sizes: %d folders of %d files\n", folders, files);
+    if (ownTree)
+        std::printf("folder sizes: %s\n", qPrintable(root));
+    else
+        std::printf("folder sizes: %d folders of %d files\n", folders, files);
     report("tree", root, measure(panel, tmp.path(), root, rounds));
 
     if (large > 0) {

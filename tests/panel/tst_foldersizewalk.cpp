@@ -51,11 +51,13 @@ bool makeSizedFile(const QByteArray& path, qint64 bytes)
 
 // Watches the event loop from start() on: the longest time between two ticks
 // of a 1 ms timer, the ticks that came while the title showed the walk of
-// one folder, and what is done at the first of them.
+// one folder, and what is done at the first tick once that walk has begun
+// (during it, or after it at the latest, when its size shows).
 class WalkWatch : public QObject {
 public:
     WalkWatch(fPanel* panel, const QString& folder, std::function<void()> act = {})
         : m_panel(panel)
+        , m_folder(folder)
         , m_reading(QStringLiteral("(Reading Folder Size)") + folder)
         , m_act(std::move(act))
     {
@@ -81,9 +83,15 @@ private:
         const qint64 now = m_clock.elapsed();
         longestGapMs = std::max(longestGapMs, now - m_last);
         m_last = now;
-        if (!m_panel || m_panel->lblHdr[0]->text() != m_reading)
+        if (!m_panel)
             return;
-        ++ticksDuringWalk;
+        const bool walking = m_panel->lblHdr[0]->text() == m_reading;
+        if (walking)
+            ++ticksDuringWalk;
+        PTxShList* list = m_panel->PTxShList1;
+        const PTxShListItem item = list->ItemByPath(m_folder);
+        if (!walking && (!item || list->GetItemText(item.Position(), 1).isEmpty()))
+            return;
         if (m_act && !acted) {
             acted = true;
             m_act();
@@ -91,12 +99,28 @@ private:
     }
 
     QPointer<fPanel> m_panel;
+    QString m_folder;
     QString m_reading;
     std::function<void()> m_act;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
 };
+
+// Shows the folder in the panel as a user's action does: from an event the
+// event loop delivers.
+bool showFromTheLoop(fPanel* panel, const QString& path)
+{
+    PTxShFolder* folder = panel->PTxShList1->Folder();
+    bool shown = false;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        shown = folder->setPathName(path);
+        loop.quit();
+    });
+    loop.exec();
+    return shown;
+}
 
 } // namespace
 
@@ -199,7 +223,7 @@ void tst_FolderSizeWalk::walkLetsEventsRun()
     fPanel* panel = activePanel();
     WalkWatch watch(panel, m_tree + "/big");
     watch.start();
-    QVERIFY(panel->PTxShList1->Folder()->setPathName(m_tree));
+    QVERIFY(showFromTheLoop(panel, m_tree));
     watch.stop();
     QVERIFY2(watch.ticksDuringWalk > 0, "no event ran while the large folder was read");
     // A watchdog against a walk that holds the window.
@@ -217,7 +241,7 @@ void tst_FolderSizeWalk::leavingTheFolderEndsTheWalk()
     WalkWatch watch(panel, m_tree + "/big",
         [&] { QVERIFY(panel->PTxShList1->Folder()->setPathName(m_other)); });
     watch.start();
-    QVERIFY(panel->PTxShList1->Folder()->setPathName(m_tree));
+    QVERIFY(showFromTheLoop(panel, m_tree));
     watch.stop();
     QVERIFY(watch.acted);
     QCOMPARE(panel->sFolderPath, m_other);
@@ -237,9 +261,13 @@ void tst_FolderSizeWalk::closingThePanelEndsTheWalk()
     QVERIFY(panel);
     QCOMPARE(panel->FMts(), 0);
     QVERIFY(m_main->ts[0]->Count() > 1);
-    WalkWatch watch(panel, m_tree + "/big", [&] { m_main->mnuWindowCloseActivePanel_Click(); });
+    // Deleted objects go at once, as in a message box's loop during the close.
+    WalkWatch watch(panel, m_tree + "/big", [&] {
+        m_main->mnuWindowCloseActivePanel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
     watch.start();
-    QVERIFY(panel->PTxShList1->Folder()->setPathName(m_tree));
+    QVERIFY(showFromTheLoop(panel, m_tree));
     watch.stop();
     QVERIFY(watch.acted);
     QTRY_VERIFY_WITH_TIMEOUT(panel.isNull(), 20'000);
@@ -251,9 +279,12 @@ void tst_FolderSizeWalk::closingThePanelEndsTheWalk()
 void tst_FolderSizeWalk::closingTheWindowEndsTheWalk()
 {
     QPointer<fPanel> panel = activePanel();
-    WalkWatch watch(panel, m_tree + "/big", [&] { m_main->close(); });
+    WalkWatch watch(panel, m_tree + "/big", [&] {
+        m_main->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
     watch.start();
-    QVERIFY(panel->PTxShList1->Folder()->setPathName(m_tree));
+    QVERIFY(showFromTheLoop(panel, m_tree));
     watch.stop();
     QVERIFY(watch.acted);
     QTRY_VERIFY_WITH_TIMEOUT(m_main.isNull(), 20'000);

@@ -308,10 +308,11 @@ void tst_PiePanel::sparseFolderScreenshot()
     QVERIFY(sized(folder + "/disk.img", 3 * 1024 * kMiB)); // sparse: nothing written
     QVERIFY(sized(m_env->folder("machines/snapshots") + "/base.qcow2", 900 * kMiB));
     QVERIFY(sized(m_env->folder("machines/iso") + "/installer.iso", 620 * kMiB));
-    QVERIFY(sized(m_env->folder("machines/"
-                      + QString(240, u'l').replace(0, 30, "a folder with a very long name"))
-            + "/f",
-        450 * kMiB));
+    QString longName;
+    while (longName.size() < 240)
+        longName += QStringLiteral("photos and films of the long summer by the sea ");
+    longName.truncate(240);
+    QVERIFY(sized(m_env->folder("machines/" + longName) + "/f", 450 * kMiB));
     QVERIFY(sized(folder + "/notes.txt", 310 * kMiB));
     QVERIFY(sized(folder + "/config.xml", 240 * kMiB));
     QVERIFY(sized(folder + "/log.txt", 180 * kMiB));

@@ -69,6 +69,7 @@ private slots:
     void columnsFitAndKeepTheirWidths();
     void columnsFitInEveryFolder_data();
     void columnsFitInEveryFolder();
+    void draggedColumnKeepsItsWidth();
     void listViewShowsWholeNames();
     void doubleClicks();
     void thumbnails();
@@ -808,6 +809,29 @@ void tst_ShList::columnsFitInEveryFolder()
     QVERIFY2(header->sectionPosition(last) + header->sectionSize(last) <= view->viewport()->width(),
         qPrintable(QString::number(header->sectionPosition(last) + header->sectionSize(last))));
     QVERIFY(header->sectionSize(0) >= 12 * view->fontMetrics().averageCharWidth());
+}
+
+void tst_ShList::draggedColumnKeepsItsWidth()
+{
+    PTxShList list;
+    list.resize(640, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QHeaderView* header = list.findChild<QTreeView*>()->header();
+    const int before = header->sectionSize(1);
+    // The Size column's right edge, dragged 60 pixels to the right.
+    const QPoint edge(header->sectionViewportPosition(1) + before - 1, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(header->viewport(), edge + QPoint(30, 0));
+    QTest::mouseMove(header->viewport(), edge + QPoint(60, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(60, 0));
+    QCOMPARE(header->sectionSize(1), before + 60);
+    // In the next folder, and back, it stays as dragged; the others fit again.
+    QVERIFY(list.Folder()->setPathName(m_dir + QStringLiteral("/sub")));
+    QCOMPARE(header->sectionSize(1), before + 60);
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QCOMPARE(header->sectionSize(1), before + 60);
 }
 
 void tst_ShList::listViewShowsWholeNames()
