@@ -294,10 +294,10 @@ void PTxShList::fitColumns()
 {
     if (m_columnsToFit.isEmpty())
         return;
+    // Each to its cells and its caption (its caption alone in an empty folder).
     for (int c = 1; c < m_details->header()->count() && c < m_columnCaptions.size(); ++c) {
         if (m_columnsToFit.contains(m_columnCaptions.at(c)))
-            m_details->resizeColumnToContents(
-                c); // its cells (or its caption alone) and its caption
+            m_details->resizeColumnToContents(c);
     }
     m_columnsToFit.clear();
     m_roomPending = true;
@@ -307,8 +307,8 @@ void PTxShList::fitColumns()
 void PTxShList::makeRoomForColumns()
 {
     // Every column stands in view: the name gives up room down to a dozen
-    // characters, unless the user gave it its width. Without a width of its
-    // own yet, the view does this once it has one.
+    // characters, unless the user gave it its width. A view not shown yet
+    // has no width to go by: this waits until it is shown.
     QHeaderView* header = m_details->header();
     const int room = m_details->viewport()->width();
     if (!m_roomPending || room <= 0 || !m_details->isVisible())

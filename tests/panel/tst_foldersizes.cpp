@@ -36,6 +36,7 @@ private slots:
     void volumeRootTotals_data();
     void volumeRootTotals();
     void walkKeepsToItsTree();
+    void walkInStepsFindsTheSameBytes();
     void unreadableFolderKeepsAnEmptyCell();
     void folderNamedInRawBytes();
     void optionOffReadsNoFolder();
@@ -227,6 +228,34 @@ void tst_FolderSizes::walkKeepsToItsTree()
     QCOMPARE(FolderSizeBytes(root + "/a/dirlink"), std::nullopt);
     QVERIFY(IsMountRoot("/"));
     QVERIFY(!IsMountRoot(root));
+}
+
+void tst_FolderSizes::walkInStepsFindsTheSameBytes()
+{
+    // Steps whose time is up at once: each reads a few entries or one folder,
+    // and together they find what one whole walk finds.
+    const QString root = m_env->folder("steps");
+    for (int f = 0; f < 3; ++f) {
+        const QString sub = m_env->folder(QString("steps/d%1/e").arg(f));
+        for (int i = 0; i < 150; ++i)
+            QVERIFY(writeFile(sub + QString("/f%1").arg(i), QByteArray(f * 100 + i, 'x')));
+    }
+    QVERIFY(writeFile(root + "/top", QByteArray(5'000, 'x')));
+    FolderSizeWalk whole(root);
+    QVERIFY(whole.Step(QDeadlineTimer(QDeadlineTimer::Forever)));
+    const std::optional<TreeBytes> expected = whole.Result();
+    QVERIFY(expected);
+    QCOMPARE(expected->apparent, qint64(5'000 + 3 * 150 * 149 / 2 + 150 * (0 + 100 + 200)));
+    QVERIFY(expected->allocated > 0);
+    FolderSizeWalk steps(root);
+    int count = 1;
+    while (!steps.Step(QDeadlineTimer(0)))
+        ++count;
+    QVERIFY(count > 10);
+    const std::optional<TreeBytes> got = steps.Result();
+    QVERIFY(got);
+    QCOMPARE(got->apparent, expected->apparent);
+    QCOMPARE(got->allocated, expected->allocated);
 }
 
 void tst_FolderSizes::unreadableFolderKeepsAnEmptyCell()
