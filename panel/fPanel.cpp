@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -329,6 +330,9 @@ void fPanel::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // A fill still on the stack is over.
+    while (m_scansCounted > 0)
+        scanEnded();
     // Every step runs whatever the state of the others.
     if (txtLog)
         txtLog->clear();
@@ -361,6 +365,18 @@ fPanel* fPanel::otherPanel() const
 {
     fPanel* other = m_host ? m_host->VisiblePanel(1 - FMts()) : nullptr;
     return other == this ? nullptr : other;
+}
+
+bool fPanel::event(QEvent* event)
+{
+    // Closed while its listing's handler lets events run: the handlers below
+    // it on the stack still use the panel and its list, so it goes once they
+    // have returned.
+    if (event->type() == QEvent::DeferredDelete && ListingHandlerRunning()) {
+        QTimer::singleShot(0, this, [this] { deleteLater(); });
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void fPanel::resizeEvent(QResizeEvent* event)

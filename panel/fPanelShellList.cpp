@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopeGuard>
 
 #include "panel/FtpPanelHooks.h"
 #include "panel/PanelColours.h"
@@ -30,22 +31,6 @@ enum : int {
     vkF3 = 114,
     vkOem4 = 219, // [
     vkOem6 = 221, // ]
-};
-
-// Counts a size fill in progress for as long as it lasts, on every way out.
-struct ScanDepthGuard {
-    explicit ScanDepthGuard(PanelHost* host)
-        : m_host(host)
-    {
-        if (m_host)
-            m_host->FolderScanStarted();
-    }
-    ~ScanDepthGuard()
-    {
-        if (m_host)
-            m_host->FolderScanEnded();
-    }
-    PanelHost* m_host;
 };
 
 } // namespace
@@ -288,13 +273,36 @@ void fPanel::PTxShList1_OnListingStart()
         picViewer->update();
 }
 
+void fPanel::scanStarted()
+{
+    ++m_scansCounted;
+    if (m_host)
+        m_host->FolderScanStarted();
+}
+
+void fPanel::scanEnded()
+{
+    if (m_scansCounted == 0)
+        return;
+    --m_scansCounted;
+    if (m_host)
+        m_host->FolderScanEnded();
+}
+
 void fPanel::PTxShList1_OnListingDone()
 {
     if (m_unloaded)
         return;
     if (pieMode() || (m_host && m_host->DirectorySizeRead())) {
         QPointer<fPanel> self(this);
-        ScanDepthGuard depth(m_host);
+        scanStarted();
+        ++m_listingsOnStack;
+        const auto ended = qScopeGuard([self] {
+            if (self) {
+                self->scanEnded();
+                --self->m_listingsOnStack;
+            }
+        });
         if (PTxShList1->Columns().Count() > 2) {
             QCoreApplication::processEvents();
             // The panel may have been closed while other events ran.

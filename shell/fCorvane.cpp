@@ -1195,6 +1195,21 @@ int fCorvane::GetPathIcon(
 
 // ---------------------------------------------------------------- close
 
+bool fCorvane::event(QEvent* event)
+{
+    // Closed while a panel's listing handler lets events run: the window and
+    // its panels stay until that handler has returned.
+    if (event->type() == QEvent::DeferredDelete) {
+        for (const fPanel* p : findChildren<fPanel*>()) {
+            if (p->ListingHandlerRunning()) {
+                QTimer::singleShot(0, this, [this] { deleteLater(); });
+                return true;
+            }
+        }
+    }
+    return QMainWindow::event(event);
+}
+
 void fCorvane::closeEvent(QCloseEvent* event)
 {
     if (!m_closing) {

@@ -356,7 +356,7 @@ void fCorvane::tbToolbar_ButtonClick(int Index, QAction* Button)
             GoToPath(tag, message);
     }
     if (!message.isEmpty())
-        setWindowTitle(message);
+        ShowCaptionMessage(message);
 }
 
 void fCorvane::tbToolbar_MouseMove(int Index, int, int, double X, double)
@@ -496,7 +496,7 @@ bool fCorvane::cboPath_KeyDown(int& KeyCode, int)
     QString message;
     const bool failed = GoToPath(T, message);
     if (failed)
-        setWindowTitle(message);
+        ShowCaptionMessage(message);
     QStringList list;
     for (int i = 0; i < cboPath->count(); ++i)
         list << cboPath->itemText(i);

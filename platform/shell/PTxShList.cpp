@@ -249,33 +249,35 @@ void PTxShList::buildViews()
         const QStringList captions = m_model->headers();
         if (captions != m_columnCaptions) {
             const bool first = m_columnCaptions.isEmpty();
-            // A column added to the ones on screen (the attributes) is to be
-            // seen; a first listing or other columns keep the name's width.
-            bool added
-                = !first && m_details->isVisible() && captions.size() > m_columnCaptions.size();
-            for (const QString& c : std::as_const(m_columnCaptions))
-                added = added && captions.contains(c);
-            m_newColumnInView = added;
             m_columnCaptions = captions;
-            m_columnsToFit.clear();
             for (int c = 0; c < header->count() && c < captions.size(); ++c) {
                 const auto known = m_widthsByCaption.constFind(captions.at(c));
                 if (known != m_widthsByCaption.cend())
                     header->resizeSection(c, *known);
-                else if (c > 0)
-                    m_columnsToFit.insert(captions.at(c));
             }
             if (first)
                 header->resizeSection(0, nameColumnWidth());
+        }
+        // Every listing, empty or not: the columns without a width of their
+        // own fit what they show now.
+        m_columnsToFit.clear();
+        for (int c = 1; c < captions.size(); ++c) {
+            if (!m_columnsSet.contains(captions.at(c)))
+                m_columnsToFit.insert(captions.at(c));
         }
         fitColumns();
     });
     connect(m_details->header(), &QHeaderView::sectionResized, this,
         [this](int column, int, int width) {
             // Only while the header shows the columns the captions name.
-            if (column < m_columnCaptions.size() && m_model->headers() == m_columnCaptions)
-                m_widthsByCaption.insert(m_columnCaptions.at(column), width);
+            if (column >= m_columnCaptions.size() || m_model->headers() != m_columnCaptions)
+                return;
+            m_widthsByCaption.insert(m_columnCaptions.at(column), width);
+            // Dragged by the user: that width stays, as one set through Columns().
+            if (m_headerPressed)
+                m_columnsSet.insert(m_columnCaptions.at(column));
         });
+    m_details->header()->viewport()->installEventFilter(this);
     m_stack->addWidget(m_details);
     m_stack->addWidget(m_icons);
     setFocusProxy(m_details);
@@ -290,28 +292,35 @@ int PTxShList::nameColumnWidth() const
 
 void PTxShList::fitColumns()
 {
-    QHeaderView* header = m_details->header();
-    if (m_columnsToFit.isEmpty() || m_model->visibleCount() == 0)
+    if (m_columnsToFit.isEmpty())
         return;
-    bool fitted = false;
-    for (int c = 1; c < header->count() && c < m_columnCaptions.size(); ++c) {
-        if (!m_columnsToFit.contains(m_columnCaptions.at(c)))
-            continue;
-        m_details->resizeColumnToContents(c); // its visible cells and its caption
-        fitted = true;
+    // Each to its cells and its caption (its caption alone in an empty folder).
+    for (int c = 1; c < m_details->header()->count() && c < m_columnCaptions.size(); ++c) {
+        if (m_columnsToFit.contains(m_columnCaptions.at(c)))
+            m_details->resizeColumnToContents(c);
     }
     m_columnsToFit.clear();
-    if (!fitted || !m_newColumnInView)
+    m_roomPending = true;
+    makeRoomForColumns();
+}
+
+void PTxShList::makeRoomForColumns()
+{
+    // Every column stands in view: the name gives up room down to a dozen
+    // characters, unless the user gave it its width. A view not shown yet
+    // has no width to go by: this waits until it is shown.
+    QHeaderView* header = m_details->header();
+    const int room = m_details->viewport()->width();
+    if (!m_roomPending || room <= 0 || !m_details->isVisible())
         return;
-    m_newColumnInView = false;
-    // A column that came in stands in view: the name gives up room down to
-    // a dozen characters.
+    m_roomPending = false;
+    if (m_columnCaptions.isEmpty() || m_columnsSet.contains(m_columnCaptions.at(0)))
+        return;
     int others = 0;
     for (int c = 1; c < header->count(); ++c)
         others += header->sectionSize(c);
-    const int room = m_details->viewport()->width();
     const int nameMin = 12 * m_details->fontMetrics().averageCharWidth();
-    if (room > 0 && header->sectionSize(0) + others > room)
+    if (header->sectionSize(0) + others > room)
         header->resizeSection(0, qMax(nameMin, qMin(header->sectionSize(0), room - others)));
 }
 
@@ -1372,6 +1381,16 @@ static bool editorOpen(const QAbstractItemView* view)
 
 bool PTxShList::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_details->header()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_headerPressed = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_headerPressed = false;
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == m_details->viewport()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        makeRoomForColumns();
     auto* view = static_cast<QAbstractItemView*>(ViewWidget());
     const bool onViewport = watched == m_details->viewport() || watched == m_icons->viewport();
     const bool onView = watched == m_details || watched == m_icons;

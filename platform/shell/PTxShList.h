@@ -219,6 +219,7 @@ private:
     void applyView();
     int nameColumnWidth() const;
     void fitColumns();
+    void makeRoomForColumns();
     void refreshDiff();
     void scheduleWatchRefresh();
     void updateWatcher();
@@ -258,9 +259,10 @@ private:
     bool m_pressOnItem = false;
     QStringList m_columnCaptions; // the columns the widths were set for
     QHash<QString, int> m_widthsByCaption; // each column's last width, in pixels
-    QSet<QString> m_columnsToFit; // captions to fit their content once rows are in
-    QSet<QString> m_columnsSet; // captions given a width through Columns()
-    bool m_newColumnInView = false; // the next fit makes room for a column that came in
+    QSet<QString> m_columnsToFit; // captions to fit their content
+    QSet<QString> m_columnsSet; // captions given a width through Columns() or by the user
+    bool m_headerPressed = false; // a mouse button is down on the header
+    bool m_roomPending = false; // columns were fitted; the name may have to give room
     friend class PTxShColumns;
     friend class PTxShListItems;
 };

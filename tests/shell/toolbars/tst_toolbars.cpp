@@ -711,6 +711,30 @@ private slots:
         QCOMPARE(m_window->windowTitle(), QStringLiteral("qwertyzzz Not Found"));
     }
 
+    // The failure stays in the caption past the memory line's next tick, for
+    // 2 s at least; then the memory line comes back.
+    void failureOutlastsTheMemoryLine()
+    {
+        QVERIFY(open());
+        m_window->show();
+        m_window->mnuConfigureGlobalMemoryCaption->setChecked(true);
+        m_window->cboPath->setFocus();
+        m_window->cboPath->lineEdit()->setText(QStringLiteral("qwertyzzz garbage"));
+        QElapsedTimer shown;
+        shown.start();
+        QTest::keyClick(m_window->cboPath, Qt::Key_Return);
+        const QString failure = QStringLiteral("qwertyzzz Not Found");
+        QCOMPARE(m_window->windowTitle(), failure);
+        m_window->tmrMS_Timer();
+        QCOMPARE(m_window->windowTitle(), failure);
+        QVERIFY(m_window->tmrMS);
+        m_window->tmrMS->setInterval(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->windowTitle() != failure, 30'000);
+        QVERIFY(shown.elapsed() >= 2'000);
+        QVERIFY2(m_window->windowTitle().contains(QStringLiteral("% MemoryLoad")),
+            qPrintable(m_window->windowTitle()));
+    }
+
     // ------------------------------------------------------------ path box
 
     void pathListAfterEnter_data()
