@@ -18,6 +18,8 @@ corvane_packages_test=(
 )
 # The FTP pool benchmark's peer.
 corvane_packages_test+=(lftp)
+# The trash benchmark's peer (gio trash).
+corvane_packages_test+=(libglib2.0-bin)
 
 corvane_ensure_deps() {
   local want=("${corvane_packages_build[@]}")
