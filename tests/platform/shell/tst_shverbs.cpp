@@ -81,6 +81,7 @@ private slots:
     void copyWritesAFreshPrivatePartFile();
     void trashRefusalSaysWhy();
     void secondDeleteWaitsForTheFirst();
+    void moveKeepsEverySourceNotCopiedWhole();
     void copyNamesEveryItemNotCopied_data();
     void copyNamesEveryItemNotCopied();
 
@@ -586,6 +587,29 @@ void tst_ShVerbs::secondDeleteWaitsForTheFirst()
     QCOMPARE(m_prompts->count(QStringLiteral("beep")), 1);
     QCOMPARE(list->Items().Count(), 0);
     QCOMPARE(FolderNames(m_env->path(QStringLiteral("data/Trash/files"))).size(), 2000);
+}
+
+// A move into folders of the same names merges by copying; a folder whose
+// copy left something out stays where it was, the second one too.
+void tst_ShVerbs::moveKeepsEverySourceNotCopiedWhole()
+{
+    QStringList sources;
+    for (const QString& name : { QStringLiteral("one"), QStringLiteral("two") }) {
+        const QString folder = m_src + QLatin1Char('/') + name;
+        writeFile(folder + QStringLiteral("/kept.txt"), "kept");
+        QVERIFY(
+            ::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0644) == 0);
+        QVERIFY(QDir().mkpath(m_dst + QLatin1Char('/') + name));
+        sources << folder;
+    }
+    m_prompts->buttonAnswers << QMessageBox::Yes; // go on after the first
+    QString error;
+    QVERIFY(!ShellVerbs::CopyOrMove(nullptr, sources, m_dst, true, &error));
+    for (const QString& folder : std::as_const(sources)) {
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/pipe")));
+        QCOMPARE(readFile(folder + QStringLiteral("/kept.txt")), QByteArray("kept"));
+    }
+    QVERIFY2(error.startsWith(QLatin1String("These 2 items were not moved:")), qPrintable(error));
 }
 
 // Copy and paste as an ordinary user (the tests run as root): a folder
