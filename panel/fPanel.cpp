@@ -133,6 +133,7 @@ fPanel::fPanel(PanelHost* host, QWidget* parent)
     connect(PTxShList1, &PTxShList::OnItemExecute, this, &fPanel::PTxShList1_OnItemExecute);
     connect(PTxShList1, &PTxShList::OnListingStarted, this, &fPanel::PTxShList1_OnListingStart);
     connect(PTxShList1, &PTxShList::OnListingDone, this, &fPanel::PTxShList1_OnListingDone);
+    connect(PTxShList1, &PTxShList::CountChanged, this, &fPanel::ShowItemCount);
     connect(PTxShList1, &PTxShList::OnOleDragOver, this, &fPanel::PTxShList1_OnOleDragOver);
     connect(PTxShList1, &PTxShList::OnOleDragDrop, this, &fPanel::PTxShList1_OnOleDragDrop);
     connect(PTxShList1, &PTxShList::OnItemsCommand, this, [this] { PTxShList1_OnEvent36(); });

@@ -219,6 +219,11 @@ public:
     void PTxShList1_OnKeyUp(int KeyCode, int Shift);
     void PTxShList1_OnEvent36();
     void PTxShList1_OnEvent38();
+    // lblHdr(1): the number of items the local list shows.
+    void ShowItemCount();
+    // An item the program changed itself (wrote into, renamed, set a bit of)
+    // shows at once in every local list of its folder.
+    void ShowChangedItem(const QString& path);
     void tmrPTxShList_Timer();
     void tmrMRU_Timer();
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -95,7 +96,7 @@ void fPanel::PTxShList1_OnFolderChanged()
         }
 
         lblHdr[0]->setText(sPanelTitle);
-        lblHdr[1]->setText(QString::number(PTxShList1->Items().Count()));
+        ShowItemCount();
         if (m) {
             m->SetTabCaption(this, LocalTabCaption(m->FullPathTabCaptions()));
             m->SetCaption(sPanelTitle);
@@ -159,6 +160,12 @@ void fPanel::PTxShList1_OnItemAdded(const PTxShListItem& item)
 
 void fPanel::PTxShList1_OnItemDeleted(const PTxShListItem& item)
 {
+    // The information bar never goes on showing an item that is gone; a
+    // thousand items deleted together arm its timer once.
+    if (PanelHost* m = m_host; m && m->SideBarShown()) {
+        if (CIntervalTimer* info = m->InfoTimer(); info && info->Interval() == 0)
+            info->setInterval(400);
+    }
     if (m_bActive && bDeleteKeyDown && item) {
         const int removed = item.Position();
         bool another = false;
@@ -313,7 +320,38 @@ void fPanel::PTxShList1_OnListingDone()
                 return;
         }
     }
-    lblHdr[1]->setText(QString::number(PTxShList1->Items().Count()));
+    ShowItemCount();
+}
+
+void fPanel::ShowItemCount()
+{
+    // An FTP panel's header counts its remote list.
+    if (m_unloaded || bIsFtp || !lblHdr[1])
+        return;
+    const QString count = QString::number(PTxShList1->Items().Count());
+    // While the label reads "Refresh", the count waits behind it.
+    if (m_hdrHighlighted[1])
+        m_hdr1Caption = count;
+    else
+        lblHdr[1]->setText(count);
+}
+
+void fPanel::ShowChangedItem(const QString& path)
+{
+    const QString folder = QDir::cleanPath(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+    QList<QPointer<PTxShList>> lists;
+    for (int n = 1; n <= 9 && m_host; ++n) {
+        const fPanel* p = m_host->Panel(n);
+        if (p && !p->bIsFtp && p->PTxShList1)
+            lists << p->PTxShList1;
+    }
+    if (lists.isEmpty())
+        lists << PTxShList1;
+    // Each list may run events while it follows: the others are checked again.
+    for (const QPointer<PTxShList>& list : std::as_const(lists)) {
+        if (list && QDir::cleanPath(list->Folder()->PathName()) == folder)
+            list->FollowChanges();
+    }
 }
 
 void fPanel::PTxShList1_OnEvent36()

@@ -23,6 +23,8 @@ corvane_packages_test+=(lftp)
 corvane_packages_test+=(libreoffice-writer-nogui)
 # Videos made at test time, played beside a sound server of the test's own.
 corvane_packages_test+=(gstreamer1.0-tools pulseaudio)
+# The trash benchmark's peer (gio trash).
+corvane_packages_test+=(libglib2.0-bin)
 
 corvane_ensure_deps() {
   local want=("${corvane_packages_build[@]}")

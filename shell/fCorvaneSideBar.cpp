@@ -478,8 +478,11 @@ void fCorvane::lblInfo_Click(int Index)
         // Read-only is the owner's write bit.
         struct stat st { };
         const QByteArray native = EncodeFileName(p);
-        if (::stat(native.constData(), &st) == 0)
-            ::chmod(native.constData(), (st.st_mode ^ S_IWUSR) & 07777);
+        if (::stat(native.constData(), &st) == 0
+            && ::chmod(native.constData(), (st.st_mode ^ S_IWUSR) & 07777) == 0) {
+            if (fPanel* active = ActivePanel())
+                active->ShowChangedItem(p);
+        }
     } else if (Index == 7) {
         // Hidden is a dot-name: rename to or from it, never over another item.
         const QString name = itemName(p);
@@ -491,9 +494,11 @@ void fCorvane::lblInfo_Click(int Index)
             return;
         const QString to = p.left(slash + 1) + other;
         const int error = RenameNoReplace(p, to);
-        if (error == 0)
+        if (error == 0) {
             SetInfoFile(to);
-        else if (error == EEXIST)
+            if (fPanel* active = ActivePanel())
+                active->ShowChangedItem(to);
+        } else if (error == EEXIST)
             ShowCaptionMessage(QStringLiteral("\"%1\" not renamed: \"%2\" exists")
                                    .arg(DisplayFileName(name), DisplayFileName(other)));
         else

@@ -528,6 +528,7 @@ void TextViewer::saveBack()
         return;
     }
     Prompts& prompts = Prompts::instance();
+    QString wrote; // what the save wrote, for the lists to show
     const auto answer
         = prompts.messageBox(this, QMessageBox::Question, QStringLiteral("Save File?"),
             DisplayFileName(m_tag), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
@@ -549,6 +550,7 @@ void TextViewer::saveBack()
                         == QMessageBox::Yes;
                 });
             QString failure;
+            wrote = out.status == RewriteOutcome::Written ? m_tag : out.backup;
             if (out.status == RewriteOutcome::Written)
                 m_loaded = out.identity;
             else if (out.status == RewriteOutcome::Declined)
@@ -565,6 +567,8 @@ void TextViewer::saveBack()
     }
     setModified(false);
     m_saving = false;
+    if (!wrote.isEmpty())
+        emit written(wrote);
 }
 
 void TextViewer::failSave(const QString& failure)

@@ -65,6 +65,7 @@ private slots:
     void dropRaisesEventsAndUsesEffect();
     void watcherReportsNewAndGoneFiles();
     void watcherChangesKeepTheSortAndEndWithListingDone();
+    void scatteredRemovalsKeepTheSelection();
     void columnsAndCells();
     void columnsFitAndKeepTheirWidths();
     void columnsFitInEveryFolder_data();
@@ -628,6 +629,39 @@ void tst_ShList::watcherReportsNewAndGoneFiles()
     QVERIFY(QDir(sub).removeRecursively());
     list.Refresh();
     QCOMPARE(list.Folder()->PathName(), m_dir);
+}
+
+// Rows that go in many runs go in one reset of the model: what is left keeps
+// its selection and its current item, and each gone item is still reported.
+void tst_ShList::scatteredRemovalsKeepTheSelection()
+{
+    const QString many = m_env->path(QStringLiteral("many"));
+    for (int i = 0; i < 60; ++i)
+        writeFile(many + QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
+    PTxShList list;
+    QVERIFY(list.Folder()->setPathName(many));
+    const auto path
+        = [&](int i) { return many + QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0')); };
+    list.SetItemsSelected({ list.ItemByPath(path(1)), list.ItemByPath(path(59)) }, true);
+    QTreeView* view = list.findChild<QTreeView*>();
+    view->selectionModel()->setCurrentIndex(
+        list.model()->index(list.ItemByPath(path(59)).Position(), 0),
+        QItemSelectionModel::NoUpdate);
+    QSignalSpy deleted(&list, &PTxShList::OnItemDeleted);
+    QSignalSpy counts(&list, &PTxShList::CountChanged);
+    for (int i = 0; i < 60; i += 3) // 20 runs of one row
+        QVERIFY(QFile::remove(path(i)));
+    list.FollowChanges();
+    QCOMPARE(deleted.count(), 20);
+    QCOMPARE(list.Items().Count(), 40);
+    QCOMPARE(counts.last().first().toInt(), 40);
+    QStringList selected;
+    for (int i = 0; i < list.Items().Count(); ++i) {
+        if (list.Items().Item(i).Selected())
+            selected << list.Items().Item(i).DisplayName();
+    }
+    QCOMPARE(selected, (QStringList { "f01.txt", "f59.txt" }));
+    QCOMPARE(list.CurrentItem().DisplayName(), QStringLiteral("f59.txt"));
 }
 
 void tst_ShList::watcherChangesKeepTheSortAndEndWithListingDone()
