@@ -11,6 +11,7 @@
 #include "panel/FtpPanelHooks.h"
 #include "panel/PanelColours.h"
 #include "panel/PanelHost.h"
+#include "panel/PanelSettingsKeys.h"
 #include "panel/PanelTexts.h"
 #include "panel/fPanel.h"
 #include "platform/files/NativeName.h"
@@ -65,8 +66,7 @@ void fPanel::PTxShList1_OnFolderChanged()
             tmrMRU->setInterval(0);
 
         const bool loading = m && m->Loading();
-        const QString rememberName = QStringLiteral("mnuConfigureRememberFolders")
-            + QString::number(m ? m->PanelCount() : 0);
+        const QString rememberName = RememberedFolderValueName(m ? m->PanelCount() : 0);
         const bool isDesktop = folder->IsDesktop() || folder->Pidl().isEmpty();
         const QString displayName = isDesktop ? QString() : folder->DisplayName();
         if (!displayName.isEmpty()) {
