@@ -13,11 +13,6 @@
 #include "platform/registry/SettingsStore.h"
 #include "platform/timer/CIntervalTimer.h"
 
-namespace {
-const QString kDefaultSiteKey = QStringLiteral("Software\\Bellwick\\Skelvo\\Default");
-const QString kFtpSettings = QStringLiteral("\\Ftp Settings\\");
-} // namespace
-
 CWorker::CWorker(QObject* parent)
     : QObject(parent)
 {
@@ -211,7 +206,7 @@ void CWorker::ReadSiteSettings()
     };
 
     // 1. The defaults.
-    const RegValueList defaults = RegListValues(HKEY_CURRENT_USER, kDefaultSiteKey);
+    const RegValueList defaults = RegListValues(HKEY_CURRENT_USER, kSkelvoDefaultKey);
     if (defaults.isEmpty()) {
         settingsError(siteKey, QStringLiteral("The default site holds no settings"));
         return;
@@ -227,7 +222,7 @@ void CWorker::ReadSiteSettings()
 
     // 2. The site's own values: equal ones are dropped from the site's key.
     handling = 0;
-    const QString siteKeyPath = kSkelvoKey + kFtpSettings + siteKey;
+    const QString siteKeyPath = FtpSiteKeyPath(siteKey);
     const RegValueList own = RegListValues(HKEY_CURRENT_USER, siteKeyPath);
     for (const auto& [name, data] : own) {
         if (name.isEmpty()) {

@@ -243,9 +243,8 @@ void CWorker::loginDone()
 
 void CWorker::writeSiteResumeMode(const QString& mode)
 {
-    RegWriteValue(HKEY_CURRENT_USER,
-        kSkelvoKey + QStringLiteral("\\Ftp Settings\\") + m_Param[SlotSiteKey],
-        QStringLiteral("15Resume Mode"), mode, false);
+    RegWriteValue(
+        HKEY_CURRENT_USER, FtpSiteKeyPath(m_Param[SlotSiteKey]), kResumeModeValueName, mode, false);
 }
 
 void CWorker::resumeProbeYes()

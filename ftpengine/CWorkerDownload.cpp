@@ -34,6 +34,14 @@ QDateTime listDate(const QString& text)
     return at;
 }
 
+// The throttle: the most bytes a piece takes per second; 0 is no throttle.
+int storedFtpDelay()
+{
+    return LeadingInt(RegReadValue(
+        HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
+                          .toString());
+}
+
 } // namespace
 
 QString CWorker::localPath() const
@@ -54,9 +62,7 @@ QString CWorker::localPathShown() const
 void CWorker::msgUpdateGauge(qint64 bytes, qint64 delay)
 {
     if (delay < 0)
-        delay = LeadingInt(RegReadValue(
-            HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
-                               .toString());
+        delay = storedFtpDelay();
     if (!m_GaugeClock.isValid() || m_GaugeClock.elapsed() >= 1000) {
         m_GaugeClockBase = QTime::currentTime().msecsSinceStartOfDay();
         m_GaugeClock.start();
@@ -106,9 +112,7 @@ void CWorker::ftpTransfer()
     m_StorAnswered = false;
     m_Gauge.clear();
     m_Gauge.readLocale();
-    m_FtpDelay = LeadingInt(RegReadValue(
-        HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
-                                .toString());
+    m_FtpDelay = storedFtpDelay();
     const QString viewFolder = RegReadValue(HKEY_CURRENT_USER, kSkelvoKey,
         QStringLiteral("TmpDownloadPath"), m_AppPath + QStringLiteral("/Tmp"), false)
                                    .toString();

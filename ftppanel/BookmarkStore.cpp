@@ -37,7 +37,7 @@ QString BookmarkKey(const QString& fullPath)
 
 QString DefaultSiteKey()
 {
-    return kSkelvoKey + QStringLiteral("\\Default");
+    return kSkelvoDefaultKey;
 }
 
 QStringList BookmarkChildren(const QString& fullPath)

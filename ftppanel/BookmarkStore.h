@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/registry/SettingsKeys.h"
+
 struct FtpClipboardAddress;
 
-inline const QString kBookmarkRootText = QStringLiteral("Ftp Settings");
+inline const QString kBookmarkRootText = kFtpSitesKeyName;
 inline const QString kNewSiteFolderName = QStringLiteral("New Site Folder");
 inline const QString kNewSiteName = QStringLiteral("New Site");
 

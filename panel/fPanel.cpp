@@ -18,6 +18,7 @@
 #include "panel/FtpPanelHooks.h"
 #include "panel/PanelColours.h"
 #include "panel/PanelHost.h"
+#include "panel/PanelSettingsKeys.h"
 #include "panel/PanelTexts.h"
 #include "panel/viewers/ArchiveViewer.h"
 #include "panel/viewers/RichTextViewer.h"
@@ -154,8 +155,7 @@ fPanel::fPanel(PanelHost* host, QWidget* parent)
     MoveLeftTwips(this, kOffScreenLeft);
     updateViewerGripCursor();
     bool ok = false;
-    const float barPos
-        = ReadSettingText(QStringLiteral("splFM"), QStringLiteral("3000")).toFloat(&ok);
+    const float barPos = ReadSettingText(kFtpBarValueName, QStringLiteral("3000")).toFloat(&ok);
     layout.nFtpBarPos = ok ? barPos : 3000.0f;
     ViewerClearAll();
     if (m_host)
@@ -221,9 +221,8 @@ void fPanel::setbFtp(bool isFtp)
 void fPanel::localSetUp()
 {
     const int panelCount = m_host ? m_host->PanelCount() : 0;
-    const QString remembered = ReadSettingText(
-        QStringLiteral("mnuConfigureRememberFolders") + QString::number(panelCount),
-        QStringLiteral("Desktop"));
+    const QString remembered
+        = ReadSettingText(RememberedFolderValueName(panelCount), QStringLiteral("Desktop"));
     QString clip;
     if (QClipboard* cb = QGuiApplication::clipboard())
         clip = cb->text();

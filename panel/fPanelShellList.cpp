@@ -13,6 +13,7 @@
 #include "panel/FtpPanelHooks.h"
 #include "panel/PanelColours.h"
 #include "panel/PanelHost.h"
+#include "panel/PanelSettingsKeys.h"
 #include "panel/PanelTexts.h"
 #include "panel/fPanel.h"
 #include "platform/files/NativeName.h"
@@ -51,8 +52,7 @@ void fPanel::PTxShList1_OnFolderChanged()
             tmrMRU->setInterval(0);
 
         const bool loading = m && m->Loading();
-        const QString rememberName = QStringLiteral("mnuConfigureRememberFolders")
-            + QString::number(m ? m->PanelCount() : 0);
+        const QString rememberName = RememberedFolderValueName(m ? m->PanelCount() : 0);
         const bool isDesktop = folder->IsDesktop() || folder->Pidl().isEmpty();
         const QString displayName = isDesktop ? QString() : folder->DisplayName();
         if (!displayName.isEmpty()) {

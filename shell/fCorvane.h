@@ -429,7 +429,27 @@ private:
     void mnuToolsCustom_Click(QAction* item);
     void buildControls();
     void MainForm_Load();
+    // The load's steps, in their order.
+    void loadTreePane();
+    void appendShortcutTexts();
+    void createTimers();
+    void loadFontsAndColours();
+    void setUpTabStrips();
+    void loadUpdateReminder();
+    void loadRecentFolders();
+    void loadDesktopOptions();
+    void loadWindowState();
+    void loadRecentFolderDelay();
+    void loadEditor();
     void loadOptionMenus();
+    void decodeMenuCaptions();
+    void loadViewerOptions();
+    void loadSideBarVisibility();
+    void applyPathBoxFont();
+    void setUpFolderTree();
+    void setUpShellCombo();
+    std::array<QString, 2> createSavedPanels();
+    void selectShownTabs(const std::array<QString, 2>& shown);
     void MainForm_QueryUnload();
     void MainForm_Unload();
     void placeDockedRegions();

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/files/NativeName.h"
+#include "platform/registry/SettingsKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,7 +114,7 @@ private:
 
 // Values under HKLM\...\CurrentVersion\Run start a program with the session:
 // mirror them as XDG autostart entries so that really happens.
-const QString kRunKeyFold = QStringLiteral("software\\microsoft\\windows\\currentversion\\run");
+const QString kRunKeyFold = fold(kRunKey);
 
 } // namespace
 
