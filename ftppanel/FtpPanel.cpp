@@ -196,7 +196,9 @@ bool FtpPanel::SeedDefaultSite()
         { "39Command Timeout", QStringLiteral("30") },
         { "45Rapid Fire Mode", QStringLiteral("0") },
         { "47Stay Connected", QStringLiteral("NOOP") },
-        { "65ASCII Files", QStringLiteral("*.txt") },
+        // No file goes in type A unless the user names it: on Linux a text
+        // file's line ends are the network's only after a conversion.
+        { "65ASCII Files", QString() },
     };
     for (const auto& [name, value] : values)
         RegWriteValue(HKEY_CURRENT_USER, kDefaultSiteKey, QString::fromLatin1(name), value, false);
