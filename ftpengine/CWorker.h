@@ -300,6 +300,7 @@ private:
     // (some servers read a LIST argument as options and patterns, split at
     // blanks), then CWD back to where the server was.
     void listFolderByCwd(const QString& folder);
+    // The reply to a folder listing's CWD in or back out.
     void folderCwdReply(qint32 code);
     // A folder transfer's folder that would not open: a link to a file comes
     // down as that file; anything else fails there with its red line.

@@ -21,7 +21,9 @@ void CWorker::FTPConnect()
     // Not idle while (re)connecting: nothing may be taken up before the login.
     SetReady(false);
     m_AwaitingLogin = true;
-    // A new session starts in the server's login folder.
+    // A new session starts in the server's login folder and its default type
+    // (A): the type the last session was in must be sent again.
+    m_Param[SlotLastType].clear();
     m_ServerDir.clear();
     m_ReturnDir.clear();
     m_FolderCwd = FolderCwd::None;

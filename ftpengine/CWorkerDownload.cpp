@@ -423,9 +423,10 @@ void CWorker::ws20_DataArrival(qint64 bytesTotal)
 void CWorker::handleDataPieces()
 {
     const qint64 delay = m_FtpDelay;
-    const bool echo = m_TransferSize < 32000 && m_InViewFolder;
     const qint64 total = m_DataIncoming.size();
     while (m_DataDone < total) {
+        // A file of unknown size (type A asks none) only for its first bytes.
+        const bool echo = m_InViewFolder && m_TransferSize < 32000 && m_TransferPos < 32000;
         const qint64 piece = delay > 0 && total - m_DataDone > delay ? delay : total - m_DataDone;
         const char* data = m_DataIncoming.constData() + m_DataDone;
         m_DataDone += piece;

@@ -546,7 +546,10 @@ void CWorker::setUpTransfer(std::unique_ptr<CTransfer> t)
     m_Param[SlotBatch] = t->Batch();
     setTransferType(t->TransferType());
     m_Param[SlotFileName] = t->FileName();
-    m_Param[SlotCurrentDir] = t->RemotePath();
+    // The browsing worker's current folder stays the one it shows: a listing
+    // or a reconnection after the transfer is of that folder, not this one.
+    if (m_WorkerIndex != 0)
+        m_Param[SlotCurrentDir] = t->RemotePath();
     m_Param[SlotRemotePath] = t->RemotePath();
     m_Param[SlotFileDate] = t->FileDate();
     const QString remoteFile = ToFtpPath(t->RemotePath()) + QLatin1Char('/') + t->FileName();

@@ -115,6 +115,8 @@ private slots:
     void cutUploadClaimsNoBytes();
     void listingAfterUpload_data() { serverRows(); }
     void listingAfterUpload();
+    void browsedFolderOutlastsATransfer_data() { serverRows(); }
+    void browsedFolderOutlastsATransfer();
 
 private:
     void serverRows();
@@ -595,6 +597,33 @@ void tst_RealServers::listingAfterUpload()
     // Only the uploaded file's entry, not the folder's other rows.
     for (const auto& e : rec.eventsWithCode(FtpEventListEntry))
         QVERIFY2(!e.param.contains(QLatin1String("other.bin")), qPrintable(e.param));
+}
+
+// Worker 0 takes a transfer (no transfer workers): a listing of its folder
+// afterwards is named for the folder it shows, not the transfer's.
+void tst_RealServers::browsedFolderOutlastsATransfer()
+{
+    SKIP_UNLESS_SERVER(server);
+    QString disk;
+    const QString remote = remoteFolder(server, &disk);
+    QVERIFY(QDir().mkpath(disk + QStringLiteral("/sub")));
+    QVERIFY(writeFile(disk + QStringLiteral("/sub/f.bin"), "f"));
+    QVERIFY(server->handOverTree());
+    seedSite(*server);
+
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    QVERIFY(loggedIn(pool, rec));
+    QVERIFY(!queue(QStringLiteral("download"), remote + QStringLiteral("/sub"),
+        QStringLiteral("f.bin"), m_local)
+                 .isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(pool.Worker(0)->IsWorkerIdle(), kWaitMs);
+    rec.events.clear();
+    pool.AddCommand(CmdList, QString(), 0); // F5
+    QTRY_COMPARE_WITH_TIMEOUT(rec.eventsWithCode(FtpEventListDone).size(), 1, kWaitMs);
+    QCOMPARE(rec.eventsWithCode(FtpEventListDone).first().param.section(QLatin1Char('\t'), 0, 0),
+        QStringLiteral("/"));
 }
 
 QTEST_GUILESS_MAIN(tst_RealServers)

@@ -288,6 +288,11 @@ bool FtpServerFixture::writePureDb(QString* error) const
     }
     const QString home = QDir(m_root).absolutePath() + QStringLiteral("/./");
     for (const auto& [user, password] : m_users) {
+        // The file's fields are split at ":" and its lines at line ends.
+        if (user.contains(QLatin1Char(':')) || user.contains(QLatin1Char('\n'))) {
+            *error = QStringLiteral("pure-ftpd takes no user name with \":\" or a line end");
+            return false;
+        }
         QByteArray salt = "$6$";
         for (int i = 0; i < 16; ++i)
             salt += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
