@@ -36,6 +36,7 @@
 #include "shell/ShortcutBarSlots.h"
 #include "shell/fCorvane.h"
 #include "shell/fCorvaneLayout.h"
+#include "shell/fQuibTray.h"
 #include "shell/mCorvane.h"
 
 namespace {
@@ -431,8 +432,12 @@ void fCorvane::tmrMS_Timer()
         return;
     m_memoryCaption = MemoryCaption(ReadMemoryFigures(), lblInfo[0]->text(), lblInfo[2]->text(),
         imlImageList[0] ? imlImageList[0]->Count() : 0);
-    const bool held = windowTitle() == m_heldCaption && !m_captionHold.hasExpired();
-    if (windowTitle() != m_memoryCaption && !held)
+    // Without a tray every title carries the tray's mark after it.
+    QString shown = windowTitle();
+    if (shown.endsWith(fQuibTray::kNoTrayCaption))
+        shown.chop(fQuibTray::kNoTrayCaption.size());
+    const bool held = shown == m_heldCaption && !m_captionHold.hasExpired();
+    if (shown != m_memoryCaption && !held)
         setWindowTitle(m_memoryCaption);
 }
 

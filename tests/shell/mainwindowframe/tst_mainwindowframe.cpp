@@ -2,8 +2,10 @@
 // and a reopen, and where a first open puts it. Runs on an X server of its
 // own with a window manager (see tests/support/run-with-wm.sh).
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +121,28 @@ private slots:
             QTRY_VERIFY(!(w->windowHandle()->windowStates() & Qt::WindowMinimized));
             QTest::qWait(200);
         }
+        tray.Form_Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Without a tray every title carries the tray's mark; a failure in the
+    // caption still outlasts the memory line's next tick.
+    void failureHoldsWithoutATray()
+    {
+        fQuibTray tray(QStringList(), false);
+        tray.Form_Load();
+        auto* w = qobject_cast<fCorvane*>(tray.MainForm());
+        QVERIFY(w);
+        w->mnuConfigureGlobalMemoryCaption->setChecked(true);
+        w->cboPath->setFocus();
+        w->cboPath->lineEdit()->setText(QStringLiteral("qwertyzzz garbage"));
+        QTest::keyClick(w->cboPath, Qt::Key_Return);
+        const QString failure = QStringLiteral("qwertyzzz Not Found") + fQuibTray::kNoTrayCaption;
+        QCOMPARE(w->windowTitle(), failure);
+        w->tmrMS_Timer();
+        QCOMPARE(w->windowTitle(), failure);
+        QTRY_VERIFY_WITH_TIMEOUT(w->windowTitle().contains(QStringLiteral("% MemoryLoad")), 30'000);
+        QVERIFY(w->windowTitle().endsWith(fQuibTray::kNoTrayCaption));
         tray.Form_Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
