@@ -31,7 +31,6 @@
 #include <algorithm>
 
 #include "commands/FontChoices.h"
-#include "commands/OptionNumbers.h"
 #include "commands/fColours.h"
 #include "commands/fFilter.h"
 #include "commands/mMenuItem.h"

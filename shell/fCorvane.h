@@ -380,7 +380,7 @@ private:
         std::vector<QAction*> children;
     };
     std::vector<MadeOption> m_optionItems;
-    // The row and the item that hold a panel's option; -1 when none does.
+    // The row of OptionItems() that holds a panel's option; -1 when none does.
     int optionRow(PanelOption id) const;
     // The clicks of the commands in commands/ (fCorvaneCommands.cpp).
     void connectCommands();

@@ -10,7 +10,6 @@
 #include "commands/OptionNumbers.h"
 #include "commands/fColours.h"
 #include "commands/mMenuItem.h"
-#include "commands/mOptions.h"
 #include "panel/FolderSizes.h"
 #include "panel/PieAppearance.h"
 #include "panel/fPanel.h"
