@@ -9,7 +9,6 @@
 #include "platform/dataprotect/DataProtect.h"
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
-#include "platform/propertybag/CleanFileName.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/timer/CIntervalTimer.h"
 
@@ -70,7 +69,7 @@ void CWorker::setSiteKey(const QString& siteKey)
 {
     m_SiteKey = siteKey;
     m_Param[SlotSiteKey] = siteKey;
-    m_SitePrefix = CleanFileName(siteKey);
+    m_CacheSite = siteKey;
 }
 
 void CWorker::StartQueueTimer()

@@ -11,6 +11,8 @@
 struct FtpClipboardAddress;
 
 inline const QString kBookmarkRootText = kFtpSitesKeyName;
+// The panel's tab while it shows the bookmarks (the engine library's title).
+inline const QString kBookmarksTabCaption = QStringLiteral("Skelvo");
 inline const QString kNewSiteFolderName = QStringLiteral("New Site Folder");
 inline const QString kNewSiteName = QStringLiteral("New Site");
 

@@ -198,7 +198,9 @@ bool FtpPanel::SeedDefaultSite()
         { QStringLiteral("39Command Timeout"), QStringLiteral("30") },
         { QStringLiteral("45Rapid Fire Mode"), QStringLiteral("0") },
         { QStringLiteral("47Stay Connected"), QStringLiteral("NOOP") },
-        { kAsciiFilesValueName, QStringLiteral("*.txt") },
+        // No file goes in type A unless the user names it: on Linux a text
+        // file's line ends are the network's only after a conversion.
+        { kAsciiFilesValueName, QString() },
     };
     for (const auto& [name, value] : values)
         RegWriteValue(HKEY_CURRENT_USER, kSkelvoDefaultKey, name, value, false);
