@@ -25,14 +25,6 @@ void StoreCheckOption(const QAction* item)
     WriteSettingNumber(item->objectName(), item->isChecked() ? 1 : 0);
 }
 
-void ToggleCheckOption(QAction* item)
-{
-    if (!item)
-        return;
-    item->setChecked(!item->isChecked());
-    StoreCheckOption(item);
-}
-
 bool ReadCheckOption(const QString& name, bool defaultValue)
 {
     return ReadSettingNumber(name, defaultValue ? 1 : 0) != 0;
@@ -81,19 +73,12 @@ int MruAddDelayForIndex(int index)
     }
 }
 
-int SelectMruAddDelay(QAction* tagItem, QAction* const* items, int index)
-{
-    SelectChoice(tagItem, items, 1, 5, index);
-    return MruAddDelayForIndex(index);
-}
-
 void TypeColumnShrinker::click(QAction* item, const QList<PTxShList*>& lists)
 {
     if (!item)
         return;
     if (m_w100 == 0)
         m_w100 = 18;
-    item->setChecked(!item->isChecked());
     const bool on = item->isChecked();
     bool first = true;
     for (PTxShList* list : lists) {
@@ -117,22 +102,13 @@ void TypeColumnShrinker::click(QAction* item, const QList<PTxShList*>& lists)
             }
         }
     }
-    StoreCheckOption(item);
 }
 
-void RememberFoldersClick(QAction* rememberFolders, QAction* setFolders, QAction* rememberFtp)
+void RememberFoldersClick(const QAction* rememberFolders, QAction* setFolders, QAction* rememberFtp)
 {
-    if (!rememberFolders)
-        return;
-    const bool old = rememberFolders->isChecked();
-    if (setFolders)
-        setFolders->setEnabled(old);
-    if (old && rememberFtp)
+    if (rememberFolders && !rememberFolders->isChecked() && rememberFtp)
         rememberFtp->setChecked(false);
-    rememberFolders->setChecked(!old);
-    if (rememberFtp)
-        rememberFtp->setEnabled(!old);
-    StoreCheckOption(rememberFolders);
+    ApplyRememberFoldersRule(rememberFolders, setFolders, rememberFtp);
 }
 
 void ApplyRememberFoldersRule(
@@ -155,18 +131,14 @@ bool StartupWithSystemOn(const QString& programPath)
     return QFileInfo::exists(platform::AutostartEntryPath(kRunValue));
 }
 
-void StartupWithSystemClick(QAction* item, const QString& programPath)
+void StartupWithSystemClick(bool on, const QString& programPath)
 {
-    if (!item)
-        return;
-    if (item->isChecked()) {
-        item->setChecked(false);
+    if (on) {
+        RegWriteValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValue, programPath, false);
+    } else {
         RegRemoveValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValue);
         // An entry left from an earlier value would still start the program.
         QFile::remove(platform::AutostartEntryPath(kRunValue));
-    } else {
-        item->setChecked(true);
-        RegWriteValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValue, programPath, false);
     }
 }
 

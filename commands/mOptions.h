@@ -1,7 +1,8 @@
 #pragma once
-// Option items of the main window's menus: clicks that change the item and
-// store it under the item's name in the program's settings key. The item
-// holds the option; every other part of the program asks the item.
+// Option items of the main window's menus: the rules of their clicks, which
+// come after the toolkit has set a checked item's new mark, and their store
+// under the item's name in the program's settings key. The item holds the
+// option; every other part of the program asks the item.
 
 #include <QList>
 #include <QString>
@@ -9,8 +10,6 @@
 class QAction;
 class PTxShList;
 
-// Inverts the check mark and stores it as a number (1 checked, 0 not).
-void ToggleCheckOption(QAction* item);
 // The check mark from the store (any non-zero number is true); default when missing.
 bool ReadCheckOption(const QString& name, bool defaultValue);
 // Stores the check mark as a number under the item's name.
@@ -28,15 +27,12 @@ int ChoiceIndex(const QAction* parent, int fallback);
 // Delay of the recent-folders update for the delay menu's item index
 // (1 to 5); -1 for any other index.
 int MruAddDelayForIndex(int index);
-// Click of delay item `index` (the choice-group rule); returns the new
-// delay, or -1 when the index is not an item.
-int SelectMruAddDelay(QAction* tagItem, QAction* const* items, int index);
 
 // Shrink 'Type' Column: remembers the wide width (in hundreds of twips, one
 // byte) for as long as its window lives.
 class TypeColumnShrinker {
 public:
-    // Toggles and stores the item; gives the first column captioned "Type"
+    // After a click on the item: gives the first column captioned "Type"
     // among columns 1 to 3 of every list 300 twips (on) or the remembered
     // width (off).
     void click(QAction* item, const QList<PTxShList*>& lists);
@@ -47,9 +43,10 @@ private:
 };
 
 // Remember Folders: Set Panels is usable only while remembering is off,
-// Remember if Ftp Tab only while it is on (its mark goes, unstored, when
-// remembering is switched off).
-void RememberFoldersClick(QAction* rememberFolders, QAction* setFolders, QAction* rememberFtp);
+// Remember if Ftp Tab only while it is on (its mark goes, unstored, when a
+// click switches remembering off).
+void RememberFoldersClick(
+    const QAction* rememberFolders, QAction* setFolders, QAction* rememberFtp);
 // The same rule at load.
 void ApplyRememberFoldersRule(
     const QAction* rememberFolders, QAction* setFolders, QAction* rememberFtp);
@@ -57,9 +54,9 @@ void ApplyRememberFoldersRule(
 // Startup with the system: the Run value "Corvane" names the program and its
 // autostart entry is in place.
 bool StartupWithSystemOn(const QString& programPath);
-// Click: writes the Run value (which writes the autostart entry) or removes
-// both; the mark follows the click.
-void StartupWithSystemClick(QAction* item, const QString& programPath);
+// Click: writes the Run value (which writes the autostart entry) when on,
+// else removes both.
+void StartupWithSystemClick(bool on, const QString& programPath);
 
 // The editor's menu caption: the file name without folder and extension.
 QString EditorCaption(const QString& path);

@@ -111,8 +111,8 @@ QString dropFolder(const fPanel& panel)
 
 } // namespace
 
-void LocalPanelDragOver(fPanel& panel, const QMimeData* AData, int& aEffect, int aButton,
-    int aShift, float, float, int aState)
+void LocalPanelDragOver(fPanel&, const QMimeData* AData, int& aEffect, int aButton, int aShift,
+    float, float, int aState)
 {
     if (aState == PTxShList::DragLeave || !AData)
         return;
@@ -128,20 +128,19 @@ void LocalPanelDragOver(fPanel& panel, const QMimeData* AData, int& aEffect, int
     // records on the clipboard instead, and is copied in by the drop.
     const QClipboard* cb = QGuiApplication::clipboard();
     const QMimeData* clip = cb ? cb->mimeData() : nullptr;
-    if (gDragSourcePanel != 0 && files.isEmpty() && clip && panel.host()
-        && clip->hasFormat(panel.host()->TransferClipFormat()))
+    if (gDragSourcePanel != 0 && files.isEmpty() && clip
+        && clip->hasFormat(platform::TransferClipFormat()))
         aEffect = PTxShList::EffectCopy;
 }
 
 void LocalPanelDragDrop(fPanel& panel, const QMimeData* AData, int& aEffect, int aButton,
     int aShift, float ax, float ay)
 {
-    PanelHost* host = panel.host();
     const QClipboard* cb = QGuiApplication::clipboard();
     const QMimeData* clip = cb ? cb->mimeData() : nullptr;
     // Records count only while a drag of ours runs: left by another program
     // they could name any folder and site.
-    if (gDragSourcePanel == 0 || !host || !clip || !clip->hasFormat(host->TransferClipFormat())) {
+    if (gDragSourcePanel == 0 || !clip || !clip->hasFormat(platform::TransferClipFormat())) {
         if (AData && AData->hasUrls())
             LocalPanelDragOver(
                 panel, AData, aEffect, aButton, aShift, ax, ay, PTxShList::DragEnter);
@@ -153,8 +152,8 @@ void LocalPanelDragDrop(fPanel& panel, const QMimeData* AData, int& aEffect, int
         return;
     }
     bool wellFormed = false;
-    const QList<QByteArray> records
-        = platform::ReadTransferClipboardData(clip->data(host->TransferClipFormat()), &wellFormed);
+    const QList<QByteArray> records = platform::ReadTransferClipboardData(
+        clip->data(platform::TransferClipFormat()), &wellFormed);
     if (!wellFormed)
         logOnSource(
             panel, QStringLiteral("The dragged records are damaged; read as far as they go"));

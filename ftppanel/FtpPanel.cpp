@@ -50,11 +50,11 @@ QFont fileFont(const PanelHost* host)
     QFont font;
     if (!host)
         return font;
-    if (!host->FileFontName().isEmpty())
-        font.setFamily(host->FileFontName());
-    if (host->FileFontSize() > 0)
-        font.setPointSizeF(host->FileFontSize());
-    font.setBold(host->FileFontBold());
+    if (const QString name = host->Option(PanelOption::FileFontName).toString(); !name.isEmpty())
+        font.setFamily(name);
+    if (const float size = host->Option(PanelOption::FileFontSize).toFloat(); size > 0)
+        font.setPointSizeF(size);
+    font.setBold(host->Option(PanelOption::FileFontBold).toBool());
     return font;
 }
 

@@ -340,7 +340,7 @@ QStringList FtpPanel::lvArray_OLESetData(int Index)
         g_leftOutLogged = true;
     }
     auto* mime = new QMimeData;
-    mime->setData(host->TransferClipFormat(), block);
+    mime->setData(platform::TransferClipFormat(), block);
     QGuiApplication::clipboard()->setMimeData(mime);
     return {};
 }

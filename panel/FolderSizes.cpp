@@ -9,6 +9,7 @@
 QHash<QString, double> gFolderSizeCache;
 QHash<QString, qint64> gPieKeyCache;
 QHash<QString, double> gAllocatedSizeCache;
+int gFolderScanDepth = 0;
 
 void ResetFolderSizeCaches()
 {

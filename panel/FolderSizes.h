@@ -14,6 +14,9 @@ extern QHash<QString, double> gFolderSizeCache;
 extern QHash<QString, qint64> gPieKeyCache;
 // KB (unrounded) that each listed item of a volume root takes on the volume.
 extern QHash<QString, double> gAllocatedSizeCache;
+// Size fills in progress in all panels: a fill empties the caches only when
+// it is the only one.
+extern int gFolderScanDepth;
 
 // Empties the caches (a fill that starts while no other runs, the main
 // window's close, the options that switch sizes off).

@@ -159,14 +159,14 @@ fPanel::fPanel(PanelHost* host, QWidget* parent)
     layout.nFtpBarPos = ok ? barPos : 3000.0f;
     ViewerClearAll();
     if (m_host)
-        SetWidgetBackground(picViewer, m_host->ViewerBackColor());
+        SetWidgetBackground(picViewer, m_host->Option(PanelOption::ViewerBackColor).toLongLong());
 }
 
 fPanel::~fPanel() = default;
 
 void fPanel::updateViewerGripCursor()
 {
-    const bool tiled = m_host && m_host->TileViewerVertically();
+    const bool tiled = m_host && m_host->Option(PanelOption::TileViewerVertically).toBool();
     imgViewerSpl->setCursor(tiled ? Qt::SizeHorCursor : Qt::SizeVerCursor);
 }
 
@@ -220,7 +220,7 @@ void fPanel::setbFtp(bool isFtp)
 
 void fPanel::localSetUp()
 {
-    const int panelCount = m_host ? m_host->PanelCount() : 0;
+    const int panelCount = m_host ? m_host->State().panelCount : 0;
     const QString remembered
         = ReadSettingText(RememberedFolderValueName(panelCount), QStringLiteral("Desktop"));
     QString clip;
@@ -240,15 +240,20 @@ void fPanel::localSetUp()
     }
 
     if (PanelHost* m = m_host) {
-        PTxShList1->setGridLines(m->ShowGridLines());
-        if (const std::optional<int> view = m->InitialView())
-            PTxShList1->setViewStyle(*view);
-        PTxShList1->setForeColor(OleColorToQColor(m->ListForeColor(), palette()));
-        PTxShList1->setBackColor(OleColorToQColor(m->ListBackColor(), palette()));
-        QFont font(m->FileFontName());
-        if (m->FileFontSize() > 0)
-            font.setPointSizeF(m->FileFontSize());
-        font.setBold(m->FileFontBold());
+        PTxShList1->setGridLines(m->Option(PanelOption::ShowGridLines).toBool());
+        bool viewChosen = false;
+        const int view = m->Option(PanelOption::InitialView).toString().toInt(&viewChosen);
+        if (viewChosen)
+            PTxShList1->setViewStyle(view);
+        PTxShList1->setForeColor(
+            OleColorToQColor(m->Option(PanelOption::ListForeColor).toLongLong(), palette()));
+        PTxShList1->setBackColor(
+            OleColorToQColor(m->Option(PanelOption::ListBackColor).toLongLong(), palette()));
+        QFont font(m->Option(PanelOption::FileFontName).toString());
+        const float size = m->Option(PanelOption::FileFontSize).toFloat();
+        if (size > 0)
+            font.setPointSizeF(size);
+        font.setBold(m->Option(PanelOption::FileFontBold).toBool());
         PTxShList1->setFont(font);
     }
     PTxShList1->setAutoRefresh(true);
@@ -290,10 +295,10 @@ void fPanel::Form_Activate()
     } else {
         raise();
         if (tmrMRU)
-            tmrMRU->setInterval(m->MruAddDelay());
+            tmrMRU->setInterval(m->Option(PanelOption::MruAddDelay).toInt());
         if (CIntervalTimer* ms = m->MemoryTimer())
             ms->setInterval(2000);
-        m->SetHtmlAsTextOption(bHtmlAsText);
+        m->SetOption(PanelOption::HtmlasAscii, bHtmlAsText);
         m->SetCaption(sPanelTitle);
         m->FollowInTree(PTxShList1);
         m->SetPathBoxText(sFolderPath, false);
@@ -313,13 +318,13 @@ void fPanel::Form_Deactivate()
         std::optional<QString> caption;
         if (sFolderPath.isEmpty())
             caption = QStringLiteral("My Computer");
-        else if (!m->Loading())
+        else if (!m->State().loading)
             caption = LastFolderCaption(sFolderPath);
         m->SetLastFolderVisited(sFolderPath, caption);
     }
     if (m && !m->TabSelected(this))
         MoveLeftTwips(this, kOffScreenLeft);
-    if (m && m->PanelState() == 2)
+    if (m && m->State().panelState == 2)
         MoveLeftTwips(this, kOffScreenLeft);
     SetLabelColours(lblHdr[0], 0x80000003, 0x80000013);
     SetLabelBackground(lblHdr[1], 0x80000003);

@@ -34,13 +34,14 @@ void fPanel::FillFolderSizes()
     QPointer<fPanel> self(this);
     const quint64 fill = ++m_sizeFill;
     lPieTotalKB = 0;
-    if (m_host && m_host->FolderScanDepth() <= 1)
+    if (gFolderScanDepth <= 1)
         ResetFolderSizeCaches();
 
     PTxShList* list = PTxShList1;
     const QString listed = list->Folder()->PathName();
-    const auto sizesWanted
-        = [this] { return pieMode() || (m_host && m_host->DirectorySizeRead()); };
+    const auto sizesWanted = [this] {
+        return pieMode() || (m_host && m_host->Option(PanelOption::DirectorySizeRead).toBool());
+    };
     // This fill's numbers are the listed folder's alone: once the panel is
     // gone, shows another folder, has started a newer fill, or wants no
     // sizes any more, they are nobody's and nothing more is written.

@@ -15,15 +15,16 @@
 void fPanel::Form_Resize()
 {
     PanelHost* m = m_host;
-    if ((m && m->PanelResizeLocked()) || m_unloaded)
+    const PanelHostState state = m ? m->State() : PanelHostState();
+    if (state.resizeLocked || m_unloaded)
         return;
-    if (m && m->Minimized())
+    if (state.minimized)
         return;
     const int W = WidthTwips(this);
     const int H = HeightTwips(this);
     if (m)
         m->SetPanelResizeLock(true);
-    const bool tiled = m && m->TileViewerVertically();
+    const bool tiled = m && m->Option(PanelOption::TileViewerVertically).toBool();
 
     const PanelLayoutResult r = ComputePanelLayout({ W, H, bIsFtp, viewerShown(), tiled }, layout);
 

@@ -148,8 +148,8 @@ void fPanel::BuildPieChart()
     sources.isRestricted = IsRestrictedFolder;
     PieOptions options;
     if (PanelHost* m = m_host) {
-        options.labelFormat = m->PieLabelFormat();
-        options.smallPercent = m->PieSmallPercent();
+        options.labelFormat = m->Option(PanelOption::PieLabelFormat).toString();
+        options.smallPercent = m->Option(PanelOption::PieSmallPercent).toString();
     }
     pieChart.BuildPieChart(listing, sources, options, lPieTotalKB, lSlackKB, udtDiskSpace);
     pieImage = RenderPieChart(pieChart, CurrentPieLook(), picViewer->size());
@@ -177,10 +177,11 @@ void fPanel::picViewer_MouseDown(int button, int, float x, float y)
     PanelHost* m = m_host;
 
     if (key == QLatin1String("Small")) {
-        const double t = PieThreshold(m ? m->PieSmallPercent() : QString());
+        const double t
+            = PieThreshold(m ? m->Option(PanelOption::PieSmallPercent).toString() : QString());
         if (t <= 0.001) {
             if (m)
-                m->SetPieSmallPercent(QStringLiteral("0.01"));
+                m->SetOption(PanelOption::PieSmallPercent, QStringLiteral("0.01"));
             return;
         }
         double next = 0;
@@ -191,7 +192,7 @@ void fPanel::picViewer_MouseDown(int button, int, float x, float y)
         else
             return;
         if (m)
-            m->SetPieSmallPercent(QString::number(next, 'f', 3));
+            m->SetOption(PanelOption::PieSmallPercent, QString::number(next, 'f', 3));
         if (tmrPie)
             tmrPie->setInterval(1);
         return;
@@ -224,7 +225,7 @@ void fPanel::picViewer_MouseDown(int button, int, float x, float y)
         ViewFile(key);
     };
     if (button == PTxShList::LeftButton) {
-        const QString tag = m ? m->PieLeftClick() : QString();
+        const QString tag = m ? m->Option(PanelOption::PieLeftClick).toString() : QString();
         if (kind == PathKind::Folder)
             found.DefaultAction();
         else if (tag == QLatin1String("1"))
@@ -232,7 +233,7 @@ void fPanel::picViewer_MouseDown(int button, int, float x, float y)
         else if (tag == QLatin1String("2"))
             found.DefaultAction();
     } else if (button == PTxShList::RightButton) {
-        const QString tag = m ? m->PieRightClick() : QString();
+        const QString tag = m ? m->Option(PanelOption::PieRightClick).toString() : QString();
         if (tag == QLatin1String("1")) {
             found.DoCommand(QStringLiteral("properties"));
         } else if (tag == QLatin1String("2")) {

@@ -83,7 +83,7 @@ void fPanel::UnSelectAllType()
 void fPanel::ResizeSCPColumns()
 {
     PanelHost* m = m_host;
-    if (!m || !m->ShrinkTypeColumn())
+    if (!m || !m->Option(PanelOption::ShrinkTypeColumn).toBool())
         return;
     PTxShColumns& columns = PTxShList1->Columns();
     int type = -1;
@@ -95,7 +95,7 @@ void fPanel::ResizeSCPColumns()
     }
     if (type < 0)
         return;
-    if (m->PanelState() == 0 && m->ArrangeMode() == 2)
+    if (const PanelHostState state = m->State(); state.panelState == 0 && state.arrangeMode == 2)
         columns.setWidth(type, kNarrowType);
     else if (columns.Width(type) < kNarrowBelow)
         columns.setWidth(type, kWideType);

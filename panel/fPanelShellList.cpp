@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScopeGuard>
 
+#include "panel/FolderSizes.h"
 #include "panel/FtpPanelHooks.h"
 #include "panel/PanelColours.h"
 #include "panel/PanelHost.h"
@@ -17,6 +18,7 @@
 #include "panel/PanelTexts.h"
 #include "panel/fPanel.h"
 #include "platform/files/NativeName.h"
+#include "platform/propertybag/TransferClipboardData.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/Twips.h"
@@ -51,8 +53,9 @@ void fPanel::PTxShList1_OnFolderChanged()
         if (tmrMRU)
             tmrMRU->setInterval(0);
 
-        const bool loading = m && m->Loading();
-        const QString rememberName = RememberedFolderValueName(m ? m->PanelCount() : 0);
+        const PanelHostState state = m ? m->State() : PanelHostState();
+        const bool loading = state.loading;
+        const QString rememberName = RememberedFolderValueName(state.panelCount);
         const bool isDesktop = folder->IsDesktop() || folder->Pidl().isEmpty();
         const QString displayName = isDesktop ? QString() : folder->DisplayName();
         if (!displayName.isEmpty()) {
@@ -79,7 +82,7 @@ void fPanel::PTxShList1_OnFolderChanged()
             if (CIntervalTimer* ms = m->MemoryTimer())
                 ms->setInterval(ms->Interval());
         }
-        const bool pathBoxEnabled = m && m->PathBoxEnabled();
+        const bool pathBoxEnabled = m && m->State().pathBoxEnabled;
         if (sFolderPath.isEmpty()) {
             if (pathBoxEnabled)
                 m->SetPathBoxText(QString(), false);
@@ -89,7 +92,7 @@ void fPanel::PTxShList1_OnFolderChanged()
                 if (isDesktop)
                     sPanelTitle = QStringLiteral("Desktop");
             } else if (tmrMRU && m) {
-                tmrMRU->setInterval(m->MruAddDelay());
+                tmrMRU->setInterval(m->Option(PanelOption::MruAddDelay).toInt());
             }
             if (pathBoxEnabled)
                 m->SetPathBoxText(sFolderPath, true);
@@ -98,7 +101,8 @@ void fPanel::PTxShList1_OnFolderChanged()
         lblHdr[0]->setText(sPanelTitle);
         ShowItemCount();
         if (m) {
-            m->SetTabCaption(this, LocalTabCaption(m->FullPathTabCaptions()));
+            m->SetTabCaption(
+                this, LocalTabCaption(m->Option(PanelOption::FullPathTabBar).toBool()));
             m->SetCaption(sPanelTitle);
             if (!loading)
                 m->SetLastFolderVisited(sFolderPath, LastFolderCaption(sFolderPath));
@@ -117,7 +121,7 @@ void fPanel::PTxShList1_OnSelectionChanged(const PTxShListItem& item)
     PanelHost* m = m_host;
     if (CIntervalTimer* ms = m ? m->MemoryTimer() : nullptr)
         ms->setInterval(ms->Interval());
-    if (m && m->SideBarShown() && item && item.Selected()) {
+    if (m && m->State().sideBarShown && item && item.Selected()) {
         m->SetInfoFile(item.PathName());
         if (CIntervalTimer* info = m->InfoTimer())
             info->setInterval(400);
@@ -162,7 +166,7 @@ void fPanel::PTxShList1_OnItemDeleted(const PTxShListItem& item)
 {
     // The information bar never goes on showing an item that is gone; a
     // thousand items deleted together arm its timer once.
-    if (PanelHost* m = m_host; m && m->SideBarShown()) {
+    if (PanelHost* m = m_host; m && m->State().sideBarShown) {
         if (CIntervalTimer* info = m->InfoTimer(); info && info->Interval() == 0)
             info->setInterval(400);
     }
@@ -195,7 +199,7 @@ void fPanel::PTxShList1_OnItemRenamed(const PTxShListItem& item, const QString& 
     if (m_unloaded || !item)
         return;
     PanelHost* m = m_host;
-    if (m && m->SideBarShown() && item.Selected()) {
+    if (m && m->State().sideBarShown && item.Selected()) {
         m->SetInfoFile(item.PathName());
         if (CIntervalTimer* info = m->InfoTimer())
             info->setInterval(400);
@@ -283,8 +287,7 @@ void fPanel::PTxShList1_OnListingStart()
 void fPanel::scanStarted()
 {
     ++m_scansCounted;
-    if (m_host)
-        m_host->FolderScanStarted();
+    ++gFolderScanDepth;
 }
 
 void fPanel::scanEnded()
@@ -292,15 +295,14 @@ void fPanel::scanEnded()
     if (m_scansCounted == 0)
         return;
     --m_scansCounted;
-    if (m_host)
-        m_host->FolderScanEnded();
+    --gFolderScanDepth;
 }
 
 void fPanel::PTxShList1_OnListingDone()
 {
     if (m_unloaded)
         return;
-    if (pieMode() || (m_host && m_host->DirectorySizeRead())) {
+    if (pieMode() || (m_host && m_host->Option(PanelOption::DirectorySizeRead).toBool())) {
         QPointer<fPanel> self(this);
         scanStarted();
         ++m_listingsOnStack;
@@ -364,7 +366,7 @@ void fPanel::PTxShList1_OnEvent38()
 {
     QClipboard* cb = QGuiApplication::clipboard();
     const QMimeData* data = cb ? cb->mimeData() : nullptr;
-    if (data && m_host && data->hasFormat(m_host->TransferClipFormat()))
+    if (data && data->hasFormat(platform::TransferClipFormat()))
         cb->clear();
 }
 
@@ -498,7 +500,7 @@ void fPanel::lblHdr_DblClick(int Index)
     PanelHost* m = m_host;
     if (Index != 0 || !m)
         return;
-    if (m->PanelsMaximized())
+    if (m->State().panelsMaximized)
         m->mnuWindowRestore_Click();
     else
         m->mnuWindowMaximize_Click();

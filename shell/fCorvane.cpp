@@ -31,7 +31,6 @@
 #include <algorithm>
 
 #include "commands/FontChoices.h"
-#include "commands/OptionNumbers.h"
 #include "commands/fColours.h"
 #include "commands/fFilter.h"
 #include "commands/mMenuItem.h"
@@ -52,6 +51,7 @@
 #include "platform/shell/SystemColours.h"
 #include "shell/ImageList.h"
 #include "shell/MainWindowSettingsKeys.h"
+#include "shell/OptionItem.h"
 #include "shell/PathBox.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvaneLayout.h"
@@ -430,7 +430,6 @@ void fCorvane::MainForm_Load()
     loadRecentFolders();
     loadDesktopOptions();
     loadWindowState();
-    loadRecentFolderDelay();
     loadEditor();
     loadOptionMenus();
     decodeMenuCaptions();
@@ -554,16 +553,6 @@ void fCorvane::loadWindowState()
     gPanelState = int(ReadSettingNumber(kPanelStateValueName, 0));
 }
 
-// An index that names no item gives the default.
-void fCorvane::loadRecentFolderDelay()
-{
-    qint64 index = ReadSettingNumber(mnuFileMRUAddDelay->objectName(), 2);
-    if (index < 1 || index > 5)
-        index = 2;
-    SetMenuTag(mnuFileMRUAddDelay->menuAction(), QString::number(index));
-    mnuFileMRUAddDelayi_Click(int(index));
-}
-
 void fCorvane::loadEditor()
 {
     SetMenuTag(
@@ -582,14 +571,7 @@ void fCorvane::decodeMenuCaptions()
 
 void fCorvane::loadViewerOptions()
 {
-    setOptionFromStore(mnuViewerMaxTabs, false);
-    QString limit = ReadSettingText(mnuViewerTextBoxLimit->objectName(), QStringLiteral("640000"));
-    bool ok = false;
-    StoredNumber(limit, &ok);
-    SetMenuTag(mnuViewerTextBoxLimit, ok ? limit : QStringLiteral("640000"));
-    setOptionFromStore(mnuViewerHtmlasAscii, false);
-    setOptionFromStore(mnuViewerAutoSizeLargeImages, true);
-    setOptionFromStore(mnuViewerAllowMultipleScreenSavers, false);
+    loadOptionItems(true);
 }
 
 // The menu's check mark is left as it is.
@@ -690,50 +672,56 @@ void fCorvane::selectShownTabs(const std::array<QString, 2>& shown)
     }
 }
 
-void fCorvane::setOptionFromStore(QAction* item, bool defaultValue)
+// The rows stored under their names take the stored value, the others
+// their default (a row kept elsewhere has a load step of its own); a value
+// the item cannot hold gives the default too.
+void fCorvane::loadOptionItems(bool viewerMenu)
 {
-    item->setChecked(ReadCheckOption(item->objectName(), defaultValue));
-}
-
-void fCorvane::selectIndexedItem(
-    QMenu* menu, QAction* const* items, int first, int last, int defaultIndex)
-{
-    qint64 index = ReadSettingNumber(menu->objectName(), defaultIndex);
-    if (index < first || index > last)
-        index = defaultIndex;
-    SetMenuTag(menu->menuAction(), QString::number(index));
-    for (int i = first; i <= last; ++i)
-        items[i]->setChecked(i == index);
+    const std::span<const OptionItem> rows = OptionItems();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const OptionItem& row = rows[i];
+        if ((row.menu == &fCorvane::mnuViewer) != viewerMenu || row.store == OptionItem::Store::Own)
+            continue;
+        const bool stored = row.store == OptionItem::Store::Name;
+        const MadeOption& made = m_optionItems[i];
+        const QString name = QString::fromLatin1(row.name);
+        int value = row.defaultValue;
+        switch (row.hold) {
+        case OptionItem::Hold::Check:
+            if (stored)
+                value = ReadCheckOption(name, row.defaultValue != 0) ? 1 : 0;
+            made.item->setChecked(value != 0);
+            break;
+        case OptionItem::Hold::Choice: {
+            const int last = int(made.children.size()) - 1;
+            const qint64 index = stored ? ReadSettingNumber(name, row.defaultValue) : value;
+            if (index >= row.firstChild && index <= last)
+                value = int(index);
+            SetMenuTag(made.item, QString::number(value));
+            for (int c = row.firstChild; c <= last; ++c)
+                made.children[size_t(c)]->setChecked(c == value);
+            break;
+        }
+        case OptionItem::Hold::Text: {
+            const QString fallback = QString::fromUtf8(row.defaultText);
+            const QString text = stored ? ReadSettingText(name, fallback) : fallback;
+            SetMenuTag(made.item, !row.validText || row.validText(text) ? text : fallback);
+            break;
+        }
+        }
+        if (row.loaded)
+            row.loaded(*this, value);
+    }
 }
 
 void fCorvane::loadOptionMenus()
 {
-    selectIndexedItem(mnuViewInitialView, mnuViewInitialViewi.data(), 0, 3, 3);
-    setOptionFromStore(mnuViewShrinkTypeColumn, true);
-    setOptionFromStore(mnuViewTileViewerVertically, false);
-    setOptionFromStore(mnuConfigureFullPathTabBar, false);
-    setOptionFromStore(mnuConfigureTabBarBottom, false);
-    applyTabBarPlacement();
-    setOptionFromStore(mnuConfigureShowGridLines, false);
-    setOptionFromStore(mnuConfigureGlobalMemoryCaption, true);
-    setOptionFromStore(mnuConfigureRememberFolders, true);
-    ApplyRememberFoldersRule(
-        mnuConfigureRememberFolders, mnuConfigureSetFolders->menuAction(), mnuConfigureRememberFtp);
+    loadOptionItems(false);
     // Set Panels: the folder chosen for a tab, else the one remembered for it.
     for (int i = 1; i <= 9; ++i)
         SetMenuTag(mnuConfigureSetFoldersi[i],
             ReadSettingText(mnuConfigureSetFoldersi[i]->objectName() + QString::number(i),
                 ReadSettingText(RememberedFolderValueName(i), QStringLiteral("Desktop"))));
-    setOptionFromStore(mnuConfigureRememberFtp, true);
-    setOptionFromStore(mnuConfigureMinimizetoTray, true);
-    selectIndexedItem(mnuPieRightClick, mnuPieRightClicki.data(), 0, 1, 1);
-    selectIndexedItem(mnuPieLeftClick, mnuPieLeftClicki.data(), 0, 2, 1);
-    selectIndexedItem(mnuPieLabelFormat, mnuPieLabelFormati.data(), 0, 3, 0);
-    {
-        const QString small
-            = ReadSettingText(mnuPieSmallPercent->objectName(), QStringLiteral("0.01"));
-        SetMenuTag(mnuPieSmallPercent, ReadNumberText(small) ? small : QStringLiteral("0.01"));
-    }
     syncWindowMenuChecks();
 }
 

@@ -17,6 +17,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "commands/mMenuItem.h"
 #include "commands/mOptions.h"
@@ -36,6 +38,7 @@ class fPanel;
 class PTxShTree;
 class PTxShCombo;
 enum class FontKind;
+struct OptionItem;
 struct ToolPlaceholders;
 
 class fCorvane : public QMainWindow, public PanelHost {
@@ -48,7 +51,7 @@ public:
     // Re-applies the current arrangement (maximised, or tiled by gArrangeMode).
     void ArrangeChildren() override;
     // Icons by key (1-based picture numbers of imlImageList; 0 when none).
-    int GetImageIndexFromKey(int listNumber, const QString& sKey) const override;
+    int GetImageIndexFromKey(int listNumber, const QString& sKey) const;
     int GetExtensionIcon(const QString& sExt) override;
     QIcon SmallImage(int index) const override;
     int GetPathIcon(
@@ -66,11 +69,10 @@ public:
     void mnuViewPieChart_Click();
     void mnuTabStripRightMouseSwapSides_Click();
     void mnuTabStripRightMouseNewPanel_Click();
-    void mnuFileMRUAddDelayi_Click(int index);
     void mnuFileFilter_Click();
     void mnuHelpAbout_Click();
     void mnuUpdateCorvane_Click();
-    void mnuAutoUpdate_Click();
+    void mnuAutoUpdate_Click(bool on);
     // Activation: runs a due update check.
     void MainForm_Activate();
     // Splitter picSplMDI (x in twips relative to the splitter; buttons 1 = left).
@@ -302,6 +304,8 @@ public:
 
     // The menu item (or submenu's action) with this design name, or nullptr.
     QAction* MenuItem(const QString& name) const;
+    // The option items of the menus, one row each (fCorvaneOptions.cpp).
+    static std::span<const OptionItem> OptionItems();
     // The toolbar button with this key (object name or "Key"), or nullptr.
     QAction* ToolbarButton(int bar, const QString& key) const;
 
@@ -331,16 +335,10 @@ public:
     CIntervalTimer* MemoryTimer() const override { return tmrMS; }
     fPanel* VisiblePanel(int side) const override;
     fPanel* Panel(int number) const override;
-    int PanelCount() const override;
     void PanelUnloaded(fPanel* panel) override;
-    bool Loading() const override;
-    int PanelState() const override;
-    int ArrangeMode() const override;
-    bool PanelResizeLocked() const override;
+    PanelHostState State() const override;
     void SetPanelResizeLock(bool locked) override;
-    bool Minimized() const override { return isMinimized(); }
     void SetCaption(const QString& text) override { setWindowTitle(text); }
-    bool PathBoxEnabled() const override;
     void SetPathBoxText(const QString& text, bool cursorAtEnd) override;
     void SetHistoryButtons(bool canGoBack, bool canGoForward) override;
     void SetLocalCommandsEnabled(bool on) override;
@@ -351,45 +349,15 @@ public:
     bool TabSelected(const fPanel* panel) const override;
     void FollowInTree(PTxShList* list) override;
     void SetLastFolderVisited(const QString& path, const std::optional<QString>& caption) override;
-    bool SideBarShown() const override;
     void SetInfoFile(const QString& path) override;
     void SetListMenuPasteEnabled(bool on) override;
     void PopupListMenu() override;
     QString OpenDocument(const QString& path) override;
-    bool ShowGridLines() const override;
-    std::optional<int> InitialView() const override;
-    bool TileViewerVertically() const override;
-    bool ShrinkTypeColumn() const override;
-    bool FullPathTabCaptions() const override;
-    bool PanelsMaximized() const override;
-    bool DirectorySizeRead() const override;
-    qint32 MruAddDelay() const override;
-    void SetHtmlAsTextOption(bool on) override;
-    qint64 ListForeColor() const override;
-    qint64 ListBackColor() const override;
-    qint64 ViewerBackColor() const override;
-    QString TextBoxLimit() const override;
-    qint64 ViewerForeColor() const override;
-    qint64 ViewerAltForeColor() const override;
-    QString ViewerFontName() const override;
-    float ViewerFontSize() const override;
-    bool ViewerFontBold() const override;
-    bool AutoSizeLargeImages() const override;
-    QString FileFontName() const override;
-    float FileFontSize() const override;
-    bool FileFontBold() const override;
-    QString TransferClipFormat() const override;
     QString FolderTreeDropPath() const override;
-    void FolderScanStarted() override;
-    void FolderScanEnded() override;
-    int FolderScanDepth() const override;
     QString RecentFolder(int i) const override;
     void SetRecentFolder(int i, const QString& path, const QString& caption) override;
-    QString PieLabelFormat() const override;
-    QString PieSmallPercent() const override;
-    void SetPieSmallPercent(const QString& tag) override;
-    QString PieLeftClick() const override;
-    QString PieRightClick() const override;
+    QVariant Option(PanelOption id) const override;
+    void SetOption(PanelOption id, const QVariant& value) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -400,14 +368,29 @@ protected:
 
 private:
     void buildMenus();
+    // The option items made from their table (fCorvaneMenus.cpp), read from
+    // the store (fCorvane.cpp; the Viewer menu's or all the others) and
+    // connected (fCorvaneOptions.cpp).
+    void addOptionItems();
+    void loadOptionItems(bool viewerMenu);
+    // What each row of OptionItems() became: its item (a choice group's
+    // submenu action) and a choice group's children by index.
+    struct MadeOption {
+        QAction* item = nullptr;
+        std::vector<QAction*> children;
+    };
+    std::vector<MadeOption> m_optionItems;
+    // The row of OptionItems() that holds a panel's option; -1 when none does.
+    int optionRow(PanelOption id) const;
     // The clicks of the commands in commands/ (fCorvaneCommands.cpp).
     void connectCommands();
     // The option items and fonts (fCorvaneOptions.cpp).
     void connectOptions();
-    void mnuViewShowAttribColumn_Click();
-    void mnuViewTileViewerVertically_Click();
+    void mnuViewShowAttribColumn_Click(bool on);
+    void mnuViewTileViewerVertically_Click(bool on);
+    void mnuViewerTextBoxLimit_Click();
     void mnuConfigureDefaultEditor_Click();
-    void mnuConfigureTree_Click();
+    void mnuConfigureTree_Click(bool on);
     void mnuConfigureSetFoldersi_Click(int index);
     void mnuConfigureFonts_Click(FontKind kind);
     TypeColumnShrinker m_typeColumnShrinker;
@@ -439,7 +422,6 @@ private:
     void loadRecentFolders();
     void loadDesktopOptions();
     void loadWindowState();
-    void loadRecentFolderDelay();
     void loadEditor();
     void loadOptionMenus();
     void decodeMenuCaptions();
@@ -502,10 +484,6 @@ private:
     QString m_heldCaption;
     QDeadlineTimer m_captionHold;
     bool m_barDeleteMode = false;
-
-    void setOptionFromStore(QAction* item, bool defaultValue);
-    void selectIndexedItem(
-        QMenu* menu, QAction* const* items, int first, int last, int defaultIndex);
 
     QWidget* m_form = nullptr; // everything below the menu bar
     QWidget* m_client = nullptr;

@@ -47,7 +47,7 @@ public:
         const fPanel* p = m_window->ActivePanel();
         return p ? p->FMts() : -1;
     }
-    bool panelsMaximized() const override { return m_window->PanelState() != 0; }
+    bool panelsMaximized() const override { return m_window->State().panelState != 0; }
     PTxShList* sideList(int side) const override { return LocalList(m_window->VisiblePanel(side)); }
     bool sideIsFtp(int side) const override
     {

@@ -53,12 +53,6 @@ void fCorvane::connectDialogs()
         connect(a, &QAction::triggered, this, [this] { mnuFileFilter_Click(); });
     connect(mnuHelpAbout, &QAction::triggered, this, [this] { mnuHelpAbout_Click(); });
     connect(mnuUpdateCorvane, &QAction::triggered, this, [this] { mnuUpdateCorvane_Click(); });
-    connect(mnuAutoUpdate, &QAction::triggered, this, [this] {
-        // Qt has toggled the mark already; the handler inverts it itself.
-        const QSignalBlocker block(mnuAutoUpdate);
-        mnuAutoUpdate->setChecked(!mnuAutoUpdate->isChecked());
-        mnuAutoUpdate_Click();
-    });
 }
 
 void fCorvane::mnuFileFilter_Click()
@@ -88,11 +82,9 @@ void fCorvane::MainForm_Activate()
     runUpdateCheck(true);
 }
 
-void fCorvane::mnuAutoUpdate_Click()
+void fCorvane::mnuAutoUpdate_Click(bool on)
 {
-    mnuAutoUpdate->setChecked(!mnuAutoUpdate->isChecked());
-    WriteSettingText(mnuAutoUpdate->objectName(),
-        mnuAutoUpdate->isChecked() ? now().toString(Qt::ISODate) : QString());
+    WriteSettingText(mnuAutoUpdate->objectName(), on ? now().toString(Qt::ISODate) : QString());
 }
 
 void fCorvane::mnuUpdateCorvane_Click()

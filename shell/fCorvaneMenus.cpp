@@ -1,18 +1,14 @@
-// The main window's menus: every item with its design name and caption, and
-// the clicks of the options these menus hold.
+// The main window's menus: every command item with its design name and
+// caption, the option items made from their table, and the clicks of the
+// commands the window handles itself.
 
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
-#include "commands/mMenuItem.h"
-#include "commands/mOptions.h"
-#include "panel/fPanel.h"
-#include "platform/registry/SettingsStore.h"
-#include "shell/ImageList.h"
+#include "shell/OptionItem.h"
 #include "shell/fCorvane.h"
-#include "shell/mCorvane.h"
 
 namespace {
 
@@ -47,19 +43,6 @@ QAction* addSeparator(QMenu* menu, const char* name)
     return a;
 }
 
-// Checkable actions toggle themselves before triggered(); the handlers invert
-// the mark themselves (they are also called directly), so undo Qt's toggle.
-template <typename F> void onClick(QAction* a, QObject* context, F handler)
-{
-    QObject::connect(a, &QAction::triggered, context, [a, handler] {
-        if (a->isCheckable()) {
-            const QSignalBlocker block(a);
-            a->setChecked(!a->isChecked());
-        }
-        handler();
-    });
-}
-
 } // namespace
 
 void fCorvane::buildMenus()
@@ -79,11 +62,6 @@ void fCorvane::buildMenus()
     mnuFilePropertiesTypes = addItem(mnuFile, "mnuFilePropertiesTypes", "4 .. for type(s)");
     mnuFileMapNetworkDrive = addItem(mnuFile, "mnuFileMapNetworkDrive", "58MapDrive");
     mnuFileExit = addItem(mnuFile, "mnuFileExit", "23E&xit");
-    mnuFileMRUAddDelay = addSub(mnuFile, "mnuFileMRUAddDelay", "|Menu Add Delay");
-    const char* delays[] = { "", "instant", " 10 sec", " 20 secs", " 30 secs", " 60 secs" };
-    for (int i = 1; i <= 5; ++i)
-        mnuFileMRUAddDelayi[i]
-            = addItem(mnuFileMRUAddDelay, "mnuFileMRUAddDelayi", delays[i], true);
     // The path items show once a path fills them (SetPathItem).
     mnuFileLastFolderVisited = addItem(mnuFile, "mnuFileLastFolderVisited", "");
     mnuFileLastFolderVisited->setVisible(false);
@@ -103,71 +81,31 @@ void fCorvane::buildMenus()
     mnuEditInvertSelection = addItem(mnuEdit, "mnuEditInvertSelection", "32Invert Selection");
 
     mnuView = addTop(bar, "mnuView", "&View");
-    mnuViewSidePanel = addItem(mnuView, "mnuViewSidePanel", "53Side Panel", true);
+    // No check mark: the side bar shows whether it is shown.
+    mnuViewSidePanel = addItem(mnuView, "mnuViewSidePanel", "53Side Panel");
     mnuViewPieChart = addItem(mnuView, "mnuViewPieChart", "8Pie Chart");
     mnuViewToggleViewer = addItem(mnuView, "mnuViewToggleViewer", "9Toggle Viewer");
     const char* views[] = { "48Large Icons", "49Small Icons", "5List", "6Details", "39ThumbNail" };
     for (int i = 0; i <= 4; ++i)
         mnuViewView[i] = addItem(mnuView, "mnuViewView", views[i]);
-    mnuViewInitialView = addSub(mnuView, "mnuViewInitialView", "Initial View");
-    for (int i = 0; i <= 3; ++i)
-        mnuViewInitialViewi[i] = addItem(mnuViewInitialView, "mnuViewInitialViewi", views[i], true);
-    mnuViewShowAttribColumn
-        = addItem(mnuView, "mnuViewShowAttribColumn", "Show 'Attrib' Column", true);
-    mnuViewShrinkTypeColumn
-        = addItem(mnuView, "mnuViewShrinkTypeColumn", "Shrink 'Type' Column", true);
-    mnuViewTileViewerVertically
-        = addItem(mnuView, "mnuViewTileViewerVertically", "10Tile Viewer Vertically", true);
     mnuViewRefresh = addItem(mnuView, "mnuViewRefresh", "50&Refresh");
 
     mnuConfigure = addTop(bar, "mnuConfigure", "&Configure");
     mnuConfigureDefaultEditor
         = addItem(mnuConfigure, "mnuConfigureDefaultEditor", "Default Editor");
-    mnuConfigureFullPathTabBar
-        = addItem(mnuConfigure, "mnuConfigureFullPathTabBar", "46Full Path in Tab Bar", true);
-    mnuConfigureTabBarBottom
-        = addItem(mnuConfigure, "mnuConfigureTabBarBottom", "46Tab Bar on Bottom", true);
-    mnuConfigureShowGridLines
-        = addItem(mnuConfigure, "mnuConfigureShowGridLines", "Show Grid Lines", true);
-    mnuConfigureTree = addItem(mnuConfigure, "mnuConfigureTree", "DisableTree", true);
-    mnuConfigureGlobalMemoryCaption = addItem(
-        mnuConfigure, "mnuConfigureGlobalMemoryCaption", "Global Memory in Caption", true);
-    mnuConfigureDirectorySizeRead
-        = addItem(mnuConfigure, "mnuConfigureDirectorySizeRead", "Directory Size Read", true);
     mnuConfigureFonts = addSub(mnuConfigure, "mnuConfigureFonts", "|36Fonts");
     mnuConfigureFontsTab = addItem(mnuConfigureFonts, "mnuConfigureFontsTab", "46Tab Font");
     mnuConfigureFontsFile = addItem(mnuConfigureFonts, "mnuConfigureFontsFile", "36File Font");
     mnuConfigureFontsViewer = addItem(mnuConfigureFonts, "mnuConfigureFontsViewer", "9Viewer Font");
     mnuConfigureColours = addItem(mnuConfigure, "mnuConfigureColours", "41Colours");
-    mnuConfigureRememberFolders
-        = addItem(mnuConfigure, "mnuConfigureRememberFolders", "Remember Folders", true);
     mnuConfigureSetFolders = addSub(mnuConfigure, "mnuConfigureSetFolders", "46Set Panels");
     for (int i = 1; i <= 9; ++i) {
         mnuConfigureSetFoldersi[i]
             = mnuConfigureSetFolders->addAction(QStringLiteral("Tab %1").arg(i));
         mnuConfigureSetFoldersi[i]->setObjectName(QStringLiteral("mnuConfigureSetFoldersi"));
     }
-    mnuConfigureRememberFtp
-        = addItem(mnuConfigure, "mnuConfigureRememberFtp", "46Remember if Ftp Tab", true);
-    mnuConfigureStartupwithWindows
-        = addItem(mnuConfigure, "mnuConfigureStartupwithWindows", "44Startup with Windows", true);
-    mnuConfigureMinimizetoTray
-        = addItem(mnuConfigure, "mnuConfigureMinimizetoTray", "52Minimize to Tray", true);
 
     mnuPie = addTop(bar, "mnuPie", "&Pie");
-    mnuPieRightClick = addSub(mnuPie, "mnuPieRightClick", "Right Click");
-    const char* right[] = { "View's", "Shows Properties" };
-    for (int i = 0; i <= 1; ++i)
-        mnuPieRightClicki[i] = addItem(mnuPieRightClick, "mnuPieRightClicki", right[i], true);
-    mnuPieLeftClick = addSub(mnuPie, "mnuPieLeftClick", "File Left Click");
-    const char* left[] = { "Does Nothing", "View's", "Open's File" };
-    for (int i = 0; i <= 2; ++i)
-        mnuPieLeftClicki[i] = addItem(mnuPieLeftClick, "mnuPieLeftClicki", left[i], true);
-    mnuPieLabelFormat = addSub(mnuPie, "mnuPieLabelFormat", "Label Format");
-    const char* formats[] = { "Percent", "KiloBytes", "KiloBytes/MegaBytes", "MegaBytes" };
-    for (int i = 0; i <= 3; ++i)
-        mnuPieLabelFormati[i] = addItem(mnuPieLabelFormat, "mnuPieLabelFormati", formats[i], true);
-    mnuPieSmallPercent = addItem(mnuPie, "mnuPieSmallPercent", "% for small");
 
     mnuCompare = addTop(bar, "mnuCompare", "&Compare");
     mnuCompareSelectExist
@@ -206,13 +144,6 @@ void fCorvane::buildMenus()
 
     mnuViewer = addTop(bar, "mnuViewer", "V&iewer");
     mnuViewerCleanAscii = addItem(mnuViewer, "mnuViewerCleanAscii", "51Clean Ascii");
-    mnuViewerMaxTabs = addItem(mnuViewer, "mnuViewerMaxTabs", "15Max panel for viewer", true);
-    mnuViewerTextBoxLimit = addItem(mnuViewer, "mnuViewerTextBoxLimit", "36Text Box Limit");
-    mnuViewerHtmlasAscii = addItem(mnuViewer, "mnuViewerHtmlasAscii", "51Html as Ascii", true);
-    mnuViewerAutoSizeLargeImages
-        = addItem(mnuViewer, "mnuViewerAutoSizeLargeImages", "43AutoSize Large Images", true);
-    mnuViewerAllowMultipleScreenSavers = addItem(
-        mnuViewer, "mnuViewerAllowMultipleScreenSavers", "44Allow Multiple ScreenSavers", true);
     mnuViewerSelectAll = addItem(mnuViewer, "mnuViewerSelectAll", "30Select All (Text)");
     mnuViewerClearActiveViewer
         = addItem(mnuViewer, "mnuViewerClearActiveViewer", "3Clear Active Viewer");
@@ -233,7 +164,6 @@ void fCorvane::buildMenus()
 
     mnuUpdate = addTop(bar, "mnuUpdate", "&Update");
     mnuUpdateCorvane = addItem(mnuUpdate, "mnuUpdateCorvane", "40Update &Corvane");
-    mnuAutoUpdate = addItem(mnuUpdate, "mnuAutoUpdate", "Tell me if there are updates", true);
 
     mnuHelp = addTop(bar, "mnuHelp", "&Help");
     mnuHelpHelp = addItem(mnuHelp, "mnuHelpHelp", "66&Read Help");
@@ -276,40 +206,91 @@ void fCorvane::buildMenus()
         mnuPRMMRU[i]->setVisible(false);
     }
 
-    // Clicks handled by the main window.
+    addOptionItems();
+
+    // Clicks handled by the main window. The Window menu's handlers set the
+    // marks of its four checked items from the arrangement, so the mark the
+    // toolkit toggled on the clicked one is put right.
     connectCommands();
-    onClick(mnuFileExit, this, [this] { close(); });
-    onClick(mnuFileFind, this, [this] { mnuFileFind_Click(); });
-    onClick(mnuFileFindF3, this, [this] { mnuFileFind_Click(); });
-    onClick(mnuFileProperties, this, [this] { mnuFileProperties_Click(); });
+    const auto onClick
+        = [this](QAction* a, auto handler) { connect(a, &QAction::triggered, this, handler); };
+    onClick(mnuFileExit, [this] { close(); });
+    onClick(mnuFileFind, [this] { mnuFileFind_Click(); });
+    onClick(mnuFileFindF3, [this] { mnuFileFind_Click(); });
+    onClick(mnuFileProperties, [this] { mnuFileProperties_Click(); });
     connectOptions();
     connectDialogs();
     connectPie();
 
-    onClick(mnuViewToggleViewer, this, [this] { mnuViewToggleViewer_Click(); });
+    onClick(mnuViewToggleViewer, [this] { mnuViewToggleViewer_Click(); });
 
-    onClick(mnuWindowTileHorizontal, this, [this] { mnuWindowTileHorizontal_Click(); });
-    onClick(mnuWindowTileVertical, this, [this] { mnuWindowTileVertical_Click(); });
-    onClick(mnuWindowMaximize, this, [this] { mnuWindowMaximize_Click(); });
-    onClick(mnuWindowRestore, this, [this] { mnuWindowRestore_Click(); });
-    onClick(mnuWindowNewFilePanel, this, [this] { CreatePanel(false, 0); });
-    onClick(mnuWindowNewFtpPanel, this, [this] { CreatePanel(true, 0); });
-    onClick(mnuWindowCloseActivePanel, this, [this] { mnuWindowCloseActivePanel_Click(); });
+    onClick(mnuWindowTileHorizontal, [this] { mnuWindowTileHorizontal_Click(); });
+    onClick(mnuWindowTileVertical, [this] { mnuWindowTileVertical_Click(); });
+    onClick(mnuWindowMaximize, [this] { mnuWindowMaximize_Click(); });
+    onClick(mnuWindowRestore, [this] { mnuWindowRestore_Click(); });
+    onClick(mnuWindowNewFilePanel, [this] { CreatePanel(false, 0); });
+    onClick(mnuWindowNewFtpPanel, [this] { CreatePanel(true, 0); });
+    onClick(mnuWindowCloseActivePanel, [this] { mnuWindowCloseActivePanel_Click(); });
 
-    onClick(
-        mnuTabStripRightMouseSwapSides, this, [this] { mnuTabStripRightMouseSwapSides_Click(); });
-    onClick(mnuPRMSwapSides, this, [this] { mnuTabStripRightMouseSwapSides_Click(); });
-    onClick(mnuTabStripRightMouseNewPanel, this, [this] { mnuTabStripRightMouseNewPanel_Click(); });
-    onClick(mnuTabStripRightMouseToggleViewer, this, [this] { mnuViewToggleViewer_Click(); });
-    onClick(mnuTabStripRightMouseClose, this, [this] { mnuWindowCloseActivePanel_Click(); });
+    onClick(mnuTabStripRightMouseSwapSides, [this] { mnuTabStripRightMouseSwapSides_Click(); });
+    onClick(mnuPRMSwapSides, [this] { mnuTabStripRightMouseSwapSides_Click(); });
+    onClick(mnuTabStripRightMouseNewPanel, [this] { mnuTabStripRightMouseNewPanel_Click(); });
+    onClick(mnuTabStripRightMouseToggleViewer, [this] { mnuViewToggleViewer_Click(); });
+    onClick(mnuTabStripRightMouseClose, [this] { mnuWindowCloseActivePanel_Click(); });
 }
 
-void fCorvane::mnuFileMRUAddDelayi_Click(int index)
+// Each row of the table becomes its item, in its menu before the item the
+// row names, or at the menu's end.
+void fCorvane::addOptionItems()
 {
-    const int delay
-        = SelectMruAddDelay(mnuFileMRUAddDelay->menuAction(), mnuFileMRUAddDelayi.data(), index);
-    if (delay > 0)
-        gMruAddDelay = delay;
+    const std::span<const OptionItem> rows = OptionItems();
+    m_optionItems.assign(rows.size(), {});
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const OptionItem& row = rows[i];
+        QMenu* menu = this->*row.menu;
+        QAction* before = nullptr;
+        if (row.before) {
+            for (QAction* a : menu->actions()) {
+                if (a->objectName() == QLatin1String(row.before)) {
+                    before = a;
+                    break;
+                }
+            }
+            Q_ASSERT_X(before, row.name, "the item it stands before is missing");
+        }
+        const QString name = QString::fromLatin1(row.name);
+        MadeOption& made = m_optionItems[i];
+        if (row.hold == OptionItem::Hold::Choice) {
+            auto* sub = new QMenu(QString::fromUtf8(row.caption), menu);
+            sub->setObjectName(name);
+            sub->menuAction()->setObjectName(name);
+            menu->insertMenu(before, sub);
+            const std::span<QAction*> named
+                = row.children ? row.children(*this) : std::span<QAction*>();
+            made.children.assign(size_t(row.firstChild), nullptr);
+            for (const char* caption : row.childCaptions) {
+                if (!caption)
+                    break;
+                QAction* child = sub->addAction(QString::fromUtf8(caption));
+                child->setObjectName(name + u'i');
+                child->setCheckable(true);
+                if (made.children.size() < named.size())
+                    named[made.children.size()] = child;
+                made.children.push_back(child);
+            }
+            if (row.submenu)
+                this->*row.submenu = sub;
+            made.item = sub->menuAction();
+        } else {
+            auto* item = new QAction(QString::fromUtf8(row.caption), menu);
+            item->setObjectName(name);
+            item->setCheckable(row.hold == OptionItem::Hold::Check);
+            menu->insertAction(before, item);
+            if (row.action)
+                this->*row.action = item;
+            made.item = item;
+        }
+    }
 }
 
 QAction* fCorvane::MenuItem(const QString& name) const

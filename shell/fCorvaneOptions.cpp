@@ -1,6 +1,7 @@
-// The clicks of the option items and the font choices: each changes its menu
-// item, stores the option at once and applies it to the open panels. The
-// rules themselves live in commands/.
+// The option items: their table (name and settings value, place, caption,
+// default, what a change applies), their clicks, which store the option at
+// once and apply it to the open panels, and the font choices. The rules
+// themselves live in commands/.
 
 #include <QAction>
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QTextEdit>
 #include <QToolBar>
 
@@ -15,6 +17,7 @@
 #include "commands/OptionNumbers.h"
 #include "commands/mMenuItem.h"
 #include "commands/mOptions.h"
+#include "panel/FolderSizes.h"
 #include "panel/fPanel.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/registry/SettingsStore.h"
@@ -24,8 +27,10 @@
 #include "platform/shell/PTxShTree.h"
 #include "shell/ImageList.h"
 #include "shell/MainWindowSettingsKeys.h"
+#include "shell/OptionItem.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvane.h"
+#include "shell/fCorvaneLayout.h"
 #include "shell/mCorvane.h"
 
 namespace {
@@ -50,126 +55,333 @@ QList<PTxShList*> openLists()
     return lists;
 }
 
-// Checkable actions toggle themselves before triggered(); the handlers invert
-// the mark themselves, so undo Qt's toggle.
-template <typename F> void onOptionClick(QAction* a, QObject* context, F handler)
+void setMruAddDelay(fCorvane&, int index)
 {
-    if (!a)
-        return;
-    QObject::connect(a, &QAction::triggered, context, [a, handler] {
-        if (a->isCheckable()) {
-            const QSignalBlocker block(a);
-            a->setChecked(!a->isChecked());
-        }
-        handler();
-    });
+    if (const int delay = MruAddDelayForIndex(index); delay > 0)
+        gMruAddDelay = delay;
 }
 
 } // namespace
 
-void fCorvane::connectOptions()
+std::span<const OptionItem> fCorvane::OptionItems()
 {
-    for (int i = 1; i <= 5; ++i)
-        onOptionClick(mnuFileMRUAddDelayi[i], this, [this, i] { mnuFileMRUAddDelayi_Click(i); });
-    for (int i = 0; i <= 3; ++i)
-        onOptionClick(mnuViewInitialViewi[i], this, [this, i] {
-            SelectChoice(mnuViewInitialView->menuAction(), mnuViewInitialViewi.data(), 0, 3, i);
-        });
+    using Hold = OptionItem::Hold;
+    using Store = OptionItem::Store;
+    static constexpr OptionItem kItems[] = {
+        { .name = "mnuFileMRUAddDelay",
+            .menu = &fCorvane::mnuFile,
+            .before = "mnuFileLastFolderVisited",
+            .caption = "|Menu Add Delay",
+            .hold = Hold::Choice,
+            .defaultValue = 2,
+            .submenu = &fCorvane::mnuFileMRUAddDelay,
+            .children = [](fCorvane& w) { return std::span<QAction*>(w.mnuFileMRUAddDelayi); },
+            .firstChild = 1,
+            .childCaptions = { "instant", " 10 sec", " 20 secs", " 30 secs", " 60 secs" },
+            .chosen = setMruAddDelay,
+            .loaded = setMruAddDelay },
 
-    // The plain toggles: invert and store, nothing else.
-    for (QAction* a : { mnuConfigureGlobalMemoryCaption, mnuConfigureRememberFtp,
-             mnuConfigureMinimizetoTray, mnuViewerAutoSizeLargeImages })
-        onOptionClick(a, this, [a] { ToggleCheckOption(a); });
-    // Every local tab follows at once, not only the next time it navigates.
-    onOptionClick(mnuConfigureFullPathTabBar, this, [this] {
-        ToggleCheckOption(mnuConfigureFullPathTabBar);
-        for (fPanel* p : openPanels()) {
-            if (!p->bFtp() && !p->sFolderDisplayName.isEmpty())
-                SetTabCaption(p, p->LocalTabCaption(FullPathTabCaptions()));
-        }
-    });
+        { .name = "mnuViewInitialView",
+            .menu = &fCorvane::mnuView,
+            .before = "mnuViewRefresh",
+            .caption = "Initial View",
+            .hold = Hold::Choice,
+            .defaultValue = 3,
+            .panelOption = PanelOption::InitialView,
+            .submenu = &fCorvane::mnuViewInitialView,
+            .children = [](fCorvane& w) { return std::span<QAction*>(w.mnuViewInitialViewi); },
+            .childCaptions = { "48Large Icons", "49Small Icons", "5List", "6Details" } },
+        { .name = "mnuViewShowAttribColumn",
+            .menu = &fCorvane::mnuView,
+            .before = "mnuViewRefresh",
+            .caption = "Show 'Attrib' Column",
+            .store = Store::Own,
+            .action = &fCorvane::mnuViewShowAttribColumn,
+            .toggled = [](fCorvane& w, bool on) { w.mnuViewShowAttribColumn_Click(on); } },
+        { .name = "mnuViewShrinkTypeColumn",
+            .menu = &fCorvane::mnuView,
+            .before = "mnuViewRefresh",
+            .caption = "Shrink 'Type' Column",
+            .defaultValue = 1,
+            .panelOption = PanelOption::ShrinkTypeColumn,
+            .action = &fCorvane::mnuViewShrinkTypeColumn,
+            .toggled =
+                [](fCorvane& w, bool) {
+                    QAction* item = w.mnuViewShrinkTypeColumn;
+                    w.m_typeColumnShrinker.click(item, openLists());
+                } },
+        { .name = "mnuViewTileViewerVertically",
+            .menu = &fCorvane::mnuView,
+            .before = "mnuViewRefresh",
+            .caption = "10Tile Viewer Vertically",
+            .panelOption = PanelOption::TileViewerVertically,
+            .action = &fCorvane::mnuViewTileViewerVertically,
+            .toggled = [](fCorvane& w, bool on) { w.mnuViewTileViewerVertically_Click(on); } },
 
-    onOptionClick(mnuViewSidePanel, this, [this] { mnuViewSidePanel_Click(); });
-    onOptionClick(mnuViewShowAttribColumn, this, [this] { mnuViewShowAttribColumn_Click(); });
-    onOptionClick(mnuViewShrinkTypeColumn, this,
-        [this] { m_typeColumnShrinker.click(mnuViewShrinkTypeColumn, openLists()); });
-    onOptionClick(
-        mnuViewTileViewerVertically, this, [this] { mnuViewTileViewerVertically_Click(); });
-    onOptionClick(mnuConfigureDefaultEditor, this, [this] { mnuConfigureDefaultEditor_Click(); });
-    onOptionClick(mnuConfigureTabBarBottom, this, [this] {
-        ToggleCheckOption(mnuConfigureTabBarBottom);
-        applyTabBarPlacement();
-        MainForm_Resize();
-    });
-    onOptionClick(mnuConfigureShowGridLines, this, [this] {
-        mnuConfigureShowGridLines->setChecked(!mnuConfigureShowGridLines->isChecked());
-        StoreCheckOption(mnuConfigureShowGridLines);
-        for (PTxShList* list : openLists())
-            list->setGridLines(mnuConfigureShowGridLines->isChecked());
-    });
-    onOptionClick(mnuConfigureTree, this, [this] { mnuConfigureTree_Click(); });
-    onOptionClick(mnuConfigureDirectorySizeRead, this, [this] {
-        gDirSizeRead = !mnuConfigureDirectorySizeRead->isChecked();
-        if (!gDirSizeRead)
-            ResetFolderSizeCaches();
-        mnuConfigureDirectorySizeRead->setChecked(gDirSizeRead);
-    });
-    onOptionClick(mnuConfigureRememberFolders, this, [this] {
-        RememberFoldersClick(mnuConfigureRememberFolders, mnuConfigureSetFolders->menuAction(),
-            mnuConfigureRememberFtp);
-    });
-    for (int i = 1; i <= 9; ++i)
-        onOptionClick(
-            mnuConfigureSetFoldersi[i], this, [this, i] { mnuConfigureSetFoldersi_Click(i); });
-    onOptionClick(mnuConfigureStartupwithWindows, this, [this] {
-        StartupWithSystemClick(
-            mnuConfigureStartupwithWindows, QCoreApplication::applicationFilePath());
-    });
+        { .name = "mnuConfigureFullPathTabBar",
+            .menu = &fCorvane::mnuConfigure,
+            .before = "mnuConfigureFonts",
+            .caption = "46Full Path in Tab Bar",
+            .panelOption = PanelOption::FullPathTabBar,
+            .action = &fCorvane::mnuConfigureFullPathTabBar,
+            // Every local tab follows at once, not only the next time it navigates.
+            .toggled =
+                [](fCorvane& w, bool on) {
+                    for (fPanel* p : openPanels()) {
+                        if (!p->bFtp() && !p->sFolderDisplayName.isEmpty())
+                            w.SetTabCaption(p, p->LocalTabCaption(on));
+                    }
+                } },
+        { .name = "mnuConfigureTabBarBottom",
+            .menu = &fCorvane::mnuConfigure,
+            .before = "mnuConfigureFonts",
+            .caption = "46Tab Bar on Bottom",
+            .action = &fCorvane::mnuConfigureTabBarBottom,
+            .toggled =
+                [](fCorvane& w, bool) {
+                    w.applyTabBarPlacement();
+                    w.MainForm_Resize();
+                },
+            .loaded = [](fCorvane& w, int) { w.applyTabBarPlacement(); } },
+        { .name = "mnuConfigureShowGridLines",
+            .menu = &fCorvane::mnuConfigure,
+            .before = "mnuConfigureFonts",
+            .caption = "Show Grid Lines",
+            .panelOption = PanelOption::ShowGridLines,
+            .action = &fCorvane::mnuConfigureShowGridLines,
+            .toggled =
+                [](fCorvane&, bool on) {
+                    for (PTxShList* list : openLists())
+                        list->setGridLines(on);
+                } },
+        { .name = "mnuConfigureTree",
+            .menu = &fCorvane::mnuConfigure,
+            .before = "mnuConfigureFonts",
+            .caption = "DisableTree",
+            .store = Store::Own,
+            .action = &fCorvane::mnuConfigureTree,
+            .toggled = [](fCorvane& w, bool on) { w.mnuConfigureTree_Click(on); } },
+        { .name = "mnuConfigureGlobalMemoryCaption",
+            .menu = &fCorvane::mnuConfigure,
+            .before = "mnuConfigureFonts",
+            .caption = "Global Memory in Caption",
+            .defaultValue = 1,
+            .action = &fCorvane::mnuConfigureGlobalMemoryCaption },
+        { .name = "mnuConfigureDirectorySizeRead",
+            .menu = &fCorvane::mnuConfigure,
+            .before = "mnuConfigureFonts",
+            .caption = "Directory Size Read",
+            .store = Store::None,
+            .panelOption = PanelOption::DirectorySizeRead,
+            .action = &fCorvane::mnuConfigureDirectorySizeRead,
+            .toggled =
+                [](fCorvane&, bool on) {
+                    gDirSizeRead = on;
+                    if (!on)
+                        ResetFolderSizeCaches();
+                },
+            // A window closed with it on leaves the next one starting off.
+            .loaded = [](fCorvane&, int on) { gDirSizeRead = on != 0; } },
+        { .name = "mnuConfigureRememberFolders",
+            .menu = &fCorvane::mnuConfigure,
+            .before = "mnuConfigureSetFolders",
+            .caption = "Remember Folders",
+            .defaultValue = 1,
+            .action = &fCorvane::mnuConfigureRememberFolders,
+            .toggled =
+                [](fCorvane& w, bool) {
+                    RememberFoldersClick(w.mnuConfigureRememberFolders,
+                        w.mnuConfigureSetFolders->menuAction(), w.mnuConfigureRememberFtp);
+                },
+            .loaded =
+                [](fCorvane& w, int) {
+                    ApplyRememberFoldersRule(w.mnuConfigureRememberFolders,
+                        w.mnuConfigureSetFolders->menuAction(), w.mnuConfigureRememberFtp);
+                } },
+        { .name = "mnuConfigureRememberFtp",
+            .menu = &fCorvane::mnuConfigure,
+            .caption = "46Remember if Ftp Tab",
+            .defaultValue = 1,
+            .action = &fCorvane::mnuConfigureRememberFtp },
+        { .name = "mnuConfigureStartupwithWindows",
+            .menu = &fCorvane::mnuConfigure,
+            .caption = "44Startup with Windows",
+            .store = Store::Own,
+            .action = &fCorvane::mnuConfigureStartupwithWindows,
+            .toggled =
+                [](fCorvane&, bool on) {
+                    StartupWithSystemClick(on, QCoreApplication::applicationFilePath());
+                } },
+        { .name = "mnuConfigureMinimizetoTray",
+            .menu = &fCorvane::mnuConfigure,
+            .caption = "52Minimize to Tray",
+            .defaultValue = 1,
+            .action = &fCorvane::mnuConfigureMinimizetoTray },
 
-    onOptionClick(mnuViewerMaxTabs, this, [this] {
-        mnuViewerMaxTabs->setChecked(!mnuViewerMaxTabs->isChecked());
-        bViewerMaximized = mnuWindowMaximize->isChecked() && mnuViewerMaxTabs->isChecked();
-        StoreCheckOption(mnuViewerMaxTabs);
-    });
-    onOptionClick(mnuViewerTextBoxLimit, this, [this] {
-        QString answer = MenuTag(mnuViewerTextBoxLimit);
-        if (!Prompts::instance().inputBox(this, QStringLiteral("Corvane"),
-                QStringLiteral("Please Enter the Maximum amount of Data to be read into the text "
-                               "viewer."),
-                &answer))
-            return;
-        if (const std::optional<QString> limit = TextBoxLimitFromAnswer(answer)) {
-            SetMenuTag(mnuViewerTextBoxLimit, *limit);
-            WriteSettingText(mnuViewerTextBoxLimit->objectName(), *limit);
-        }
-    });
-    onOptionClick(mnuViewerHtmlasAscii, this, [this] {
-        if (gLoadingMain)
-            return;
-        mnuViewerHtmlasAscii->setChecked(!mnuViewerHtmlasAscii->isChecked());
-        if (fPanel* p = ActivePanel())
-            p->ToggleHTMLasTXT(mnuViewerHtmlasAscii->isChecked());
-        StoreCheckOption(mnuViewerHtmlasAscii);
-    });
-    onOptionClick(mnuViewerAllowMultipleScreenSavers, this, [this] {
-        // Switching it off closes the previews that run now.
-        if (mnuViewerAllowMultipleScreenSavers->isChecked()) {
-            for (fPanel* p : openPanels())
-                p->ViewerFrameKill();
-        }
-        ToggleCheckOption(mnuViewerAllowMultipleScreenSavers);
-    });
+        { .name = "mnuPieRightClick",
+            .menu = &fCorvane::mnuPie,
+            .caption = "Right Click",
+            .hold = Hold::Choice,
+            .defaultValue = 1,
+            .panelOption = PanelOption::PieRightClick,
+            .submenu = &fCorvane::mnuPieRightClick,
+            .children = [](fCorvane& w) { return std::span<QAction*>(w.mnuPieRightClicki); },
+            .childCaptions = { "View's", "Shows Properties" } },
+        { .name = "mnuPieLeftClick",
+            .menu = &fCorvane::mnuPie,
+            .caption = "File Left Click",
+            .hold = Hold::Choice,
+            .defaultValue = 1,
+            .panelOption = PanelOption::PieLeftClick,
+            .submenu = &fCorvane::mnuPieLeftClick,
+            .children = [](fCorvane& w) { return std::span<QAction*>(w.mnuPieLeftClicki); },
+            .childCaptions = { "Does Nothing", "View's", "Open's File" } },
+        { .name = "mnuPieLabelFormat",
+            .menu = &fCorvane::mnuPie,
+            .caption = "Label Format",
+            .hold = Hold::Choice,
+            .panelOption = PanelOption::PieLabelFormat,
+            .submenu = &fCorvane::mnuPieLabelFormat,
+            .children = [](fCorvane& w) { return std::span<QAction*>(w.mnuPieLabelFormati); },
+            .childCaptions = { "Percent", "KiloBytes", "KiloBytes/MegaBytes", "MegaBytes" },
+            .chosen =
+                [](fCorvane& w, int) {
+                    if (fPanel* p = w.ActivePanel())
+                        p->RedrawPie();
+                } },
+        { .name = "mnuPieSmallPercent",
+            .menu = &fCorvane::mnuPie,
+            .caption = "% for small",
+            .hold = Hold::Text,
+            .defaultText = "0.01",
+            .validText = [](const QString& text) { return ReadNumberText(text).has_value(); },
+            .panelOption = PanelOption::PieSmallPercent,
+            .action = &fCorvane::mnuPieSmallPercent,
+            .clicked = [](fCorvane& w) { w.mnuPieSmallPercent_Click(); } },
 
-    onOptionClick(mnuConfigureFontsFile, this, [this] { mnuConfigureFonts_Click(FontKind::File); });
-    onOptionClick(mnuConfigureFontsTab, this, [this] { mnuConfigureFonts_Click(FontKind::Tab); });
-    onOptionClick(
-        mnuConfigureFontsViewer, this, [this] { mnuConfigureFonts_Click(FontKind::Viewer); });
+        { .name = "mnuViewerMaxTabs",
+            .menu = &fCorvane::mnuViewer,
+            .before = "mnuViewerSelectAll",
+            .caption = "15Max panel for viewer",
+            .action = &fCorvane::mnuViewerMaxTabs,
+            .toggled =
+                [](fCorvane& w, bool on) {
+                    const bool maximised = w.mnuWindowMaximize->isChecked();
+                    w.bViewerMaximized = maximised && on;
+                } },
+        { .name = "mnuViewerTextBoxLimit",
+            .menu = &fCorvane::mnuViewer,
+            .before = "mnuViewerSelectAll",
+            .caption = "36Text Box Limit",
+            .hold = Hold::Text,
+            .defaultText = "640000",
+            .validText =
+                [](const QString& text) {
+                    bool ok = false;
+                    StoredNumber(text, &ok);
+                    return ok;
+                },
+            .panelOption = PanelOption::TextBoxLimit,
+            .action = &fCorvane::mnuViewerTextBoxLimit,
+            .clicked = [](fCorvane& w) { w.mnuViewerTextBoxLimit_Click(); } },
+        { .name = "mnuViewerHtmlasAscii",
+            .menu = &fCorvane::mnuViewer,
+            .before = "mnuViewerSelectAll",
+            .caption = "51Html as Ascii",
+            .panelOption = PanelOption::HtmlasAscii,
+            .action = &fCorvane::mnuViewerHtmlasAscii,
+            .toggled =
+                [](fCorvane& w, bool on) {
+                    // Nothing at all while the window loads.
+                    if (gLoadingMain) {
+                        w.mnuViewerHtmlasAscii->setChecked(!on);
+                        return;
+                    }
+                    if (fPanel* p = w.ActivePanel())
+                        p->ToggleHTMLasTXT(on);
+                } },
+        { .name = "mnuViewerAutoSizeLargeImages",
+            .menu = &fCorvane::mnuViewer,
+            .before = "mnuViewerSelectAll",
+            .caption = "43AutoSize Large Images",
+            .defaultValue = 1,
+            .panelOption = PanelOption::AutoSizeLargeImages,
+            .action = &fCorvane::mnuViewerAutoSizeLargeImages },
+        { .name = "mnuViewerAllowMultipleScreenSavers",
+            .menu = &fCorvane::mnuViewer,
+            .before = "mnuViewerSelectAll",
+            .caption = "44Allow Multiple ScreenSavers",
+            .action = &fCorvane::mnuViewerAllowMultipleScreenSavers,
+            // Switching it off closes the previews that run now.
+            .toggled =
+                [](fCorvane&, bool on) {
+                    if (!on) {
+                        for (fPanel* p : openPanels())
+                            p->ViewerFrameKill();
+                    }
+                } },
+
+        { .name = "mnuAutoUpdate",
+            .menu = &fCorvane::mnuUpdate,
+            .caption = "Tell me if there are updates",
+            .store = Store::Own,
+            .action = &fCorvane::mnuAutoUpdate,
+            .toggled = [](fCorvane& w, bool on) { w.mnuAutoUpdate_Click(on); } },
+    };
+    return kItems;
 }
 
-void fCorvane::mnuViewShowAttribColumn_Click()
+// The toolkit has set a checked item's new mark when triggered() comes, and
+// triggered() comes only from a click, never from a mark the program sets.
+void fCorvane::connectOptions()
 {
-    mnuViewShowAttribColumn->setChecked(!mnuViewShowAttribColumn->isChecked());
-    const bool on = mnuViewShowAttribColumn->isChecked();
+    const std::span<const OptionItem> rows = OptionItems();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const OptionItem& row = rows[i];
+        const MadeOption& made = m_optionItems[i];
+        switch (row.hold) {
+        case OptionItem::Hold::Check:
+            connect(made.item, &QAction::triggered, this, [this, &row, item = made.item](bool on) {
+                const QPointer<QAction> self(item);
+                if (row.toggled)
+                    row.toggled(*this, on);
+                if (row.store == OptionItem::Store::Name && self && self->isChecked() == on)
+                    StoreCheckOption(self);
+            });
+            break;
+        case OptionItem::Hold::Choice:
+            for (size_t index = size_t(row.firstChild); index < made.children.size(); ++index) {
+                connect(made.children[index], &QAction::triggered, this, [this, &row, i, index] {
+                    const MadeOption& group = m_optionItems[i];
+                    SelectChoice(group.item, group.children.data(), row.firstChild,
+                        int(group.children.size()) - 1, int(index));
+                    if (row.chosen)
+                        row.chosen(*this, int(index));
+                });
+            }
+            break;
+        case OptionItem::Hold::Text:
+            connect(made.item, &QAction::triggered, this, [this, &row] { row.clicked(*this); });
+            break;
+        }
+    }
+
+    connect(mnuViewSidePanel, &QAction::triggered, this, [this] { mnuViewSidePanel_Click(); });
+    connect(mnuConfigureDefaultEditor, &QAction::triggered, this,
+        [this] { mnuConfigureDefaultEditor_Click(); });
+    for (int i = 1; i <= 9; ++i)
+        connect(mnuConfigureSetFoldersi[i], &QAction::triggered, this,
+            [this, i] { mnuConfigureSetFoldersi_Click(i); });
+    connect(mnuConfigureFontsFile, &QAction::triggered, this,
+        [this] { mnuConfigureFonts_Click(FontKind::File); });
+    connect(mnuConfigureFontsTab, &QAction::triggered, this,
+        [this] { mnuConfigureFonts_Click(FontKind::Tab); });
+    connect(mnuConfigureFontsViewer, &QAction::triggered, this,
+        [this] { mnuConfigureFonts_Click(FontKind::Viewer); });
+}
+
+void fCorvane::mnuViewShowAttribColumn_Click(bool on)
+{
     RegWriteValue(
         HKEY_CURRENT_USER, kExplorerAdvancedKey, kShowAttribColValueName, on ? 1 : 0, true);
     QCoreApplication::processEvents();
@@ -180,10 +392,8 @@ void fCorvane::mnuViewShowAttribColumn_Click()
         p->PTxShList1->Refresh();
 }
 
-void fCorvane::mnuViewTileViewerVertically_Click()
+void fCorvane::mnuViewTileViewerVertically_Click(bool on)
 {
-    mnuViewTileViewerVertically->setChecked(!mnuViewTileViewerVertically->isChecked());
-    const bool on = mnuViewTileViewerVertically->isChecked();
     for (fPanel* p : openPanels()) {
         if (p->imgViewerSpl)
             p->imgViewerSpl->setCursor(on ? Qt::SizeHorCursor : Qt::SizeVerCursor);
@@ -194,7 +404,20 @@ void fCorvane::mnuViewTileViewerVertically_Click()
         if (imlImageList[1] && image <= imlImageList[1]->Count())
             button->setIcon(imlImageList[1]->Icon(image));
     }
-    StoreCheckOption(mnuViewTileViewerVertically);
+}
+
+void fCorvane::mnuViewerTextBoxLimit_Click()
+{
+    QString answer = MenuTag(mnuViewerTextBoxLimit);
+    if (!Prompts::instance().inputBox(this, QStringLiteral("Corvane"),
+            QStringLiteral("Please Enter the Maximum amount of Data to be read into the text "
+                           "viewer."),
+            &answer))
+        return;
+    if (const std::optional<QString> limit = TextBoxLimitFromAnswer(answer)) {
+        SetMenuTag(mnuViewerTextBoxLimit, *limit);
+        WriteSettingText(mnuViewerTextBoxLimit->objectName(), *limit);
+    }
 }
 
 void fCorvane::mnuConfigureDefaultEditor_Click()
@@ -210,11 +433,9 @@ void fCorvane::mnuConfigureDefaultEditor_Click()
     WriteSettingText(mnuEditEditFile->objectName(), path);
 }
 
-void fCorvane::mnuConfigureTree_Click()
+void fCorvane::mnuConfigureTree_Click(bool on)
 {
-    mnuConfigureTree->setChecked(!mnuConfigureTree->isChecked());
-    WriteSettingText(kTreeDisabledValueName,
-        mnuConfigureTree->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+    WriteSettingText(kTreeDisabledValueName, on ? QStringLiteral("True") : QStringLiteral("False"));
     if (Prompts::instance().messageBox(this, QMessageBox::Question, QStringLiteral("Corvane"),
             QStringLiteral("Exit (for change to take effect)?"), QMessageBox::Yes | QMessageBox::No,
             QMessageBox::No)

@@ -13,6 +13,7 @@
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShTree.h"
 #include "platform/shell/PopupMenu.h"
+#include "shell/OptionItem.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvane.h"
 #include "shell/mAPI.h"
@@ -69,34 +70,24 @@ fPanel* fCorvane::Panel(int number) const
     return number >= 1 && number <= kPanelSlots ? gPanels[number].data() : nullptr;
 }
 
-int fCorvane::PanelCount() const
-{
-    return gPanelCount;
-}
-
 void fCorvane::PanelUnloaded(fPanel*)
 {
     --gPanelCount;
 }
 
-bool fCorvane::Loading() const
+PanelHostState fCorvane::State() const
 {
-    return gLoadingMain;
-}
-
-int fCorvane::PanelState() const
-{
-    return gPanelState;
-}
-
-int fCorvane::ArrangeMode() const
-{
-    return gArrangeMode;
-}
-
-bool fCorvane::PanelResizeLocked() const
-{
-    return gPanelResizeLock;
+    PanelHostState state;
+    state.loading = gLoadingMain;
+    state.minimized = isMinimized();
+    state.panelCount = gPanelCount;
+    state.panelState = gPanelState;
+    state.arrangeMode = gArrangeMode;
+    state.panelsMaximized = checked(mnuWindowMaximize);
+    state.resizeLocked = gPanelResizeLock;
+    state.sideBarShown = fraPanel[0] && fraPanel[0]->isVisible();
+    state.pathBoxEnabled = cboPath && cboPath->isEnabled();
+    return state;
 }
 
 void fCorvane::SetPanelResizeLock(bool locked)
@@ -104,22 +95,7 @@ void fCorvane::SetPanelResizeLock(bool locked)
     gPanelResizeLock = locked;
 }
 
-void fCorvane::FolderScanStarted()
-{
-    ++gFolderScanDepth;
-}
-
-void fCorvane::FolderScanEnded()
-{
-    --gFolderScanDepth;
-}
-
 // ------------------------------------------------ what a panel shows here
-
-bool fCorvane::PathBoxEnabled() const
-{
-    return cboPath && cboPath->isEnabled();
-}
 
 void fCorvane::SetPathBoxText(const QString& text, bool cursorAtEnd)
 {
@@ -244,11 +220,6 @@ void fCorvane::SetLastFolderVisited(const QString& path, const std::optional<QSt
         SetPathItem(mnuPRMLastFolderVisited, MenuTag(mnuPRMLastFolderVisited), shown);
 }
 
-bool fCorvane::SideBarShown() const
-{
-    return fraPanel[0] && fraPanel[0]->isVisible();
-}
-
 void fCorvane::SetInfoFile(const QString& path)
 {
     if (lblInfo[3])
@@ -272,129 +243,86 @@ QString fCorvane::OpenDocument(const QString& path)
     return ShellOpenFile(path, QString());
 }
 
-// --------------------------------------------------------------- options
-
-bool fCorvane::ShowGridLines() const
-{
-    return checked(mnuConfigureShowGridLines);
-}
-
-std::optional<int> fCorvane::InitialView() const
-{
-    if (!mnuViewInitialView)
-        return std::nullopt;
-    bool ok = false;
-    const int view = MenuTag(mnuViewInitialView->menuAction()).toInt(&ok);
-    return ok ? std::optional<int>(view) : std::nullopt;
-}
-
-bool fCorvane::TileViewerVertically() const
-{
-    return checked(mnuViewTileViewerVertically);
-}
-
-bool fCorvane::ShrinkTypeColumn() const
-{
-    return checked(mnuViewShrinkTypeColumn);
-}
-
-bool fCorvane::FullPathTabCaptions() const
-{
-    return checked(mnuConfigureFullPathTabBar);
-}
-
-bool fCorvane::PanelsMaximized() const
-{
-    return checked(mnuWindowMaximize);
-}
-
-bool fCorvane::DirectorySizeRead() const
-{
-    return gDirSizeRead;
-}
-
-qint32 fCorvane::MruAddDelay() const
-{
-    return gMruAddDelay;
-}
-
-void fCorvane::SetHtmlAsTextOption(bool on)
-{
-    if (mnuViewerHtmlasAscii)
-        mnuViewerHtmlasAscii->setChecked(on);
-}
-
-qint64 fCorvane::ListForeColor() const
-{
-    return gListForeColor;
-}
-
-qint64 fCorvane::ListBackColor() const
-{
-    return gListBackColor;
-}
-
-qint64 fCorvane::ViewerBackColor() const
-{
-    return gViewerBackColor;
-}
-
-QString fCorvane::TextBoxLimit() const
-{
-    return mnuViewerTextBoxLimit ? MenuTag(mnuViewerTextBoxLimit) : QStringLiteral("640000");
-}
-
-qint64 fCorvane::ViewerForeColor() const
-{
-    return gViewerForeColor;
-}
-
-qint64 fCorvane::ViewerAltForeColor() const
-{
-    return gViewerAltForeColor;
-}
-
-QString fCorvane::ViewerFontName() const
-{
-    return g_ConfigureFontsViewer_Name;
-}
-
-float fCorvane::ViewerFontSize() const
-{
-    return g_ConfigureFontsViewer_Size;
-}
-
-bool fCorvane::ViewerFontBold() const
-{
-    return g_ConfigureFontsViewer_Bold;
-}
-
-bool fCorvane::AutoSizeLargeImages() const
-{
-    return !mnuViewerAutoSizeLargeImages || mnuViewerAutoSizeLargeImages->isChecked();
-}
-
-QString fCorvane::FileFontName() const
-{
-    return g_ConfigureFontsFile_Name;
-}
-
-float fCorvane::FileFontSize() const
-{
-    return g_ConfigureFontsFile_Size;
-}
-
-bool fCorvane::FileFontBold() const
-{
-    return g_ConfigureFontsFile_Bold;
-}
-
-QString fCorvane::TransferClipFormat() const
-{
-    return gTransferClipFormat;
-}
-
 QString fCorvane::FolderTreeDropPath() const
 {
     return PTxShTree1 ? PTxShTree1->DropFolderPath() : QString();
+}
+
+QString fCorvane::RecentFolder(int i) const
+{
+    if (i < 1 || i > 9 || !mnuFileMRU[size_t(i)])
+        return {};
+    return MenuTag(mnuFileMRU[size_t(i)]);
+}
+
+void fCorvane::SetRecentFolder(int i, const QString& path, const QString& caption)
+{
+    if (i < 1 || i > 9)
+        return;
+    for (QAction* item : { mnuFileMRU[size_t(i)], mnuPRMMRU[size_t(i)] })
+        SetPathItem(item, path, caption);
+}
+
+// --------------------------------------------------------------- options
+
+int fCorvane::optionRow(PanelOption id) const
+{
+    const std::span<const OptionItem> rows = OptionItems();
+    for (size_t i = 0; i < rows.size() && i < m_optionItems.size(); ++i) {
+        if (rows[i].panelOption == id)
+            return int(i);
+    }
+    return -1;
+}
+
+QVariant fCorvane::Option(PanelOption id) const
+{
+    switch (id) {
+    case PanelOption::MruAddDelay:
+        return gMruAddDelay;
+    case PanelOption::FileFontName:
+        return g_ConfigureFontsFile_Name;
+    case PanelOption::FileFontSize:
+        return g_ConfigureFontsFile_Size;
+    case PanelOption::FileFontBold:
+        return g_ConfigureFontsFile_Bold;
+    case PanelOption::ViewerFontName:
+        return g_ConfigureFontsViewer_Name;
+    case PanelOption::ViewerFontSize:
+        return g_ConfigureFontsViewer_Size;
+    case PanelOption::ViewerFontBold:
+        return g_ConfigureFontsViewer_Bold;
+    case PanelOption::ListForeColor:
+        return gListForeColor;
+    case PanelOption::ListBackColor:
+        return gListBackColor;
+    case PanelOption::ViewerForeColor:
+        return gViewerForeColor;
+    case PanelOption::ViewerAltForeColor:
+        return gViewerAltForeColor;
+    case PanelOption::ViewerBackColor:
+        return gViewerBackColor;
+    default:
+        break;
+    }
+    // The rest live in the option items.
+    const int row = optionRow(id);
+    if (row < 0)
+        return {};
+    const QAction* item = m_optionItems[size_t(row)].item;
+    if (OptionItems()[size_t(row)].hold == OptionItem::Hold::Check)
+        return item->isChecked();
+    return MenuTag(item);
+}
+
+void fCorvane::SetOption(PanelOption id, const QVariant& value)
+{
+    const int row = optionRow(id);
+    if (row < 0)
+        return;
+    QAction* item = m_optionItems[size_t(row)].item;
+    if (OptionItems()[size_t(row)].hold == OptionItem::Hold::Check)
+        item->setChecked(value.toBool());
+    else
+        SetMenuTag(item, value.toString());
 }

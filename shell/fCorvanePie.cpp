@@ -1,7 +1,7 @@
-// The View menu's Pie Chart command, the Pie menu's options and the Colours
-// dialog. A redraw from these goes through the panel's RedrawPie, which draws
-// only a pie that is shown (a viewer's edited text or an FTP panel's folder
-// is never touched).
+// The View menu's Pie Chart command, the Pie menu's small-slice share and
+// the Colours dialog. A redraw from these (and from the label format) goes
+// through the panel's RedrawPie, which draws only a pie that is shown (a
+// viewer's edited text or an FTP panel's folder is never touched).
 
 #include <QAction>
 #include <QApplication>
@@ -10,7 +10,6 @@
 #include "commands/OptionNumbers.h"
 #include "commands/fColours.h"
 #include "commands/mMenuItem.h"
-#include "commands/mOptions.h"
 #include "panel/FolderSizes.h"
 #include "panel/PieAppearance.h"
 #include "panel/fPanel.h"
@@ -69,40 +68,12 @@ private:
     fCorvane* m_window;
 };
 
-// Checkable actions toggle themselves before triggered(); the choice rule
-// sets the marks itself.
-template <typename F> void onChoice(QAction* a, QObject* context, F handler)
-{
-    QObject::connect(a, &QAction::triggered, context, [a, handler] {
-        {
-            const QSignalBlocker block(a);
-            a->setChecked(!a->isChecked());
-        }
-        handler();
-    });
-}
-
 } // namespace
 
 void fCorvane::connectPie()
 {
     m_coloursHost = std::make_unique<WindowColoursHost>(this);
     connect(mnuViewPieChart, &QAction::triggered, this, [this] { mnuViewPieChart_Click(); });
-    for (int i = 0; i <= 1; ++i)
-        onChoice(mnuPieRightClicki[i], this, [this, i] {
-            SelectChoice(mnuPieRightClick->menuAction(), mnuPieRightClicki.data(), 0, 1, i);
-        });
-    for (int i = 0; i <= 2; ++i)
-        onChoice(mnuPieLeftClicki[i], this, [this, i] {
-            SelectChoice(mnuPieLeftClick->menuAction(), mnuPieLeftClicki.data(), 0, 2, i);
-        });
-    for (int i = 0; i <= 3; ++i)
-        onChoice(mnuPieLabelFormati[i], this, [this, i] {
-            SelectChoice(mnuPieLabelFormat->menuAction(), mnuPieLabelFormati.data(), 0, 3, i);
-            if (fPanel* p = ActivePanel())
-                p->RedrawPie();
-        });
-    connect(mnuPieSmallPercent, &QAction::triggered, this, [this] { mnuPieSmallPercent_Click(); });
     connect(
         mnuConfigureColours, &QAction::triggered, this, [this] { mnuConfigureColours_Click(); });
 }

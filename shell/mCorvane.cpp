@@ -1,9 +1,11 @@
 #include "shell/mCorvane.h"
 
+#include "platform/propertybag/TransferClipboardData.h"
+
 QPointer<fCorvane> gMainForm;
 bool gLoadingMain = false;
 bool gTrayIconShown = false;
-QString gTransferClipFormat = QStringLiteral("application/x-skelvofiles");
+QString gTransferClipFormat = platform::TransferClipFormat();
 
 std::array<QPointer<fPanel>, kPanelSlots + 1> gPanels;
 int gPanelCount = 0;
@@ -31,5 +33,4 @@ bool gUpdateAuto = false;
 QString gUpdateUrl;
 qint32 gMruAddDelay = 10000;
 
-int gFolderScanDepth = 0;
 bool gDirSizeRead = false;

@@ -54,9 +54,9 @@ extern QString gUpdateUrl;
 // Recent-folders update delay in ms (set by the delay option).
 extern qint32 gMruAddDelay;
 
-// Folder sizes (panel): size fills in progress, and the Directory Size Read option.
-extern int gFolderScanDepth;
+// The Directory Size Read option.
 extern bool gDirSizeRead;
 
-// The folder-size and pie-key caches (gFolderSizeCache, gPieKeyCache) live
-// with the panel's folder sizes, panel/FolderSizes.h.
+// The folder-size and pie-key caches (gFolderSizeCache, gPieKeyCache) and the
+// count of size fills in progress live with the panel's folder sizes,
+// panel/FolderSizes.h.

@@ -84,13 +84,15 @@ void fPanel::applyViewerLook()
     TextViewerLook look;
     if (PanelHost* m = m_host) {
         const QPalette pal = textViewer->palette();
-        look.limitText = m->TextBoxLimit();
-        look.fore = OleColorToQColor(m->ViewerForeColor(), pal);
-        look.altFore = OleColorToQColor(m->ViewerAltForeColor(), pal);
-        look.back = OleColorToQColor(m->ViewerBackColor(), pal);
-        look.fontName = m->ViewerFontName();
-        look.fontSize = m->ViewerFontSize();
-        look.searchBold = m->ViewerFontBold();
+        const auto colour
+            = [&](PanelOption id) { return OleColorToQColor(m->Option(id).toLongLong(), pal); };
+        look.limitText = m->Option(PanelOption::TextBoxLimit).toString();
+        look.fore = colour(PanelOption::ViewerForeColor);
+        look.altFore = colour(PanelOption::ViewerAltForeColor);
+        look.back = colour(PanelOption::ViewerBackColor);
+        look.fontName = m->Option(PanelOption::ViewerFontName).toString();
+        look.fontSize = m->Option(PanelOption::ViewerFontSize).toFloat();
+        look.searchBold = m->Option(PanelOption::ViewerFontBold).toBool();
     }
     textViewer->setLook(look);
 }
@@ -189,7 +191,7 @@ void fPanel::finishView(const QString& path)
 bool fPanel::ShowPicture(const QString& path)
 {
     ResetViewer(kPictureName);
-    imgViewer->setAutoSize(!m_host || m_host->AutoSizeLargeImages());
+    imgViewer->setAutoSize(!m_host || m_host->Option(PanelOption::AutoSizeLargeImages).toBool());
     if (!imgViewer->showFile(path))
         return false;
     ResetTextViewer();

@@ -6,9 +6,16 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <utility>
 
 namespace platform {
+
+// MIME type of the "SkelvoFiles" clipboard format that carries the block.
+inline QString TransferClipFormat()
+{
+    return QStringLiteral("application/x-skelvofiles");
+}
 
 // The most units a header pair can describe (255 + 255).
 inline constexpr int kMaxTransferClipUnits = 510;

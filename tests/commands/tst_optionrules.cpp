@@ -164,20 +164,19 @@ private slots:
         QVERIFY(!setFolders.isEnabled());
         QVERIFY(rememberFtp.isEnabled());
 
+        // A click has set the new mark before the rule runs.
+        remember.setChecked(false);
         RememberFoldersClick(&remember, &setFolders, &rememberFtp);
-        QVERIFY(!remember.isChecked());
         QVERIFY(setFolders.isEnabled());
         QVERIFY(!rememberFtp.isEnabled());
         QVERIFY(!rememberFtp.isChecked()); // cleared, not stored
-        QCOMPARE(stored(QStringLiteral("mnuConfigureRememberFolders")).toInt(), 0);
         QVERIFY(!stored(QStringLiteral("mnuConfigureRememberFtp")).isValid());
 
+        remember.setChecked(true);
         RememberFoldersClick(&remember, &setFolders, &rememberFtp);
-        QVERIFY(remember.isChecked());
         QVERIFY(!setFolders.isEnabled());
         QVERIFY(rememberFtp.isEnabled());
         QVERIFY(!rememberFtp.isChecked()); // stays off until clicked
-        QCOMPARE(stored(QStringLiteral("mnuConfigureRememberFolders")).toInt(), 1);
     }
 
     void startupWithTheSystem()
@@ -185,12 +184,9 @@ private slots:
         const QString program = QStringLiteral("/opt/corvane dir/bin/corvane");
         const QString entry = platform::AutostartEntryPath(QStringLiteral("Corvane"));
         QVERIFY(entry.startsWith(m_env.path()));
-        QAction item;
-        item.setCheckable(true);
         QVERIFY(!StartupWithSystemOn(program));
 
-        StartupWithSystemClick(&item, program);
-        QVERIFY(item.isChecked());
+        StartupWithSystemClick(true, program);
         QVERIFY(StartupWithSystemOn(program));
         QFile f(entry);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -203,8 +199,7 @@ private slots:
 
         QVERIFY(QDir().mkpath(QFileInfo(entry).absolutePath()));
         QVERIFY(writeFile(entry, "[Desktop Entry]\n"));
-        StartupWithSystemClick(&item, program);
-        QVERIFY(!item.isChecked());
+        StartupWithSystemClick(false, program);
         QVERIFY(!QFileInfo::exists(entry));
         QVERIFY(
             RegReadValue(HKEY_LOCAL_MACHINE, kRunKey, QStringLiteral("Corvane"), QString(), false)

@@ -28,7 +28,6 @@ public:
     // What the panel did, e.g. "caption /tmp/x", "history 1 0".
     QStringList calls;
     int unloaded = 0;
-    int scans = 0;
     QString textBoxLimit = QStringLiteral("640000");
     QString treeFolder; // what the folder tree reports during a drop
     bool autoSizeLargeImages = true;
@@ -49,7 +48,6 @@ public:
     }
 
     void ArrangeChildren() override { calls << QStringLiteral("arrange"); }
-    int GetImageIndexFromKey(int, const QString&) const override { return 0; }
     int GetExtensionIcon(const QString& sExt) override { return extensionIcons.value(sExt); }
     QIcon SmallImage(int index) const override { return smallImages.value(index); }
     int GetPathIcon(int, const QString&, bool&, qint32&) override { return 7; }
@@ -68,17 +66,20 @@ public:
     {
         return number >= 1 && number <= 9 ? panels[number] : nullptr;
     }
-    int PanelCount() const override { return panelCount; }
     void PanelUnloaded(fPanel*) override { ++unloaded; }
-    bool Loading() const override { return loading; }
-    int PanelState() const override { return panelState; }
-    int ArrangeMode() const override { return 0; }
-    bool PanelResizeLocked() const override { return resizeLock; }
+    PanelHostState State() const override
+    {
+        PanelHostState state;
+        state.loading = loading;
+        state.panelCount = panelCount;
+        state.panelState = panelState;
+        state.resizeLocked = resizeLock;
+        state.pathBoxEnabled = pathBoxEnabled;
+        return state;
+    }
     void SetPanelResizeLock(bool locked) override { resizeLock = locked; }
-    bool Minimized() const override { return false; }
 
     void SetCaption(const QString& text) override { calls << QStringLiteral("caption ") + text; }
-    bool PathBoxEnabled() const override { return pathBoxEnabled; }
     void SetPathBoxText(const QString& text, bool) override
     {
         calls << QStringLiteral("path ") + text;
@@ -108,7 +109,6 @@ public:
         calls << QStringLiteral("last ") + path + QStringLiteral(" | ")
                 + caption.value_or(QStringLiteral("(kept)"));
     }
-    bool SideBarShown() const override { return false; }
     void SetInfoFile(const QString& path) override { calls << QStringLiteral("info ") + path; }
     void SetListMenuPasteEnabled(bool on) override
     {
@@ -121,36 +121,7 @@ public:
         return {};
     }
 
-    bool ShowGridLines() const override { return false; }
-    std::optional<int> InitialView() const override { return std::nullopt; }
-    bool TileViewerVertically() const override { return false; }
-    bool ShrinkTypeColumn() const override { return false; }
-    bool FullPathTabCaptions() const override { return false; }
-    bool PanelsMaximized() const override { return false; }
-    bool DirectorySizeRead() const override { return dirSizeRead; }
-    qint32 MruAddDelay() const override { return mruAddDelay; }
-    void SetHtmlAsTextOption(bool on) override { calls << QStringLiteral("html %1").arg(int(on)); }
-    qint64 ListForeColor() const override { return 0; }
-    qint64 ListBackColor() const override { return 0xFFFFFF; }
-    qint64 ViewerBackColor() const override { return 0x8000000F; }
-    QString TextBoxLimit() const override { return textBoxLimit; }
-    qint64 ViewerForeColor() const override { return 0; }
-    qint64 ViewerAltForeColor() const override { return 255; }
-    QString ViewerFontName() const override { return QStringLiteral("Monospace"); }
-    float ViewerFontSize() const override { return 9; }
-    bool ViewerFontBold() const override { return false; }
-    bool AutoSizeLargeImages() const override { return autoSizeLargeImages; }
-    QString FileFontName() const override { return QStringLiteral("Sans"); }
-    float FileFontSize() const override { return 8; }
-    bool FileFontBold() const override { return false; }
-    QString TransferClipFormat() const override
-    {
-        return QStringLiteral("application/x-skelvofiles");
-    }
     QString FolderTreeDropPath() const override { return treeFolder; }
-    void FolderScanStarted() override { ++scans; }
-    void FolderScanEnded() override { --scans; }
-    int FolderScanDepth() const override { return scans; }
 
     // Recent folders 1..9 and the pie options' tags.
     QString recent[10];
@@ -167,9 +138,61 @@ public:
         recent[i] = path;
         recentCaption[i] = caption;
     }
-    QString PieLabelFormat() const override { return pieLabelFormat; }
-    QString PieSmallPercent() const override { return pieSmallPercent; }
-    void SetPieSmallPercent(const QString& tag) override { pieSmallPercent = tag; }
-    QString PieLeftClick() const override { return pieLeftClick; }
-    QString PieRightClick() const override { return pieRightClick; }
+
+    QVariant Option(PanelOption id) const override
+    {
+        switch (id) {
+        case PanelOption::ShowGridLines:
+        case PanelOption::TileViewerVertically:
+        case PanelOption::ShrinkTypeColumn:
+        case PanelOption::FullPathTabBar:
+        case PanelOption::HtmlasAscii:
+        case PanelOption::FileFontBold:
+        case PanelOption::ViewerFontBold:
+            return false;
+        case PanelOption::AutoSizeLargeImages:
+            return autoSizeLargeImages;
+        case PanelOption::DirectorySizeRead:
+            return dirSizeRead;
+        case PanelOption::InitialView:
+            return QString(); // none chosen
+        case PanelOption::TextBoxLimit:
+            return textBoxLimit;
+        case PanelOption::PieLabelFormat:
+            return pieLabelFormat;
+        case PanelOption::PieSmallPercent:
+            return pieSmallPercent;
+        case PanelOption::PieLeftClick:
+            return pieLeftClick;
+        case PanelOption::PieRightClick:
+            return pieRightClick;
+        case PanelOption::MruAddDelay:
+            return mruAddDelay;
+        case PanelOption::FileFontName:
+            return QStringLiteral("Sans");
+        case PanelOption::FileFontSize:
+            return 8.0f;
+        case PanelOption::ViewerFontName:
+            return QStringLiteral("Monospace");
+        case PanelOption::ViewerFontSize:
+            return 9.0f;
+        case PanelOption::ListForeColor:
+        case PanelOption::ViewerForeColor:
+            return qint64(0);
+        case PanelOption::ListBackColor:
+            return qint64(0xFFFFFF);
+        case PanelOption::ViewerAltForeColor:
+            return qint64(255);
+        case PanelOption::ViewerBackColor:
+            return qint64(0x8000000F);
+        }
+        return {};
+    }
+    void SetOption(PanelOption id, const QVariant& value) override
+    {
+        if (id == PanelOption::HtmlasAscii)
+            calls << QStringLiteral("html %1").arg(int(value.toBool()));
+        else if (id == PanelOption::PieSmallPercent)
+            pieSmallPercent = value.toString();
+    }
 };

@@ -104,7 +104,7 @@ bool tst_FolderSizes::listed(fPanel* panel, const QString& folder)
         panel->setbFtp(false);
     if (panel->sFolderPath != folder && !panel->PTxShList1->Folder()->setPathName(folder))
         return false;
-    return (done.count() > 0 || done.wait(20'000)) && m_host.scans == 0;
+    return (done.count() > 0 || done.wait(20'000)) && gFolderScanDepth == 0;
 }
 
 QString tst_FolderSizes::cell(fPanel* panel, const QString& name) const
@@ -299,9 +299,9 @@ void tst_FolderSizes::optionOffReadsNoFolder()
     m_panel = newPanel(m_sizes);
     QVERIFY(listed(m_panel, m_sizes));
     QCOMPARE(cell(m_panel, "one"), QString());
-    m_host.scans = 1;
+    gFolderScanDepth = 1;
     m_panel->FillFolderSizes();
-    m_host.scans = 0;
+    gFolderScanDepth = 0;
     QCOMPARE(cell(m_panel, "one"), QString());
     QCOMPARE(m_panel->lPieTotalKB, qint64(1244));
     QCOMPARE(FolderSizeLookup(m_sizes + "/one"), qint64(-2));
@@ -331,7 +331,7 @@ void tst_FolderSizes::closingThePanelDuringAFill()
     QVERIFY(panel->PTxShList1->Folder()->setPathName(m_sizes));
     QTRY_VERIFY_WITH_TIMEOUT(panel.isNull(), 20'000);
     m_panel = nullptr;
-    QCOMPARE(m_host.scans, 0);
+    QCOMPARE(gFolderScanDepth, 0);
     // The fill stopped with the first folder.
     QCOMPARE(FolderSizeLookup(m_sizes + "/two"), qint64(-2));
 }

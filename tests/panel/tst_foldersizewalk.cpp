@@ -189,11 +189,13 @@ void tst_FolderSizeWalk::cleanupTestCase()
 
 void tst_FolderSizeWalk::init()
 {
-    gDirSizeRead = true;
     m_main = new fCorvane;
     m_main->resize(1000, 700);
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    // Every window starts with the option off; it is switched on as a user does.
+    m_main->mnuConfigureDirectorySizeRead->trigger();
+    QVERIFY(gDirSizeRead);
     QVERIFY(activePanel());
     QCOMPARE(gFolderScanDepth, 0);
 }

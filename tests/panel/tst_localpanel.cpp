@@ -476,10 +476,11 @@ void tst_LocalPanel::closeDuringListing()
     QTest::mouseClick(p->lblHdr[2], Qt::LeftButton);
     QCOMPARE(p->lPendingListAction, 2);
     QTest::qSleep(150);
-    gDirSizeRead = true;
+    m_main->mnuConfigureDirectorySizeRead->trigger();
+    QVERIFY(m_main->mnuConfigureDirectorySizeRead->isChecked());
     const int depth = gFolderScanDepth;
     p->PTxShList1->Refresh();
-    gDirSizeRead = false;
+    m_main->mnuConfigureDirectorySizeRead->trigger();
     // Closed from inside the listing, not afterwards.
     QCOMPARE(gPanelCount, countBefore - 1);
     QCOMPARE(gFolderScanDepth, depth);

@@ -219,6 +219,7 @@ private slots:
         QVERIFY(w->mnuConfigureSetFolders->menuAction()->isEnabled());
         QVERIFY(!w->mnuConfigureRememberFtp->isEnabled());
         QVERIFY(!w->mnuConfigureRememberFtp->isChecked());
+        QVERIFY(!stored(QStringLiteral("mnuConfigureRememberFtp"), true).isValid());
 
         m_prompts->textAnswers = { chosen };
         w->mnuConfigureSetFoldersi[1]->trigger();
@@ -290,6 +291,83 @@ private slots:
         QVERIFY(!gDirSizeRead);
         QCOMPARE(gFolderSizeCache.count(), 0);
         QVERIFY(!stored(QStringLiteral("mnuConfigureDirectorySizeRead"), true).isValid());
+        // Closed while on, the next window starts with it off, as its mark says.
+        w->mnuConfigureDirectorySizeRead->trigger();
+        w = reopen(w);
+        QVERIFY(!w->mnuConfigureDirectorySizeRead->isChecked());
+        QVERIFY(!gDirSizeRead);
+        QVERIFY(!w->Option(PanelOption::DirectorySizeRead).toBool());
+    }
+
+    // What a panel reads by id is what the item holds, before and after a click.
+    void panelOptionsFollowTheirItems_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("answer"); // a free value's answer
+        QTest::addColumn<QString>("after"); // a choice's or free value's Tag after the click
+        const auto check = [](const char* tag, PanelOption id, const char* item) {
+            QTest::newRow(tag) << int(id) << item << QString() << QString();
+        };
+        check("grid lines", PanelOption::ShowGridLines, "mnuConfigureShowGridLines");
+        check("tile viewer", PanelOption::TileViewerVertically, "mnuViewTileViewerVertically");
+        check("shrink type", PanelOption::ShrinkTypeColumn, "mnuViewShrinkTypeColumn");
+        check("full path", PanelOption::FullPathTabBar, "mnuConfigureFullPathTabBar");
+        check("html as ascii", PanelOption::HtmlasAscii, "mnuViewerHtmlasAscii");
+        check("auto size", PanelOption::AutoSizeLargeImages, "mnuViewerAutoSizeLargeImages");
+        check("directory sizes", PanelOption::DirectorySizeRead, "mnuConfigureDirectorySizeRead");
+        QTest::newRow("initial view")
+            << int(PanelOption::InitialView) << "mnuViewInitialView" << QString() << "1";
+        QTest::newRow("label format")
+            << int(PanelOption::PieLabelFormat) << "mnuPieLabelFormat" << QString() << "2";
+        QTest::newRow("left click")
+            << int(PanelOption::PieLeftClick) << "mnuPieLeftClick" << QString() << "2";
+        QTest::newRow("right click")
+            << int(PanelOption::PieRightClick) << "mnuPieRightClick" << QString() << "0";
+        QTest::newRow("text box limit") << int(PanelOption::TextBoxLimit) << "mnuViewerTextBoxLimit"
+                                        << "100000"
+                                        << "100000";
+        QTest::newRow("small share") << int(PanelOption::PieSmallPercent) << "mnuPieSmallPercent"
+                                     << "5"
+                                     << "0.05";
+    }
+    void panelOptionsFollowTheirItems()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, item);
+        QFETCH(QString, answer);
+        QFETCH(QString, after);
+        fCorvane* w = open();
+        const auto option = PanelOption(id);
+        QAction* a = w->MenuItem(item);
+        QVERIFY(a);
+        if (a->isCheckable()) {
+            const bool before = a->isChecked();
+            QCOMPARE(w->Option(option).toBool(), before);
+            a->trigger();
+            QCOMPARE(w->Option(option).toBool(), !before);
+            return;
+        }
+        QCOMPARE(w->Option(option).toString(), MenuTag(a));
+        if (QMenu* choice = a->menu())
+            choice->actions().at(after.toInt())->trigger();
+        else {
+            m_prompts->textAnswers = { answer };
+            a->trigger();
+        }
+        QCOMPARE(w->Option(option).toString(), after);
+    }
+
+    // The two a panel sets change the item only: nothing runs, nothing is stored.
+    void panelsSetTheirOptionsUnstored()
+    {
+        fCorvane* w = open();
+        w->SetOption(PanelOption::HtmlasAscii, true);
+        QVERIFY(w->mnuViewerHtmlasAscii->isChecked());
+        w->SetOption(PanelOption::PieSmallPercent, QStringLiteral("0.02"));
+        QCOMPARE(MenuTag(w->mnuPieSmallPercent), QStringLiteral("0.02"));
+        QVERIFY(!stored(QStringLiteral("mnuViewerHtmlasAscii"), true).isValid());
+        QVERIFY(!stored(QStringLiteral("mnuPieSmallPercent"), false).isValid());
     }
 
     void treeOptionAsksToClose_data()
