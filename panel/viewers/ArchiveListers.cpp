@@ -16,17 +16,11 @@ namespace {
 
 const QLatin1String kCrLf("\r\n");
 
-// Characters that would break the listing's lines (or look like a break).
-bool breaksLine(char16_t c)
-{
-    return c < 0x20 || c == 0x7F || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 // A name for one line of the listing: control characters show as "?".
 QString cleanName(QString s)
 {
     for (QChar& c : s) {
-        if (breaksLine(c.unicode()))
+        if (BreaksShownLine(c.unicode()))
             c = QLatin1Char('?');
     }
     return s;
@@ -342,7 +336,7 @@ QString ArchiveCommentText(QByteArrayView bytes)
                 ++i;
             out += kCrLf;
         } else {
-            out += breaksLine(c) ? QChar(u'?') : QChar(c);
+            out += BreaksShownLine(c) ? QChar(u'?') : QChar(c);
         }
     }
     return out;
