@@ -170,6 +170,7 @@ void FtpPanel::buildControls()
     }
     m_panel.txtLog->installEventFilter(this);
     m_panel.lvArray[0]->installEventFilter(this);
+    m_panel.lvArray[0]->viewport()->installEventFilter(this);
 }
 
 bool FtpPanel::SeedDefaultSite()
@@ -282,6 +283,9 @@ bool FtpPanel::eventFilter(QObject* watched, QEvent* event)
         fraFTP_Resize(0);
     else if (watched == m_panel.lvArray[0] && event->type() == QEvent::DynamicPropertyChange)
         m_liveListTagSet = false; // the tag, or another property: either way, set it again
+    else if (watched == m_panel.lvArray[0]->viewport() && event->type() == QEvent::Resize
+        && m_panel.bConnected)
+        m_panel.ResizeRemoteColumns(); // the scroll bar came or went
     return QObject::eventFilter(watched, event);
 }
 

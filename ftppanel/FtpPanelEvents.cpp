@@ -217,9 +217,8 @@ void FtpPanel::connected()
     // The settings view shows its label column first; the remote view starts with the name.
     if (QHeaderView* columns = list->header(); columns->visualIndex(0) != 0)
         columns->moveSection(columns->visualIndex(0), 0);
-    // A listed date and time is shown whole.
-    list->setColumnWidth(
-        2, list->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 12);
+    // The bookmarks' widths go: a listed date and time is shown whole.
+    m_panel.ResizeRemoteColumns();
     QString root;
     FillRemoteListing(root, true);
     UpdateLogQueueButton();
