@@ -31,14 +31,17 @@ struct CommandLabel {
     const char* text;
     int width; // twips
 };
+// "<" and ">" are targets a pointer can hit (20 pixels at 96 dpi); the
+// words give up what their texts leave free, so the row keeps about its
+// old length and fits the tree column's default width.
 constexpr CommandLabel kCommandLabels[7] = {
-    { "Quit", 555 },
-    { "Mkd", 525 },
-    { "List-a", 825 },
-    { "Queue", 645 },
-    { "<", 135 },
-    { "", 135 }, // the maximum-workers display, not a button
-    { ">", 135 },
+    { "Quit", 450 },
+    { "Mkd", 450 },
+    { "List-a", 630 },
+    { "Queue", 570 },
+    { "<", 300 },
+    { "", 150 }, // the maximum-workers display, not a button
+    { ">", 300 },
 };
 constexpr int kCommandLabelHeight = 180;
 constexpr int kCloseSize = 330; // twips

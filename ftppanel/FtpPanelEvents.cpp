@@ -231,8 +231,8 @@ void FtpPanel::mWorkers_TransferProgress(qint16 WorkerIndex, const QString& sTra
     if (!validWorker(WorkerIndex))
         return;
     const size_t i = size_t(WorkerIndex);
-    lblSpawn[i]->setText(sStats + QLatin1Char('\n') + sFileName + QStringLiteral(" (")
-        + sTransferType + QLatin1Char(')'));
+    SetSpawnText(
+        WorkerIndex, sStats, sFileName + QStringLiteral(" (") + sTransferType + QLatin1Char(')'));
     qsizetype progressRead = 0;
     qsizetype incrementRead = 0;
     const double p = LeadingNumber(sProgress, &progressRead);
@@ -282,7 +282,7 @@ void FtpPanel::mWorkers_Status(qint16 WorkerIndex, const QString& sMsg)
         QString text = sMsg;
         if (WorkerIndex == 0 && text.endsWith(QStringLiteral(" \u00F9")))
             text.back() = QChar(0x2219);
-        lblSpawn[i]->setText(
+        SetSpawnText(WorkerIndex,
             QStringLiteral("w") + QString::number(WorkerIndex) + QLatin1Char(' ') + text);
         fraSpawn[i]->show();
         return;
