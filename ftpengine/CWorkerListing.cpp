@@ -430,7 +430,7 @@ void CWorker::listClosed(bool controlUp)
         // there also when it lists nothing.
         if (m_TransferKind == TransferKind::Download)
             CreateLocalFolders(m_Param[SlotFilePath]);
-        QFile::remove(m_Param[SlotBatch]);
+        platform::RetireQueueFile(m_Param[SlotBatch]);
         RaiseTransferComplete(m_Param[SlotBatch]);
         m_Param[SlotBatch].clear();
         m_Transfer.reset();
