@@ -1,18 +1,26 @@
 # corvane_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <l...>]
-#                  [WINDOW_MANAGER])
+#                  [WINDOW_MANAGER] [SOUND_SERVER])
 # One QtTest executable registered with CTest, run offscreen, or with
 # WINDOW_MANAGER on an X server of its own with a window manager (for what
-# needs real window frames; skipped where those tools are missing); each
-# links the shared test support (tests/support).
+# needs real window frames; skipped where those tools are missing), and with
+# SOUND_SERVER beside a sound server of its own; each links the shared test
+# support (tests/support).
 function(corvane_add_test name)
-  cmake_parse_arguments(T "WINDOW_MANAGER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WINDOW_MANAGER;SOUND_SERVER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test testsupport ${T_LIBS})
   target_compile_definitions(${name} PRIVATE
     CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     CORVANE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+  set(_wrappers)
   if(T_WINDOW_MANAGER)
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/run-with-wm.sh $<TARGET_FILE:${name}>)
+    list(APPEND _wrappers ${CMAKE_SOURCE_DIR}/tests/support/run-with-wm.sh)
+  endif()
+  if(T_SOUND_SERVER)
+    list(APPEND _wrappers ${CMAKE_SOURCE_DIR}/tests/support/run-with-sound.sh)
+  endif()
+  if(_wrappers)
+    add_test(NAME ${name} COMMAND ${_wrappers} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
   else()
     add_test(NAME ${name} COMMAND ${name})

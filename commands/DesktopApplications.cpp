@@ -1,21 +1,20 @@
 #include "commands/DesktopApplications.h"
 
+#include "platform/desktop/DesktopEntry.h"
+#include "platform/files/FolderNames.h"
+#include "platform/files/NativeFile.h"
 #include "platform/shell/PTxShLink.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSet>
-#include <QStandardPaths>
-#include <QUrl>
 
 #include <algorithm>
 
 namespace {
 
-// Desktop entries are small; anything larger is not one.
-constexpr qint64 kLargestEntry = 256 * 1024;
+// mimeapps.list files are small; anything larger is not one.
+constexpr qint64 kLargestList = 256 * 1024;
 
 struct Entry {
     DesktopApplication app;
@@ -26,43 +25,20 @@ struct Entry {
 Entry ReadEntry(const QString& path)
 {
     Entry entry;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const std::optional<DesktopEntry> read = ReadDesktopEntry(path);
+    if (!read)
         return entry;
-    const QString text = QString::fromUtf8(f.read(kLargestEntry));
-    bool inMain = false;
-    QString type;
-    bool hidden = false;
-    for (const QString& raw : text.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inMain = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (!inMain || eq <= 0 || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("Type"))
-            type = value;
-        else if (key == QLatin1String("Name"))
-            entry.app.name = value;
-        else if (key == QLatin1String("Icon"))
-            entry.app.icon = value;
-        else if (key == QLatin1String("Exec"))
-            entry.app.exec = value;
-        else if (key == QLatin1String("Terminal"))
-            entry.app.terminal = value == QLatin1String("true");
-        else if (key == QLatin1String("MimeType"))
-            entry.mimeTypes = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        else if ((key == QLatin1String("NoDisplay") || key == QLatin1String("Hidden"))
-            && value == QLatin1String("true"))
-            hidden = true;
-    }
+    entry.app.name = read->value(QStringLiteral("Name"));
+    entry.app.icon = read->value(QStringLiteral("Icon"));
+    entry.app.exec = read->value(QStringLiteral("Exec"));
+    entry.app.terminal = read->isTrue(QStringLiteral("Terminal"));
+    entry.mimeTypes
+        = read->value(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const bool hidden
+        = read->isTrue(QStringLiteral("NoDisplay")) || read->isTrue(QStringLiteral("Hidden"));
     entry.app.path = path;
-    entry.usable = type == QLatin1String("Application") && !hidden && !entry.app.exec.isEmpty()
-        && !entry.app.name.isEmpty();
+    entry.usable = read->value(QStringLiteral("Type")) == QLatin1String("Application") && !hidden
+        && !entry.app.exec.isEmpty() && !entry.app.name.isEmpty();
     return entry;
 }
 
@@ -91,13 +67,15 @@ QList<DesktopApplication> ApplicationsForMimeType(
     QSet<QString> seen;
     QList<DesktopApplication> apps;
     for (const QString& dir : dataDirs) {
-        const QDir folder(dir + QStringLiteral("/applications"));
-        for (const QString& file :
-            folder.entryList({ QStringLiteral("*.desktop") }, QDir::Files, QDir::Name)) {
-            if (seen.contains(file))
+        const QString folder = dir + QStringLiteral("/applications");
+        // By their bytes; what each name is (a link to a pipe, say) the reader checks.
+        QStringList files = FolderNames(folder);
+        std::sort(files.begin(), files.end());
+        for (const QString& file : std::as_const(files)) {
+            if (!file.endsWith(QLatin1String(".desktop")) || seen.contains(file))
                 continue;
             seen.insert(file);
-            Entry entry = ReadEntry(folder.filePath(file));
+            Entry entry = ReadEntry(folder + QLatin1Char('/') + file);
             const bool opens = std::any_of(entry.mimeTypes.cbegin(), entry.mimeTypes.cend(),
                 [&](const QString& m) { return wanted.contains(m); });
             if (!entry.usable || !opens)
@@ -114,44 +92,35 @@ QList<DesktopApplication> ApplicationsForMimeType(
 }
 
 bool ExecCommandForFile(const DesktopApplication& app, const QString& file, const QString& terminal,
-    QString* program, QStringList* arguments)
+    QString* program, QStringList* arguments, QString* error)
 {
-    bool ok = true;
-    QStringList words = PTxShLink::SplitExec(app.exec, &ok);
-    if (!ok || words.isEmpty() || words.first().isEmpty())
+    const auto refuse = [error](const QString& why) {
+        if (error)
+            *error = why;
         return false;
+    };
+    bool ok = true;
+    QStringList words = SplitExec(app.exec, &ok);
+    if (!ok || words.isEmpty() || words.first().isEmpty())
+        return refuse(QStringLiteral("Its command line cannot be read."));
     const QString first = words.takeFirst();
+    if (const QString why = ExecProgramRefusal(first); !why.isEmpty())
+        return refuse(why);
     PTxShLink::FieldValues values;
     if (!file.isEmpty())
         values.files = QStringList { file };
     values.icon = app.icon;
     values.name = app.name;
     values.location = app.path;
-    QStringList out = PTxShLink::ExpandFieldCodes(words, values);
-    out.prepend(first);
+    *arguments = PTxShLink::ExpandFieldCodes(words, values);
+    *program = first;
     if (app.terminal) {
         // Without a terminal it would die at once, with nothing on screen.
         if (terminal.isEmpty())
-            return false;
-        out.prepend(QStringLiteral("-e"));
-        out.prepend(terminal);
+            return refuse(NoTerminalText(app.name));
+        RunInTerminal(terminal, program, arguments);
     }
-    *program = out.takeFirst();
-    *arguments = out;
     return true;
-}
-
-QString TerminalProgram()
-{
-    const QString chosen = qEnvironmentVariable("TERMINAL").trimmed();
-    if (!chosen.isEmpty()) {
-        const QString found = chosen.contains(QLatin1Char('/'))
-            ? (QFileInfo(chosen).isExecutable() ? chosen : QString())
-            : QStandardPaths::findExecutable(chosen);
-        if (!found.isEmpty())
-            return found;
-    }
-    return QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
 }
 
 QStringList XdgConfigDirs()
@@ -174,12 +143,11 @@ std::optional<DesktopApplication> DefaultApplicationFor(
     for (const QString& dir : dataDirs)
         lists << dir + QStringLiteral("/applications/mimeapps.list");
     for (const QString& path : std::as_const(lists)) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> list = ReadRegularFile(path, kLargestList);
+        if (!list)
             continue;
         bool inDefaults = false;
-        for (const QString& raw :
-            QString::fromUtf8(f.read(kLargestEntry)).split(QLatin1Char('\n'))) {
+        for (const QString& raw : QString::fromUtf8(*list).split(QLatin1Char('\n'))) {
             const QString line = raw.trimmed();
             if (line.startsWith(QLatin1Char('['))) {
                 inDefaults = line == QLatin1String("[Default Applications]");

@@ -26,13 +26,11 @@ QStringList XdgDataDirs();
 // The program and its arguments for opening one file with app: %f %F %u %U
 // become the file (one argument, a URL for %u %U), %i %c %k the entry's icon,
 // name and file, %% a "%", the old codes go. An entry that runs in a terminal
-// is started by `terminal` with "-e". false when the line cannot be read or
-// names no program, or the entry needs a terminal and there is none.
+// is started by `terminal` (TerminalProgram()) with "-e". False, with the
+// reason in error, when the line cannot be read, names no program or names
+// it by a relative path, or the entry needs a terminal and there is none.
 bool ExecCommandForFile(const DesktopApplication& app, const QString& file, const QString& terminal,
-    QString* program, QStringList* arguments);
-// The desktop's terminal: $TERMINAL, else x-terminal-emulator on PATH; empty
-// when there is none.
-QString TerminalProgram();
+    QString* program, QStringList* arguments, QString* error = nullptr);
 
 // The application that the mimeapps.list files (each config dir, then each
 // data dir's applications folder, first wins) name in [Default Applications]

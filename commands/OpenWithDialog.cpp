@@ -1,16 +1,19 @@
 #include "commands/OpenWithDialog.h"
 
+#include "platform/desktop/DesktopEntry.h"
 #include "platform/files/DetachedProcess.h"
 #include "platform/files/NativeName.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/shell/DesktopIcon.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeDatabase>
 #include <QVBoxLayout>
+
+#include <cstring>
 
 OpenWithDialog::OpenWithDialog(
     const QString& file, const QList<DesktopApplication>& apps, QWidget* parent)
@@ -25,7 +28,7 @@ OpenWithDialog::OpenWithDialog(
     layout->addWidget(label);
     m_list = new QListWidget(this);
     for (const DesktopApplication& app : m_apps)
-        m_list->addItem(new QListWidgetItem(QIcon::fromTheme(app.icon), app.name));
+        m_list->addItem(new QListWidgetItem(DesktopIcon(app.icon), app.name));
     if (!m_apps.isEmpty())
         m_list->setCurrentRow(0);
     layout->addWidget(m_list);
@@ -72,8 +75,13 @@ void StartApplicationFor(
 {
     QString program;
     QStringList arguments;
-    const bool ok = ExecCommandForFile(app, file, terminal, &program, &arguments);
-    if (!ok || StartDetachedProcess(program, arguments) != 0)
-        Prompts::instance().messageBox(owner, QMessageBox::Warning, QStringLiteral("Open With"),
-            QStringLiteral("%1 could not be started.").arg(app.name), QMessageBox::Ok);
+    QString why;
+    if (ExecCommandForFile(app, file, terminal, &program, &arguments, &why)) {
+        const int error = StartDetachedProcess(program, arguments);
+        if (error == 0)
+            return;
+        why = QString::fromLocal8Bit(std::strerror(error));
+    }
+    Prompts::instance().messageBox(owner, QMessageBox::Warning, QStringLiteral("Open With"),
+        QStringLiteral("%1 could not be started: %2").arg(app.name, why), QMessageBox::Ok);
 }

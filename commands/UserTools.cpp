@@ -1,5 +1,6 @@
 #include "commands/UserTools.h"
 
+#include "platform/desktop/DesktopEntry.h"
 #include "platform/files/DetachedProcess.h"
 #include "platform/files/FolderNames.h"
 #include "platform/files/NativeFile.h"
@@ -41,13 +42,22 @@ QString StartShortcut(const QString& path, const GoToPathFunction& goToPath)
         const QString target = link.Target();
         return goToPath(target.isEmpty() ? path : target);
     }
-    const QString program = FindProgram(link.Target());
+    if (const QString why = ExecProgramRefusal(link.Target()); !why.isEmpty())
+        return why;
+    QString program = FindProgram(link.Target());
     if (program.isEmpty() || !StatFile(program).isFile)
         return link.Target() + QStringLiteral(" Not Found");
-    const QString folder = link.WorkingDirectory();
     // The arguments keep the bytes of the names put in for placeholders.
-    const int error = StartDetachedProcess(
-        program, link.ArgumentList(), StatFile(folder).isDir ? folder : QString());
+    QStringList arguments = link.ArgumentList();
+    if (link.Terminal()) {
+        const QString terminal = TerminalProgram();
+        if (terminal.isEmpty())
+            return NoTerminalText(link.Name());
+        RunInTerminal(terminal, &program, &arguments);
+    }
+    const QString folder = link.WorkingDirectory();
+    const int error
+        = StartDetachedProcess(program, arguments, StatFile(folder).isDir ? folder : QString());
     return error == 0
         ? QString()
         : QStringLiteral("Cannot start %1: %2")

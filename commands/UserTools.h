@@ -2,9 +2,10 @@
 // Tools menu: the user's own tools (shortcut files in the working folder's
 // `tools` folder) and the disk tools.
 //
-// A tool's program starts with an argument list, never through a shell. When
-// its arguments hold placeholders, the filled-in shortcut is saved as
-// ~tmp.lnk in the Tmp folder and started from there.
+// A tool's program starts with an argument list, never through a shell (in
+// the desktop's terminal when its entry says Terminal=true). When its
+// arguments hold placeholders, the filled-in shortcut is saved as ~tmp.lnk in
+// the Tmp folder and started from there.
 
 #include <QString>
 #include <functional>
@@ -47,7 +48,8 @@ QString RunUserTool(const QString& tag, const ToolPlaceholders& values, const QS
 
 // Starts what a shortcut file names: a program with its arguments in its
 // working folder, or a link's target through goToPath. A file that is no
-// shortcut goes to goToPath as it is.
+// shortcut goes to goToPath as it is. A program named by a relative path, or
+// one that needs a terminal where there is none, is not started.
 QString StartShortcut(const QString& path, const GoToPathFunction& goToPath);
 
 // The desktop's disk utility, empty when none is installed.

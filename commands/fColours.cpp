@@ -107,7 +107,43 @@ QPixmap drawFace(QWidget* w, const FaceColours& colours)
     return pm;
 }
 
+struct ColourValue {
+    const char* name;
+    qint64 firstRun;
+};
+
+ColourValue colourValue(ColourSetting which)
+{
+    switch (which) {
+    case ColourSetting::TreeFore:
+        return { "mnuCCCSHTf", 0 };
+    case ColourSetting::TreeBack:
+        return { "mnuCCCSHTb", 0xFFFFFF };
+    case ColourSetting::ListFore:
+        return { "mnuCCCSHLf", 0 };
+    case ColourSetting::ListBack:
+        return { "mnuCCCSHLb", 0xF4FFFF };
+    case ColourSetting::ViewerFore:
+        return { "mnuCCCVf", 0 };
+    case ColourSetting::ViewerAltFore:
+        return { "mnuCCCVRf", 255 };
+    case ColourSetting::ViewerBack:
+        break;
+    }
+    return { "mnuCCCVb", 0x8000000FLL }; // the system's button face
+}
+
 } // namespace
+
+QString ColourValueName(ColourSetting which)
+{
+    return QString::fromLatin1(colourValue(which).name);
+}
+
+qint64 ReadColourSetting(ColourSetting which)
+{
+    return ReadSettingNumber(ColourValueName(which), colourValue(which).firstRun);
+}
 
 int ColoursHitTest(int x, int y)
 {
@@ -227,11 +263,11 @@ void fColours::cboGr_Click(int index)
     if (index == 0) {
         gPieGradients = qint32(std::lround(value));
         redrawPie();
-        WriteSettingText(QStringLiteral("PieGradients"), QString::number(gPieGradients));
+        WriteSettingText(kPieGradientsValueName, QString::number(gPieGradients));
     } else {
         gPieDecline = float(value / 1000);
         redrawPie();
-        WriteSettingText(QStringLiteral("PieDecline"), SingleText(gPieDecline));
+        WriteSettingText(kPieDeclineValueName, SingleText(gPieDecline));
     }
 }
 
@@ -241,7 +277,7 @@ void fColours::ListLineStyle_Click()
         return;
     gPieLineStyle = ListLineStyle->currentRow();
     redrawPie();
-    WriteSettingText(QStringLiteral("PieLineStyle"), QString::number(gPieLineStyle));
+    WriteSettingText(kPieLineStyleValueName, QString::number(gPieLineStyle));
 }
 
 void fColours::mouseReleaseEvent(QMouseEvent* event)
@@ -251,14 +287,13 @@ void fColours::mouseReleaseEvent(QMouseEvent* event)
     Form_MouseUp(event->button(), PixelsToTwips(this, pos.x()), PixelsToTwips(this, pos.y()));
 }
 
-void fColours::pickColour(
-    ColourSetting which, const char* valueName, QObject* target, quint8 selector)
+void fColours::pickColour(ColourSetting which, QObject* target, quint8 selector)
 {
     const qint32 colour = ShowColorDialog(m_host->Colour(which), target, selector, this,
         [host = m_host] { return host->ActivePanel(); });
     if (colour != -1) {
         m_host->SetColour(which, colour);
-        WriteSettingNumber(QString::fromLatin1(valueName), colour);
+        WriteSettingNumber(ColourValueName(which), colour);
     }
     // Whatever the preview showed, the panels take the colour that counts now.
     applyColours(which);
@@ -316,30 +351,30 @@ void fColours::Form_MouseUp(Qt::MouseButton button, int x, int y)
     switch (area) {
     case 2:
         if (right)
-            pickColour(ColourSetting::TreeBack, "mnuCCCSHTb", m_host->FolderTree(), kPreviewBack);
+            pickColour(ColourSetting::TreeBack, m_host->FolderTree(), kPreviewBack);
         else
-            pickColour(ColourSetting::TreeFore, "mnuCCCSHTf", m_host->FolderTree(), kPreviewFore);
+            pickColour(ColourSetting::TreeFore, m_host->FolderTree(), kPreviewFore);
         break;
     case 3:
         if (right)
-            pickColour(ColourSetting::ViewerBack, "mnuCCCVb", active ? active->rtbViewer : nullptr,
-                kPreviewBack);
+            pickColour(
+                ColourSetting::ViewerBack, active ? active->rtbViewer : nullptr, kPreviewBack);
         else
-            pickColour(ColourSetting::ViewerFore, "mnuCCCVf", active ? active->rtbViewer : nullptr,
+            pickColour(ColourSetting::ViewerFore, active ? active->rtbViewer : nullptr,
                 kPreviewViewerText);
         break;
     case 4:
         if (right)
-            pickColour(ColourSetting::ListBack, "mnuCCCSHLb", active ? active->PTxShList1 : nullptr,
-                kPreviewBack);
+            pickColour(
+                ColourSetting::ListBack, active ? active->PTxShList1 : nullptr, kPreviewBack);
         else
-            pickColour(ColourSetting::ListFore, "mnuCCCSHLf", active ? active->PTxShList1 : nullptr,
-                kPreviewFore);
+            pickColour(
+                ColourSetting::ListFore, active ? active->PTxShList1 : nullptr, kPreviewFore);
         break;
     case 5:
         if (button == Qt::LeftButton)
-            pickColour(ColourSetting::ViewerAltFore, "mnuCCCVRf",
-                active ? active->rtbViewer : nullptr, kPreviewViewerText);
+            pickColour(ColourSetting::ViewerAltFore, active ? active->rtbViewer : nullptr,
+                kPreviewViewerText);
         break;
     default: {
         const int slot = area - 10;
@@ -348,7 +383,7 @@ void fColours::Form_MouseUp(Qt::MouseButton button, int x, int y)
                 this, [host = m_host] { return host->ActivePanel(); });
         if (colour != -1) {
             gPieColours[slot] = colour;
-            WriteSettingText(QStringLiteral("PieColours%1").arg(slot), QString::number(colour));
+            WriteSettingText(PieColourValueName(slot), QString::number(colour));
         }
         redrawPie();
         redrawFace();

@@ -25,6 +25,11 @@ enum class ColourSetting {
     ViewerBack
 };
 
+// The number under the program's settings that keeps a colour, and the
+// stored colour (its first-run value when there is none).
+QString ColourValueName(ColourSetting which);
+qint64 ReadColourSetting(ColourSetting which);
+
 // What the dialog needs of the main window.
 class ColoursHost {
 public:
@@ -63,7 +68,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void pickColour(ColourSetting which, const char* valueName, QObject* target, quint8 selector);
+    void pickColour(ColourSetting which, QObject* target, quint8 selector);
     void applyColours(ColourSetting which);
     void redrawPie();
     void redrawFace();

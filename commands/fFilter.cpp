@@ -75,7 +75,7 @@ fFilter::fFilter(FilterHost* host, QWidget* owner)
         // Load: an edited caption replaces the default.
         const QString edited = ReadSettingText(groupValueName(i), QString());
         chkF[i] = new QCheckBox(edited.isEmpty() ? DefaultFilterGroup(i) : edited, this);
-        chkF[i]->setObjectName(QStringLiteral("chkF%1").arg(i));
+        chkF[i]->setObjectName(groupValueName(i));
         connect(chkF[i], &QCheckBox::toggled, this, [this, i] { chkF_Click(i); });
         chkF[i]->installEventFilter(this);
     }

@@ -9,14 +9,8 @@
 #include "platform/dataprotect/DataProtect.h"
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
-#include "platform/propertybag/CleanFileName.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/timer/CIntervalTimer.h"
-
-namespace {
-const QString kDefaultSiteKey = QStringLiteral("Software\\Bellwick\\Skelvo\\Default");
-const QString kFtpSettings = QStringLiteral("\\Ftp Settings\\");
-} // namespace
 
 CWorker::CWorker(QObject* parent)
     : QObject(parent)
@@ -75,7 +69,7 @@ void CWorker::setSiteKey(const QString& siteKey)
 {
     m_SiteKey = siteKey;
     m_Param[SlotSiteKey] = siteKey;
-    m_SitePrefix = CleanFileName(siteKey);
+    m_CacheSite = siteKey;
 }
 
 void CWorker::StartQueueTimer()
@@ -211,7 +205,7 @@ void CWorker::ReadSiteSettings()
     };
 
     // 1. The defaults.
-    const RegValueList defaults = RegListValues(HKEY_CURRENT_USER, kDefaultSiteKey);
+    const RegValueList defaults = RegListValues(HKEY_CURRENT_USER, kSkelvoDefaultKey);
     if (defaults.isEmpty()) {
         settingsError(siteKey, QStringLiteral("The default site holds no settings"));
         return;
@@ -227,7 +221,7 @@ void CWorker::ReadSiteSettings()
 
     // 2. The site's own values: equal ones are dropped from the site's key.
     handling = 0;
-    const QString siteKeyPath = kSkelvoKey + kFtpSettings + siteKey;
+    const QString siteKeyPath = FtpSiteKeyPath(siteKey);
     const RegValueList own = RegListValues(HKEY_CURRENT_USER, siteKeyPath);
     for (const auto& [name, data] : own) {
         if (name.isEmpty()) {

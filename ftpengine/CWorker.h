@@ -23,6 +23,7 @@
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "ftpengine/TransferGauge.h"
+#include "ftpengine/TypeAText.h"
 
 class CIntervalTimer;
 class QFile;
@@ -56,7 +57,7 @@ public:
     // Gives the worker its relay and builds its sockets, timers and queues.
     void setWorkerEvent(CWorkerEvent* relay);
     void setTransfers(CTransfers* transfers);
-    // Sets m_SiteKey, slot 57 and m_SitePrefix.
+    // Sets m_SiteKey, slot 57 and the site of the cache file names.
     void setSiteKey(const QString& siteKey);
     // The pool's way to make the worker quit: only m_SiteKey changes.
     void setOwnSiteKey(const QString& siteKey) { m_SiteKey = siteKey; }
@@ -141,16 +142,26 @@ private:
     // ends for the queue as a finished one does.
     void endRefusedTransfer();
     // A listing refused (its LIST or its PORT): its connection and file go.
-    void listRefused();
+    // `afterUpload`: the upload's own listing, of its file as a pattern.
+    void listRefused(bool afterUpload = false);
+    // The listing cache file of a folder of the worker's site.
+    QString cacheNameOf(const QString& folder) const;
     void ClearCommandQueues();
     void ReportBrowseDirChange(bool quitting);
     void queueLine(qint32 number, qint32 signedNumber, const QString& verb, const QString& arg);
+    // Takes the first queued line of that command out of the queue; false
+    // when none is queued.
+    bool takeQueued(qint32 command, QString* argument = nullptr);
     void sendImmediate(const QByteArray& line);
     QString typeForFileName(const QString& fileName) const;
     QString portArgument() const;
     void setUpTransfer(std::unique_ptr<CTransfer> t);
     QString TransferListArgument() const;
     void cmdList(const QString& sParam);
+    // TYPE, PORT or PASV and LIST with that argument, as every listing goes.
+    void queueListing(const QString& argument);
+    // Moves what was queued from position `from` on to the front of the queue.
+    void toFrontOfQueue(qsizetype from);
     int makeFolderLevels(QString& folder); // the MKD of each "\" level; their count
     void cmdSize(QString sParam);
     void cmdQuit();
@@ -222,7 +233,13 @@ private:
     void CheckSkipOrOverwrite();
     void sizeReply(qint32 code, const QString& text);
     bool writeDownloadPiece(const char* data, qint64 size);
+    // What a piece of a download puts into the local file: the piece itself,
+    // or in type A its local form (in m_TypeALocal).
+    QByteArrayView localForm(const char* data, qint64 size);
+    // The last CR of a type A download, held for a LF that never came.
+    void finishTypeA();
     void putQueueFileBack();
+    void emptyLocalFile();
     void completeQueueFile();
     QString localPath() const; // in the record form
     QString localFile() const; // the same in the local file's own bytes
@@ -233,6 +250,8 @@ private:
     void FTPSendFile(const QString& path);
     void ws20_SendComplete();
     void sendNextBlock();
+    // One block of the upload's file, in type A in its network form.
+    bool sendBlock(qint64 from, qint64 length);
     void uploadEnd(bool failed); // after the pause that follows the last block
     // The data connection ended while blocks were still to go: the upload
     // fails. False when no upload was under way.
@@ -275,6 +294,20 @@ private:
     void writeListEntry(const QString& entry);
     void listLineTooLong();
     void createBatchFile(const QString& entry);
+    // A child queue file of the current folder transfer; false when it
+    // could not be written (the red line is logged).
+    bool writeChildRecord(const CTransfer& child, bool folder);
+    // Lists a folder as browsing does: CWD into it, a LIST without argument
+    // (some servers read a LIST argument as options and patterns, split at
+    // blanks), then CWD back to where the server was.
+    void listFolderByCwd(const QString& folder);
+    // The reply to a folder listing's CWD in or back out.
+    void folderCwdReply(qint32 code);
+    // A folder transfer's folder that would not open: a link to a file comes
+    // down as that file; anything else fails there with its red line.
+    void folderNotEntered();
+    // An upload's wildcard listing refused: its folder is listed instead.
+    void listUploadedFile();
     void closeListFile();
     // A cache listing counts once its data has ended and its closing reply
     // says it is whole; one cut short is never kept.
@@ -316,7 +349,7 @@ private:
     TransferKind m_TransferKind = TransferKind::None; // SlotTransferType, parsed
     qint32 m_ResumeMode = 0;
     QString m_SiteKey;
-    QString m_SitePrefix;
+    QString m_CacheSite; // the site key the cache file names are made of
 
     IWinsock* ws21 = nullptr;
     IWinsock* ws20 = nullptr;
@@ -360,14 +393,28 @@ private:
     // ask for every arrival of a fast download.
     qint64 m_FtpDelay = 0;
     bool m_InViewFolder = false;
+    // This transfer goes in type A: its line ends are converted, and it is
+    // never resumed or compared by size (its byte counts differ by the CRs).
+    bool m_TypeA = false;
+    TypeAReader m_TypeAReader;
+    QByteArray m_TypeALocal; // reused for every piece
+    bool m_DownloadWritten = false; // a piece of this download reached the local file
+    bool m_LocalMade = false; // this download made its local file (empty)
     std::unique_ptr<QFile> m_UploadFile; // open from the first block to the last
     qint64 m_UploadBlock = 0; // blocks handed to the socket so far
     qint64 m_UploadSent = 0; // bytes handed to the socket so far
     bool m_StorAnswered = false; // STOR's 125/150 has come
+    bool m_UploadFailed = false; // the last upload ended with its red line
     QTimer* m_PauseTimer = nullptr;
     std::function<void()> m_AfterPause;
     bool m_CloseHeld = false; // ws20 closed by the peer during a pause
     QString m_CacheName;
+    enum class FolderCwd { None, Entering, Returning };
+    FolderCwd m_FolderCwd = FolderCwd::None; // what the next CWD reply answers
+    QString m_EnterDir; // the folder a folder listing enters
+    QString m_ReturnDir; // where it goes back to; empty: nowhere
+    QString m_ServerDir; // where the server is, when known
+    QString m_ListOnlyName; // a listing that raises this name's entry alone
     std::unique_ptr<QFile> m_ListFile; // the open cache file of a listing
     qint64 m_ListBytes = 0;
     enum class ListReply { Awaited, Whole, Failed };

@@ -17,7 +17,8 @@ enum class Act {
     SendPass, // queue PASS with slot 2
     SendAcct, // queue ACCT with slot 0
     Quit, // command 8
-    CwdGone, // FtpEvent 25 when the text says the folder is gone
+    LoginRefused, // a red line that says so, then command 8
+    CwdSteps, // a folder listing's own CWD; else FtpEvent 25 when a 550 says the folder is gone
     DataStep, // data connection step (PORT / PASV)
     ResumeYes, // REST answered 350
     ResumeNo, // REST refused
@@ -25,6 +26,7 @@ enum class Act {
     RetrSteps, // download steps (server-to-server); any code
     RntoMoved, // FtpEvent 24 when the item went to another folder
     RntoRefused, // FtpEvent 22 when a rename within its folder was refused
+    RnfrRefused, // the same, the RNTO still queued going with it
     DeleDone, // FtpEvent 24
     RmdDone, // FtpEvent 25
     PwdList, // queue LIST
@@ -53,10 +55,10 @@ constexpr AutomatonRow kAutomaton[] = {
     { CmdUser,       { 331 },                     Act::SendPass },
     { CmdUser,       { 332 },                     Act::SendAcct },
     { CmdPass,       { 332 },                     Act::SendAcct },
-    { CmdUser,       { 530 },                     Act::Quit },
-    { CmdPass,       { 530 },                     Act::Quit },
+    { CmdUser,       { 530 },                     Act::LoginRefused },
+    { CmdPass,       { 530 },                     Act::LoginRefused },
     { CmdPass,       { 230 },                     Act::Login },
-    { CmdCwd,        { 550 },                     Act::CwdGone },
+    { CmdCwd,        { kAny },                    Act::CwdSteps },
     { CmdPort,       { 200, kRefused },           Act::DataStep },
     { CmdPasv,       { 227, kRefused },           Act::DataStep },
     { CmdRest,       { 350 },                     Act::ResumeYes },
@@ -65,7 +67,8 @@ constexpr AutomatonRow kAutomaton[] = {
     { CmdStor,       { kAny },                    Act::StorSteps },
     { CmdRetr,       { kAny },                    Act::RetrSteps },
     { CmdRnto,       { 250 },                     Act::RntoMoved },
-    { CmdRnto,       { 532, 553 },                Act::RntoRefused },
+    { CmdRnfr,       { kRefused },                Act::RnfrRefused },
+    { CmdRnto,       { kRefused },                Act::RntoRefused },
     { CmdDele,       { 250 },                     Act::DeleDone },
     { CmdRmd,        { 250 },                     Act::RmdDone },
     { CmdPwd,        { 257 },                     Act::PwdList },
@@ -134,6 +137,13 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
         case Act::Quit:
             ftpCmd(CmdQuit);
             break;
+        case Act::LoginRefused:
+            // The reply itself is dark green like every other: this line is
+            // the one that tells the user.
+            RaiseAddToLog(
+                QStringLiteral("the server refused the login: ") + m_ReplyLine, LogColour::Red);
+            ftpCmd(CmdQuit);
+            break;
         case Act::Login:
             loginDone();
             break;
@@ -147,9 +157,12 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
         case Act::SendAcct:
             ftpCmd(CmdAcct, m_Param[SlotAccount]);
             break;
-        case Act::CwdGone:
-            if (m_ReplyLine.contains(QLatin1String("No such "), Qt::CaseInsensitive)
-                || m_ReplyLine.contains(QLatin1String(" exist"), Qt::CaseInsensitive))
+        case Act::CwdSteps:
+            if (m_FolderCwd != FolderCwd::None)
+                folderCwdReply(code);
+            else if (code == 550
+                && (m_ReplyLine.contains(QLatin1String("No such "), Qt::CaseInsensitive)
+                    || m_ReplyLine.contains(QLatin1String(" exist"), Qt::CaseInsensitive)))
                 RaiseFtpEvent(FtpEventFolderGone, PendingArgument());
             break;
         case Act::DataStep:
@@ -167,8 +180,15 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
             else if (m_TransferKind == TransferKind::FxpStor)
                 fxpStorReply(code);
             else if (m_TransferKind != TransferKind::FxpStor && code != 110 && code != 125
-                && code != 150 && code != 226 && code != 250)
+                && code != 150 && code != 226 && code != 250) {
+                // The closing reply of an upload already handed over: the
+                // server did not keep what it got.
+                if (isRefusal(code) && m_PendingReplies.first().second && !m_UploadFailed)
+                    RaiseAddToLog(QStringLiteral("upload failed: ") + m_Param[SlotFileName]
+                            + QStringLiteral(" : the server did not keep it: ") + m_ReplyLine,
+                        LogColour::Red);
                 EndTransfer();
+            }
             break;
         case Act::RetrSteps:
             // A plain download ends when its data connection closes.
@@ -184,6 +204,14 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
                 RaiseFtpEvent(
                     FtpEventRenameRefused, m_LastArg + QLatin1Char('|') + PendingArgument());
             break;
+        case Act::RnfrRefused: {
+            // Its RNTO would only be refused in turn; one already sent is,
+            // and its refusal puts the name back.
+            QString to;
+            if (takeQueued(CmdRnto, &to) && !movesToOtherFolder(PendingArgument(), to))
+                RaiseFtpEvent(FtpEventRenameRefused, PendingArgument() + QLatin1Char('|') + to);
+            break;
+        }
         case Act::DeleDone:
             RaiseFtpEvent(FtpEventFileGone, PendingArgument());
             break;
@@ -243,9 +271,8 @@ void CWorker::loginDone()
 
 void CWorker::writeSiteResumeMode(const QString& mode)
 {
-    RegWriteValue(HKEY_CURRENT_USER,
-        kSkelvoKey + QStringLiteral("\\Ftp Settings\\") + m_Param[SlotSiteKey],
-        QStringLiteral("15Resume Mode"), mode, false);
+    RegWriteValue(
+        HKEY_CURRENT_USER, FtpSiteKeyPath(m_Param[SlotSiteKey]), kResumeModeValueName, mode, false);
 }
 
 void CWorker::resumeProbeYes()

@@ -21,6 +21,12 @@ void CWorker::FTPConnect()
     // Not idle while (re)connecting: nothing may be taken up before the login.
     SetReady(false);
     m_AwaitingLogin = true;
+    // A new session starts in the server's login folder and its default type
+    // (A): the type the last session was in must be sent again.
+    m_Param[SlotLastType].clear();
+    m_ServerDir.clear();
+    m_ReturnDir.clear();
+    m_FolderCwd = FolderCwd::None;
     RaiseAddToLog(m_Param[SlotHost] + QLatin1Char(':') + m_Param[SlotPort], LogColour::White, 0);
     ws21->setRemotePort(LeadingInt(m_Param[SlotPort]));
     ws21->setRemoteHost(m_Param[SlotHost]);
@@ -223,15 +229,7 @@ void CWorker::dataConnectionStep(qint32 command, qint32 code)
         if (code == 200)
             return; // a listing: its LIST follows in the queue
         // Without a data connection the LIST would wait for one for good.
-        for (qsizetype k = 0; k < m_CmdNumbers.size(); ++k) {
-            if (m_CmdNumbers[k] == CmdList || m_CmdNumbers[k] == -CmdList) {
-                m_CmdLines.removeAt(k);
-                m_CmdNumbers.removeAt(k);
-                if (k < m_CmdArgs.size())
-                    m_CmdArgs.removeAt(k);
-                break;
-            }
-        }
+        takeQueued(CmdList);
         listRefused();
         return;
     }
@@ -258,6 +256,13 @@ void CWorker::EndTransfer()
         completeQueueFile();
     }
     ClearCommandQueues();
+    // A folder listing's way back went with the queue; the server may be in
+    // the folder all the same.
+    m_FolderCwd = FolderCwd::None;
+    if (!m_ReturnDir.isEmpty()) {
+        queueLine(CmdCwd, CmdCwd, QStringLiteral("CWD"), m_ReturnDir);
+        m_FolderCwd = FolderCwd::Returning;
+    }
     for (const int slot : std::initializer_list<int> { SlotResumeMode, SlotStorPath, SlotRetrPath,
              SlotSizePath, 52, SlotResumeStart, SlotFileDate, SlotFxpPairing, SlotFxpStep,
              SlotTransferType, SlotBatch, SlotFolderTransfer })
@@ -294,7 +299,7 @@ void CWorker::endRefusedTransfer()
         + m_ReplyLine);
 }
 
-void CWorker::listRefused()
+void CWorker::listRefused(bool afterUpload)
 {
     if (ws20List->State() != SckClosed)
         ws20List->Close();
@@ -302,9 +307,12 @@ void CWorker::listRefused()
     m_ListBytes = 0;
     closeListFile();
     m_Param[SlotListArgument].clear();
+    m_ListOnlyName.clear();
     if (!m_Param[SlotFolderTransfer].isEmpty()) {
         RaiseAddToLog(QStringLiteral("List failed."), LogColour::Orange);
         endRefusedTransfer();
+    } else if (afterUpload) {
+        listUploadedFile();
     } else {
         RaiseAddToLog(QStringLiteral("List failed: ") + m_ReplyLine, LogColour::Red);
     }
@@ -317,14 +325,17 @@ void CWorker::dataCommandRefused(qint32 command)
     if (m_PendingReplies.size() > 1 && m_PendingReplies.at(1).second)
         m_PendingReplies.removeAt(1);
     if (command == CmdList) {
-        listRefused();
+        // The listing after an upload names the file as a pattern, which
+        // not every server reads: the folder is listed instead.
+        listRefused(m_TransferKind == TransferKind::None && !m_Param[SlotFileName].isEmpty()
+            && PendingArgument() == TransferListArgument());
         return;
     }
     if (command == CmdRetr && m_TransferKind == TransferKind::Download) {
         RaiseAddToLog(QStringLiteral("Retrieve failed."), LogColour::Orange);
-        // The empty file made for this download goes; one being resumed stays.
+        // The empty file made for this download goes; one that was there stays.
         const QString path = localFile();
-        const bool made = m_Param[SlotResumeStart].isEmpty();
+        const bool made = m_LocalMade;
         endRefusedTransfer();
         const FileStatus status = StatFile(path);
         if (made && status.isFile && status.size == 0)

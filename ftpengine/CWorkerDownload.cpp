@@ -35,6 +35,14 @@ QDateTime listDate(const QString& text)
     return at;
 }
 
+// The throttle: the most bytes a piece takes per second; 0 is no throttle.
+int storedFtpDelay()
+{
+    return LeadingInt(RegReadValue(
+        HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
+                          .toString());
+}
+
 } // namespace
 
 QString CWorker::localPath() const
@@ -55,9 +63,7 @@ QString CWorker::localPathShown() const
 void CWorker::msgUpdateGauge(qint64 bytes, qint64 delay)
 {
     if (delay < 0)
-        delay = LeadingInt(RegReadValue(
-            HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
-                               .toString());
+        delay = storedFtpDelay();
     if (!m_GaugeClock.isValid() || m_GaugeClock.elapsed() >= 1000) {
         m_GaugeClockBase = QTime::currentTime().msecsSinceStartOfDay();
         m_GaugeClock.start();
@@ -105,11 +111,14 @@ void CWorker::ftpTransfer()
     m_TransferPos = 0;
     m_TransferSize = 0;
     m_StorAnswered = false;
+    m_DownloadWritten = false;
+    m_LocalMade = false;
+    m_UploadFailed = false;
+    m_TypeA = typeForFileName(m_Param[SlotFileName]) == QLatin1String("A");
+    m_TypeAReader.clear();
     m_Gauge.clear();
     m_Gauge.readLocale();
-    m_FtpDelay = LeadingInt(RegReadValue(
-        HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("0"), false)
-                                .toString());
+    m_FtpDelay = storedFtpDelay();
     const QString viewFolder = RegReadValue(HKEY_CURRENT_USER, kSkelvoKey,
         QStringLiteral("TmpDownloadPath"), m_AppPath + QStringLiteral("/Tmp"), false)
                                    .toString();
@@ -133,7 +142,10 @@ void CWorker::ftpTransfer()
         const QString folder = m_TransferKind == TransferKind::Upload
             ? m_Param[SlotRemotePath]
             : ToFtpPath(m_Param[SlotRemotePath]);
-        ftpCmd(CmdSize, folder + QLatin1Char('/') + m_Param[SlotFileName]);
+        // A type A download goes whole, so its size is not asked (the server's
+        // count is not the file's).
+        if (m_TransferKind == TransferKind::Upload || !m_TypeA)
+            ftpCmd(CmdSize, folder + QLatin1Char('/') + m_Param[SlotFileName]);
         ftpws20Listen();
         return;
     }
@@ -227,6 +239,13 @@ void CWorker::CheckSkipOrOverwrite()
     const QString path = localPath();
     const FileStatus local = StatFile(localFile());
     const bool hidden = CleanFileName(m_Param[SlotFileName]).startsWith(QLatin1Char('.'));
+    if (m_TypeA && local.exists && local.isFile) {
+        // No part of the local file can be trusted to match the server's.
+        RaiseAddToLog(QStringLiteral("Replacing ") + path + QStringLiteral(" (type A: no resume)"),
+            LogColour::Black);
+        ftpCmd(CmdRetr, QString());
+        return;
+    }
     if (local.exists && local.isFile && !hidden) {
         const qint64 length = local.size;
         m_Param[SlotResumeStart] = QString::number(length);
@@ -275,11 +294,22 @@ void CWorker::CheckSkipOrOverwrite()
         return;
     }
     RaiseAddToLog(QStringLiteral("Creating ") + path, LogColour::Black);
+    m_LocalMade = !local.exists;
     CreateLocalFolders(m_Param[SlotFilePath]);
     QFile created;
     if (OpenFileForWriting(created, localFile(), true))
         created.close();
     ftpCmd(CmdRetr, QString());
+}
+
+void CWorker::emptyLocalFile()
+{
+    QFile file;
+    QString error;
+    if (!OpenFileForWriting(file, localFile(), true, &error) || !file.resize(0))
+        RaiseAddToLog(QStringLiteral("ws20_Close: ") + localPath() + QLatin1Char(' ')
+                + (error.isEmpty() ? file.errorString() : error),
+            LogColour::Red);
 }
 
 void CWorker::putQueueFileBack()
@@ -295,9 +325,32 @@ void CWorker::putQueueFileBack()
         RaiseAddToLog(QStringLiteral("File Put back in Queue"), LogColour::Yellow);
 }
 
-// One piece at m_TransferPos. False when the transfer was dropped.
-bool CWorker::writeDownloadPiece(const char* data, qint64 size)
+QByteArrayView CWorker::localForm(const char* data, qint64 size)
 {
+    if (!m_TypeA)
+        return QByteArrayView(data, size);
+    m_TypeALocal.clear();
+    m_TypeAReader.toLocal(QByteArrayView(data, size), m_TypeALocal);
+    return m_TypeALocal;
+}
+
+void CWorker::finishTypeA()
+{
+    if (!m_TypeA)
+        return;
+    m_TypeALocal.clear();
+    m_TypeAReader.finish(m_TypeALocal);
+    if (!m_TypeALocal.isEmpty() && m_DownloadFile
+        && m_DownloadFile->write(m_TypeALocal) == m_TypeALocal.size())
+        m_TransferPos += m_TypeALocal.size();
+}
+
+// One piece at m_TransferPos. False when the transfer was dropped.
+bool CWorker::writeDownloadPiece(const char* networkData, qint64 networkSize)
+{
+    const QByteArrayView local = localForm(networkData, networkSize);
+    const char* data = local.data();
+    const qint64 size = local.size();
     const QString path = localFile();
     if (!m_DownloadFile) {
         if (m_TransferPos != 0 && StatFile(path).exists) {
@@ -338,6 +391,7 @@ bool CWorker::writeDownloadPiece(const char* data, qint64 size)
             ShutdownWorker();
             return false;
         }
+        m_DownloadWritten = true;
     }
     if (m_DownloadFile->pos() != m_TransferPos && !m_DownloadFile->seek(m_TransferPos)) {
         RaiseAddToLog(QStringLiteral("DataArrival: ")
@@ -374,9 +428,10 @@ void CWorker::ws20_DataArrival(qint64 bytesTotal)
 void CWorker::handleDataPieces()
 {
     const qint64 delay = m_FtpDelay;
-    const bool echo = m_TransferSize < 32000 && m_InViewFolder;
     const qint64 total = m_DataIncoming.size();
     while (m_DataDone < total) {
+        // A file of unknown size (type A asks none) only for its first bytes.
+        const bool echo = m_InViewFolder && m_TransferSize < 32000 && m_TransferPos < 32000;
         const qint64 piece = delay > 0 && total - m_DataDone > delay ? delay : total - m_DataDone;
         const char* data = m_DataIncoming.constData() + m_DataDone;
         m_DataDone += piece;
@@ -422,6 +477,7 @@ void CWorker::ws20_Close()
     ws20->Close();
     RaiseAddToLog(QStringLiteral("Data port ") + m_Param[SlotDataPort] + QStringLiteral(" closed."),
         LogColour::White);
+    finishTypeA();
     if (m_DownloadFile) {
         m_DownloadFile->close();
         m_DownloadFile.reset();
@@ -440,6 +496,10 @@ void CWorker::ws20_CloseDone()
                     + m_Param[SlotTransferType],
                 LogColour::Orange);
         } else {
+            // A download from the start that brought no data is an empty
+            // file: the old one's bytes must not stay under the new date.
+            if (!m_DownloadWritten && m_TransferPos == 0)
+                emptyLocalFile();
             RaiseAddToLog(CleanFileName(m_Param[SlotFileName]) + QLatin1Char(' ')
                     + QString::number(m_TransferPos) + QLatin1Char('/')
                     + QString::number(m_TransferSize) + QStringLiteral(" Date: ")

@@ -12,6 +12,7 @@
 #include "platform/files/ServerText.h"
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"
+#include "platform/propertybag/ListingCacheName.h"
 #include "platform/propertybag/QueueFile.h"
 
 namespace {
@@ -51,6 +52,11 @@ bool CWorker::acceptDataConnection(IWinsock* socket, qint32 requestId, const QSt
             + QString::number(socket->LocalPort()),
         LogColour::White);
     return true;
+}
+
+QString CWorker::cacheNameOf(const QString& folder) const
+{
+    return ListingCacheName(m_CacheSite, folder);
 }
 
 void CWorker::closeListFile()
@@ -109,18 +115,21 @@ void CWorker::handleListLine(const QByteArray& bytes)
         return;
     }
     const QString entry = getListFileInfo(text, m_ListDates);
-    if (!m_Param[SlotListArgument].isEmpty()) {
-        if (!m_Param[SlotBatch].isEmpty()) {
-            createBatchFile(entry);
+    if (!m_Param[SlotFolderTransfer].isEmpty() && !m_Param[SlotBatch].isEmpty()) {
+        createBatchFile(entry);
+        return;
+    }
+    const bool oneName = !m_ListOnlyName.isEmpty();
+    if (!m_Param[SlotListArgument].isEmpty() || oneName) {
+        if (oneName && entry.section(QLatin1Char('\t'), 0, 0) != m_ListOnlyName)
             return;
-        }
         RaiseFtpEvent(FtpEventListEntry,
             (m_Param[SlotRemotePath].isEmpty() ? QStringLiteral("/") : m_Param[SlotRemotePath])
                 + QLatin1Char('\t') + entry);
         return;
     }
     if (!m_ListFile) {
-        m_CacheName = m_SitePrefix + CleanFileName(m_Param[SlotCurrentDir]);
+        m_CacheName = cacheNameOf(m_Param[SlotCurrentDir]);
         if (m_AppPath.isEmpty())
             return;
         const QString path = m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName;
@@ -264,6 +273,119 @@ void CWorker::listLineTooLong()
     SetReady(true);
 }
 
+void CWorker::listFolderByCwd(const QString& folder)
+{
+    m_EnterDir = folder;
+    // Back only where the server is known to be (worker 0 after its PWD).
+    m_ReturnDir = m_ServerDir != folder ? m_ServerDir : QString();
+    m_FolderCwd = FolderCwd::Entering;
+    // Waiting in both modes: nothing may reach the server before it is in.
+    const qsizetype from = m_CmdLines.size();
+    queueLine(CmdCwd, CmdCwd, QStringLiteral("CWD"), folder);
+    toFrontOfQueue(from);
+    SetReady(false);
+}
+
+void CWorker::folderCwdReply(qint32 code)
+{
+    if (m_FolderCwd == FolderCwd::Returning) {
+        if (code < 400)
+            m_ServerDir = m_ReturnDir;
+        m_ReturnDir.clear();
+        m_FolderCwd = FolderCwd::None;
+        return;
+    }
+    m_FolderCwd = FolderCwd::None;
+    // 550: the server has no folder there to enter.
+    if (code == 550) {
+        m_ReturnDir.clear();
+        if (!m_ListOnlyName.isEmpty()) {
+            RaiseAddToLog(QStringLiteral("List failed: ") + m_ReplyLine, LogColour::Orange);
+            m_ListOnlyName.clear();
+        } else {
+            folderNotEntered();
+        }
+        return;
+    }
+    // Any other refusal is no answer about the folder (pyftpdlib enters a
+    // folder whose name is not UTF-8, then fails to say so): it is listed by
+    // its path instead, and the way back is taken all the same.
+    const bool entered = code < 400;
+    m_ServerDir = entered ? m_EnterDir : QString();
+    // The listing goes before anything queued meanwhile, so that the server
+    // is still in the folder when it comes.
+    const qsizetype from = m_CmdLines.size();
+    if (entered)
+        queueListing(QString());
+    else
+        queueListing(m_ListOnlyName.isEmpty() ? TransferListArgument() : m_EnterDir);
+    if (!m_ReturnDir.isEmpty()) {
+        queueLine(CmdCwd, ParamNumber(SlotRapidFire) != 0 ? -CmdCwd : CmdCwd, QStringLiteral("CWD"),
+            m_ReturnDir);
+        m_FolderCwd = FolderCwd::Returning;
+    }
+    toFrontOfQueue(from);
+}
+
+void CWorker::folderNotEntered()
+{
+    QString path = m_Param[SlotRemotePath];
+    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
+        path.chop(1);
+    path = ToFtpPath(path);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString local = m_Param[SlotFilePath];
+    const qsizetype localSlash = local.lastIndexOf(QLatin1Char('/'));
+    if (m_TransferKind != TransferKind::Download || slash < 0 || localSlash <= 0
+        || path.size() == slash + 1) {
+        failTransfer(QStringLiteral("List failed: ") + DisplayServerText(m_Param[SlotRemotePath])
+            + QStringLiteral(" : ") + m_ReplyLine);
+        return;
+    }
+    // A link row comes as a folder record: what it points to may be a file.
+    RaiseAddToLog(DisplayServerText(path) + QStringLiteral(" is no folder to list (") + m_ReplyLine
+            + QStringLiteral("): it comes down as a file"),
+        LogColour::Black);
+    CTransfer child;
+    child.setTransferType(m_Param[SlotTransferType]);
+    child.setSiteKey(m_Param[SlotSiteKey]);
+    child.setFileName(path.mid(slash + 1));
+    child.setRemotePath(slash == 0 ? QString() : path.left(slash));
+    child.setFilePath(local.left(localSlash));
+    const bool written = writeChildRecord(child, false);
+    completeQueueFile();
+    setTransferType(QString());
+    m_Param[SlotFolderTransfer].clear();
+    if (!written)
+        RaiseAddToLog(QStringLiteral("Transfer failed: ") + DisplayServerText(path)
+                + QStringLiteral(" : not queued as a file"),
+            LogColour::Red);
+    RaiseStatus(QStringLiteral("Idle"));
+}
+
+void CWorker::listUploadedFile()
+{
+    const QString folder = ToFtpPath(m_Param[SlotRemotePath]);
+    RaiseAddToLog(QStringLiteral("The server lists no pattern (") + m_ReplyLine
+            + QStringLiteral("): listing the folder for ") + m_Param[SlotFileName],
+        LogColour::Black);
+    m_ListOnlyName = m_Param[SlotFileName];
+    listFolderByCwd(folder.isEmpty() ? QStringLiteral("/") : folder);
+}
+
+bool CWorker::writeChildRecord(const CTransfer& child, bool folder)
+{
+    const QString parentName
+        = m_Param[SlotBatch].mid(m_Param[SlotBatch].lastIndexOf(QLatin1Char('/')) + 1);
+    const QString stem = parentName.left(parentName.size() - platform::kQueueNameTail)
+        + QLatin1Char(folder ? '1' : '0');
+    QString error;
+    if (!platform::WriteQueueFileWithStem(m_AppPath, stem, child, &error).isEmpty())
+        return true;
+    RaiseAddToLog(QStringLiteral("createBatchFile: 0 : ") + error, LogColour::Red);
+    return false;
+}
+
 void CWorker::createBatchFile(const QString& entry)
 {
     const QStringList fields = entry.split(QLatin1Char('\t'));
@@ -282,9 +404,6 @@ void CWorker::createBatchFile(const QString& entry)
     const QString localName = CleanFileName(name);
     if (localName.isEmpty() || localName == QLatin1String(".") || localName == QLatin1String(".."))
         return;
-    const QString parentName
-        = m_Param[SlotBatch].mid(m_Param[SlotBatch].lastIndexOf(QLatin1Char('/')) + 1);
-    QString stem = parentName.left(parentName.size() - platform::kQueueNameTail);
     const QString type = m_Param[SlotTransferType];
     // A folder record's type is not checked at set-up: read it here ignoring case.
     const TransferKind kind = ParseTransferType(type, Qt::CaseInsensitive);
@@ -300,17 +419,14 @@ void CWorker::createBatchFile(const QString& entry)
                                    : m_Param[SlotFilePath] + QLatin1Char('/') + localName);
         if (!toServer)
             CreateLocalFolders(child.FilePath());
-        stem += QLatin1Char('1');
+        writeChildRecord(child, true);
     } else {
         child.setFileName(name);
         child.setRemotePath(m_Param[SlotRemotePath]);
         child.setFilePath(fromServer ? m_Param[SlotFxpPairing] : m_Param[SlotFilePath]);
         child.setFileDate(fields[3]);
-        stem += QLatin1Char('0');
+        writeChildRecord(child, false);
     }
-    QString error;
-    if (platform::WriteQueueFileWithStem(m_AppPath, stem, child, &error).isEmpty())
-        RaiseAddToLog(QStringLiteral("createBatchFile: 0 : ") + error, LogColour::Red);
 }
 
 void CWorker::listReply(qint32 code)
@@ -405,10 +521,10 @@ void CWorker::listClosed(bool controlUp)
             LogColour::White);
     }
     if (!m_ListFile && m_Param[SlotListArgument].isEmpty() && m_Param[SlotFolderTransfer].isEmpty()
-        && !m_AppPath.isEmpty()) {
+        && m_ListOnlyName.isEmpty() && !m_AppPath.isEmpty()) {
         // An empty folder is a listing too: without its (empty) cache file the
         // client would go on showing the folder it listed before.
-        m_CacheName = m_SitePrefix + CleanFileName(m_Param[SlotCurrentDir]);
+        m_CacheName = cacheNameOf(m_Param[SlotCurrentDir]);
         platform::MakePrivateFolder(m_AppPath + QStringLiteral("/FtpCache"));
         m_ListFile
             = std::make_unique<QFile>(m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName);
@@ -436,6 +552,7 @@ void CWorker::listClosed(bool controlUp)
         m_Transfer.reset();
     }
     m_Param[SlotListArgument].clear();
+    m_ListOnlyName.clear();
     m_ListBytes = 0;
     RaiseStatus(QStringLiteral("Idle"));
     resetWatch();

@@ -3,13 +3,13 @@
 #include "ftpengine/CWorker.h"
 
 #include <QFile>
+#include <algorithm>
 
 #include "ftpengine/CTransfers.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/files/ServerText.h"
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
-#include "platform/propertybag/CleanFileName.h"
 #include "platform/timer/CIntervalTimer.h"
 
 namespace {
@@ -183,6 +183,22 @@ void CWorker::queueLine(qint32 number, qint32 signedNumber, const QString& verb,
     m_CmdArgs.append(arg);
 }
 
+bool CWorker::takeQueued(qint32 command, QString* argument)
+{
+    for (qsizetype k = 0; k < m_CmdNumbers.size(); ++k) {
+        if (qAbs(m_CmdNumbers[k]) != command)
+            continue;
+        if (argument)
+            *argument = m_CmdArgs.value(k);
+        m_CmdLines.removeAt(k);
+        m_CmdNumbers.removeAt(k);
+        if (k < m_CmdArgs.size())
+            m_CmdArgs.removeAt(k);
+        return true;
+    }
+    return false;
+}
+
 void CWorker::sendImmediate(const QByteArray& line)
 {
     if (ws21)
@@ -348,7 +364,7 @@ void CWorker::cmdQuit()
 void CWorker::cmdList(const QString& sParam)
 {
     m_Param[SlotListArgument] = sParam;
-    m_CacheName = m_SitePrefix + CleanFileName(m_Param[SlotCurrentDir]);
+    m_CacheName = cacheNameOf(m_Param[SlotCurrentDir]);
     const QString cacheDir = m_AppPath + QStringLiteral("/FtpCache/");
     if (!sParam.isEmpty()) {
         if (!m_AppPath.isEmpty() && QFile::exists(cacheDir + m_CacheName))
@@ -366,13 +382,29 @@ void CWorker::cmdList(const QString& sParam)
     }
     if (ws20List && ws20List->State() != SckClosed)
         return; // a listing is under way: this one is dropped
+    queueListing(sParam);
+}
+
+void CWorker::queueListing(const QString& argument)
+{
     ftpCmd(CmdType, QString());
     m_ListReply = ListReply::Awaited;
     m_ListHeld = false;
     // A waiting command: positive in both modes. It follows PORT or PASV,
     // once the listing socket is ready for them.
     ftpws20ListListen(
-        [this, sParam] { queueLine(CmdList, CmdList, QStringLiteral("LIST"), sParam); });
+        [this, argument] { queueLine(CmdList, CmdList, QStringLiteral("LIST"), argument); });
+}
+
+void CWorker::toFrontOfQueue(qsizetype from)
+{
+    const auto rotate = [from](auto& list) {
+        if (from > 0 && from < list.size())
+            std::rotate(list.begin(), list.begin() + from, list.end());
+    };
+    rotate(m_CmdLines);
+    rotate(m_CmdNumbers);
+    rotate(m_CmdArgs);
 }
 
 int CWorker::makeFolderLevels(QString& folder)
@@ -514,7 +546,10 @@ void CWorker::setUpTransfer(std::unique_ptr<CTransfer> t)
     m_Param[SlotBatch] = t->Batch();
     setTransferType(t->TransferType());
     m_Param[SlotFileName] = t->FileName();
-    m_Param[SlotCurrentDir] = t->RemotePath();
+    // The browsing worker's current folder stays the one it shows: a listing
+    // or a reconnection after the transfer is of that folder, not this one.
+    if (m_WorkerIndex != 0)
+        m_Param[SlotCurrentDir] = t->RemotePath();
     m_Param[SlotRemotePath] = t->RemotePath();
     m_Param[SlotFileDate] = t->FileDate();
     const QString remoteFile = ToFtpPath(t->RemotePath()) + QLatin1Char('/') + t->FileName();
@@ -572,6 +607,7 @@ void CWorker::setUpTransfer(std::unique_ptr<CTransfer> t)
     m_Param[SlotRetrPath].clear();
     m_Param[SlotStorPath].clear();
     m_Param[SlotFxpPairing] = m_TransferKind == TransferKind::FxpRetr ? t->FilePath() : QString();
-    m_Param[SlotListArgument] = TransferListArgument();
-    ftpCmd(CmdList, QString());
+    m_Param[SlotListArgument].clear();
+    const QString folder = ToFtpPath(t->RemotePath());
+    listFolderByCwd(folder.isEmpty() ? QStringLiteral("/") : folder);
 }

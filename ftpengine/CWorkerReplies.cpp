@@ -163,8 +163,7 @@ void CWorker::reportNewFolder()
         listed = m_Param[SlotListArgument];
         name = made.mid(slash + 1);
         // The listing of the folder it was made in is stale now.
-        const QString parentCache
-            = m_SitePrefix + CleanFileName(listed.isEmpty() ? QStringLiteral("/") : listed);
+        const QString parentCache = cacheNameOf(listed.isEmpty() ? QStringLiteral("/") : listed);
         if (!m_AppPath.isEmpty() && QFile::exists(cacheDir + parentCache))
             QFile::remove(cacheDir + parentCache);
     }
@@ -195,6 +194,7 @@ void CWorker::getFTPPathFromStr(QString& line)
     }
     line = path;
     m_Param[SlotCurrentDir] = path;
+    m_ServerDir = path;
     if (m_WorkerIndex == 0)
         RaiseFtpEvent(FtpEventCurrentDir, path);
 }
@@ -204,6 +204,12 @@ void CWorker::ws21_Error(int number, const QString& description)
     if (m_ListCloseHeld && !finishListSteps())
         return;
     RaiseAddToLog(QString::number(number) + QLatin1Char(':') + description, LogColour::Orange);
+    // The orange line is the socket's word; this one tells the user.
+    if (number == WinsockError::ConnectionRefused)
+        RaiseAddToLog(QStringLiteral("the connection was refused: ") + m_Param[SlotHost]
+                + QLatin1Char(':') + m_Param[SlotPort] + QStringLiteral(" (")
+                + QString::number(number) + QLatin1Char(':') + description + QLatin1Char(')'),
+            LogColour::Red);
     HandleSocketError(number);
 }
 

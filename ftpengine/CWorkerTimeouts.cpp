@@ -113,9 +113,12 @@ void CWorker::finishInterruptedTransfer()
         // Bytes the data connection still holds are the file's too.
         if (m_DownloadFile && ws20 && ws20->BytesReceived() > 0) {
             ws20->GetData(m_DataIncoming);
-            if (m_DownloadFile->write(m_DataIncoming) == m_DataIncoming.size())
-                m_TransferPos += m_DataIncoming.size();
+            const QByteArrayView local
+                = localForm(m_DataIncoming.constData(), m_DataIncoming.size());
+            if (m_DownloadFile->write(local.data(), local.size()) == local.size())
+                m_TransferPos += local.size();
         }
+        finishTypeA();
         if (m_DownloadFile) {
             m_DownloadFile->close();
             m_DownloadFile.reset();

@@ -46,7 +46,9 @@ void CWorker::FTPSendFile(const QString& path)
 {
     const FileStatus info = StatFile(path);
     m_TransferSize = info.exists ? info.size : 0;
-    RaiseAddToLog(QString::number(m_TransferSize) + QStringLiteral(" bytes."), LogColour::Black);
+    // The file's length, before anything went: no count of what arrived.
+    RaiseAddToLog(
+        QString::number(m_TransferSize) + QStringLiteral(" bytes to send."), LogColour::Black);
     const qint64 delay = m_FtpDelay;
     const qint64 block = delay > 0 ? delay : m_BlockSize;
     m_UploadFile = std::make_unique<QFile>();
@@ -68,7 +70,7 @@ void CWorker::FTPSendFile(const QString& path)
         return;
     }
     const qint64 length = std::min(block, m_TransferSize);
-    if (ws20->SendFileData(m_UploadFile->handle(), 0, length))
+    if (sendBlock(0, length))
         m_UploadSent = length;
     else
         ws20->SendData(QByteArray()); // nothing goes out; the next block reports it
@@ -101,7 +103,7 @@ void CWorker::sendNextBlock()
     resetWatch();
     ++m_UploadBlock;
     const auto sendAt = [this](qint64 from, qint64 length) {
-        if (!ws20->SendFileData(m_UploadFile->handle(), from, length)) {
+        if (!sendBlock(from, length)) {
             RaiseAddToLog(
                 m_Param[SlotTransferType] + QStringLiteral(" failed: ") + m_Param[SlotFileName],
                 LogColour::Red);
@@ -140,13 +142,26 @@ void CWorker::sendNextBlock()
     pauseThen(300, [this, failed] { uploadEnd(failed); });
 }
 
+bool CWorker::sendBlock(qint64 from, qint64 length)
+{
+    if (!m_TypeA)
+        return ws20->SendFileData(m_UploadFile->handle(), from, length);
+    if (!m_UploadFile->seek(from))
+        return false;
+    const QByteArray local = m_UploadFile->read(length);
+    return local.size() == length && ws20->SendData(TypeANetworkForm(local));
+}
+
 bool CWorker::uploadCut()
 {
     if (m_TransferKind != TransferKind::Upload || !m_UploadFile)
         return false;
+    // What left this side may still have been in the network when the
+    // connection ended: the server has at most that much, and said nothing.
     RaiseAddToLog(m_Param[SlotTransferType] + QStringLiteral(" failed: ") + m_Param[SlotFileName]
-            + QStringLiteral(" : the data connection ended at byte ")
-            + QString::number(m_UploadSent),
+            + QStringLiteral(" : the data connection ended; the server has at most ")
+            + QString::number(m_UploadSent) + QStringLiteral(" of ")
+            + QString::number(m_TransferSize) + QStringLiteral(" bytes, not confirmed"),
         LogColour::Red);
     m_UploadFile.reset();
     ws20->Close();
@@ -172,6 +187,7 @@ void CWorker::uploadEnd(bool failed)
 
 void CWorker::uploadClosed(bool failed)
 {
+    m_UploadFailed = failed; // a refusal in its closing reply adds nothing then
     if (!failed)
         RaiseAddToLog(m_Param[SlotTransferType] + QStringLiteral("ed ") + m_Param[SlotFileName],
             LogColour::Black);

@@ -38,7 +38,7 @@ QString BookmarkKey(const QString& fullPath)
 
 QString DefaultSiteKey()
 {
-    return kSkelvoKey + QStringLiteral("\\Default");
+    return kSkelvoDefaultKey;
 }
 
 QStringList BookmarkChildren(const QString& fullPath)

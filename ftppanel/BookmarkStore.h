@@ -6,9 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/registry/SettingsKeys.h"
+
 struct FtpClipboardAddress;
 
-inline const QString kBookmarkRootText = QStringLiteral("Ftp Settings");
+inline const QString kBookmarkRootText = kFtpSitesKeyName;
+// The panel's tab while it shows the bookmarks (the engine library's title).
+inline const QString kBookmarksTabCaption = QStringLiteral("Skelvo");
 inline const QString kNewSiteFolderName = QStringLiteral("New Site Folder");
 inline const QString kNewSiteName = QStringLiteral("New Site");
 

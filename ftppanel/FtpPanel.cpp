@@ -10,6 +10,7 @@
 
 #include "ftppanel/FtpLabelButton.h"
 #include "ftppanel/FtpViewItems.h"
+#include "ftppanel/SiteSettingRules.h"
 #include "panel/PanelColours.h"
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
@@ -21,7 +22,8 @@
 
 namespace {
 
-const QString kDefaultSiteKey = kSkelvoKey + QStringLiteral("\\Default");
+// Present once the default site was seeded.
+const QString kReconnectAttemptsValue = QStringLiteral("95Reconnect Attempts");
 // The name cannot resolve, so an unedited default site never reaches a
 // real host.
 const QString kDefaultHost = QStringLiteral("ftp.example.invalid");
@@ -178,32 +180,34 @@ void FtpPanel::buildControls()
 
 bool FtpPanel::SeedDefaultSite()
 {
-    const QString marker = RegReadValue(HKEY_CURRENT_USER, kDefaultSiteKey,
-        QStringLiteral("95Reconnect Attempts"), QString(), false)
+    const QString marker = RegReadValue(
+        HKEY_CURRENT_USER, kSkelvoDefaultKey, kReconnectAttemptsValue, QString(), false)
                                .toString();
     if (!marker.isEmpty())
         return false;
-    const std::pair<const char*, QString> values[] = {
-        { "", kDefaultHost },
-        { "1USER", QStringLiteral("anonymous") },
-        { "2PASS", platform::ProtectText(kDefaultAnonymousPassword) },
-        { "15Resume Mode", QStringLiteral("2") },
-        { "4Initial Dir", QString() },
-        { "44PASV Mode", QStringLiteral("1") },
-        { "81PORT", QStringLiteral("21") },
-        { "41Connect Retries", QStringLiteral("1") },
-        { "94Auto-Reconnect", QStringLiteral("1") },
-        { "95Reconnect Attempts", QStringLiteral("3") },
-        { "42Retry Delay", QStringLiteral("5") },
-        { "43Maximum Workers", QStringLiteral("3") },
-        { "46Worker Timeout", QStringLiteral("60") },
-        { "39Command Timeout", QStringLiteral("30") },
-        { "45Rapid Fire Mode", QStringLiteral("0") },
-        { "47Stay Connected", QStringLiteral("NOOP") },
-        { "65ASCII Files", QStringLiteral("*.txt") },
+    const std::pair<QString, QString> values[] = {
+        { QString(), kDefaultHost },
+        { kUserValueName, QStringLiteral("anonymous") },
+        { kPasswordValueName, platform::ProtectText(kDefaultAnonymousPassword) },
+        { kResumeModeValueName, QStringLiteral("2") },
+        { kInitialDirValueName, QString() },
+        { QStringLiteral("44PASV Mode"), QStringLiteral("1") },
+        { kPortValueName, QStringLiteral("21") },
+        { QStringLiteral("41Connect Retries"), QStringLiteral("1") },
+        { QStringLiteral("94Auto-Reconnect"), QStringLiteral("1") },
+        { kReconnectAttemptsValue, QStringLiteral("3") },
+        { QStringLiteral("42Retry Delay"), QStringLiteral("5") },
+        { kMaxWorkersValueName, QStringLiteral("3") },
+        { QStringLiteral("46Worker Timeout"), QStringLiteral("60") },
+        { QStringLiteral("39Command Timeout"), QStringLiteral("30") },
+        { QStringLiteral("45Rapid Fire Mode"), QStringLiteral("0") },
+        { QStringLiteral("47Stay Connected"), QStringLiteral("NOOP") },
+        // No file goes in type A unless the user names it: on Linux a text
+        // file's line ends are the network's only after a conversion.
+        { kAsciiFilesValueName, QString() },
     };
     for (const auto& [name, value] : values)
-        RegWriteValue(HKEY_CURRENT_USER, kDefaultSiteKey, QString::fromLatin1(name), value, false);
+        RegWriteValue(HKEY_CURRENT_USER, kSkelvoDefaultKey, name, value, false);
     return true;
 }
 

@@ -184,6 +184,8 @@ private:
     void folderGone(const QString& sParam);
     void connected();
     QString cacheFolder() const;
+    // The site whose cache files the panel reads: the engine's, else the tree's.
+    QString cacheSite() const;
     void showListingProgress();
     void addQueueFileRows(); // the site's queue files not taken yet
     void flushPendingRows();

@@ -8,7 +8,6 @@
 #include "panel/fPanel.h"
 #include "platform/helpers/mFunctionsEx.h"
 #include "platform/prompts/Prompts.h"
-#include "platform/registry/SettingsStore.h"
 #include "platform/timer/CIntervalTimer.h"
 
 namespace {
@@ -90,14 +89,4 @@ void FtpPanel::tmrPie_Timer()
 void FtpPanel::GoUp()
 {
     m_client->AddCommand(CmdCdup, QString(), 0);
-}
-
-void FtpPanel::Unload()
-{
-    // A panel that never sorted leaves the saved column to the others.
-    if (lSortColumn == 0)
-        return;
-    WriteSettingText(QStringLiteral("FTPSortorder"),
-        gFtpSortOrder ? QStringLiteral("True") : QStringLiteral("False"));
-    WriteSettingText(QStringLiteral("FTPSortcolumn"), QString::number(lSortColumn));
 }

@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include "ftppanel/BookmarkStore.h"
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpViewItems.h"
 #include "panel/PanelHost.h"
@@ -266,6 +267,10 @@ void FtpPanel::mWorkers_Closed(qint16 WorkerIndex)
         m_panel.bConnected = false;
         UpdateLogQueueButton();
         ShowBookmarkTree();
+        // Also when the tree never left the bookmarks (a connection refused):
+        // the tab names what the panel shows, not the site.
+        if (PanelHost* h = m_panel.host())
+            h->SetTabCaption(&m_panel, kBookmarksTabCaption);
     } else {
         fraFTP_Resize(1);
     }

@@ -9,6 +9,7 @@
 #include "ftppanel/FtpLabelButton.h"
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpViewItems.h"
+#include "ftppanel/SiteSettingRules.h"
 #include "panel/fPanel.h"
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/prompts/Prompts.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const QString kMaxWorkersValue = QStringLiteral("43Maximum Workers");
 constexpr int kSpawnRow = 450; // twips per worker frame
 constexpr int kFrameHeight = 420;
 constexpr int kMostWorkers = 6;
@@ -26,7 +26,8 @@ constexpr int kSmallestText = 6; // pixels
 int maxWorkersIn(const QString& keyPath, const QString& fallback)
 {
     return int(LeadingNumber(
-        RegReadValue(HKEY_CURRENT_USER, keyPath, kMaxWorkersValue, fallback, false).toString()));
+        RegReadValue(HKEY_CURRENT_USER, keyPath, kMaxWorkersValueName, fallback, false)
+            .toString()));
 }
 
 enum Command { Quit = 0, Mkd = 1, ListAll = 2, LogQueue = 3, Fewer = 4, Count = 5, More = 6 };
@@ -35,7 +36,7 @@ enum Command { Quit = 0, Mkd = 1, ListAll = 2, LogQueue = 3, Fewer = 4, Count = 
 
 int FtpPanel::DefaultMaxWorkers()
 {
-    return maxWorkersIn(kSkelvoKey + QStringLiteral("\\Default"), QStringLiteral("3"));
+    return maxWorkersIn(kSkelvoDefaultKey, QStringLiteral("3"));
 }
 
 int FtpPanel::SiteMaxWorkers() const
@@ -258,7 +259,7 @@ void FtpPanel::cmdFTP_Click(int Index)
         if (m_panel.bConnected) {
             const int wanted = SiteMaxWorkers() + (Index == More ? 1 : -1);
             if (wanted >= 0 && wanted <= kMostWorkers) {
-                RegWriteValue(HKEY_CURRENT_USER, SiteKeyPath(), kMaxWorkersValue,
+                RegWriteValue(HKEY_CURRENT_USER, SiteKeyPath(), kMaxWorkersValueName,
                     QString::number(wanted), false);
                 m_client->setMaxWorkers(wanted);
                 fraFTP_Resize(1);

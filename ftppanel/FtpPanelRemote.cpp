@@ -12,7 +12,7 @@
 #include "ftppanel/FtpViewItems.h"
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
-#include "platform/propertybag/CleanFileName.h"
+#include "platform/propertybag/ListingCacheName.h"
 #include "platform/shell/PTxShList.h"
 
 namespace {
@@ -204,12 +204,12 @@ void FtpPanel::fillFromCache(QString& sText)
     // one by the time it arrives.
     const bool namedFolder = fields.size() == 2 || fields.size() == 5;
     const QString folder = normalFolder(namedFolder ? fields[0] : ItemKey(tree->currentItem()));
-    const QString name
-        = sText.isEmpty() ? CleanFileName(m_client->SiteKey()) + QLatin1Char('_') : fields.value(1);
+    const QString site = cacheSite();
+    const QString name = sText.isEmpty() ? ListingCacheName(site, folder) : fields.value(1);
     sText = name;
-    // The engine's names are plain file names inside the cache folder.
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
-        || name == QLatin1String("..") || cacheFolder().isEmpty())
+    // A cache file is read only for the folder it was written for; that also
+    // keeps the name a plain file name inside the cache folder.
+    if (name != ListingCacheName(site, namedFolder ? fields[0] : folder) || cacheFolder().isEmpty())
         return;
     QFile cache(cacheFolder() + QLatin1Char('/') + name);
     if (!QFileInfo(cache.fileName()).isFile())
@@ -380,16 +380,21 @@ void FtpPanel::RefillRemoteList()
     m_panel.lblHdr[1]->setText(QString::number(m_panel.lvArray[0]->topLevelItemCount()));
 }
 
+QString FtpPanel::cacheSite() const
+{
+    const QString engines = m_client->SiteKey();
+    return engines.isEmpty() ? SiteKey() : engines;
+}
+
 void FtpPanel::PurgeFtpCache(const QString& sRemotePath, bool onlyThisFolder)
 {
     const QString folder = cacheFolder();
-    const QString prefix = sSitePrefix.isEmpty() ? CleanFileName(m_client->SiteKey()) : sSitePrefix;
-    if (folder.isEmpty() || prefix.isEmpty())
+    const QString site = cacheSite();
+    if (folder.isEmpty() || site.isEmpty())
         return;
-    // The engine names a folder's cache file after the site and the folder;
-    // the root is "/" also when the caller's path is empty (a file of the root).
-    const QString name
-        = prefix + CleanFileName(sRemotePath.isEmpty() ? QStringLiteral("/") : sRemotePath);
+    // The root is "/" also when the caller's path is empty (a file of the root).
+    const QString remote = sRemotePath.isEmpty() ? QStringLiteral("/") : sRemotePath;
+    const QString name = ListingCacheName(site, remote);
     const QDir dir(folder);
     const auto remove = [&](const QString& file) {
         QFile f(dir.filePath(file));
@@ -402,10 +407,11 @@ void FtpPanel::PurgeFtpCache(const QString& sRemotePath, bool onlyThisFolder)
         return;
     if (onlyThisFolder)
         return;
-    // Names are compared as text: a site prefix may hold "[" and "]".
+    // Names are compared as text: a site key may hold "[" and "]".
+    const QString below = ListingCachePrefix(site, remote);
     const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& file : files) {
-        if (file.startsWith(name) && !remove(file))
+        if (file.startsWith(below) && !remove(file))
             return;
     }
 }

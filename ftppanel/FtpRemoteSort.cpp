@@ -1,4 +1,5 @@
-// Sorting the remote list: by one column, folders first.
+// Sorting the remote list: by one column, folders first; the column and order
+// every remote list starts from are kept in the settings.
 #include <QTreeWidget>
 #include <algorithm>
 #include <utility>
@@ -14,6 +15,9 @@ bool FtpPanel::gFtpSortOrder = false;
 namespace {
 
 enum RemoteColumn { NameColumn = 1, SizeColumn = 2, DateColumn = 3, AttributesColumn = 4 };
+
+const QString kSortOrderValue = QStringLiteral("FTPSortorder");
+const QString kSortColumnValue = QStringLiteral("FTPSortcolumn");
 
 // Sizes compare as text padded to this many digits: every 64-bit size fits.
 constexpr int kSizeDigits = 20;
@@ -80,10 +84,8 @@ void FtpPanel::SortRemoteList(int& lColumn)
     if (lColumn != 0 && lColumn == lSortColumn)
         gFtpSortOrder = !gFtpSortOrder;
     if (lSortColumn == 0) {
-        gFtpSortOrder
-            = readSortOrder(ReadSettingText(QStringLiteral("FTPSortorder"), QStringLiteral("0")));
-        lSortColumn
-            = readSortColumn(ReadSettingText(QStringLiteral("FTPSortcolumn"), QStringLiteral("1")));
+        gFtpSortOrder = readSortOrder(ReadSettingText(kSortOrderValue, QStringLiteral("0")));
+        lSortColumn = readSortColumn(ReadSettingText(kSortColumnValue, QStringLiteral("1")));
     }
     if (lColumn == 0)
         lColumn = lSortColumn;
@@ -129,4 +131,14 @@ void FtpPanel::SortRemoteList(int& lColumn)
     for (const Entry& e : entries)
         rows.append(e.row);
     list->addTopLevelItems(rows);
+}
+
+void FtpPanel::Unload()
+{
+    // A panel that never sorted leaves the saved column to the others.
+    if (lSortColumn == 0)
+        return;
+    WriteSettingText(
+        kSortOrderValue, gFtpSortOrder ? QStringLiteral("True") : QStringLiteral("False"));
+    WriteSettingText(kSortColumnValue, QString::number(lSortColumn));
 }

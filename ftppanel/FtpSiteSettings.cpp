@@ -98,7 +98,7 @@ void FtpBookmarks::ShowSettingsRows(QTreeWidgetItem* node)
         m_panel.lblHdr[1]->setText(QString::number(list->topLevelItemCount()));
     if (PanelHost* host = m_panel.host()) {
         host->SetCaption(QStringLiteral("Ftp Bookmarks"));
-        host->SetTabCaption(&m_panel, QStringLiteral("Skelvo"));
+        host->SetTabCaption(&m_panel, kBookmarksTabCaption);
     }
     // The label column stands left of the value.
     QHeaderView* columns = list->header();

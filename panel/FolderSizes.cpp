@@ -1,5 +1,6 @@
 #include "panel/FolderSizes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/helpers/LeadingNumber.h"
@@ -7,11 +8,13 @@
 
 QHash<QString, double> gFolderSizeCache;
 QHash<QString, qint64> gPieKeyCache;
+QHash<QString, double> gAllocatedSizeCache;
 
 void ResetFolderSizeCaches()
 {
     gFolderSizeCache.clear();
     gPieKeyCache.clear();
+    gAllocatedSizeCache.clear();
 }
 
 qint64 FolderSizeLookup(const QString& path)
@@ -36,6 +39,36 @@ void FileSizeStore(const QString& path, qint64 kb)
 qint64 FileSizeLookup(const QString& path)
 {
     return gPieKeyCache.value(path, 0);
+}
+
+void AllocatedSizeStore(const QString& path, double kb)
+{
+    gAllocatedSizeCache.insert(path, kb);
+}
+
+qint64 AllocatedSizeLookup(const QString& path)
+{
+    const auto it = gAllocatedSizeCache.constFind(path);
+    if (it == gAllocatedSizeCache.constEnd())
+        return -2;
+    return qint64(std::nearbyint(it.value()));
+}
+
+VolumeRootTotals VolumeRootPieTotals(
+    qint64 apparentKB, qint64 allocatedKB, const PieDiskSpace& disk)
+{
+    VolumeRootTotals t;
+    if (apparentKB <= disk.UsedKB) {
+        t.totalKB = disk.TotalKB;
+        t.slackKB = disk.UsedKB - apparentKB;
+        return t;
+    }
+    t.allocated = true;
+    t.slackKB = std::max<qint64>(0, disk.UsedKB - allocatedKB);
+    // Hard links and the like can still count more than the used space: the
+    // circle then stands for the items and the free space.
+    t.totalKB = std::max(disk.TotalKB, allocatedKB + t.slackKB + disk.TotalFreeKB);
+    return t;
 }
 
 double SizeCellNumber(const QString& text)

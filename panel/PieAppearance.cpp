@@ -85,15 +85,14 @@ PieLook CurrentPieLook()
 
 void LoadPieAppearance()
 {
-    gPieDecline
-        = PieDeclineFromText(ReadSettingText(QStringLiteral("PieDecline"), QStringLiteral("0.12")));
+    gPieDecline = PieDeclineFromText(ReadSettingText(kPieDeclineValueName, QStringLiteral("0.12")));
     gPieGradients = PieGradientsFromText(
-        ReadSettingText(QStringLiteral("PieGradients"), QString::number(kPieDefaultGradients)));
+        ReadSettingText(kPieGradientsValueName, QString::number(kPieDefaultGradients)));
     gPieLineStyle = PieLineStyleFromText(
-        ReadSettingText(QStringLiteral("PieLineStyle"), QString::number(kPieDefaultLineStyle)));
+        ReadSettingText(kPieLineStyleValueName, QString::number(kPieDefaultLineStyle)));
     for (int n = 1; n <= 11; ++n) {
         const QString fallback = QString::number(kPieDefaultColours[size_t(n)]);
-        gPieColours[size_t(n)] = PieColourFromText(
-            ReadSettingText(QStringLiteral("PieColours%1").arg(n), fallback), n);
+        gPieColours[size_t(n)]
+            = PieColourFromText(ReadSettingText(PieColourValueName(n), fallback), n);
     }
 }

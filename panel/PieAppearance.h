@@ -43,6 +43,15 @@ qint32 PieLineStyleFromText(const QString& text);
 // A colour text: a whole number 0 .. 0xFFFFFF, else the default of slot n.
 qint64 PieColourFromText(const QString& text, int n);
 
-// Reads "PieDecline", "PieGradients", "PieLineStyle" and "PieColours1" to
-// "PieColours11" (texts under the program's settings) into the globals.
+// The appearance's values, texts under the program's settings; the colours
+// are "PieColours1" to "PieColours11".
+inline const QString kPieDeclineValueName = QStringLiteral("PieDecline");
+inline const QString kPieGradientsValueName = QStringLiteral("PieGradients");
+inline const QString kPieLineStyleValueName = QStringLiteral("PieLineStyle");
+inline QString PieColourValueName(int n)
+{
+    return QStringLiteral("PieColours%1").arg(n);
+}
+
+// Reads the stored appearance into the globals.
 void LoadPieAppearance();

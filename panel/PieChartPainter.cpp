@@ -8,6 +8,7 @@
 
 #include "panel/PieAppearance.h"
 #include "panel/PieChart.h"
+#include "panel/PieLabelLayout.h"
 
 namespace {
 
@@ -110,13 +111,6 @@ void paintGradient(Canvas& c, const PieChart& chart, const PieSlice& s, const Pi
 
 } // namespace
 
-QPointF LabelInsideCanvas(const QRectF& label, const QSizeF& canvas)
-{
-    const double x = std::max(0.0, std::min(label.left(), canvas.width() - label.width()));
-    const double y = std::max(0.0, std::min(label.top(), canvas.height() - label.height()));
-    return { x, y };
-}
-
 void PaintPieChart(QPainter& p, const PieChart& chart, const PieLook& look)
 {
     const auto colour = [&](int n) { return colourOf(look.colours[size_t(n)]); };
@@ -129,17 +123,13 @@ void PaintPieChart(QPainter& p, const PieChart& chart, const PieLook& look)
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(7);
     p.setFont(font);
+    p.setPen(colour(11));
     const QFontMetricsF metrics(font, p.device());
-    // A label near the canvas edge would be cut there (the slices at the
-    // far left and right): it moves inside.
     const QSizeF canvas(chart.widthTwips / t, chart.heightTwips / t);
-    const auto print = [&](const QPointF& topLeftTwips, const QString& text) {
-        p.setPen(colour(11));
-        const QRectF label(
-            c.px(topLeftTwips), QSizeF(metrics.horizontalAdvance(text), metrics.height()));
-        p.drawText(LabelInsideCanvas(label, canvas) + QPointF(0, metrics.ascent()), text);
-    };
-    print(QPointF(50, 100), chart.folderText);
+    // The folder line, cut at the canvas's edge.
+    const QPointF folderAt = c.px(QPointF(50, 100));
+    p.drawText(folderAt + QPointF(0, metrics.ascent()),
+        metrics.elidedText(chart.folderText, Qt::ElideRight, canvas.width() - folderAt.x()));
 
     c.disc(chart.sngPieRadius, colour(9), Qt::SolidLine);
     for (const PieSlice& s : chart.slices) {
@@ -155,7 +145,31 @@ void PaintPieChart(QPainter& p, const PieChart& chart, const PieLook& look)
             p.setPen(QPen(colour(10), 0, style));
             p.drawLine(c.px(s.rim), c.px(s.leaderEnd));
         }
-        print(s.labelAt, s.label);
+    }
+
+    // The labels last, where none covers another.
+    QList<PieLabelWanted> wanted;
+    for (const PieSlice& s : chart.slices) {
+        // Left of the circle the chart's place guesses the text's width; the
+        // label ends at its leader instead.
+        const bool left = s.leaderEnd.x() < chart.sngPieCenterX;
+        const QPointF at = c.px(s.labelAt);
+        wanted.append({ left ? QPointF(c.px(s.leaderEnd).x(), at.y()) : at, left,
+            metrics.horizontalAdvance(s.label), double(s.end) - double(s.start) });
+    }
+    PieLabelRoom room;
+    room.canvas = canvas;
+    room.lineHeight = metrics.height();
+    room.top = folderAt.y() + metrics.height();
+    const QList<QRectF> places = LayOutPieLabels(wanted, room);
+    p.setPen(colour(11));
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const QRectF& r = places[i];
+        if (r.isEmpty())
+            continue;
+        const Qt::Alignment across = wanted[i].left ? Qt::AlignRight : Qt::AlignLeft;
+        p.drawText(r, across | Qt::AlignTop | Qt::TextSingleLine,
+            metrics.elidedText(chart.slices[i].label, Qt::ElideRight, r.width()));
     }
     p.restore();
 }

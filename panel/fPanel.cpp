@@ -11,12 +11,14 @@
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include "panel/FtpPanelHooks.h"
 #include "panel/PanelColours.h"
 #include "panel/PanelHost.h"
+#include "panel/PanelSettingsKeys.h"
 #include "panel/PanelTexts.h"
 #include "panel/viewers/ArchiveViewer.h"
 #include "panel/viewers/RichTextViewer.h"
@@ -132,6 +134,7 @@ fPanel::fPanel(PanelHost* host, QWidget* parent)
     connect(PTxShList1, &PTxShList::OnItemExecute, this, &fPanel::PTxShList1_OnItemExecute);
     connect(PTxShList1, &PTxShList::OnListingStarted, this, &fPanel::PTxShList1_OnListingStart);
     connect(PTxShList1, &PTxShList::OnListingDone, this, &fPanel::PTxShList1_OnListingDone);
+    connect(PTxShList1, &PTxShList::CountChanged, this, &fPanel::ShowItemCount);
     connect(PTxShList1, &PTxShList::OnOleDragOver, this, &fPanel::PTxShList1_OnOleDragOver);
     connect(PTxShList1, &PTxShList::OnOleDragDrop, this, &fPanel::PTxShList1_OnOleDragDrop);
     connect(PTxShList1, &PTxShList::OnItemsCommand, this, [this] { PTxShList1_OnEvent36(); });
@@ -152,8 +155,7 @@ fPanel::fPanel(PanelHost* host, QWidget* parent)
     MoveLeftTwips(this, kOffScreenLeft);
     updateViewerGripCursor();
     bool ok = false;
-    const float barPos
-        = ReadSettingText(QStringLiteral("splFM"), QStringLiteral("3000")).toFloat(&ok);
+    const float barPos = ReadSettingText(kFtpBarValueName, QStringLiteral("3000")).toFloat(&ok);
     layout.nFtpBarPos = ok ? barPos : 3000.0f;
     ViewerClearAll();
     if (m_host)
@@ -219,9 +221,8 @@ void fPanel::setbFtp(bool isFtp)
 void fPanel::localSetUp()
 {
     const int panelCount = m_host ? m_host->PanelCount() : 0;
-    const QString remembered = ReadSettingText(
-        QStringLiteral("mnuConfigureRememberFolders") + QString::number(panelCount),
-        QStringLiteral("Desktop"));
+    const QString remembered
+        = ReadSettingText(RememberedFolderValueName(panelCount), QStringLiteral("Desktop"));
     QString clip;
     if (QClipboard* cb = QGuiApplication::clipboard())
         clip = cb->text();
@@ -329,6 +330,9 @@ void fPanel::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // A fill still on the stack is over.
+    while (m_scansCounted > 0)
+        scanEnded();
     // Every step runs whatever the state of the others.
     if (txtLog)
         txtLog->clear();
@@ -361,6 +365,18 @@ fPanel* fPanel::otherPanel() const
 {
     fPanel* other = m_host ? m_host->VisiblePanel(1 - FMts()) : nullptr;
     return other == this ? nullptr : other;
+}
+
+bool fPanel::event(QEvent* event)
+{
+    // Closed while its listing's handler lets events run: the handlers below
+    // it on the stack still use the panel and its list, so it goes once they
+    // have returned.
+    if (event->type() == QEvent::DeferredDelete && ListingHandlerRunning()) {
+        QTimer::singleShot(0, this, [this] { deleteLater(); });
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void fPanel::resizeEvent(QResizeEvent* event)

@@ -193,6 +193,9 @@ public:
     qint64 lPieTotalKB = 0;
     qint64 lSlackKB = 0;
     PieDiskSpace udtDiskSpace;
+    // The fill found a volume root whose items claim more than its used
+    // space (sparse files): the chart measures them by their allocated KB.
+    bool bPieAllocated = false;
     // The chart last built, and the picture of it the canvas shows.
     PieChart pieChart;
     QImage pieImage;
@@ -218,6 +221,11 @@ public:
     void PTxShList1_OnKeyUp(int KeyCode, int Shift);
     void PTxShList1_OnEvent36();
     void PTxShList1_OnEvent38();
+    // lblHdr(1): the number of items the local list shows.
+    void ShowItemCount();
+    // An item the program changed itself (wrote into, renamed, set a bit of)
+    // shows at once in every local list of its folder.
+    void ShowChangedItem(const QString& path);
     void tmrPTxShList_Timer();
     void tmrMRU_Timer();
 
@@ -229,8 +237,13 @@ public:
     qint32 lPendingListAction = 0; // 0 none, 1 context menu, 2 close this panel
     bool bDeleteKeyDown = false;
 
+    // A listing's handler (its size fill) is on the stack, letting events run:
+    // the panel and its list are not to be deleted until it has returned.
+    bool ListingHandlerRunning() const { return m_listingsOnStack > 0; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -277,6 +290,13 @@ private:
     bool m_bActive = false;
     QString m_tag;
     bool m_unloaded = false;
+    quint64 m_sizeFill = 0; // the panel's latest size fill; an older one gives way
+    // Listings whose size fill the host counts as running; an unload ends them,
+    // as the host may be gone by the time their handlers return.
+    int m_scansCounted = 0;
+    int m_listingsOnStack = 0;
+    void scanStarted();
+    void scanEnded();
     bool m_kindSet = false;
     bool m_hdrHighlighted[3] = { false, false, false };
     QString m_hdr1Caption;

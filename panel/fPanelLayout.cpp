@@ -6,6 +6,7 @@
 
 #include "panel/PanelHost.h"
 #include "panel/PanelLayout.h"
+#include "panel/PanelSettingsKeys.h"
 #include "panel/fPanel.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
@@ -164,7 +165,7 @@ void fPanel::splitterMouseUp(QWidget* grip)
             return;
         layout.nFtpBarPos = float(std::abs(LeftTwips(picSpl)));
         fraFTP[1]->resize(TwipsToPixels(this, int(layout.nFtpBarPos)), fraFTP[1]->height());
-        WriteSettingText(QStringLiteral("splFM"), QString::number(double(layout.nFtpBarPos)));
+        WriteSettingText(kFtpBarValueName, QString::number(double(layout.nFtpBarPos)));
         layout.bSplitDrag = false;
     } else {
         if (!layout.bViewerDragX && !layout.bViewerDragY)

@@ -139,6 +139,10 @@ void fPanel::BuildPieChart()
     PieSources sources;
     sources.folderKB = FolderSizeLookup;
     sources.fileKB = FileSizeLookup;
+    if (bPieAllocated) {
+        sources.folderKB = AllocatedSizeLookup;
+        sources.fileKB = [](const QString&) { return qint64(0); };
+    }
     sources.diskSpace = VolumeSpaceKB;
     sources.isDriveRoot = IsMountRoot;
     sources.isRestricted = IsRestrictedFolder;

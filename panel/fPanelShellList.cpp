@@ -3,14 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopeGuard>
 
 #include "panel/FtpPanelHooks.h"
 #include "panel/PanelColours.h"
 #include "panel/PanelHost.h"
+#include "panel/PanelSettingsKeys.h"
 #include "panel/PanelTexts.h"
 #include "panel/fPanel.h"
 #include "platform/files/NativeName.h"
@@ -32,22 +35,6 @@ enum : int {
     vkOem6 = 221, // ]
 };
 
-// Counts a size fill in progress for as long as it lasts, on every way out.
-struct ScanDepthGuard {
-    explicit ScanDepthGuard(PanelHost* host)
-        : m_host(host)
-    {
-        if (m_host)
-            m_host->FolderScanStarted();
-    }
-    ~ScanDepthGuard()
-    {
-        if (m_host)
-            m_host->FolderScanEnded();
-    }
-    PanelHost* m_host;
-};
-
 } // namespace
 
 // ------------------------------------------------------- folder changed
@@ -65,8 +52,7 @@ void fPanel::PTxShList1_OnFolderChanged()
             tmrMRU->setInterval(0);
 
         const bool loading = m && m->Loading();
-        const QString rememberName = QStringLiteral("mnuConfigureRememberFolders")
-            + QString::number(m ? m->PanelCount() : 0);
+        const QString rememberName = RememberedFolderValueName(m ? m->PanelCount() : 0);
         const bool isDesktop = folder->IsDesktop() || folder->Pidl().isEmpty();
         const QString displayName = isDesktop ? QString() : folder->DisplayName();
         if (!displayName.isEmpty()) {
@@ -110,7 +96,7 @@ void fPanel::PTxShList1_OnFolderChanged()
         }
 
         lblHdr[0]->setText(sPanelTitle);
-        lblHdr[1]->setText(QString::number(PTxShList1->Items().Count()));
+        ShowItemCount();
         if (m) {
             m->SetTabCaption(this, LocalTabCaption(m->FullPathTabCaptions()));
             m->SetCaption(sPanelTitle);
@@ -174,6 +160,12 @@ void fPanel::PTxShList1_OnItemAdded(const PTxShListItem& item)
 
 void fPanel::PTxShList1_OnItemDeleted(const PTxShListItem& item)
 {
+    // The information bar never goes on showing an item that is gone; a
+    // thousand items deleted together arm its timer once.
+    if (PanelHost* m = m_host; m && m->SideBarShown()) {
+        if (CIntervalTimer* info = m->InfoTimer(); info && info->Interval() == 0)
+            info->setInterval(400);
+    }
     if (m_bActive && bDeleteKeyDown && item) {
         const int removed = item.Position();
         bool another = false;
@@ -288,13 +280,36 @@ void fPanel::PTxShList1_OnListingStart()
         picViewer->update();
 }
 
+void fPanel::scanStarted()
+{
+    ++m_scansCounted;
+    if (m_host)
+        m_host->FolderScanStarted();
+}
+
+void fPanel::scanEnded()
+{
+    if (m_scansCounted == 0)
+        return;
+    --m_scansCounted;
+    if (m_host)
+        m_host->FolderScanEnded();
+}
+
 void fPanel::PTxShList1_OnListingDone()
 {
     if (m_unloaded)
         return;
     if (pieMode() || (m_host && m_host->DirectorySizeRead())) {
         QPointer<fPanel> self(this);
-        ScanDepthGuard depth(m_host);
+        scanStarted();
+        ++m_listingsOnStack;
+        const auto ended = qScopeGuard([self] {
+            if (self) {
+                self->scanEnded();
+                --self->m_listingsOnStack;
+            }
+        });
         if (PTxShList1->Columns().Count() > 2) {
             QCoreApplication::processEvents();
             // The panel may have been closed while other events ran.
@@ -305,7 +320,38 @@ void fPanel::PTxShList1_OnListingDone()
                 return;
         }
     }
-    lblHdr[1]->setText(QString::number(PTxShList1->Items().Count()));
+    ShowItemCount();
+}
+
+void fPanel::ShowItemCount()
+{
+    // An FTP panel's header counts its remote list.
+    if (m_unloaded || bIsFtp || !lblHdr[1])
+        return;
+    const QString count = QString::number(PTxShList1->Items().Count());
+    // While the label reads "Refresh", the count waits behind it.
+    if (m_hdrHighlighted[1])
+        m_hdr1Caption = count;
+    else
+        lblHdr[1]->setText(count);
+}
+
+void fPanel::ShowChangedItem(const QString& path)
+{
+    const QString folder = QDir::cleanPath(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+    QList<QPointer<PTxShList>> lists;
+    for (int n = 1; n <= 9 && m_host; ++n) {
+        const fPanel* p = m_host->Panel(n);
+        if (p && !p->bIsFtp && p->PTxShList1)
+            lists << p->PTxShList1;
+    }
+    if (lists.isEmpty())
+        lists << PTxShList1;
+    // Each list may run events while it follows: the others are checked again.
+    for (const QPointer<PTxShList>& list : std::as_const(lists)) {
+        if (list && QDir::cleanPath(list->Folder()->PathName()) == folder)
+            list->FollowChanges();
+    }
 }
 
 void fPanel::PTxShList1_OnEvent36()

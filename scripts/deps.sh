@@ -7,6 +7,7 @@ corvane_packages_build=(
   qt6-base-dev qt6-multimedia-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   libsqlite3-dev libsodium-dev adwaita-icon-theme
+  libpng-dev
 )
 corvane_packages_test=(
   python3-pyftpdlib xvfb xauth openbox
@@ -18,6 +19,16 @@ corvane_packages_test=(
 )
 # The FTP pool benchmark's peer.
 corvane_packages_test+=(lftp)
+# The rich text LibreOffice writes, for the rich-text reader's tests.
+corvane_packages_test+=(libreoffice-writer-nogui)
+# Videos made at test time, played beside a sound server of the test's own.
+corvane_packages_test+=(gstreamer1.0-tools pulseaudio)
+# The trash benchmark's peer (gio trash).
+corvane_packages_test+=(libglib2.0-bin)
+# The engine tests' second FTP server (each test starts its own; the
+# distribution's service is kept from starting, below), and crypt_r for
+# its password file.
+corvane_packages_test+=(pure-ftpd libcrypt-dev)
 
 corvane_ensure_deps() {
   local want=("${corvane_packages_build[@]}")
@@ -37,5 +48,21 @@ corvane_ensure_deps() {
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # No service a package brings may start here (pure-ftpd would serve port
+  # 21): a policy that refuses them while the packages install.
+  local guard=
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee /usr/sbin/policy-rc.d >/dev/null
+    "${sudo[@]}" chmod 755 /usr/sbin/policy-rc.d
+    guard=1
+  fi
+  local rc=0
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || rc=$?
+  [ -n "$guard" ] && "${sudo[@]}" rm -f /usr/sbin/policy-rc.d
+  # One started all the same (a policy that allowed it) is stopped by its pid.
+  local pidfile=/run/pure-ftpd/pure-ftpd.pid
+  if [ -f "$pidfile" ]; then
+    "${sudo[@]}" kill "$(cat "$pidfile")" 2>/dev/null || true
+  fi
+  return $rc
 }

@@ -2,7 +2,7 @@
 
 #include <QtCore/qnamespace.h>
 
-#include "platform/shell/PTxShLink.h"
+#include "platform/desktop/DesktopEntry.h"
 #include "platform/shell/ShellDrives.h"
 
 QStringList PathListAfterEnter(QStringList list, const QString& typed, bool succeeded)
@@ -51,7 +51,7 @@ CommandLine SplitCommandLine(const QString& line)
 {
     CommandLine c;
     bool closed = false;
-    QStringList words = PTxShLink::SplitExec(line, &closed);
+    QStringList words = SplitExec(line, &closed);
     if (!closed || words.isEmpty() || words.first().isEmpty())
         return c;
     c.ok = true;

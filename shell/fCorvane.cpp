@@ -36,12 +36,14 @@
 #include "commands/fFilter.h"
 #include "commands/mMenuItem.h"
 #include "commands/mOptions.h"
+#include "panel/PanelSettingsKeys.h"
 #include "panel/PanelTexts.h"
 #include "panel/fPanel.h"
 #include "platform/helpers/mAppPaths.h"
 #include "platform/icon/ProgramIcon.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/shell/DesktopIcon.h"
 #include "platform/shell/PTxGroup.h"
 #include "platform/shell/PTxShCombo.h"
 #include "platform/shell/PTxShLink.h"
@@ -49,6 +51,7 @@
 #include "platform/shell/PTxShTree.h"
 #include "platform/shell/SystemColours.h"
 #include "shell/ImageList.h"
+#include "shell/MainWindowSettingsKeys.h"
 #include "shell/PathBox.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvaneLayout.h"
@@ -111,7 +114,7 @@ QIcon drawnIcon(const QString& kind, int size)
 QIcon themeIcon(const QString& name, const QString& fallbackKind, int size)
 {
     // A shortcut may name its picture by file.
-    const QIcon icon = name.startsWith(QLatin1Char('/')) ? QIcon(name) : QIcon::fromTheme(name);
+    const QIcon icon = DesktopIcon(name);
     return icon.isNull() ? drawnIcon(fallbackKind, size) : icon;
 }
 
@@ -151,8 +154,7 @@ QString iconNameForPath(const QString& path)
     // A shortcut shows the picture it names.
     if (fi.suffix() == QLatin1String("desktop")) {
         PTxShLink link;
-        if (link.Open(path) && link.IsShortcut() && !link.IconName().isEmpty()
-            && (QIcon::hasThemeIcon(link.IconName()) || QFileInfo(link.IconName()).isFile()))
+        if (link.Open(path) && link.IsShortcut() && !DesktopIcon(link.IconName()).isNull())
             return link.IconName();
     }
     return QMimeDatabase().mimeTypeForFile(fi).iconName();
@@ -415,187 +417,232 @@ void fCorvane::MainForm_Load()
 {
     const bool wasLoading = gLoadingMain;
     gLoadingMain = true;
-    // 1.
+    // No layout until the panels stand.
     bLayoutLock = true;
+    loadTreePane();
+    appendShortcutTexts();
+    setWindowIcon(ProgramIcon()); // the tray's icon
+    createTimers();
+    LoadImageLists();
+    loadFontsAndColours();
+    setUpTabStrips();
+    loadUpdateReminder();
+    loadRecentFolders();
+    loadDesktopOptions();
+    loadWindowState();
+    loadRecentFolderDelay();
+    loadEditor();
+    loadOptionMenus();
+    decodeMenuCaptions();
+    loadViewerOptions();
+    loadSideBarVisibility();
+    BuildToolbars();
+    SetUpSideBar();
+    applyPathBoxFont();
+    setUpFolderTree();
+    setUpShellCombo();
+    placeDockedRegions();
+    selectShownTabs(createSavedPanels());
+    bLayoutLock = false;
+    m_loaded = true;
+    gLoadingMain = wasLoading;
+}
 
-    // 2. Tree pane.
+void fCorvane::loadTreePane()
+{
     mnuConfigureTree->setChecked(
-        textToBool(ReadSettingText(QStringLiteral("DisableTree"), QStringLiteral("False")), false));
+        textToBool(ReadSettingText(kTreeDisabledValueName, QStringLiteral("False")), false));
     if (mnuConfigureTree->isChecked()) {
         PTxShTree1->setVisible(false);
         m_treeWidth = 0;
     } else {
         bool ok = false;
         const double w
-            = StoredNumber(ReadSettingText(QStringLiteral("MDISpl"), QStringLiteral("3000")), &ok);
+            = StoredNumber(ReadSettingText(kTreeWidthValueName, QStringLiteral("3000")), &ok);
         m_treeWidth = heldTreeWidth(ok ? (w > 0 ? RoundHalfEven(w) : 0) : 3000);
     }
+}
 
-    // 3. Shortcut texts (decoded with the captions in step 17).
+// Decoded with the captions by decodeMenuCaptions.
+void fCorvane::appendShortcutTexts()
+{
     mnuFileProperties->setText(mnuFileProperties->text() + QStringLiteral("\tAlt-Enter"));
     mnuEditCut->setText(mnuEditCut->text() + QStringLiteral("\tCtrl-X"));
     mnuEditCopy->setText(mnuEditCopy->text() + QStringLiteral("\tCtrl-C"));
     mnuEditPaste->setText(mnuEditPaste->text() + QStringLiteral("\tCtrl-V"));
+}
 
-    // 4. The tray's icon.
-    setWindowIcon(ProgramIcon());
-
-    // 5. Timers; the Parts that use them arm them.
+// The code that uses each timer arms it.
+void fCorvane::createTimers()
+{
     tmrInfo = new CIntervalTimer(this);
     tmrEvents = new CIntervalTimer(this);
     tmrMS = new CIntervalTimer(this);
     connect(tmrEvents, &CIntervalTimer::Timer, this, [this] { tmrEvents_Timer(); });
+}
 
-    // 6. Image lists and toolbar styles.
-    LoadImageLists();
+void fCorvane::loadFontsAndColours()
+{
+    const FontChoice viewer = ReadFontChoice(FontKind::Viewer);
+    g_ConfigureFontsViewer_Name = viewer.name;
+    g_ConfigureFontsViewer_Bold = viewer.bold;
+    g_ConfigureFontsViewer_Size = viewer.size;
+    const FontChoice file = ReadFontChoice(FontKind::File);
+    g_ConfigureFontsFile_Name = file.name;
+    g_ConfigureFontsFile_Size = file.size;
+    g_ConfigureFontsFile_Bold = file.bold;
+    const FontChoice tab = ReadFontChoice(FontKind::Tab);
+    g_ConfigureFontsTab_Name = tab.name;
+    g_ConfigureFontsTab_Size = tab.size;
+    g_ConfigureFontsTab_Bold = tab.bold;
+    gListForeColor = ReadColourSetting(ColourSetting::ListFore);
+    gListBackColor = ReadColourSetting(ColourSetting::ListBack);
+    gTreeForeColor = ReadColourSetting(ColourSetting::TreeFore);
+    gTreeBackColor = ReadColourSetting(ColourSetting::TreeBack);
+    gViewerForeColor = ReadColourSetting(ColourSetting::ViewerFore);
+    gViewerAltForeColor = ReadColourSetting(ColourSetting::ViewerAltFore);
+    gViewerBackColor = ReadColourSetting(ColourSetting::ViewerBack);
+}
 
-    // 7. Fonts and colours.
-    g_ConfigureFontsViewer_Name = ReadSettingText(
-        QStringLiteral("g_ConfigureFontsViewer_Name"), QStringLiteral("Terminal"));
-    g_ConfigureFontsViewer_Bold
-        = ReadSettingNumber(QStringLiteral("g_ConfigureFontsViewer_Bold"), 0) != 0;
-    g_ConfigureFontsViewer_Size
-        = float(ReadSettingNumber(QStringLiteral("g_ConfigureFontsViewer_Size"), 6));
-    g_ConfigureFontsFile_Name = ReadSettingText(
-        QStringLiteral("g_ConfigureFontsFile_Name"), QStringLiteral("MS Sans Serif"));
-    g_ConfigureFontsFile_Size
-        = float(ReadSettingNumber(QStringLiteral("g_ConfigureFontsFile_Size"), 8));
-    g_ConfigureFontsFile_Bold
-        = ReadSettingNumber(QStringLiteral("g_ConfigureFontsFile_Bold"), 0) != 0;
-    g_ConfigureFontsTab_Name
-        = ReadSettingText(QStringLiteral("g_ConfigureFontsTab_Name"), QStringLiteral("Terminal"));
-    g_ConfigureFontsTab_Size
-        = float(ReadSettingNumber(QStringLiteral("g_ConfigureFontsTab_Size"), 6));
-    g_ConfigureFontsTab_Bold
-        = ReadSettingNumber(QStringLiteral("g_ConfigureFontsTab_Bold"), 0) != 0;
-    gListForeColor = ReadSettingNumber(QStringLiteral("mnuCCCSHLf"), 0);
-    gListBackColor = ReadSettingNumber(QStringLiteral("mnuCCCSHLb"), 0xF4FFFF);
-    gTreeForeColor = ReadSettingNumber(QStringLiteral("mnuCCCSHTf"), 0);
-    gTreeBackColor = ReadSettingNumber(QStringLiteral("mnuCCCSHTb"), 0xFFFFFF);
-    gViewerForeColor = ReadSettingNumber(QStringLiteral("mnuCCCVf"), 0);
-    gViewerAltForeColor = ReadSettingNumber(QStringLiteral("mnuCCCVRf"), 255);
-    gViewerBackColor = ReadSettingNumber(QStringLiteral("mnuCCCVb"), 0x8000000FLL);
-
-    // 8. Tab strips.
+void fCorvane::setUpTabStrips()
+{
     for (TabStrip* strip : ts) {
         strip->Clear();
         strip->setFont(ScreenFont(
             g_ConfigureFontsTab_Name, g_ConfigureFontsTab_Size, g_ConfigureFontsTab_Bold));
         strip->SetImageList(imlImageList[0]);
     }
+}
 
-    // 9. Update reminder.
-    {
-        const QString text
-            = ReadSettingText(mnuAutoUpdate->objectName(), now().toString(Qt::ISODate));
-        const QDateTime when = ParseStoredDate(text);
-        mnuAutoUpdate->setChecked(when.isValid());
-        if (when.isValid() && now().date().daysTo(when.date()) <= 0)
-            gUpdateAuto = true;
-    }
+// A missing date makes the reminder checked and due at once.
+void fCorvane::loadUpdateReminder()
+{
+    const QString text = ReadSettingText(mnuAutoUpdate->objectName(), now().toString(Qt::ISODate));
+    const QDateTime when = ParseStoredDate(text);
+    mnuAutoUpdate->setChecked(when.isValid());
+    if (when.isValid() && now().date().daysTo(when.date()) <= 0)
+        gUpdateAuto = true;
+}
 
-    // 10. Recent folders.
+void fCorvane::loadRecentFolders()
+{
     for (int i = 1; i <= 9; ++i) {
-        const QString folder = ReadSettingText(QStringLiteral("mnuFileMRU%1").arg(i), QString());
+        const QString folder = ReadSettingText(RecentFolderValueName(i), QString());
         const QString caption = folder.isEmpty() ? QString() : FolderCaption(folder);
         // An empty entry stays hidden until a folder fills it.
         SetPathItem(mnuFileMRU[i], folder, caption);
         SetPathItem(mnuPRMMRU[i], folder, caption);
     }
+}
 
-    // 11. Explorer attribute column; start with the system.
-    mnuViewShowAttribColumn->setChecked(RegReadValue(HKEY_CURRENT_USER, kExplorerAdvancedKey,
-                                            QStringLiteral("ShowAttribCol"), 0, true)
-                                            .toInt()
+// The options kept outside the program's settings: the desktop's attribute
+// column and the start with the system.
+void fCorvane::loadDesktopOptions()
+{
+    mnuViewShowAttribColumn->setChecked(
+        RegReadValue(HKEY_CURRENT_USER, kExplorerAdvancedKey, kShowAttribColValueName, 0, true)
+            .toInt()
         != 0);
     mnuConfigureStartupwithWindows->setChecked(
         StartupWithSystemOn(QCoreApplication::applicationFilePath()));
+}
 
-    // 12. Window state.
-    bStartMaximized = ReadSettingNumber(QStringLiteral("WindowState"), 0) == 2;
-    gArrangeMode = int(ReadSettingNumber(QStringLiteral("lArrange"), 2));
-    gPanelState = int(ReadSettingNumber(QStringLiteral("PanelState"), 0));
+void fCorvane::loadWindowState()
+{
+    bStartMaximized = ReadSettingNumber(kWindowStateValueName, 0) == 2;
+    gArrangeMode = int(ReadSettingNumber(kArrangeValueName, 2));
+    gPanelState = int(ReadSettingNumber(kPanelStateValueName, 0));
+}
 
-    // 13. Recent-folder delay; an index that names no item gives the default.
-    {
-        qint64 index = ReadSettingNumber(mnuFileMRUAddDelay->objectName(), 2);
-        if (index < 1 || index > 5)
-            index = 2;
-        SetMenuTag(mnuFileMRUAddDelay->menuAction(), QString::number(index));
-        mnuFileMRUAddDelayi_Click(int(index));
-    }
+// An index that names no item gives the default.
+void fCorvane::loadRecentFolderDelay()
+{
+    qint64 index = ReadSettingNumber(mnuFileMRUAddDelay->objectName(), 2);
+    if (index < 1 || index > 5)
+        index = 2;
+    SetMenuTag(mnuFileMRUAddDelay->menuAction(), QString::number(index));
+    mnuFileMRUAddDelayi_Click(int(index));
+}
 
-    // 14. Editor.
+void fCorvane::loadEditor()
+{
     SetMenuTag(
         mnuEditEditFile, ReadSettingText(mnuEditEditFile->objectName(), DefaultEditorPath()));
+}
 
-    // 15. Option menus.
-    loadOptionMenus();
-
-    // 17. Captions without their marks, icons from the 16-pixel list.
+// Every caption set so far loses its marks and gets its icon from the
+// 16-pixel list; captions set later keep theirs.
+void fCorvane::decodeMenuCaptions()
+{
     for (QAction* top : menuBar()->actions())
         ApplyMenuIcons(top->menu());
     ApplyMenuIcons(mnuTabStripRightMouse);
     ApplyMenuIcons(mnuPRM);
+}
 
-    // 18. Viewer options.
+void fCorvane::loadViewerOptions()
+{
     setOptionFromStore(mnuViewerMaxTabs, false);
-    {
-        QString limit
-            = ReadSettingText(mnuViewerTextBoxLimit->objectName(), QStringLiteral("640000"));
-        bool ok = false;
-        StoredNumber(limit, &ok);
-        SetMenuTag(mnuViewerTextBoxLimit, ok ? limit : QStringLiteral("640000"));
-    }
+    QString limit = ReadSettingText(mnuViewerTextBoxLimit->objectName(), QStringLiteral("640000"));
+    bool ok = false;
+    StoredNumber(limit, &ok);
+    SetMenuTag(mnuViewerTextBoxLimit, ok ? limit : QStringLiteral("640000"));
     setOptionFromStore(mnuViewerHtmlasAscii, false);
     setOptionFromStore(mnuViewerAutoSizeLargeImages, true);
     setOptionFromStore(mnuViewerAllowMultipleScreenSavers, false);
+}
 
-    // 19. Side bar.
+// The menu's check mark is left as it is.
+void fCorvane::loadSideBarVisibility()
+{
     m_sideBarVisible = ReadSettingNumber(mnuViewSidePanel->objectName(), 0) != 0;
     fraPanel[0]->setVisible(m_sideBarVisible);
+}
 
-    // 20. Both toolbars, the user's buttons and the path list.
-    BuildToolbars();
-
-    // 21. Side bar labels and shortcut bar.
-    SetUpSideBar();
-
-    // 22. Path box font: by the rule the Fonts command applies, so that a
-    // restart shows the size the choice showed.
+// By the rule the Fonts command applies, so that a restart shows the size
+// the choice showed.
+void fCorvane::applyPathBoxFont()
+{
     cboPath->setFont(FontForControl(cboPath->font(),
         { g_ConfigureFontsFile_Name, g_ConfigureFontsFile_Size, g_ConfigureFontsFile_Bold }, 15));
-    const QFont fileFont = ScreenFont(
-        g_ConfigureFontsFile_Name, g_ConfigureFontsFile_Size, g_ConfigureFontsFile_Bold);
-    // 23. Folder tree.
-    if (!mnuConfigureTree->isChecked()) {
-        PTxShTree1->setForeColor(OleColorToQColor(gTreeForeColor, QApplication::palette()));
-        PTxShTree1->setBackColor(OleColorToQColor(gTreeBackColor, QApplication::palette()));
-        PTxShTree1->setFont(fileFont);
-        PTxShTree1->setShowRootLines(false);
-        PTxShTree1->setAutoExpand(true);
-        PTxShTree1->setHotTracking(true);
-        PTxShTree1->Refresh();
-    }
-    // 24. Shell combo.
+}
+
+void fCorvane::setUpFolderTree()
+{
+    if (mnuConfigureTree->isChecked())
+        return;
+    PTxShTree1->setForeColor(OleColorToQColor(gTreeForeColor, QApplication::palette()));
+    PTxShTree1->setBackColor(OleColorToQColor(gTreeBackColor, QApplication::palette()));
+    PTxShTree1->setFont(ScreenFont(
+        g_ConfigureFontsFile_Name, g_ConfigureFontsFile_Size, g_ConfigureFontsFile_Bold));
+    PTxShTree1->setShowRootLines(false);
+    PTxShTree1->setAutoExpand(true);
+    PTxShTree1->setHotTracking(true);
+    PTxShTree1->Refresh();
+}
+
+// The combo takes the tree's colours and the file font even without the tree.
+void fCorvane::setUpShellCombo()
+{
     PTxShCombo1->setForeColor(OleColorToQColor(gTreeForeColor, QApplication::palette()));
     PTxShCombo1->setBackColor(OleColorToQColor(gTreeBackColor, QApplication::palette()));
-    PTxShCombo1->setFont(fileFont);
+    PTxShCombo1->setFont(ScreenFont(
+        g_ConfigureFontsFile_Name, g_ConfigureFontsFile_Size, g_ConfigureFontsFile_Bold));
     if (!mnuConfigureTree->isChecked())
         PTxShCombo1->setLinkedTree(PTxShTree1);
+}
 
-    placeDockedRegions();
-
-    // 25. Panels.
-    int total = int(
-        qBound<qint64>(2, ReadSettingNumber(QStringLiteral("PanelCount"), 2), qint64(kPanelSlots)));
+// The panels the last close left open, each on its side with its tabs in
+// their saved order; gives the key of the tab that was shown on each side.
+std::array<QString, 2> fCorvane::createSavedPanels()
+{
+    const int total
+        = int(qBound<qint64>(2, ReadSettingNumber(kPanelCountValueName, 2), qint64(kPanelSlots)));
     const bool rememberFtp = mnuConfigureRememberFtp->isChecked();
     // Without remembered folders, the tabs start in the folders Set Panels chose.
     if (!mnuConfigureRememberFolders->isChecked()) {
-        for (int n = 1; n <= total; ++n) {
-            const QString set = MenuTag(mnuConfigureSetFoldersi[n]);
-            WriteSettingText(QStringLiteral("mnuConfigureRememberFolders%1").arg(n), set);
-        }
+        for (int n = 1; n <= total; ++n)
+            WriteSettingText(RememberedFolderValueName(n), MenuTag(mnuConfigureSetFoldersi[n]));
     }
     // Each side's tabs as they were: (saved position, key); the first one
     // made on a side is the one that was shown there.
@@ -604,14 +651,14 @@ void fCorvane::MainForm_Load()
         bool isFtp = false;
         if (rememberFtp)
             isFtp = textToBool(
-                ReadSettingText(QStringLiteral("RFFTP%1").arg(n), QStringLiteral("False")), false);
+                ReadSettingText(PanelKindValueName(n), QStringLiteral("False")), false);
         const int before = gPanelCount;
         CreatePanel(isFtp, total);
         fPanel* made = gPanelCount > before ? gPanels[gNewPanelSlot].data() : nullptr;
         if (!made)
             continue;
         bool ok = false;
-        const int place = ReadSettingText(QStringLiteral("RFTab%1").arg(n), QString()).toInt(&ok);
+        const int place = ReadSettingText(PanelTabValueName(n), QString()).toInt(&ok);
         tabOrder[size_t(made->FMts() & 1)].append({ ok && place > 0 ? place : kPanelSlots + n,
             QString::number(gNewPanelSlot) + QLatin1Char('t') });
     }
@@ -628,8 +675,12 @@ void fCorvane::MainForm_Load()
         for (int i = 0; i < order.size(); ++i)
             ts[side]->Move(ts[side]->PositionOfKey(order.at(i).second), i + 1);
     }
+    return shown;
+}
 
-    // 26.
+// The right side first, so that the left one ends active.
+void fCorvane::selectShownTabs(const std::array<QString, 2>& shown)
+{
     for (int side : { 1, 0 }) {
         if (ts[side]->Count() > 0) {
             const int pos = ts[side]->PositionOfKey(shown[size_t(side)]);
@@ -637,11 +688,6 @@ void fCorvane::MainForm_Load()
             ts_Click(side);
         }
     }
-
-    // 27.
-    bLayoutLock = false;
-    m_loaded = true;
-    gLoadingMain = wasLoading;
 }
 
 void fCorvane::setOptionFromStore(QAction* item, bool defaultValue)
@@ -677,8 +723,7 @@ void fCorvane::loadOptionMenus()
     for (int i = 1; i <= 9; ++i)
         SetMenuTag(mnuConfigureSetFoldersi[i],
             ReadSettingText(mnuConfigureSetFoldersi[i]->objectName() + QString::number(i),
-                ReadSettingText(QStringLiteral("mnuConfigureRememberFolders%1").arg(i),
-                    QStringLiteral("Desktop"))));
+                ReadSettingText(RememberedFolderValueName(i), QStringLiteral("Desktop"))));
     setOptionFromStore(mnuConfigureRememberFtp, true);
     setOptionFromStore(mnuConfigureMinimizetoTray, true);
     selectIndexedItem(mnuPieRightClick, mnuPieRightClicki.data(), 0, 1, 1);
@@ -789,18 +834,15 @@ void fCorvane::MainForm_Resize()
                 const int screenWidth
                     = screen() ? PixelsToTwips(screen()->geometry().width(), tpp) : 15000;
                 const WindowPlace place = RestoredWindowPlace(
-                    ReadSettingText(QStringLiteral("MainLeft"), QStringLiteral("1000")),
-                    ReadSettingText(QStringLiteral("MainTop"), QStringLiteral("0")),
-                    ReadSettingText(
-                        QStringLiteral("MainWidth"), QString::number(screenWidth - 3000)),
-                    ReadSettingText(QStringLiteral("MainHeight"), QStringLiteral("6000")),
-                    screenWidth);
+                    ReadSettingText(kMainLeftValueName, QStringLiteral("1000")),
+                    ReadSettingText(kMainTopValueName, QStringLiteral("0")),
+                    ReadSettingText(kMainWidthValueName, QString::number(screenWidth - 3000)),
+                    ReadSettingText(kMainHeightValueName, QStringLiteral("6000")), screenWidth);
                 // The place is the client area's, as the close saves it.
                 QRect client(TwipsToPixels(place.left, tpp), TwipsToPixels(place.top, tpp),
                     TwipsToPixels(place.width, tpp), TwipsToPixels(place.height, tpp));
-                const bool stored
-                    = !ReadSettingText(QStringLiteral("MainLeft"), QString()).isEmpty()
-                    || !ReadSettingText(QStringLiteral("MainTop"), QString()).isEmpty();
+                const bool stored = !ReadSettingText(kMainLeftValueName, QString()).isEmpty()
+                    || !ReadSettingText(kMainTopValueName, QString()).isEmpty();
                 if (!stored && screen())
                     client
                         = OnScreenClientRect(client, screen()->availableGeometry(), FrameMargins());
@@ -961,7 +1003,7 @@ void fCorvane::mnuWindowMaximize_Click()
     syncWindowMenuChecks();
     MainForm_Resize();
     if (fPanel* p = ActivePanel())
-        QMetaObject::invokeMethod(p, "ResizeSCPColumns");
+        p->ResizeSCPColumns();
 }
 
 void fCorvane::mnuWindowRestore_Click()
@@ -971,7 +1013,7 @@ void fCorvane::mnuWindowRestore_Click()
     syncWindowMenuChecks();
     MainForm_Resize();
     if (fPanel* p = ActivePanel())
-        QMetaObject::invokeMethod(p, "ResizeSCPColumns");
+        p->ResizeSCPColumns();
 }
 
 void fCorvane::mnuWindowTileHorizontal_Click()
@@ -999,7 +1041,7 @@ void fCorvane::picSplMDI_DblClick()
     } else {
         bool ok = false;
         const double stored
-            = StoredNumber(ReadSettingText(QStringLiteral("MDISpl"), QStringLiteral("4000")), &ok);
+            = StoredNumber(ReadSettingText(kTreeWidthValueName, QStringLiteral("4000")), &ok);
         m_treeWidth = heldTreeWidth(
             SplitterDoubleClickWidth(m_treeWidth, ok ? RoundHalfEven(stored) : 4000));
     }
@@ -1022,7 +1064,7 @@ void fCorvane::picSplMDI_MouseMove(int buttons, double xTwips)
 void fCorvane::picSplMDI_MouseUp()
 {
     if (m_treeWidth > 100)
-        WriteSettingText(QStringLiteral("MDISpl"), twipsText(m_treeWidth));
+        WriteSettingText(kTreeWidthValueName, twipsText(m_treeWidth));
     MainForm_Resize();
 }
 
@@ -1195,6 +1237,21 @@ int fCorvane::GetPathIcon(
 
 // ---------------------------------------------------------------- close
 
+bool fCorvane::event(QEvent* event)
+{
+    // Closed while a panel's listing handler lets events run: the window and
+    // its panels stay until that handler has returned.
+    if (event->type() == QEvent::DeferredDelete) {
+        for (const fPanel* p : findChildren<fPanel*>()) {
+            if (p->ListingHandlerRunning()) {
+                QTimer::singleShot(0, this, [this] { deleteLater(); });
+                return true;
+            }
+        }
+    }
+    return QMainWindow::event(event);
+}
+
 void fCorvane::closeEvent(QCloseEvent* event)
 {
     if (!m_closing) {
@@ -1221,11 +1278,11 @@ void fCorvane::MainForm_QueryUnload()
     bLayoutLock = true;
     // 4. Recent folders.
     for (int i = 1; i <= 9; ++i)
-        WriteSettingText(QStringLiteral("mnuFileMRU%1").arg(i), MenuTag(mnuFileMRU[i]));
+        WriteSettingText(RecentFolderValueName(i), MenuTag(mnuFileMRU[i]));
     // 5. The size caches start empty for the next window.
     ResetFolderSizeCaches();
     // 6.
-    WriteSettingNumber(QStringLiteral("PanelCount"), gPanelCount);
+    WriteSettingNumber(kPanelCountValueName, gPanelCount);
     // 7. Panels: the two shown ones first, then the rest in tab order.
     if (mnuConfigureRememberFolders->isChecked()) {
         int next = 3;
@@ -1235,12 +1292,11 @@ void fCorvane::MainForm_QueryUnload()
                 if (!p)
                     continue;
                 const int k = pos == ts[side]->SelectedPosition() ? side + 1 : next++;
-                WriteSettingText(
-                    QStringLiteral("mnuConfigureRememberFolders%1").arg(k), PanelFolderToSave(p));
-                WriteSettingText(QStringLiteral("RFPos%1").arg(k), QString::number(side));
+                WriteSettingText(RememberedFolderValueName(k), PanelFolderToSave(p));
+                WriteSettingText(PanelSideValueName(k), QString::number(side));
                 // The shown tabs are saved first; the load puts each back in its place.
-                WriteSettingText(QStringLiteral("RFTab%1").arg(k), QString::number(pos));
-                WriteSettingText(QStringLiteral("RFFTP%1").arg(k),
+                WriteSettingText(PanelTabValueName(k), QString::number(pos));
+                WriteSettingText(PanelKindValueName(k),
                     p->bFtp() ? QStringLiteral("True") : QStringLiteral("False"));
             }
         }
@@ -1250,19 +1306,19 @@ void fCorvane::MainForm_QueryUnload()
     const Qt::WindowStates state = windowState();
     if (!(state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         // The client area's place: what the first layout restores.
-        WriteSettingText(QStringLiteral("MainLeft"), twipsText(PixelsToTwips(geometry().x(), tpp)));
-        WriteSettingText(QStringLiteral("MainTop"), twipsText(PixelsToTwips(geometry().y(), tpp)));
-        WriteSettingText(QStringLiteral("MainWidth"), twipsText(PixelsToTwips(width(), tpp)));
-        WriteSettingText(QStringLiteral("MainHeight"), twipsText(PixelsToTwips(height(), tpp)));
+        WriteSettingText(kMainLeftValueName, twipsText(PixelsToTwips(geometry().x(), tpp)));
+        WriteSettingText(kMainTopValueName, twipsText(PixelsToTwips(geometry().y(), tpp)));
+        WriteSettingText(kMainWidthValueName, twipsText(PixelsToTwips(width(), tpp)));
+        WriteSettingText(kMainHeightValueName, twipsText(PixelsToTwips(height(), tpp)));
     }
     // 9.
-    WriteSettingText(QStringLiteral("MDISpl"), twipsText(m_treeWidth));
-    WriteSettingNumber(QStringLiteral("WindowState"),
+    WriteSettingText(kTreeWidthValueName, twipsText(m_treeWidth));
+    WriteSettingNumber(kWindowStateValueName,
         (state & Qt::WindowMinimized)       ? 1
             : (state & Qt::WindowMaximized) ? 2
                                             : 0);
-    WriteSettingNumber(QStringLiteral("lArrange"), gArrangeMode);
-    WriteSettingNumber(QStringLiteral("PanelState"), gPanelState);
+    WriteSettingNumber(kArrangeValueName, gArrangeMode);
+    WriteSettingNumber(kPanelStateValueName, gPanelState);
 }
 
 QString fCorvane::PanelFolderToSave(const fPanel* p)

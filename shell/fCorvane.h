@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFont>
 #include <QMainWindow>
 #include <QMargins>
@@ -80,6 +81,10 @@ public:
     // --- Side bar (fCorvaneSideBar.cpp) ---------------------------------
     void tmrInfo_Timer();
     void tmrMS_Timer();
+    // A failure (or another message) in the caption: the memory line leaves
+    // it there for one full interval of its own, 2 s at least, unless
+    // something else takes the caption first.
+    void ShowCaptionMessage(const QString& text);
     void AddBarShortcut(const QString& name, const QString& path);
     void DeleteBarShortcut(int index);
     bool BarDeleteMode() const { return m_barDeleteMode; }
@@ -387,6 +392,7 @@ public:
     QString PieRightClick() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -423,7 +429,27 @@ private:
     void mnuToolsCustom_Click(QAction* item);
     void buildControls();
     void MainForm_Load();
+    // The load's steps, in their order.
+    void loadTreePane();
+    void appendShortcutTexts();
+    void createTimers();
+    void loadFontsAndColours();
+    void setUpTabStrips();
+    void loadUpdateReminder();
+    void loadRecentFolders();
+    void loadDesktopOptions();
+    void loadWindowState();
+    void loadRecentFolderDelay();
+    void loadEditor();
     void loadOptionMenus();
+    void decodeMenuCaptions();
+    void loadViewerOptions();
+    void loadSideBarVisibility();
+    void applyPathBoxFont();
+    void setUpFolderTree();
+    void setUpShellCombo();
+    std::array<QString, 2> createSavedPanels();
+    void selectShownTabs(const std::array<QString, 2>& shown);
     void MainForm_QueryUnload();
     void MainForm_Unload();
     void placeDockedRegions();
@@ -473,6 +499,8 @@ private:
     void PTxShTree1_KeyDown(int& KeyCode, int& Shift);
     QString m_barTitle;
     QString m_memoryCaption;
+    QString m_heldCaption;
+    QDeadlineTimer m_captionHold;
     bool m_barDeleteMode = false;
 
     void setOptionFromStore(QAction* item, bool defaultValue);

@@ -54,7 +54,7 @@ public:
         const fPanel* p = m_window->VisiblePanel(side);
         return p && p->bFtp();
     }
-    void setCaption(const QString& text) override { m_window->SetCaption(text); }
+    void setCaption(const QString& text) override { m_window->ShowCaptionMessage(text); }
     QWidget* messageOwner() const override { return m_window; }
 
 private:
@@ -209,7 +209,7 @@ void fCorvane::connectCommands()
     const auto openPage = [this](const QString& page) {
         const QString error = ShellOpenFile(page, QString());
         if (!error.isEmpty())
-            SetCaption(error);
+            ShowCaptionMessage(error);
     };
     connectClick(mnuHelpSupport, [openPage] { openPage(kSupportPage); });
     connectClick(mnuHelpHomePage, [openPage] { openPage(kHomePage); });

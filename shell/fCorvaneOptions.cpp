@@ -23,6 +23,7 @@
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShTree.h"
 #include "shell/ImageList.h"
+#include "shell/MainWindowSettingsKeys.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvane.h"
 #include "shell/mCorvane.h"
@@ -170,7 +171,7 @@ void fCorvane::mnuViewShowAttribColumn_Click()
     mnuViewShowAttribColumn->setChecked(!mnuViewShowAttribColumn->isChecked());
     const bool on = mnuViewShowAttribColumn->isChecked();
     RegWriteValue(
-        HKEY_CURRENT_USER, kExplorerAdvancedKey, QStringLiteral("ShowAttribCol"), on ? 1 : 0, true);
+        HKEY_CURRENT_USER, kExplorerAdvancedKey, kShowAttribColValueName, on ? 1 : 0, true);
     QCoreApplication::processEvents();
     // Every list follows the setting; the active one is listed again.
     for (PTxShList* list : openLists())
@@ -212,7 +213,7 @@ void fCorvane::mnuConfigureDefaultEditor_Click()
 void fCorvane::mnuConfigureTree_Click()
 {
     mnuConfigureTree->setChecked(!mnuConfigureTree->isChecked());
-    WriteSettingText(QStringLiteral("DisableTree"),
+    WriteSettingText(kTreeDisabledValueName,
         mnuConfigureTree->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
     if (Prompts::instance().messageBox(this, QMessageBox::Question, QStringLiteral("Corvane"),
             QStringLiteral("Exit (for change to take effect)?"), QMessageBox::Yes | QMessageBox::No,

@@ -431,8 +431,18 @@ void fCorvane::tmrMS_Timer()
         return;
     m_memoryCaption = MemoryCaption(ReadMemoryFigures(), lblInfo[0]->text(), lblInfo[2]->text(),
         imlImageList[0] ? imlImageList[0]->Count() : 0);
-    if (windowTitle() != m_memoryCaption)
+    const bool held = windowTitle() == m_heldCaption && !m_captionHold.hasExpired();
+    if (windowTitle() != m_memoryCaption && !held)
         setWindowTitle(m_memoryCaption);
+}
+
+void fCorvane::ShowCaptionMessage(const QString& text)
+{
+    constexpr int kLeastHoldMs = 2000;
+    const int interval = tmrMS ? tmrMS->Interval() : 0;
+    m_heldCaption = text;
+    m_captionHold.setRemainingTime(std::max(kLeastHoldMs, interval));
+    setWindowTitle(text);
 }
 
 void fCorvane::ShowDriveInfo()
@@ -468,8 +478,11 @@ void fCorvane::lblInfo_Click(int Index)
         // Read-only is the owner's write bit.
         struct stat st { };
         const QByteArray native = EncodeFileName(p);
-        if (::stat(native.constData(), &st) == 0)
-            ::chmod(native.constData(), (st.st_mode ^ S_IWUSR) & 07777);
+        if (::stat(native.constData(), &st) == 0
+            && ::chmod(native.constData(), (st.st_mode ^ S_IWUSR) & 07777) == 0) {
+            if (fPanel* active = ActivePanel())
+                active->ShowChangedItem(p);
+        }
     } else if (Index == 7) {
         // Hidden is a dot-name: rename to or from it, never over another item.
         const QString name = itemName(p);
@@ -481,14 +494,17 @@ void fCorvane::lblInfo_Click(int Index)
             return;
         const QString to = p.left(slash + 1) + other;
         const int error = RenameNoReplace(p, to);
-        if (error == 0)
+        if (error == 0) {
             SetInfoFile(to);
-        else if (error == EEXIST)
-            SetCaption(QStringLiteral("\"%1\" not renamed: \"%2\" exists")
-                           .arg(DisplayFileName(name), DisplayFileName(other)));
+            if (fPanel* active = ActivePanel())
+                active->ShowChangedItem(to);
+        } else if (error == EEXIST)
+            ShowCaptionMessage(QStringLiteral("\"%1\" not renamed: \"%2\" exists")
+                                   .arg(DisplayFileName(name), DisplayFileName(other)));
         else
-            SetCaption(QStringLiteral("\"%1\" not renamed: %2")
-                           .arg(DisplayFileName(name), QString::fromLocal8Bit(strerror(error))));
+            ShowCaptionMessage(
+                QStringLiteral("\"%1\" not renamed: %2")
+                    .arg(DisplayFileName(name), QString::fromLocal8Bit(strerror(error))));
     }
     if (tmrInfo)
         tmrInfo->setInterval(400);
@@ -501,7 +517,7 @@ void fCorvane::lblInfo_MouseUp(int Index)
         return;
     const QString shown = DisplayFileName(p);
     QGuiApplication::clipboard()->setText(shown);
-    SetCaption(u'"' + shown + u'"' + QStringLiteral(" Copied to Clipboard"));
+    ShowCaptionMessage(u'"' + shown + u'"' + QStringLiteral(" Copied to Clipboard"));
 }
 
 // ----------------------------------------------------------- shortcut bar
@@ -556,7 +572,7 @@ void fCorvane::AddBarShortcut(const QString& name, const QString& path)
     case BarInsert::BarFull:
         // Nothing is pushed off the end of a full bar.
         Prompts::instance().beep();
-        SetCaption(
+        ShowCaptionMessage(
             QStringLiteral("The shortcut bar holds %1 shortcuts: delete one first").arg(kBarSlots));
         return;
     case BarInsert::Inserted:
@@ -633,12 +649,12 @@ void fCorvane::openShortcutFolder(const QString& path)
     // would start it as a program. The panel stays where it was.
     struct stat st { };
     if (::stat(EncodeFileName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        SetCaption(QStringLiteral("\"%1\" cannot be opened").arg(DisplayFileName(path)));
+        ShowCaptionMessage(QStringLiteral("\"%1\" cannot be opened").arg(DisplayFileName(path)));
         return;
     }
     QString message;
     if (GoToPath(path, message) && !message.isEmpty())
-        SetCaption(message);
+        ShowCaptionMessage(message);
 }
 
 // ----------------------------------------------------------- command labels

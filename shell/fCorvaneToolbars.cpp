@@ -29,6 +29,7 @@
 #include "platform/shell/ShellDrives.h"
 #include "platform/shell/Twips.h"
 #include "shell/ImageList.h"
+#include "shell/MainWindowSettingsKeys.h"
 #include "shell/PathBox.h"
 #include "shell/fCorvane.h"
 #include "shell/fCorvaneLayout.h"
@@ -229,7 +230,7 @@ void fCorvane::BuildToolbars()
     cboPath->installEventFilter(m_toolbarEvents);
     cboPath->clear();
     for (int i = 0; i < kPathListMost; ++i) {
-        const QString path = ReadSettingText(QStringLiteral("ADDRMRU%1").arg(i), QString());
+        const QString path = ReadSettingText(PathListValueName(i), QString());
         if (path.isEmpty())
             break;
         cboPath->addItem(path);
@@ -298,13 +299,13 @@ void fCorvane::tbToolbar_ButtonClick(int Index, QAction* Button)
         };
         if (key == QLatin1String("UPONELVL")) {
             if (p)
-                QMetaObject::invokeMethod(p, "GoUp");
+                p->GoUp();
         } else if (key == QLatin1String("GOBACK")) {
             if (p)
-                QMetaObject::invokeMethod(p, "GoBack");
+                p->GoBack();
         } else if (key == QLatin1String("GOFORWARD")) {
             if (p)
-                QMetaObject::invokeMethod(p, "GoForward");
+                p->GoForward();
         } else if (key == QLatin1String("NEWFTP")) {
             mnuWindowNewFtpPanel->trigger();
         } else if (key == QLatin1String("NEW")) {
@@ -356,7 +357,7 @@ void fCorvane::tbToolbar_ButtonClick(int Index, QAction* Button)
             GoToPath(tag, message);
     }
     if (!message.isEmpty())
-        setWindowTitle(message);
+        ShowCaptionMessage(message);
 }
 
 void fCorvane::tbToolbar_MouseMove(int Index, int, int, double X, double)
@@ -496,7 +497,7 @@ bool fCorvane::cboPath_KeyDown(int& KeyCode, int)
     QString message;
     const bool failed = GoToPath(T, message);
     if (failed)
-        setWindowTitle(message);
+        ShowCaptionMessage(message);
     QStringList list;
     for (int i = 0; i < cboPath->count(); ++i)
         list << cboPath->itemText(i);
@@ -507,7 +508,7 @@ bool fCorvane::cboPath_KeyDown(int& KeyCode, int)
         while (written.size() > kPathListMost)
             written.removeLast();
         for (int i = 0; i < written.size(); ++i)
-            WriteSettingText(QStringLiteral("ADDRMRU%1").arg(i), written.at(i));
+            WriteSettingText(PathListValueName(i), written.at(i));
     }
     list = PathListAfterEnter(list, T, !failed);
     cboPath->clear();

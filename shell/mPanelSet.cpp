@@ -9,10 +9,12 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "panel/PanelSettingsKeys.h"
 #include "panel/fPanel.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
+#include "shell/MainWindowSettingsKeys.h"
 #include "shell/TabStrip.h"
 #include "shell/fCorvane.h"
 #include "shell/fCorvaneLayout.h"
@@ -149,7 +151,7 @@ void fCorvane::CreatePanel(bool isFtp, int lastRestored)
     if (gLoadingMain) {
         bool ok = false;
         const QString stored
-            = ReadSettingText(QStringLiteral("RFPos%1").arg(gPanelCount), QStringLiteral("-1"));
+            = ReadSettingText(PanelSideValueName(gPanelCount), QStringLiteral("-1"));
         const double v = StoredNumber(stored, &ok);
         s = ok ? RoundHalfEven(v) : -1;
         // A side that names no tab strip would leave the panel without a tab.
@@ -203,8 +205,7 @@ void fCorvane::mnuTabStripRightMouseNewPanel_Click()
             folder = PanelFolderToSave(active);
         else if (active)
             folder = active->sFolderPath;
-        WriteSettingText(
-            mnuConfigureRememberFolders->objectName() + QString::number(gPanelCount + 1), folder);
+        WriteSettingText(RememberedFolderValueName(gPanelCount + 1), folder);
     }
     CreatePanel(false, 0);
 }

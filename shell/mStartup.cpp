@@ -14,6 +14,7 @@
 #include "platform/com/ComObjects.h"
 #include "platform/helpers/mAppPaths.h"
 #include "platform/icon/ProgramIcon.h"
+#include "platform/registry/SettingsMigration.h"
 #include "shell/HostPrompts.h"
 #include "shell/SettingsStoreReport.h"
 #include "shell/fQuibTray.h"
@@ -144,6 +145,9 @@ int CorvaneMain(QApplication& app)
         return 0;
     }
 
+    // Before anything reads the settings: a store of an earlier version is
+    // brought up to this one's.
+    MigrateSettings();
     // The FTP engine is found through the registry; register the copy that
     // lies beside the program when its class is not known yet.
     platform::com::EnsureRegistered(QStringLiteral("Skelvo.CWorkers"),

@@ -139,7 +139,7 @@ bool SeedSite(const SiteSettings& site, QString* error)
         { QStringLiteral("39Command Timeout"), QStringLiteral("30") },
         { QStringLiteral("45Rapid Fire Mode"), QStringLiteral("0") },
         { QStringLiteral("47Stay Connected"), QStringLiteral("NOOP") },
-        { QStringLiteral("65ASCII Files"), QStringLiteral("*.txt") },
+        { QStringLiteral("65ASCII Files"), QString() },
     };
     const QString key = kSitesKey + kBenchSite;
     const QList<QPair<QString, QString>> own = {

@@ -1,15 +1,18 @@
 #include "panel/viewers/MoviePlayer.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMediaDevices>
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
 #include <cmath>
@@ -24,6 +27,8 @@ constexpr int kHiddenLeft = -20000;
 constexpr int kStatusInterval = 330;
 const QSize kLcdSize(1215, 285);
 const QString kAtEnd = QStringLiteral("00:00.00");
+const QString kNoSoundOutput
+    = QStringLiteral("No sound output is available: this file plays without sound.");
 
 // The player's glyphs drawn in the text colour, and in the disabled text
 // colour only when disabled: theme icons for these are often pale grey,
@@ -89,6 +94,12 @@ MoviePlayer::MoviePlayer(QWidget* area)
     LCD->setPalette(pal);
     LCD->setAutoFillBackground(true);
 
+    // Beside the buttons, where the user looks when nothing is heard.
+    m_notice = new QLabel(area);
+    m_notice->setObjectName(QStringLiteral("lblSoundNotice"));
+    m_notice->setIndent(6);
+    m_notice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
     mmcMovie = new QWidget(area);
     mmcMovie->setObjectName(QStringLiteral("mmcMovie"));
     auto* buttons = new QHBoxLayout(mmcMovie);
@@ -117,8 +128,7 @@ MoviePlayer::MoviePlayer(QWidget* area)
         [this](QMediaPlayer::Error error) { onError(error); });
     // Whether the file has a picture, and its size, are known only once read.
     connect(m_player, &QMediaPlayer::hasVideoChanged, this, [this] { showVideoFrame(); });
-    connect(
-        m_video->videoSink(), &QVideoSink::videoSizeChanged, this, [this] { showVideoFrame(); });
+    connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, &MoviePlayer::onVideoFrame);
     hide();
 }
 
@@ -146,6 +156,7 @@ void MoviePlayer::close()
     m_player->setSource(QUrl());
     m_file.close();
     m_path.clear();
+    m_videoSize = QSize();
 }
 
 bool MoviePlayer::PlayMedia(const QString& path)
@@ -155,6 +166,11 @@ bool MoviePlayer::PlayMedia(const QString& path)
     const QString ending = path.right(4).toLower();
     const bool sound = ending == QLatin1String(".mp3") || ending == QLatin1String(".mp2");
     m_player->setVideoOutput(sound ? nullptr : m_video);
+    // Without a sound server the backend plays into a silent sink where it
+    // can; the user is told why nothing is heard.
+    m_notice->setText(QMediaDevices::audioOutputs().isEmpty() ? kNoSoundOutput : QString());
+    m_notice->setToolTip(m_notice->text());
+    layOutNotice();
 
     // The player reads the file through the descriptor opened on its own
     // bytes, so a name that is not UTF-8 reaches this very file.
@@ -186,8 +202,21 @@ void MoviePlayer::onError(QMediaPlayer::Error error)
 
 bool MoviePlayer::hasVideo() const
 {
-    return m_player->videoOutput() && m_player->hasVideo()
-        && !m_video->videoSink()->videoSize().isEmpty();
+    return m_player->videoOutput() && m_player->hasVideo() && !m_videoSize.isEmpty();
+}
+
+QString MoviePlayer::soundNotice() const
+{
+    return m_notice->isHidden() ? QString() : m_notice->text();
+}
+
+// Frames arrive many times a second; only a new size moves the frame.
+void MoviePlayer::onVideoFrame(const QVideoFrame& frame)
+{
+    if (frame.size() == m_videoSize)
+        return;
+    m_videoSize = frame.size();
+    showVideoFrame();
 }
 
 void MoviePlayer::layOut()
@@ -200,7 +229,20 @@ void MoviePlayer::layOut()
     MoveTwips(mmcMovie, r.control.x(), r.control.y(), r.control.width(), r.control.height());
     LCD->show();
     mmcMovie->show();
+    layOutNotice();
     showVideoFrame();
+}
+
+// The rest of the row the time display and the buttons stand in.
+void MoviePlayer::layOutNotice()
+{
+    if (m_notice->text().isEmpty() || LCD->isHidden()) {
+        m_notice->hide();
+        return;
+    }
+    const int left = mmcMovie->x() + mmcMovie->width();
+    m_notice->setGeometry(left, LCD->y(), qMax(0, m_area->width() - left), LCD->height());
+    m_notice->show();
 }
 
 // A sound has no picture: no black area for it.
@@ -212,7 +254,7 @@ void MoviePlayer::showVideoFrame()
     fraMovie->setVisible(video);
     if (!video)
         return;
-    const QSize size = m_video->videoSink()->videoSize();
+    const QSize size = m_videoSize;
     const double tpp = TwipsPerPixel(m_area);
     const QRect r = FitMovieFrame(m_frameFit,
         QSize(int(std::lround(size.width() * tpp)), int(std::lround(size.height() * tpp))));
@@ -224,7 +266,7 @@ void MoviePlayer::layOutForResize()
     layOut();
     if (!hasVideo())
         return;
-    const QSize video = m_video->videoSink()->videoSize();
+    const QSize video = m_videoSize;
     const double tpp = TwipsPerPixel(m_area);
     const QRect r = CentreMovieFrame(QRect(0, 0, WidthTwips(m_area), HeightTwips(m_area)),
         kLcdSize.height(), video.width() * tpp, video.height() * tpp);
@@ -233,7 +275,8 @@ void MoviePlayer::layOutForResize()
 
 void MoviePlayer::hide()
 {
-    for (QWidget* w : { static_cast<QWidget*>(fraMovie), static_cast<QWidget*>(LCD), mmcMovie }) {
+    for (QWidget* w : { static_cast<QWidget*>(fraMovie), static_cast<QWidget*>(LCD), mmcMovie,
+             static_cast<QWidget*>(m_notice) }) {
         MoveLeftTwips(w, kHiddenLeft);
         w->QWidget::hide();
     }

@@ -8,6 +8,7 @@
 #include <QMediaPlayer>
 #include <QObject>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class QAudioOutput;
@@ -15,6 +16,7 @@ class QFrame;
 class QLabel;
 class QTimer;
 class QToolButton;
+class QVideoFrame;
 class QVideoWidget;
 class QWidget;
 
@@ -37,6 +39,9 @@ public:
     QMediaPlayer* player() const { return m_player; }
     QVideoWidget* videoWidget() const { return m_video; }
     bool hasVideo() const;
+    // What the player says beside its buttons: that the file plays without
+    // sound because no sound output exists; "" when it has one.
+    QString soundNotice() const;
 
     // The three parts placed in the area, as a file is opened; the video
     // frame only while the file has a picture, in the picture's shape.
@@ -59,6 +64,8 @@ signals:
 private:
     void close();
     void showVideoFrame();
+    void onVideoFrame(const QVideoFrame& frame);
+    void layOutNotice();
     void onError(QMediaPlayer::Error error);
     QToolButton* addButton(int icon, const QString& tip);
 
@@ -67,6 +74,10 @@ private:
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
     QVideoWidget* m_video = nullptr;
+    QLabel* m_notice = nullptr;
+    // Taken from the frames: the sink's own size is never asked for, as it
+    // reports a change while it holds its lock.
+    QSize m_videoSize;
     QTimer* m_statusTimer = nullptr;
     QFile m_file; // held open while the player reads it
     QString m_path;

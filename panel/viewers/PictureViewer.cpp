@@ -8,6 +8,7 @@
 #include <limits>
 #include <unistd.h>
 
+#include "panel/viewers/PngRowDecoder.h"
 #include "platform/files/NativeFile.h"
 #include "platform/shell/Twips.h"
 
@@ -31,18 +32,31 @@ PictureViewer::PictureViewer(QWidget* area)
     : QWidget(area)
 {
     setObjectName(viewerName());
+    // One slice of the row-by-row read at each turn of the event loop.
+    m_rowTimer.setInterval(0);
+    connect(&m_rowTimer, &QTimer::timeout, this, &PictureViewer::readRows);
     hide();
 }
+
+PictureViewer::~PictureViewer() = default;
 
 bool PictureViewer::showFile(const QString& path)
 {
     clear();
-    QFile file;
-    if (!OpenFileForReading(file, path))
+    if (!OpenFileForReading(m_file, path))
         return false;
+    const bool known = load();
+    // Kept open only while a PNG is read row by row.
+    if (!m_rows)
+        m_file.close();
+    return known;
+}
+
+bool PictureViewer::load()
+{
     // The format comes from the bytes.
     QImageReader::setAllocationLimit(PictureAllocationLimitMiB());
-    QImageReader reader(&file);
+    QImageReader reader(&m_file);
     if (!reader.canRead())
         return false;
     const QSize natural = reader.size();
@@ -58,20 +72,41 @@ bool PictureViewer::showFile(const QString& path)
         if (fitted.stretch) {
             const QSize shown(qMax(1, int(std::lround(fitted.width / tpp))),
                 qMax(1, int(std::lround(fitted.height / tpp))));
+            const qint64 pixels = qint64(natural.width()) * natural.height();
+            // Readers that decode at a smaller size themselves (the PNG
+            // reader claims to, but decodes whole and then scales).
+            const QByteArray format = reader.format();
+            const bool scaledRead = format == "jpeg" || format == "svg" || format == "svgz";
+            if (format == "png") {
+                if (pixels > kRowReadLimit) {
+                    showFailure(
+                        natural, QStringLiteral("it has more than %L1 pixels").arg(kRowReadLimit));
+                    return true;
+                }
+                // From the first byte again, row by row, in slices.
+                if (!m_file.seek(0))
+                    return false;
+                m_rows = std::make_unique<PngRowDecoder>(&m_file, shown);
+                m_natural = natural;
+                m_place = fitted;
+                place();
+                show();
+                // The first rows come at the event loop's next turn.
+                m_rowTimer.start();
+                return true;
+            }
+            if (!scaledRead && pixels > kWholeReadLimit) {
+                showFailure(
+                    natural, QStringLiteral("it has more than %L1 pixels").arg(kWholeReadLimit));
+                return true;
+            }
             reader.setScaledSize(shown);
         }
     }
     QImage image = reader.read();
     if (image.isNull()) {
         // Known but unreadable: say so rather than show the bytes as text.
-        const QString size = natural.isValid()
-            ? QStringLiteral(" (%1 x %2 pixels)").arg(natural.width()).arg(natural.height())
-            : QString();
-        m_message
-            = QStringLiteral("The picture%1 could not be read: %2").arg(size, reader.errorString());
-        setGeometry(area->rect());
-        show();
-        update();
+        showFailure(natural, reader.errorString());
         return true;
     }
     m_natural = natural.isValid() ? natural : image.size();
@@ -83,8 +118,51 @@ bool PictureViewer::showFile(const QString& path)
     return true;
 }
 
+void PictureViewer::showFailure(QSize natural, const QString& why)
+{
+    const QString size = natural.isValid()
+        ? QStringLiteral(" (%1 x %2 pixels)").arg(natural.width()).arg(natural.height())
+        : QString();
+    m_message = QStringLiteral("The picture%1 could not be read: %2").arg(size, why);
+    m_natural = QSize();
+    m_place = {};
+    m_image = QImage();
+    m_drawn = QPixmap();
+    setGeometry(parentWidget()->rect());
+    show();
+    update();
+}
+
+// One slice of a row-by-row read, short enough to keep the window going; the
+// rows read so far are drawn as they come.
+void PictureViewer::readRows()
+{
+    constexpr int kSliceMs = 10;
+    const PngRowDecoder::State state = m_rows->readFor(kSliceMs);
+    if (state == PngRowDecoder::State::Reading) {
+        update();
+        return;
+    }
+    m_rowTimer.stop();
+    if (state == PngRowDecoder::State::Failed) {
+        const QString why = m_rows->errorString();
+        m_rows.reset();
+        m_file.close();
+        showFailure(m_natural, why);
+        return;
+    }
+    m_image = m_rows->image();
+    m_rows.reset();
+    m_file.close();
+    m_drawn = QPixmap();
+    place();
+}
+
 void PictureViewer::clear()
 {
+    m_rowTimer.stop();
+    m_rows.reset();
+    m_file.close();
     hide();
     MoveLeftTwips(this, kHiddenLeft);
     m_natural = QSize();
@@ -153,10 +231,11 @@ void PictureViewer::paintEvent(QPaintEvent*)
             rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, m_message);
         return;
     }
-    if (m_drawn.isNull())
-        return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_drawn);
+    if (m_rows)
+        painter.drawImage(0, 0, m_rows->image());
+    else if (!m_drawn.isNull())
+        painter.drawPixmap(0, 0, m_drawn);
 }
 
 void PictureViewer::mousePressEvent(QMouseEvent* event)

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -30,6 +31,8 @@ struct State {
     int font = -1; // number in the font table, -1 the document's default
     int unicodeSkip = 1;
     bool skip = false; // inside a destination that is not shown
+    bool inField = false;
+    bool fieldShown = false; // the innermost field stands in shown text
     bool inTable = false; // the paragraph is in a table cell (\intbl)
     Destination destination = Destination::Text;
 };
@@ -73,7 +76,7 @@ bool skippedDestination(QByteArrayView word)
         "headerl", "headerr", "headerf", "footerl", "footerr", "footerf", "footnote", "object",
         "objdata", "themedata", "colorschememapping", "datastore", "latentstyles", "listtable",
         "listoverridetable", "rsidtbl", "generator", "xmlnstbl", "filetbl", "revtbl", "fldinst",
-        "bkmkstart", "bkmkend", "nonesttables", "field" /* fldrslt re-enables */ };
+        "bkmkstart", "bkmkend", "nonesttables" };
     for (const char* name : kSkipped) {
         if (wordIs(word, name))
             return true;
@@ -168,11 +171,85 @@ QByteArray codecName(int codePage)
     }
 }
 
-// Bytes in code pages, with one decoder kept per code page.
+// The double-byte code pages: the bytes that lead a pair and those that may
+// end one.
+bool isDoubleByte(int codePage)
+{
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+bool leadsPair(int codePage, uchar b)
+{
+    switch (codePage) {
+    case 932:
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+        return b >= 0x81 && b <= 0xFE;
+    default:
+        return false;
+    }
+}
+
+bool endsPair(int codePage, uchar b)
+{
+    switch (codePage) {
+    case 932:
+        return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+    case 936:
+        return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
+    case 949:
+        return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE);
+    case 950:
+        return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
+    default:
+        return false;
+    }
+}
+
+// Bytes in code pages, with one decoder kept per code page. Bytes below 0x20
+// are no text, whatever the code page: a pair whose lead byte has no valid
+// trail is one U+FFFD, and a control byte after it is dropped as well.
 class CodePages {
 public:
     QString decode(int codePage, const QByteArray& bytes)
     {
+        const auto* first = reinterpret_cast<const uchar*>(bytes.constData());
+        const auto* last = first + bytes.size();
+        if (!isDoubleByte(codePage) && std::none_of(first, last, [](uchar b) { return b < 0x20; }))
+            return decodeText(codePage, bytes);
+        QString out;
+        QByteArray text;
+        text.reserve(bytes.size());
+        for (const uchar* p = first; p < last; ++p) {
+            if (*p < 0x20)
+                continue;
+            if (!leadsPair(codePage, *p)) {
+                text.append(char(*p));
+                continue;
+            }
+            if (p + 1 < last && endsPair(codePage, p[1])) {
+                text.append(char(p[0]));
+                text.append(char(p[1]));
+                ++p;
+                continue;
+            }
+            out += decodeText(codePage, text);
+            text.clear();
+            out += QChar(QChar::ReplacementCharacter);
+            if (p + 1 < last && p[1] >= 0x20)
+                ++p; // the bad trail belongs to the pair
+        }
+        return out + decodeText(codePage, text);
+    }
+
+private:
+    // Bytes without control bytes and without broken pairs.
+    QString decodeText(int codePage, const QByteArray& bytes)
+    {
+        if (bytes.isEmpty())
+            return {};
         if (codePage == kAnsiCodePage)
             return DecodeCp1252(bytes.constData(), bytes.size());
         if (codePage == kSymbolCodePage) {
@@ -193,10 +270,16 @@ public:
         }
         if (!decoder->isValid())
             return DecodeCp1252(bytes.constData(), bytes.size());
-        return decoder->decode(bytes);
+        QString text = decoder->decode(bytes);
+        // No control byte went in: one that comes out stands for a pair the
+        // code page does not map.
+        for (QChar& c : text) {
+            if (c.unicode() < 0x20)
+                c = QChar(QChar::ReplacementCharacter);
+        }
+        return text;
     }
 
-private:
     std::unordered_map<int, std::unique_ptr<QStringDecoder>> m_decoders;
 };
 
@@ -373,6 +456,13 @@ private:
     void apply(QByteArrayView w, bool hasParam, int n)
     {
         const bool on = !hasParam || n != 0;
+        if (m_groupStart && w == "field") {
+            // Only the result shows, and only where the field itself would.
+            m_state.inField = true;
+            m_state.fieldShown = !m_state.skip;
+            m_state.skip = true;
+            return;
+        }
         if (m_groupStart && skippedDestination(w)) {
             m_state.skip = true;
             return;
@@ -465,8 +555,8 @@ private:
         } else if (w == "bin" && hasParam) {
             // Binary data is never text; pass over it within the file.
             m_pos += qMin<qsizetype>(qMax(0, n), m_in.size() - m_pos);
-        } else if (w == "fldrslt")
-            m_state.skip = false;
+        } else if (w == "fldrslt" && m_state.inField)
+            m_state.skip = !m_state.fieldShown;
     }
 
     void fontTableWord(QByteArrayView w, bool hasParam, int n)

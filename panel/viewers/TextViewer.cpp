@@ -43,6 +43,10 @@ void setBarColour(QLabel* label, const QColor& back, const QColor& fore = Qt::wh
 // Why a file's text may not be edited, "" when it may.
 QString contentLockReason(const TextFileContent& content)
 {
+    if (content.encoding == TextEncoding::Utf16LE || content.encoding == TextEncoding::Utf16BE)
+        return QStringLiteral("UTF-16 text is shown as text but not edited");
+    if (content.encoding == TextEncoding::Utf32LE || content.encoding == TextEncoding::Utf32BE)
+        return QStringLiteral("UTF-32 text is shown as text but not edited");
     if (content.hadNul)
         return QStringLiteral("Read-only: the file holds zero bytes, shown as \u00FA.");
     if (content.mixedEndings)
@@ -524,6 +528,7 @@ void TextViewer::saveBack()
         return;
     }
     Prompts& prompts = Prompts::instance();
+    QString wrote; // what the save wrote, for the lists to show
     const auto answer
         = prompts.messageBox(this, QMessageBox::Question, QStringLiteral("Save File?"),
             DisplayFileName(m_tag), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
@@ -545,6 +550,7 @@ void TextViewer::saveBack()
                         == QMessageBox::Yes;
                 });
             QString failure;
+            wrote = out.status == RewriteOutcome::Written ? m_tag : out.backup;
             if (out.status == RewriteOutcome::Written)
                 m_loaded = out.identity;
             else if (out.status == RewriteOutcome::Declined)
@@ -561,6 +567,8 @@ void TextViewer::saveBack()
     }
     setModified(false);
     m_saving = false;
+    if (!wrote.isEmpty())
+        emit written(wrote);
 }
 
 void TextViewer::failSave(const QString& failure)

@@ -103,6 +103,11 @@ public:
     std::array<QLabel*, 3> lblProg {};
     QLabel* lblLocked = nullptr;
 
+signals:
+    // A save wrote into the file's folder: the file itself, or the copy of
+    // the edit kept beside it.
+    void written(const QString& path);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -1,7 +1,10 @@
 #include "panel/viewers/TextViewerRules.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/helpers/mFunctionsEx.h"
@@ -39,15 +42,25 @@ TextProgressBars TextLoadProgress(qint64 fileLength, qint64 limit, int barWidth)
 
 namespace {
 
-// Whether any line ends otherwise than in ending.
-bool endsMixed(QByteArrayView bytes, const QByteArray& ending)
+char16_t unitOf(char c)
 {
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n')
+    return char16_t(uchar(c));
+}
+
+char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+
+// Whether any line ends otherwise than in ending; over bytes or over text.
+template <typename View> bool endsMixed(View text, const QByteArray& ending)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = unitOf(text[i]);
+        if (c != u'\r' && c != u'\n')
             continue;
-        const bool crlf = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
-        const QByteArrayView seen = crlf ? "\r\n" : (c == '\r' ? "\r" : "\n");
+        const bool crlf = c == u'\r' && i + 1 < text.size() && unitOf(text[i + 1]) == u'\n';
+        const QByteArrayView seen = crlf ? "\r\n" : (c == u'\r' ? "\r" : "\n");
         if (seen != ending)
             return true;
         if (crlf)
@@ -56,14 +69,78 @@ bool endsMixed(QByteArrayView bytes, const QByteArray& ending)
     return false;
 }
 
-QByteArray detectLineEnding(QByteArrayView bytes)
+template <typename View> QByteArray detectLineEnding(View text)
 {
-    const qsizetype at = bytes.indexOf('\n');
-    const qsizetype cr = bytes.indexOf('\r');
-    if (cr >= 0 && (at < 0 || cr < at))
-        return cr + 1 < bytes.size() && bytes[cr + 1] == '\n' ? QByteArray("\r\n")
-                                                              : QByteArray("\r");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (unitOf(text[i]) == u'\n')
+            break;
+        if (unitOf(text[i]) == u'\r')
+            return i + 1 < text.size() && unitOf(text[i + 1]) == u'\n' ? QByteArray("\r\n")
+                                                                       : QByteArray("\r");
+    }
     return QByteArray("\n");
+}
+
+struct WideForm {
+    TextEncoding encoding;
+    QStringConverter::Encoding converter;
+    QByteArrayView mark;
+    int unit; // bytes per code unit
+    bool bigEndian;
+};
+
+// UTF-32 first: its little-endian mark begins like UTF-16's.
+constexpr WideForm kWideForms[] = {
+    { TextEncoding::Utf32LE, QStringConverter::Utf32LE, QByteArrayView("\xFF\xFE\0\0", 4), 4,
+        false },
+    { TextEncoding::Utf32BE, QStringConverter::Utf32BE, QByteArrayView("\0\0\xFE\xFF", 4), 4,
+        true },
+    { TextEncoding::Utf16LE, QStringConverter::Utf16LE, QByteArrayView("\xFF\xFE", 2), 2, false },
+    { TextEncoding::Utf16BE, QStringConverter::Utf16BE, QByteArrayView("\xFE\xFF", 2), 2, true },
+};
+
+quint32 unitAt(const uchar* p, const WideForm& form)
+{
+    quint32 v = 0;
+    for (int k = 0; k < form.unit; ++k)
+        v |= quint32(p[k]) << (8 * (form.bigEndian ? form.unit - 1 - k : k));
+    return v;
+}
+
+// The text of a file that begins with a UTF-16 or UTF-32 byte-order mark and
+// decodes cleanly, the mark kept as its first character; none otherwise.
+std::optional<QString> decodeWide(QByteArrayView bytes, bool cutTail, TextEncoding& encoding)
+{
+    const auto form = std::find_if(std::begin(kWideForms), std::end(kWideForms),
+        [&](const WideForm& f) { return bytes.startsWith(f.mark); });
+    if (form == std::end(kWideForms))
+        return std::nullopt;
+    if (bytes.size() % form->unit != 0 && !cutTail)
+        return std::nullopt;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const qsizetype units = bytes.size() / form->unit;
+    QString text;
+    if (form->unit == 2) {
+        text.resize(units);
+        for (qsizetype i = 0; i < units; ++i)
+            text[i] = QChar(char16_t(unitAt(p + 2 * i, *form)));
+        // A pair cut in two at the end of a cut file is left out.
+        if (cutTail && !text.isEmpty() && text.back().isHighSurrogate())
+            text.chop(1);
+        if (!QStringView(text).isValidUtf16())
+            return std::nullopt;
+    } else {
+        std::u32string points(size_t(units), U'\0');
+        for (qsizetype i = 0; i < units; ++i) {
+            const quint32 v = unitAt(p + 4 * i, *form);
+            if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+                return std::nullopt;
+            points[size_t(i)] = char32_t(v);
+        }
+        text = QString::fromUcs4(points.data(), qsizetype(points.size()));
+    }
+    encoding = form->encoding;
+    return text;
 }
 
 } // namespace
@@ -71,20 +148,28 @@ QByteArray detectLineEnding(QByteArrayView bytes)
 TextFileContent DecodeTextFile(QByteArrayView bytes, bool cutTail)
 {
     TextFileContent c;
-    c.lineEnding = detectLineEnding(bytes);
-    c.mixedEndings = endsMixed(bytes, c.lineEnding);
-    c.hadNul = bytes.contains('\0');
-    // Stateful, so that a sequence cut at the end of a cut file is held back
-    // instead of being an error.
-    // A byte-order mark stays in the text, so that it is written back.
-    QStringConverter::Flags flags = QStringConverter::Flag::ConvertInitialBom;
-    if (!cutTail)
-        flags |= QStringConverter::Flag::Stateless;
-    QStringDecoder utf8(QStringConverter::Utf8, flags);
-    QString text = utf8(bytes);
-    if (utf8.hasError()) {
-        c.encoding = TextEncoding::Cp1252;
-        text = DecodeCp1252(bytes.data(), bytes.size());
+    QString text;
+    if (std::optional<QString> wide = decodeWide(bytes, cutTail, c.encoding)) {
+        text = std::move(*wide);
+        c.lineEnding = detectLineEnding(QStringView(text));
+        c.mixedEndings = endsMixed(QStringView(text), c.lineEnding);
+        c.hadNul = text.contains(QChar(0));
+    } else {
+        c.lineEnding = detectLineEnding(bytes);
+        c.mixedEndings = endsMixed(bytes, c.lineEnding);
+        c.hadNul = bytes.contains('\0');
+        // Stateful, so that a sequence cut at the end of a cut file is held back
+        // instead of being an error.
+        // A byte-order mark stays in the text, so that it is written back.
+        QStringConverter::Flags flags = QStringConverter::Flag::ConvertInitialBom;
+        if (!cutTail)
+            flags |= QStringConverter::Flag::Stateless;
+        QStringDecoder utf8(QStringConverter::Utf8, flags);
+        text = utf8(bytes);
+        if (utf8.hasError()) {
+            c.encoding = TextEncoding::Cp1252;
+            text = DecodeCp1252(bytes.data(), bytes.size());
+        }
     }
     if (c.lineEnding != "\n")
         text.replace(QString::fromLatin1(c.lineEnding), QStringLiteral("\n"));
@@ -104,6 +189,15 @@ QByteArray EncodeTextFile(
         t.replace(QStringLiteral("\n"), QString::fromLatin1(lineEnding));
     if (encoding == TextEncoding::Cp1252)
         return EncodeCp1252(t, ok);
+    const auto wide = std::find_if(std::begin(kWideForms), std::end(kWideForms),
+        [&](const WideForm& f) { return f.encoding == encoding; });
+    if (wide != std::end(kWideForms)) {
+        QStringEncoder encoder(wide->converter);
+        QByteArray bytes = encoder(t);
+        if (ok)
+            *ok = !encoder.hasError();
+        return bytes;
+    }
     if (ok)
         *ok = true;
     return t.toUtf8();

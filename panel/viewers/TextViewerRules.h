@@ -29,7 +29,8 @@ struct TextProgressBars {
 };
 TextProgressBars TextLoadProgress(qint64 fileLength, qint64 limit, int barWidth);
 
-enum class TextEncoding { Utf8, Cp1252 };
+// UTF-8, else Windows-1252; UTF-16 and UTF-32 only after their byte-order mark.
+enum class TextEncoding { Utf8, Cp1252, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
 
 // A file's text as the viewer shows it: lines end in "\n" whatever the file
 // used; the line ending and the encoding are kept for writing back.
@@ -37,7 +38,7 @@ struct TextFileContent {
     QString text;
     TextEncoding encoding = TextEncoding::Utf8;
     QByteArray lineEnding = "\n";
-    bool hadNul = false; // zero bytes are shown as U+00FA and lock the view
+    bool hadNul = false; // zero characters are shown as U+00FA and lock the view
     bool mixedEndings = false; // lines end in more than one way
     bool lossless = false; // EncodeTextFile(text) gives the same bytes back
 };

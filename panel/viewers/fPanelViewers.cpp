@@ -68,6 +68,7 @@ void fPanel::createViewers()
 {
     textViewer = new TextViewer(picViewer);
     rtbViewer = textViewer->rtbViewer;
+    connect(textViewer, &TextViewer::written, this, &fPanel::ShowChangedItem);
     fraViewer = new QWidget(picViewer);
     fraViewer->setObjectName(kFrameName);
     fraViewer->hide();

@@ -23,6 +23,18 @@ QString clsidKey(const QString& clsid)
     return kClasses + QStringLiteral("CLSID\\") + clsid;
 }
 
+// The class a ProgID names.
+QString progIdClsidKey(const QString& progId)
+{
+    return kClasses + progId + QStringLiteral("\\CLSID");
+}
+
+// The library that serves a class.
+QString inprocServerKey(const QString& clsid)
+{
+    return clsidKey(clsid) + QStringLiteral("\\InprocServer32");
+}
+
 bool looksLikeClsid(const QString& text)
 {
     return text.size() == 38 && text.startsWith(QLatin1Char('{'))
@@ -52,10 +64,8 @@ int runRegisterFn(const QString& libraryPath, const char* symbol)
 int RegisterClasses(const QString& libraryPath, const QList<ComClass>& classes)
 {
     for (const ComClass& c : classes) {
-        RegWriteValue(HKEY_CURRENT_USER, kClasses + c.progId + QStringLiteral("\\CLSID"), QString(),
-            c.clsid, false);
-        RegWriteValue(HKEY_CURRENT_USER, clsidKey(c.clsid) + QStringLiteral("\\InprocServer32"),
-            QString(), libraryPath, false);
+        RegWriteValue(HKEY_CURRENT_USER, progIdClsidKey(c.progId), QString(), c.clsid, false);
+        RegWriteValue(HKEY_CURRENT_USER, inprocServerKey(c.clsid), QString(), libraryPath, false);
         RegWriteValue(HKEY_CURRENT_USER, clsidKey(c.clsid) + QStringLiteral("\\ProgID"), QString(),
             c.progId, false);
         if (ClsidFromProgId(c.progId) != c.clsid || ServerPathOfClsid(c.clsid) != libraryPath)
@@ -77,8 +87,7 @@ QString ClsidFromProgId(const QString& progId)
 {
     if (progId.isEmpty())
         return {};
-    return RegReadValue(HKEY_CURRENT_USER, kClasses + progId + QStringLiteral("\\CLSID"), QString(),
-        QString(), false)
+    return RegReadValue(HKEY_CURRENT_USER, progIdClsidKey(progId), QString(), QString(), false)
         .toString();
 }
 
@@ -86,8 +95,7 @@ QString ServerPathOfClsid(const QString& clsid)
 {
     if (!looksLikeClsid(clsid))
         return {};
-    return RegReadValue(HKEY_CURRENT_USER, clsidKey(clsid) + QStringLiteral("\\InprocServer32"),
-        QString(), QString(), false)
+    return RegReadValue(HKEY_CURRENT_USER, inprocServerKey(clsid), QString(), QString(), false)
         .toString();
 }
 

@@ -2,17 +2,30 @@
 
 #include "platform/files/NativeName.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-QStringList FolderNames(const QString& folder, FolderNameFilter filter)
+QStringList FolderNames(const QString& folder, FolderNameFilter filter, int* error)
 {
     QStringList names;
+    if (error)
+        *error = 0;
     DIR* dir = ::opendir(EncodeFileName(folder).constData());
-    if (!dir)
+    if (!dir) {
+        if (error)
+            *error = errno;
         return names;
-    while (const dirent* de = ::readdir(dir)) {
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* de = ::readdir(dir);
+        if (!de) {
+            if (errno != 0 && error)
+                *error = errno;
+            break;
+        }
         const char* n = de->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;

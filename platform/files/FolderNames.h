@@ -10,5 +10,7 @@ struct FolderNameFilter {
     bool hidden = true; // names starting with "."
 };
 
-// Without "." and ".."; unsorted, in the order the folder gives them.
-QStringList FolderNames(const QString& folder, FolderNameFilter filter = {});
+// Without "." and ".."; unsorted, in the order the folder gives them. A
+// folder that cannot be read (or read to its end) sets *error to the errno;
+// 0 otherwise.
+QStringList FolderNames(const QString& folder, FolderNameFilter filter = {}, int* error = nullptr);

@@ -94,26 +94,41 @@ bool MakeFolderPath(const QString& path)
     return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool OpenRegularFileForReading(QFile& file, const QString& path, QString* error)
+namespace {
+
+// An open descriptor on a regular file, or -1 with the reason in error.
+// O_NONBLOCK: opening a pipe with no writer would wait for good; the
+// descriptor is made blocking again once it is known to be a plain file.
+int openRegular(const QString& path, bool followLinks, qint64* size, QString* error)
 {
     const QByteArray native = EncodeFileName(path);
-    // O_NONBLOCK: opening a pipe with no writer would wait for good.
-    const int fd = native.isEmpty()
-        ? -1
-        : ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+    const int fd = native.isEmpty() ? -1 : ::open(native.constData(), flags);
     if (fd < 0) {
         if (error)
             *error = errnoText(native.isEmpty() ? ENOENT : errno);
-        return false;
+        return -1;
     }
     struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         if (error)
             *error = QStringLiteral("Not a regular file");
-        return false;
+        return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (size)
+        *size = qint64(st.st_size);
+    return fd;
+}
+
+} // namespace
+
+bool OpenRegularFileForReading(QFile& file, const QString& path, QString* error)
+{
+    const int fd = openRegular(path, true, nullptr, error);
+    if (fd < 0)
+        return false;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         if (error)
@@ -121,4 +136,45 @@ bool OpenRegularFileForReading(QFile& file, const QString& path, QString* error)
         return false;
     }
     return true;
+}
+
+std::optional<QByteArray> ReadRegularFile(
+    const QString& path, qint64 most, QString* error, bool followLinks)
+{
+    qint64 size = 0;
+    const int fd = openRegular(path, followLinks, &size, error);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    // One byte past the bound tells a file that grew past it since fstat.
+    const qint64 want = qMin(size, most) + 1;
+    bool tooLarge = size > most;
+    if (!tooLarge) {
+        bytes.resize(want);
+        qint64 got = 0;
+        while (got < want) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(want - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                const int err = errno;
+                ::close(fd);
+                if (error)
+                    *error = errnoText(err);
+                return std::nullopt;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+        tooLarge = got > most;
+    }
+    ::close(fd);
+    if (tooLarge) {
+        if (error)
+            *error = QStringLiteral("Larger than %1 bytes").arg(most);
+        return std::nullopt;
+    }
+    return bytes;
 }

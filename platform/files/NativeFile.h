@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <QDateTime>
+#include <optional>
 
 struct FileStatus {
     bool exists = false;
@@ -33,3 +34,11 @@ bool MakeFolderPath(const QString& path);
 // As OpenFileForReading, for regular files only: a pipe, a device or a
 // folder is refused without waiting on it.
 bool OpenRegularFileForReading(QFile& file, const QString& path, QString* error = nullptr);
+// The whole of a small regular file: what the desktop's own files (mime
+// lists, desktop entries, icons named by path, trash info) are read with,
+// since anyone who may write there can put a pipe, a device or a huge file in
+// their place. Nothing when it is no regular file (checked on the open
+// descriptor, never waiting on it), holds more than most bytes, or cannot be
+// read; the reason is in error. Without followLinks a link is refused too.
+std::optional<QByteArray> ReadRegularFile(
+    const QString& path, qint64 most, QString* error = nullptr, bool followLinks = true);

@@ -11,28 +11,33 @@
 
 namespace {
 
-int renameExclusive(int dirFd, const QByteArray& from, const QByteArray& to)
+int renameExclusive(int fromDirFd, const QByteArray& from, int toDirFd, const QByteArray& to)
 {
-    if (::renameat2(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromDirFd, from.constData(), toDirFd, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // A file system without the flag: a hard link cannot replace either.
     struct stat st;
-    if (::fstatat(dirFd, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(fromDirFd, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     if (!S_ISDIR(st.st_mode)) {
-        if (::linkat(dirFd, from.constData(), dirFd, to.constData(), 0) == 0) {
-            ::unlinkat(dirFd, from.constData(), 0);
+        if (::linkat(fromDirFd, from.constData(), toDirFd, to.constData(), 0) == 0) {
+            ::unlinkat(fromDirFd, from.constData(), 0);
             return 0;
         }
         if (errno == EEXIST)
             return EEXIST;
     }
     // Neither: the best that is left is to look first.
-    if (::fstatat(dirFd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    if (::fstatat(toDirFd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    return ::renameat(dirFd, from.constData(), dirFd, to.constData()) == 0 ? 0 : errno;
+    return ::renameat(fromDirFd, from.constData(), toDirFd, to.constData()) == 0 ? 0 : errno;
+}
+
+int renameExclusive(int dirFd, const QByteArray& from, const QByteArray& to)
+{
+    return renameExclusive(dirFd, from, dirFd, to);
 }
 
 bool sameItem(int dirFd, const QByteArray& a, const QByteArray& b)
@@ -78,4 +83,9 @@ int RenameNoReplaceAt(int dirFd, const QByteArray& from, const QByteArray& to)
     if (last != 0)
         renameExclusive(dirFd, aside, from);
     return last;
+}
+
+int RenameNoReplaceAt(int fromDirFd, const QByteArray& from, int toDirFd, const QByteArray& to)
+{
+    return renameExclusive(fromDirFd, from, toDirFd, to);
 }

@@ -13,3 +13,5 @@ int RenameNoReplace(const QString& from, const QString& to);
 // The same for names relative to an open folder (AT_FDCWD for the working
 // folder), given in their own bytes.
 int RenameNoReplaceAt(int dirFd, const QByteArray& from, const QByteArray& to);
+// From one open folder into another; no case-only renames here.
+int RenameNoReplaceAt(int fromDirFd, const QByteArray& from, int toDirFd, const QByteArray& to);

@@ -7,6 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QRandomGenerator>
+#include <climits>
+#include <cstdlib>
+#include <utility>
+
 #include "platform/files/NativeName.h"
 
 namespace {
@@ -59,27 +64,136 @@ private:
     void (*m_old)(int) = SIG_DFL;
 };
 
-// A new private file in folder (bytes, no trailing "/") holding bytes; its
-// name in out. The error number on failure.
-int writeBackup(
-    const QByteArray& folder, const QByteArray& name, const QByteArray& bytes, QByteArray& out)
-{
-    // Room for the suffix within a name's 255 bytes.
-    QByteArray path = folder + '/' + name.left(200) + ".edit-XXXXXX";
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int err = writeAllAt(fd, bytes, 0);
-    if (!err && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && !err)
-        err = errno;
-    if (err) {
-        ::unlink(path.constData());
-        return err;
+// A descriptor that is closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1)
+        : m_fd(fd)
+    {
     }
-    out = path;
-    return 0;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    // Closes it now, for the close's own error number (0 when it went well).
+    int close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// A path (bytes) split into its folder and last part; the folder is "/" for
+// a file in the root folder, "." for a bare name.
+struct PathParts {
+    QByteArray folder;
+    QByteArray name;
+};
+PathParts partsOf(const QByteArray& native)
+{
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0)
+        return { QByteArrayLiteral("."), native };
+    return { slash == 0 ? QByteArrayLiteral("/") : native.left(slash), native.mid(slash + 1) };
+}
+QByteArray joined(const QByteArray& folder, const QByteArray& name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+// Each level of folder that is a symbolic link, with its target, in order.
+QByteArray linksOnTheWay(const QByteArray& folder)
+{
+    QByteArray out;
+    for (qsizetype slash = folder.indexOf('/', 1);; slash = folder.indexOf('/', slash + 1)) {
+        const QByteArray level = slash < 0 ? folder : folder.left(slash);
+        struct stat st { };
+        if (::lstat(level.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            QByteArray target(4096, '\0');
+            const ssize_t n = ::readlink(level.constData(), target.data(), size_t(target.size()));
+            target.truncate(n > 0 ? n : 0);
+            out += level + '\0' + target + '\0';
+        }
+        if (slash < 0)
+            break;
+    }
+    return out;
+}
+
+// Where the open file lies, links resolved: the kernel's own record of it,
+// else the path resolved now.
+QByteArray reachedPath(int fd, const QByteArray& native)
+{
+    QByteArray out(4096, '\0');
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(self.constData(), out.data(), size_t(out.size()));
+    if (n > 0 && n < out.size()) {
+        out.truncate(n);
+        return out;
+    }
+    char resolved[PATH_MAX];
+    return ::realpath(native.constData(), resolved) ? QByteArray(resolved) : QByteArray();
+}
+
+// Six letters or digits for a name no one can guess.
+QByteArray randomSuffix()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray out;
+    for (int i = 0; i < 6; ++i)
+        out += letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
+    return out;
+}
+
+// The copy of the edit made before the file is touched.
+struct Backup {
+    Descriptor folder; // where it lies, so that it is removed there
+    QByteArray name;
+    QByteArray path; // for the message
+};
+
+// A new private file in the folder open as folderFd (reached as folderPath)
+// holding bytes. The error number on failure.
+int writeBackup(int folderFd, const QByteArray& folderPath, const QByteArray& name,
+    const QByteArray& bytes, Backup& out)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // Room for the suffix within a name's 255 bytes.
+        const QByteArray leaf = name.left(200) + ".edit-" + randomSuffix();
+        const int fd = ::openat(
+            folderFd, leaf.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return errno;
+        int err = writeAllAt(fd, bytes, 0);
+        if (!err && ::fsync(fd) != 0)
+            err = errno;
+        if (::close(fd) != 0 && !err)
+            err = errno;
+        if (err) {
+            ::unlinkat(folderFd, leaf.constData(), 0);
+            return err;
+        }
+        out.folder = Descriptor(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+        out.name = leaf;
+        out.path = joined(folderPath, leaf);
+        return 0;
+    }
+    return EEXIST;
 }
 
 } // namespace
@@ -90,10 +204,27 @@ FileIdentity IdentityOfOpenFile(int fd, const QString& path)
     if (fd < 0 || ::fstat(fd, &st) != 0)
         return {};
     FileIdentity id = identityOf(st);
-    struct stat link { };
     const QByteArray native = EncodeFileName(path);
-    id.viaLink
-        = !native.isEmpty() && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (native.isEmpty())
+        return id;
+    struct stat link { };
+    id.viaLink = ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+    const PathParts parts = partsOf(native);
+    // The folder counts only when the name in it is still the file that was read.
+    const Descriptor folder(::open(parts.folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat in {
+    }, there {};
+    if (folder.get() >= 0 && ::fstat(folder.get(), &in) == 0
+        && ::fstatat(
+               folder.get(), parts.name.constData(), &there, id.viaLink ? 0 : AT_SYMLINK_NOFOLLOW)
+            == 0
+        && there.st_dev == st.st_dev && there.st_ino == st.st_ino) {
+        id.folderKnown = true;
+        id.folderDevice = quint64(in.st_dev);
+        id.folderInode = quint64(in.st_ino);
+    }
+    id.linksOnTheWay = linksOnTheWay(parts.folder);
+    id.reached = reachedPath(fd, native);
     return id;
 }
 
@@ -104,59 +235,82 @@ RewriteOutcome RewriteFileInPlace(const QString& path, const QByteArray& bytes,
     RewriteOutcome out;
     IgnoreFileSizeSignal ignoreSize;
     const QByteArray native = EncodeFileName(path);
-    const qsizetype slash = native.lastIndexOf('/');
-    // "" for a file in the root folder.
-    const QByteArray folder = slash >= 0 ? native.left(slash) : QByteArray(".");
-    const QByteArray name = native.mid(slash + 1);
-    QByteArray backup;
-    // Beside the file first, where the user looks; a folder the user may not
-    // write sends it to the program's own.
+    const PathParts parts = partsOf(native);
+    Backup backup;
+    // Beside the file first, where the user looks, once its folder is known
+    // to be the right one; a folder the user may not write sends it to the
+    // program's own.
+    int besideFd = -1;
     auto keepBackup = [&]() -> int {
-        if (!backup.isEmpty())
+        if (!backup.path.isEmpty())
             return 0;
-        int err = writeBackup(folder, name, bytes, backup);
-        if (err && !fallbackFolder.isEmpty())
-            err = writeBackup(EncodeFileName(fallbackFolder), name, bytes, backup);
+        int err = besideFd >= 0 ? writeBackup(besideFd, parts.folder, parts.name, bytes, backup)
+                                : ENOENT;
+        if (err && !fallbackFolder.isEmpty()) {
+            const QByteArray own = EncodeFileName(fallbackFolder);
+            const Descriptor ownFd(::open(own.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            err = ownFd.get() >= 0 ? writeBackup(ownFd.get(), own, parts.name, bytes, backup)
+                                   : errno;
+        }
         return err;
     };
     auto fail = [&](const QString& error) {
         out.status = RewriteOutcome::Failed;
         out.error = error;
         keepBackup();
-        out.backup = DecodeFileName(backup);
+        out.backup = DecodeFileName(backup.path);
         return out;
     };
+
+    if (native.isEmpty())
+        return fail(errnoText(ENOENT));
+    // The folder as the path reaches it now: when it is another one than at
+    // the load, a link that came on the way is not followed.
+    const Descriptor folder(::open(parts.folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat in { };
+    if (folder.get() < 0 || ::fstat(folder.get(), &in) != 0)
+        return fail(errnoText(errno));
+    const bool sameFolder = loaded.folderKnown && quint64(in.st_dev) == loaded.folderDevice
+        && quint64(in.st_ino) == loaded.folderInode;
+    const QByteArray links = linksOnTheWay(parts.folder);
+    if (loaded.known && !sameFolder && links != loaded.linksOnTheWay)
+        return fail(QStringLiteral("Its path now leads through a link that was not on its way "
+                                   "when it was loaded, and it was not written."));
+    besideFd = folder.get();
 
     // Non-blocking, so a FIFO put in its place cannot hold the open.
     const int flags
         = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (loaded.viaLink ? 0 : O_NOFOLLOW);
-    const int fd = native.isEmpty() ? -1 : ::open(native.constData(), flags);
-    if (fd < 0) {
-        const int err = native.isEmpty() ? ENOENT : errno;
+    Descriptor file(::openat(folder.get(), parts.name.constData(), flags));
+    if (file.get() < 0) {
+        const int err = errno;
         if (err == ELOOP)
             return fail(QStringLiteral("It was replaced by a link since it was loaded and was "
                                        "not written."));
         return fail(errnoText(err));
     }
-    struct CloseFd {
-        int fd;
-        ~CloseFd()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } closer { fd };
+    const int fd = file.get();
     struct stat st { };
     if (::fstat(fd, &st) != 0)
         return fail(errnoText(errno));
     if (!S_ISREG(st.st_mode))
         return fail(QStringLiteral("It is no longer a plain file and was not written."));
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const QByteArray reached = reachedPath(fd, native);
+    // A link that leads elsewhere now is no change to the file read: that
+    // other file is never written.
+    if (loaded.known && loaded.viaLink
+        && (quint64(st.st_dev) != loaded.device || quint64(st.st_ino) != loaded.inode)
+        && (reached.isEmpty() || reached != loaded.reached))
+        return fail(
+            QStringLiteral("It now leads to %1, not to the file that was loaded, and was "
+                           "not written.")
+                .arg(DisplayFileName(DecodeFileName(reached.isEmpty() ? native : reached))));
 
     if (!sameVersion(identityOf(st), loaded) && !(overwrite && overwrite())) {
         out.status = RewriteOutcome::Declined;
         keepBackup();
-        out.backup = DecodeFileName(backup);
+        out.backup = DecodeFileName(backup.path);
         return out;
     }
     if (const int err = keepBackup())
@@ -181,15 +335,18 @@ RewriteOutcome RewriteFileInPlace(const QString& path, const QByteArray& bytes,
         if (::fstat(fd, &after) == 0) {
             out.identity = identityOf(after);
             out.identity.viaLink = loaded.viaLink;
+            out.identity.folderKnown = true;
+            out.identity.folderDevice = quint64(in.st_dev);
+            out.identity.folderInode = quint64(in.st_ino);
+            out.identity.linksOnTheWay = links;
+            out.identity.reached = reached;
         }
     }
-    const int fdToClose = closer.fd;
-    closer.fd = -1;
-    if (::close(fdToClose) != 0 && !err)
-        err = errno;
+    if (const int closeErr = file.close(); closeErr && !err)
+        err = closeErr;
     if (err)
         return fail(errnoText(err));
-    ::unlink(backup.constData());
+    ::unlinkat(backup.folder.get(), backup.name.constData(), 0);
     out.status = RewriteOutcome::Written;
     return out;
 }

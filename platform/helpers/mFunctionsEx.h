@@ -37,6 +37,9 @@ QByteArray EncodeAnsi(const QString& text);
 // has no byte of its own (it is written as "?").
 QString DecodeCp1252(const char* data, qint64 size);
 QByteArray EncodeCp1252(const QString& text, bool* ok = nullptr);
+// Code page 437, the DOS code page (ZIP names without the UTF-8 flag); every
+// byte decodes, those below 0x80 as ASCII.
+QString DecodeCp437(const char* data, qint64 size);
 
 // The buffer's text up to its first 0 byte; empty when byte 0 is 0.
 QString BytesToString(const QByteArray& buffer);

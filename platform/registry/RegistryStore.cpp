@@ -1,11 +1,15 @@
 #include "platform/registry/RegistryStore.h"
 
+#include "platform/desktop/DesktopEntry.h"
+#include "platform/files/NativeName.h"
+#include "platform/registry/SettingsKeys.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTextStream>
 #include <memory>
 #include <sqlite3.h>
 
@@ -110,7 +114,7 @@ private:
 
 // Values under HKLM\...\CurrentVersion\Run start a program with the session:
 // mirror them as XDG autostart entries so that really happens.
-const QString kRunKeyFold = QStringLiteral("software\\microsoft\\windows\\currentversion\\run");
+const QString kRunKeyFold = fold(kRunKey);
 
 } // namespace
 
@@ -129,34 +133,26 @@ QString AutostartEntryPath(const QString& valueName)
 
 namespace {
 
-QString desktopQuote(const QString& arg)
-{
-    QString out = QStringLiteral("\"");
-    for (const QChar c : arg) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
-            || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out + QLatin1Char('"');
-}
-
 void writeAutostart(const QString& valueName, const QString& command)
 {
     const QString path = AutostartEntryPath(valueName);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
     QString program = command.trimmed();
     if (program.size() >= 2 && program.startsWith(QLatin1Char('"'))) {
         const qsizetype end = program.indexOf(QLatin1Char('"'), 1);
         if (end > 0)
             program = program.mid(1, end - 1);
     }
-    QTextStream out(&f);
-    out << "[Desktop Entry]\nType=Application\nName=" << valueName
-        << "\nExec=" << desktopQuote(program) << "\nX-GNOME-Autostart-enabled=true\n";
+    // A new file put in place: whatever lay there (a link, a pipe) is replaced,
+    // never written through.
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(EncodeFileName(QStringLiteral("[Desktop Entry]\nType=Application\nName=")
+        + EscapeEntryValue(valueName) + QStringLiteral("\nExec=")
+        + EscapeEntryValue(ExecValue(program))
+        + QStringLiteral("\nX-GNOME-Autostart-enabled=true\n")));
+    f.commit();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include "platform/registry/RegistryStore.h"
+#include "platform/registry/SettingsKeys.h"
 
 // Pairs of (value name, text) in the registry's enumeration order. Empty means
 // "empty" in the callers' sense: no key, or no text value.
@@ -35,10 +36,3 @@ QString ReadSettingText(const QString& name, const QString& defaultValue);
 qint64 ReadSettingNumber(const QString& name, qint64 defaultValue);
 void WriteSettingText(const QString& name, const QString& value);
 void WriteSettingNumber(const QString& name, qint64 value);
-
-// The keys the program uses.
-inline const QString kCorvaneSettingsKey = QStringLiteral("Software\\Bellwick\\Corvane\\Settings");
-inline const QString kSkelvoKey = QStringLiteral("Software\\Bellwick\\Skelvo");
-inline const QString kRunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
-inline const QString kExplorerAdvancedKey
-    = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced");

@@ -1,80 +1,18 @@
 #include "platform/shell/PTxShLink.h"
 
-#include "platform/files/NativeFile.h"
+#include "platform/desktop/DesktopEntry.h"
 #include "platform/files/NativeName.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// Values of a desktop entry are escaped: \s \n \t \r \\ .
-QString unescapeValue(const QString& v)
-{
-    QString out;
-    out.reserve(v.size());
-    for (int i = 0; i < v.size(); ++i) {
-        const QChar c = v.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < v.size()) {
-            const QChar n = v.at(++i);
-            switch (n.unicode()) {
-            case 's':
-                out += QLatin1Char(' ');
-                break;
-            case 'n':
-                out += QLatin1Char('\n');
-                break;
-            case 't':
-                out += QLatin1Char('\t');
-                break;
-            case 'r':
-                out += QLatin1Char('\r');
-                break;
-            case '\\':
-                out += QLatin1Char('\\');
-                break;
-            default:
-                out += c;
-                out += n;
-                break;
-            }
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString escapeValue(const QString& v)
-{
-    QString out;
-    for (const QChar c : v) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\t':
-            out += QLatin1String("\\t");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 // "%%" is a literal "%"; other field codes stay as they are typed.
 QString execToText(const QString& exec)
@@ -84,71 +22,7 @@ QString execToText(const QString& exec)
     return out;
 }
 
-QString textToExec(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1String("%"), QLatin1String("%%"));
-    return out;
-}
-
 } // namespace
-
-QString PTxShLink::QuoteExecArgument(const QString& arg)
-{
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    bool needs = arg.isEmpty();
-    for (const QChar c : arg) {
-        if (reserved.contains(c) || c.isSpace()) {
-            needs = true;
-            break;
-        }
-    }
-    if (!needs)
-        return arg;
-    QString out = QStringLiteral("\"");
-    for (const QChar c : arg) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
-            || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
-QStringList PTxShLink::SplitExec(const QString& exec, bool* ok)
-{
-    QStringList out;
-    QString cur;
-    bool inQuote = false, have = false;
-    for (int i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (inQuote) {
-            if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
-                cur += exec.at(++i);
-            } else if (c == QLatin1Char('"')) {
-                inQuote = false;
-            } else {
-                cur += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            inQuote = true;
-            have = true;
-        } else if (c.isSpace()) {
-            if (have || !cur.isEmpty())
-                out << cur;
-            cur.clear();
-            have = false;
-        } else {
-            cur += c;
-        }
-    }
-    if (have || !cur.isEmpty())
-        out << cur;
-    if (ok)
-        *ok = !inQuote;
-    return out;
-}
 
 QStringList PTxShLink::ExpandFieldCodes(const QStringList& words, const FieldValues& values)
 {
@@ -309,47 +183,18 @@ bool PTxShLink::Open(const QString& path)
 
 bool PTxShLink::readEntry(const QString& path)
 {
-    QFile f;
-    if (!StatFile(path).isFile || !OpenFileForReading(f, path))
+    const std::optional<DesktopEntry> entry = ReadDesktopEntry(path);
+    if (!entry)
         return false;
-    // Shortcuts are small; a big file is not one. Their texts keep the bytes
-    // of the names they carry.
-    const QByteArray bytes = f.read(256 * 1024);
-    const QString text = DecodeFileName(bytes);
-    bool inEntry = false, sawEntry = false;
-    QString type, exec, url;
-    for (const QString& raw : text.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            sawEntry = sawEntry || inEntry;
-            continue;
-        }
-        if (!inEntry)
-            continue;
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = unescapeValue(line.mid(eq + 1).trimmed());
-        if (key == QLatin1String("Type"))
-            type = value;
-        else if (key == QLatin1String("Exec"))
-            exec = value;
-        else if (key == QLatin1String("URL"))
-            url = value;
-        else if (key == QLatin1String("Path"))
-            m_workingDir = value;
-        else if (key == QLatin1String("Comment"))
-            m_description = value;
-        else if (key == QLatin1String("Name"))
-            m_name = value;
-        else if (key == QLatin1String("Icon"))
-            m_icon = value;
-    }
-    if (!sawEntry)
+    const QString type = entry->value(QStringLiteral("Type"));
+    const QString exec = entry->value(QStringLiteral("Exec"));
+    const QString url = entry->value(QStringLiteral("URL"));
+    m_workingDir = entry->value(QStringLiteral("Path"));
+    m_description = entry->value(QStringLiteral("Comment"));
+    m_name = entry->value(QStringLiteral("Name"));
+    m_icon = entry->value(QStringLiteral("Icon"));
+    m_terminal = entry->isTrue(QStringLiteral("Terminal"));
+    if (!entry->hasEntryGroup)
         return true; // read, but no shortcut
     if (type == QLatin1String("Application") && !exec.trimmed().isEmpty()) {
         // The program is the first word of Exec; the rest stays as text.
@@ -412,23 +257,23 @@ bool PTxShLink::Save(const QString& path)
     const bool link = m_isLink || m_target.contains(QLatin1String("://"));
     if (link) {
         body += QStringLiteral("Type=Link\n");
-        body += QStringLiteral("Name=") + escapeValue(name) + QLatin1Char('\n');
+        body += QStringLiteral("Name=") + EscapeEntryValue(name) + QLatin1Char('\n');
         const QString url = m_target.contains(QLatin1String("://"))
             ? m_target
             : QUrl::fromLocalFile(m_target).toString();
-        body += QStringLiteral("URL=") + escapeValue(url) + QLatin1Char('\n');
+        body += QStringLiteral("URL=") + EscapeEntryValue(url) + QLatin1Char('\n');
     } else {
         body += QStringLiteral("Type=Application\n");
-        body += QStringLiteral("Name=") + escapeValue(name) + QLatin1Char('\n');
-        QString exec = textToExec(QuoteExecArgument(m_target));
-        if (!m_arguments.isEmpty())
-            exec += QLatin1Char(' ') + textToExec(m_arguments);
-        body += QStringLiteral("Exec=") + escapeValue(exec) + QLatin1Char('\n');
+        body += QStringLiteral("Name=") + EscapeEntryValue(name) + QLatin1Char('\n');
+        body += QStringLiteral("Exec=") + EscapeEntryValue(ExecValue(m_target, m_arguments))
+            + QLatin1Char('\n');
+        if (m_terminal)
+            body += QStringLiteral("Terminal=true\n");
         if (!m_workingDir.isEmpty())
-            body += QStringLiteral("Path=") + escapeValue(m_workingDir) + QLatin1Char('\n');
+            body += QStringLiteral("Path=") + EscapeEntryValue(m_workingDir) + QLatin1Char('\n');
     }
     if (!m_description.isEmpty())
-        body += QStringLiteral("Comment=") + escapeValue(m_description) + QLatin1Char('\n');
+        body += QStringLiteral("Comment=") + EscapeEntryValue(m_description) + QLatin1Char('\n');
     if (QFileInfo(path).isSymLink())
         QFile::remove(path); // write a file of our own, not through someone's link
     QSaveFile f(path);

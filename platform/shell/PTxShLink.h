@@ -32,17 +32,13 @@ public:
     bool IsSymLink() const { return m_isSymLink; }
     // A Type=Link entry: the target is a URL or a path to open, not a program.
     bool IsLink() const { return m_isLink; }
+    // Terminal=true: the program runs in the desktop's terminal.
+    bool Terminal() const { return m_terminal; }
     // Writes the shortcut as a .desktop entry (a plain symlink stays a symlink
     // when nothing but the target is set). False on failure.
     bool Save(const QString& path);
     // Forgets what was loaded.
     void Release();
-
-    // Exec quoting of the desktop entry format. An argument with any blank
-    // (Unicode ones, CR, VT and FF among them) is quoted, since SplitExec
-    // splits on every one of them: an argument comes back as one.
-    static QString QuoteExecArgument(const QString& arg);
-    static QStringList SplitExec(const QString& exec, bool* ok = nullptr);
 
     // What the desktop entry format's field codes of Exec stand for.
     struct FieldValues {
@@ -72,4 +68,5 @@ private:
     bool m_isShortcut = false;
     bool m_isSymLink = false;
     bool m_isLink = false; // Type=Link
+    bool m_terminal = false;
 };

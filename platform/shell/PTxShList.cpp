@@ -2,6 +2,7 @@
 
 #include "platform/files/NativeName.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/shell/OperationProgress.h"
 #include "platform/shell/PTxShFindDialog.h"
 #include "platform/shell/PTxShListModel.h"
 #include "platform/shell/PTxShPropertiesDialog.h"
@@ -25,12 +26,14 @@
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <optional>
 
 #include <algorithm>
 #include <cerrno>
@@ -175,6 +178,17 @@ PTxShList::PTxShList(QWidget* parent)
         Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Rename"), error);
     });
     m_model->setFilter({}, ShowHiddenFiles(), false);
+    // Whatever changes the rows (a listing, the watcher, a delete, a filter,
+    // a new folder), the count follows.
+    const auto countRows = [this] {
+        if (m_model->visibleCount() != m_shownCount) {
+            m_shownCount = m_model->visibleCount();
+            emit CountChanged(m_shownCount);
+        }
+    };
+    connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, countRows);
+    connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, countRows);
+    connect(m_model.get(), &QAbstractItemModel::modelReset, this, countRows);
 }
 
 PTxShList::~PTxShList()
@@ -249,33 +263,35 @@ void PTxShList::buildViews()
         const QStringList captions = m_model->headers();
         if (captions != m_columnCaptions) {
             const bool first = m_columnCaptions.isEmpty();
-            // A column added to the ones on screen (the attributes) is to be
-            // seen; a first listing or other columns keep the name's width.
-            bool added
-                = !first && m_details->isVisible() && captions.size() > m_columnCaptions.size();
-            for (const QString& c : std::as_const(m_columnCaptions))
-                added = added && captions.contains(c);
-            m_newColumnInView = added;
             m_columnCaptions = captions;
-            m_columnsToFit.clear();
             for (int c = 0; c < header->count() && c < captions.size(); ++c) {
                 const auto known = m_widthsByCaption.constFind(captions.at(c));
                 if (known != m_widthsByCaption.cend())
                     header->resizeSection(c, *known);
-                else if (c > 0)
-                    m_columnsToFit.insert(captions.at(c));
             }
             if (first)
                 header->resizeSection(0, nameColumnWidth());
+        }
+        // Every listing, empty or not: the columns without a width of their
+        // own fit what they show now.
+        m_columnsToFit.clear();
+        for (int c = 1; c < captions.size(); ++c) {
+            if (!m_columnsSet.contains(captions.at(c)))
+                m_columnsToFit.insert(captions.at(c));
         }
         fitColumns();
     });
     connect(m_details->header(), &QHeaderView::sectionResized, this,
         [this](int column, int, int width) {
             // Only while the header shows the columns the captions name.
-            if (column < m_columnCaptions.size() && m_model->headers() == m_columnCaptions)
-                m_widthsByCaption.insert(m_columnCaptions.at(column), width);
+            if (column >= m_columnCaptions.size() || m_model->headers() != m_columnCaptions)
+                return;
+            m_widthsByCaption.insert(m_columnCaptions.at(column), width);
+            // Dragged by the user: that width stays, as one set through Columns().
+            if (m_headerPressed)
+                m_columnsSet.insert(m_columnCaptions.at(column));
         });
+    m_details->header()->viewport()->installEventFilter(this);
     m_stack->addWidget(m_details);
     m_stack->addWidget(m_icons);
     setFocusProxy(m_details);
@@ -290,28 +306,35 @@ int PTxShList::nameColumnWidth() const
 
 void PTxShList::fitColumns()
 {
-    QHeaderView* header = m_details->header();
-    if (m_columnsToFit.isEmpty() || m_model->visibleCount() == 0)
+    if (m_columnsToFit.isEmpty())
         return;
-    bool fitted = false;
-    for (int c = 1; c < header->count() && c < m_columnCaptions.size(); ++c) {
-        if (!m_columnsToFit.contains(m_columnCaptions.at(c)))
-            continue;
-        m_details->resizeColumnToContents(c); // its visible cells and its caption
-        fitted = true;
+    // Each to its cells and its caption (its caption alone in an empty folder).
+    for (int c = 1; c < m_details->header()->count() && c < m_columnCaptions.size(); ++c) {
+        if (m_columnsToFit.contains(m_columnCaptions.at(c)))
+            m_details->resizeColumnToContents(c);
     }
     m_columnsToFit.clear();
-    if (!fitted || !m_newColumnInView)
+    m_roomPending = true;
+    makeRoomForColumns();
+}
+
+void PTxShList::makeRoomForColumns()
+{
+    // Every column stands in view: the name gives up room down to a dozen
+    // characters, unless the user gave it its width. A view not shown yet
+    // has no width to go by: this waits until it is shown.
+    QHeaderView* header = m_details->header();
+    const int room = m_details->viewport()->width();
+    if (!m_roomPending || room <= 0 || !m_details->isVisible())
         return;
-    m_newColumnInView = false;
-    // A column that came in stands in view: the name gives up room down to
-    // a dozen characters.
+    m_roomPending = false;
+    if (m_columnCaptions.isEmpty() || m_columnsSet.contains(m_columnCaptions.at(0)))
+        return;
     int others = 0;
     for (int c = 1; c < header->count(); ++c)
         others += header->sectionSize(c);
-    const int room = m_details->viewport()->width();
     const int nameMin = 12 * m_details->fontMetrics().averageCharWidth();
-    if (room > 0 && header->sectionSize(0) + others > room)
+    if (header->sectionSize(0) + others > room)
         header->resizeSection(0, qMax(nameMin, qMin(header->sectionSize(0), room - others)));
 }
 
@@ -456,8 +479,8 @@ void PTxShList::Refresh()
     }
     // Keep what was selected and checked.
     QStringList selected;
-    for (const QModelIndex& i : m_details->selectionModel()->selectedRows(0)) {
-        if (const ShellEntry* e = m_model->entryAt(i.row()))
+    for (const int row : selectedRowNumbers()) {
+        if (const ShellEntry* e = m_model->entryAt(row))
             selected << (e->path.isEmpty() ? QStringLiteral("::") + e->name : e->path);
     }
     QString current;
@@ -519,6 +542,14 @@ void PTxShList::refreshDiff()
 {
     if (m_model->mode() != PTxShListModel::FolderMode || m_folder->PathName().isEmpty())
         return;
+    // A delete or paste at work shows its own changes when it ends, and a
+    // re-read that lets events run is not begun twice: the folder is read
+    // again after that.
+    LongWork work(this, false);
+    if (!work.started()) {
+        m_watchTimer->start();
+        return;
+    }
     QString error;
     if (!QFileInfo(m_model->folderPath()).isDir()) {
         Refresh(); // goes to the nearest folder still there
@@ -529,12 +560,8 @@ void PTxShList::refreshDiff()
         return;
     QPointer<PTxShList> self(this);
     const quint64 gen = m_generation;
-    for (quint64 id : std::as_const(diff.removed)) {
-        emit OnItemDeleted(PTxShListItem(this, id));
-        if (!self || gen != m_generation)
-            return;
-        m_model->removeEntry(id);
-    }
+    if (!removeGoneItems(diff.removed))
+        return;
     for (const ShellEntry& e : diff.changed) {
         m_model->updateEntry(e);
         if (!e.isDir)
@@ -553,9 +580,65 @@ void PTxShList::refreshDiff()
         if (!self || gen != m_generation)
             return;
     }
-    // What the listing shows has changed: its count and sizes are read again.
+    // What the listing shows has changed: its count and sizes are read again
+    // (a long fill of folder sizes holds no other command back).
+    work.release();
     if (!diff.removed.isEmpty() || !diff.changed.empty() || !diff.added.empty())
         emit OnListingDone();
+}
+
+bool PTxShList::removeGoneItems(const QList<quint64>& ids)
+{
+    if (ids.isEmpty())
+        return true;
+    QPointer<PTxShList> self(this);
+    const quint64 gen = m_generation;
+    // Each is reported while the list still counts it.
+    OperationProgress pace;
+    for (quint64 id : ids) {
+        emit OnItemDeleted(PTxShListItem(this, id));
+        pace.yield();
+        if (!self || gen != m_generation)
+            return false;
+    }
+    // A removal in one reset forgets the selection, the current item and the
+    // place in the list: the items left keep them.
+    QItemSelectionModel* selection = m_details->selectionModel();
+    const QSet<quint64> gone(ids.cbegin(), ids.cend());
+    QList<quint64> selected;
+    for (const int row : selectedRowNumbers()) {
+        const quint64 id = m_model->entryAt(row)->id;
+        if (!gone.contains(id))
+            selected << id;
+    }
+    const ShellEntry* current = m_model->entryAt(selection->currentIndex().row());
+    const quint64 currentId = current && !gone.contains(current->id) ? current->id : 0;
+    const int detailsTop = m_details->verticalScrollBar()->value();
+    const int iconsTop = m_icons->verticalScrollBar()->value();
+    if (!m_model->removeEntries(ids))
+        return true;
+    QItemSelection keep;
+    for (quint64 id : std::as_const(selected)) {
+        const int row = m_model->rowOf(id);
+        keep.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
+    }
+    {
+        const QSignalBlocker block(selection);
+        selection->select(keep, QItemSelectionModel::ClearAndSelect);
+        if (currentId != 0)
+            selection->setCurrentIndex(
+                m_model->index(m_model->rowOf(currentId), 0), QItemSelectionModel::NoUpdate);
+    }
+    m_details->verticalScrollBar()->setValue(detailsTop);
+    m_icons->verticalScrollBar()->setValue(iconsTop);
+    return true;
+}
+
+void PTxShList::FollowChanges()
+{
+    m_watchTimer->stop();
+    m_fileWatchTimer->stop();
+    refreshDiff();
 }
 
 void PTxShList::watchFile(const QString& path)
@@ -639,11 +722,7 @@ QList<quint64> PTxShList::idsInOrder(bool selectedOnly) const
 {
     QList<quint64> ids;
     if (selectedOnly) {
-        QList<int> rows;
-        for (const QModelIndex& i : m_details->selectionModel()->selectedRows(0))
-            rows << i.row();
-        std::sort(rows.begin(), rows.end());
-        for (int r : rows)
+        for (const int r : selectedRowNumbers())
             ids << m_model->entryAt(r)->id;
         return ids;
     }
@@ -701,11 +780,29 @@ PTxShListItem PTxShList::Selected() const
     if (cur.isValid() && sm->isSelected(cur.siblingAtColumn(0)))
         return itemAt(cur.row());
     int best = -1;
-    for (const QModelIndex& i : sm->selectedRows(0)) {
-        if (best < 0 || i.row() < best)
-            best = i.row();
+    for (const QItemSelectionRange& range : sm->selection()) {
+        if (best < 0 || range.top() < best)
+            best = range.top();
     }
     return itemAt(best);
+}
+
+QList<int> PTxShList::selectedRowNumbers() const
+{
+    // From the selection's ranges, in one pass: asking the selection model
+    // row by row costs time that grows with the square of thousands of rows.
+    const int count = m_model->visibleCount();
+    std::vector<bool> marked(size_t(count), false);
+    for (const QItemSelectionRange& range : m_details->selectionModel()->selection()) {
+        for (int row = std::max(0, range.top()); row <= range.bottom() && row < count; ++row)
+            marked[size_t(row)] = true;
+    }
+    QList<int> rows;
+    for (int row = 0; row < count; ++row) {
+        if (marked[size_t(row)])
+            rows << row;
+    }
+    return rows;
 }
 
 PTxShListItem PTxShList::CurrentItem() const
@@ -832,21 +929,40 @@ bool PTxShList::doCommandForPaths(const QString& verb, const QStringList& paths)
     }
     if (v == QLatin1String("delete") || v == QLatin1String("deleteforgood")
         || v == QLatin1String("delete permanently")) {
+        LongWork work(this);
+        if (!work.started())
+            return false;
         QString error;
         QStringList deleted;
         const bool ok
             = ShellVerbs::DeletePaths(this, paths, v != QLatin1String("delete"), &error, &deleted);
         if (!self)
             return false;
+        // The rows go only from the listing the delete began in; another
+        // listing that came meanwhile shows what is left by itself.
         const quint64 gen = m_generation;
+        OperationProgress pace;
+        QList<quint64> gone;
         for (const QString& p : std::as_const(deleted)) {
-            const PTxShListItem item = ItemByPath(p);
-            if (item.isNull())
-                continue;
-            emit OnItemDeleted(item);
-            if (!self || gen != m_generation)
+            if (const PTxShListItem item = ItemByPath(p); !item.isNull())
+                gone << item.id();
+            pace.yield();
+            if (!self)
+                return false;
+            if (gen != m_generation) {
+                gone.clear();
+                break;
+            }
+        }
+        const bool removed = !gone.isEmpty() && removeGoneItems(gone);
+        if (!self)
+            return false;
+        work.release();
+        if (removed) {
+            // What the listing shows has changed: its count and sizes are read again.
+            emit OnListingDone();
+            if (!self)
                 return ok;
-            m_model->removeEntry(item.id());
         }
         if (!ok && !error.isEmpty() && error != QLatin1String("Cancelled."))
             Prompts::instance().messageBox(
@@ -873,12 +989,17 @@ bool PTxShList::doCommandForPaths(const QString& verb, const QStringList& paths)
         });
         return true;
     }
+    const bool paste = v == QLatin1String("paste");
+    std::optional<LongWork> work;
+    if (paste && !work.emplace(this).started())
+        return false;
     QString error;
     QStringList done;
     const bool ok = ShellVerbs::RunOnPaths(this, verb, paths, m_folder->PathName(), &error, &done);
     if (!self)
         return false;
-    if (v == QLatin1String("paste") && !done.isEmpty())
+    work.reset();
+    if (paste && !done.isEmpty())
         refreshDiff(); // the new items show at once
     if (!ok && !error.isEmpty() && error != QLatin1String("Cancelled."))
         Prompts::instance().messageBox(this, QMessageBox::Warning, verb, error);
@@ -920,9 +1041,16 @@ bool PTxShList::DoCommandForFolder(const QString& verb)
         return false;
     }
     if (v == QLatin1String("delete") || v == QLatin1String("deleteforgood")) {
+        LongWork work(this);
+        if (!work.started())
+            return false;
+        QPointer<PTxShList> self(this);
         QString error;
         const bool ok
             = ShellVerbs::DeletePaths(this, { folder }, v != QLatin1String("delete"), &error);
+        if (!self)
+            return false;
+        work.release();
         if (ok)
             Refresh(); // shows the nearest folder left
         else if (!error.isEmpty() && error != QLatin1String("Cancelled."))
@@ -938,8 +1066,28 @@ bool PTxShList::DoCommandForFolder(const QString& verb)
     return ok;
 }
 
+PTxShList::LongWork::LongWork(PTxShList* list, bool beepWhenBusy)
+    : m_list(list)
+    , m_started(!list->m_longWork)
+{
+    if (m_started)
+        list->m_longWork = true;
+    else if (beepWhenBusy)
+        Prompts::instance().beep();
+}
+
+void PTxShList::LongWork::release()
+{
+    if (m_started && m_list)
+        m_list->m_longWork = false;
+    m_started = false;
+}
+
 bool PTxShList::pasteInto(const QString& folder)
 {
+    LongWork work(this);
+    if (!work.started())
+        return false;
     QPointer<PTxShList> self(this);
     QString error;
     QStringList done;
@@ -947,6 +1095,7 @@ bool PTxShList::pasteInto(const QString& folder)
         = ShellVerbs::RunOnPaths(this, QStringLiteral("paste"), {}, folder, &error, &done);
     if (!self)
         return false;
+    work.release();
     if (!done.isEmpty())
         refreshDiff();
     if (!ok && !error.isEmpty() && error != QLatin1String("Cancelled."))
@@ -1372,6 +1521,16 @@ static bool editorOpen(const QAbstractItemView* view)
 
 bool PTxShList::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_details->header()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_headerPressed = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_headerPressed = false;
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == m_details->viewport()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        makeRoomForColumns();
     auto* view = static_cast<QAbstractItemView*>(ViewWidget());
     const bool onViewport = watched == m_details->viewport() || watched == m_icons->viewport();
     const bool onView = watched == m_details || watched == m_icons;

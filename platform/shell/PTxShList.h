@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 #include <functional>
@@ -116,6 +117,9 @@ public:
     // rename set the in-place rename starts at once. Null when it cannot be made.
     PTxShListItem CreateNewFolder(bool rename = false);
     void Refresh();
+    // Reads the folder again at once and shows what changed, as the watcher
+    // does after its wait: for changes the program made itself.
+    void FollowChanges();
     // Up `levels` folder levels; false at the top (the desktop).
     bool UpOneLevel(int levels = 1);
     void SortByColumn(int column, bool ascending);
@@ -209,6 +213,8 @@ signals:
         float y); // 35
     void OnItemsCommand(const QStringList& paths, const QString& verb); // 36: before a verb
     void OnBeginDrag(const QMimeData* data); // 38: a drag of items starts
+    // The number of items shown changed: rows came or went, or a filter hid some.
+    void CountChanged(int count);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -219,7 +225,30 @@ private:
     void applyView();
     int nameColumnWidth() const;
     void fitColumns();
+    void makeRoomForColumns();
     void refreshDiff();
+    // Items gone from the disk: each raises OnItemDeleted while still
+    // counted, then the rows leave together. False when a handler went on to
+    // another listing (or closed the list).
+    bool removeGoneItems(const QList<quint64>& ids);
+    // A delete, a paste or a re-read of the folder lets events run while it
+    // works; only one runs at a time. A command that finds one at work is
+    // refused with a beep.
+    class LongWork {
+    public:
+        explicit LongWork(PTxShList* list, bool beepWhenBusy = true);
+        ~LongWork() { release(); }
+        LongWork(const LongWork&) = delete;
+        LongWork& operator=(const LongWork&) = delete;
+        bool started() const { return m_started; }
+        void release();
+
+    private:
+        QPointer<PTxShList> m_list;
+        bool m_started;
+    };
+    // The selected rows, in order.
+    QList<int> selectedRowNumbers() const;
     void scheduleWatchRefresh();
     void updateWatcher();
     void watchFile(const QString& path);
@@ -254,13 +283,16 @@ private:
     bool m_autoRefresh = true;
     bool m_infoTips = true;
     quint64 m_generation = 0; // counts listings; handlers that yield compare it
+    bool m_longWork = false; // see LongWork
+    int m_shownCount = 0; // the count CountChanged last reported
     QPoint m_pressPos;
     bool m_pressOnItem = false;
     QStringList m_columnCaptions; // the columns the widths were set for
     QHash<QString, int> m_widthsByCaption; // each column's last width, in pixels
-    QSet<QString> m_columnsToFit; // captions to fit their content once rows are in
-    QSet<QString> m_columnsSet; // captions given a width through Columns()
-    bool m_newColumnInView = false; // the next fit makes room for a column that came in
+    QSet<QString> m_columnsToFit; // captions to fit their content
+    QSet<QString> m_columnsSet; // captions given a width through Columns() or by the user
+    bool m_headerPressed = false; // a mouse button is down on the header
+    bool m_roomPending = false; // columns were fitted; the name may have to give room
     friend class PTxShColumns;
     friend class PTxShListItems;
 };

@@ -379,8 +379,10 @@ bool PTxShListModel::lessThan(const ShellEntry& a, const ShellEntry& b) const
 void PTxShListModel::rebuildRows()
 {
     if (m_mode == FolderMode && (m_sortColumn == ColSize || m_sortColumn == ColModified)) {
-        for (const ShellEntry& e : m_entries)
-            ensureStat(e); // once each; later calls return at once
+        for (const ShellEntry& e : m_entries) {
+            if (!e.dead)
+                ensureStat(e); // once each; later calls return at once
+        }
     }
     m_rows.clear();
     m_rows.reserve(m_entries.size());
@@ -476,25 +478,71 @@ void PTxShListModel::addEntry(ShellEntry entry)
     endInsertRows();
 }
 
-void PTxShListModel::removeEntry(quint64 id)
+bool PTxShListModel::removeEntries(const QList<quint64>& ids)
 {
-    ShellEntry* e = m_byId.value(id);
-    if (!e)
-        return;
-    const int row = rowOf(id);
-    if (row >= 0) {
-        beginRemoveRows(QModelIndex(), row, row);
-        m_rows.erase(m_rows.begin() + row);
-        m_rowCacheValid = false;
-        endRemoveRows();
+    std::vector<int> rows;
+    rows.reserve(size_t(ids.size()));
+    for (quint64 id : ids) {
+        const int row = rowOf(id);
+        if (row >= 0)
+            rows.push_back(row);
     }
-    m_byId.remove(id);
-    if (m_byPathValid && m_byPath.value(e->path) == e)
-        m_byPath.remove(e->path);
-    m_thumbs.remove(id);
-    // Kept in place (others point into the deque), dropped at the next listing.
-    *e = ShellEntry();
-    e->dead = true;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Rows leave in runs of neighbours, one removal each, from the last run
+    // up so that the rows above keep their numbers. Each removal lays the
+    // views out again: rows scattered over many runs go in one reset.
+    std::vector<std::pair<int, int>> runs;
+    for (int row : rows) {
+        if (!runs.empty() && runs.back().second + 1 == row)
+            runs.back().second = row;
+        else
+            runs.emplace_back(row, row);
+    }
+    const bool reset = runs.size() > kMostRemovalRuns;
+    if (reset) {
+        beginResetModel();
+        std::vector<ShellEntry*> kept;
+        kept.reserve(m_rows.size() - rows.size());
+        size_t next = 0;
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            if (next < rows.size() && size_t(rows[next]) == i)
+                ++next;
+            else
+                kept.push_back(m_rows[i]);
+        }
+        m_rows.swap(kept);
+        m_rowCacheValid = false;
+        endResetModel();
+    } else {
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            beginRemoveRows(QModelIndex(), run->first, run->second);
+            m_rows.erase(m_rows.begin() + run->first, m_rows.begin() + run->second + 1);
+            m_rowCacheValid = false;
+            endRemoveRows();
+        }
+    }
+    // Many paths are quicker read again on the next look-up than taken out one by one.
+    if (ids.size() > kMostPathRemovals) {
+        m_byPath.clear();
+        m_byPathValid = false;
+    }
+    for (quint64 id : ids) {
+        const auto it = m_byId.constFind(id);
+        if (it == m_byId.cend())
+            continue;
+        ShellEntry* e = it.value();
+        m_byId.erase(it);
+        if (m_byPathValid) {
+            const auto at = m_byPath.constFind(e->path);
+            if (at != m_byPath.cend() && at.value() == e)
+                m_byPath.erase(at);
+        }
+        m_thumbs.remove(id);
+        // Kept in place (others point into the deque), dropped at the next listing.
+        e->dead = true;
+    }
+    return reset;
 }
 
 void PTxShListModel::updateEntry(const ShellEntry& entry)

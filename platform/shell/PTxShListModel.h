@@ -69,7 +69,12 @@ public:
     };
     Diff diffFolder(QString* error) const;
     void addEntry(ShellEntry entry); // sorted and filtered in
-    void removeEntry(quint64 id);
+    // Entries gone from the folder; true when the rows went in a reset (the
+    // views' selection and current item are then to be set again).
+    bool removeEntries(const QList<quint64>& ids);
+    // Above this many runs of neighbouring rows a removal resets the model.
+    static constexpr size_t kMostRemovalRuns = 16;
+    static constexpr qsizetype kMostPathRemovals = 1000;
     void updateEntry(const ShellEntry& entry);
     void clear();
 

@@ -325,6 +325,7 @@ void PTxShTree::onListFolderChanged()
 
 void PTxShTree::reloadListFolderNode()
 {
+    m_reloadQueued = false;
     if (!m_list)
         return;
     const PTxShFolder* f = m_list->Folder();
@@ -355,11 +356,13 @@ void PTxShTree::setLinkedList(PTxShList* list)
     if (list) {
         m_listConnection
             = connect(list, &PTxShList::OnFolderChanged, this, &PTxShTree::onListFolderChanged);
-        // Folders made or removed in the list show in the tree at once.
+        // Folders made or removed in the list show in the tree at once; a
+        // thousand folders deleted together reload the node once.
         auto onItem = [this](const PTxShListItem& item) {
-            if (item.IsFolder() && !item.PathName().isEmpty())
-                QMetaObject::invokeMethod(
-                    this, &PTxShTree::reloadListFolderNode, Qt::QueuedConnection);
+            if (m_reloadQueued || !item.IsFolder() || item.PathName().isEmpty())
+                return;
+            m_reloadQueued = true;
+            QMetaObject::invokeMethod(this, &PTxShTree::reloadListFolderNode, Qt::QueuedConnection);
         };
         m_addedConnection = connect(list, &PTxShList::OnItemAdded, this, onItem);
         m_deletedConnection = connect(list, &PTxShList::OnItemDeleted, this, onItem);
@@ -481,10 +484,17 @@ bool PTxShTree::handleDefaultKey(int vk, int shift)
         if (path.isEmpty())
             return true;
         QString error;
-        if (ShellVerbs::DeletePaths(this, { path }, false, &error)) {
+        QPointer<PTxShTree> self(this);
+        const bool deleted = ShellVerbs::DeletePaths(this, { path }, false, &error);
+        if (!self)
+            return true;
+        if (deleted) {
             const QString up = QFileInfo(path).path();
             m_folder->setPathName(up);
             Refresh();
+        } else if (!error.isEmpty() && error != QLatin1String("Cancelled.")) {
+            Prompts::instance().messageBox(
+                this, QMessageBox::Warning, QStringLiteral("Delete"), error);
         }
     } else if ((vk == Vk::Delete && shift == PTxShList::ShiftMask)
         || (vk == Vk::X && shift == PTxShList::CtrlMask)) {

@@ -100,6 +100,7 @@ private:
     bool m_hotTracking = false;
     bool m_autoExpand = true;
     bool m_syncing = false;
+    bool m_reloadQueued = false; // a reload of the list's folder node is on its way
     QString m_dropPath;
     QPoint m_pressPos;
     QMetaObject::Connection m_listConnection;

@@ -3,19 +3,19 @@
 #include "platform/files/FolderNames.h"
 #include "platform/files/NativeName.h"
 #include "platform/files/RenameNoReplace.h"
+#include "platform/files/Trash.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/shell/OperationProgress.h"
 #include "platform/shell/PTxShFindDialog.h"
 #include "platform/shell/PTxShPropertiesDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QUrl>
 
@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <ftw.h>
@@ -93,15 +94,32 @@ QString errnoText()
     return QString::fromLocal8Bit(strerror(errno));
 }
 
-// One copy or move run: its answers to "replace?" and its progress.
+// How many of the items not copied a message names; the rest are counted.
+constexpr int kNamedInMessage = 20;
+
+// The first lines of a long list, then how many more there are.
+QStringList boundedLines(const QStringList& lines)
+{
+    if (lines.size() <= kNamedInMessage)
+        return lines;
+    QStringList out = lines.mid(0, kNamedInMessage - 1);
+    out << QStringLiteral("... and %L1 more.").arg(lines.size() - kNamedInMessage + 1);
+    return out;
+}
+
+qint64 treeSize(const QString& path, qint64* files, qint64* folders, OperationProgress* progress);
+
+// One copy or move run: its answers to "replace?" and to failures, what it
+// could not do, and its progress.
 class Transfer {
 public:
     Transfer(QWidget* parent, bool move)
         : m_parent(parent)
         , m_move(move)
+        , m_progress(parent, move ? QStringLiteral("Move") : QStringLiteral("Copy"),
+              move ? QStringLiteral("Moving...") : QStringLiteral("Copying..."))
     {
     }
-    ~Transfer() { delete m_progress.data(); }
 
     bool run(const QStringList& sources, const QString& destFolder, QString* error,
         QStringList* created);
@@ -112,29 +130,25 @@ private:
     bool copyTree(const QString& src, const QString& dest);
     bool copyFile(const QString& src, const QString& dest, const struct stat& st, bool replace);
     bool tick(qint64 bytes);
-    bool fail(const QString& text)
-    {
-        if (m_error.isEmpty())
-            m_error = text;
-        return false;
-    }
+    bool fail(const QString& text);
+    QString report(const QStringList& sources, qsizetype stoppedAt) const;
+    QString title() const { return m_move ? QStringLiteral("Move") : QStringLiteral("Copy"); }
 
     QPointer<QWidget> m_parent;
     bool m_move;
     bool m_replaceAll = false;
     bool m_skipAll = false;
     bool m_cancelled = false;
-    bool m_showAtOnce = false;
+    bool m_goOnAll = false; // "Yes to All" after a failure: the rest go on without asking
+    bool m_stopped = false; // the user stopped the run after a failure
     bool m_skipped = false; // an item was kept by a "No": its source must stay
-    QString m_error;
+    QStringList m_failures; // every item not copied, with why
+    QStringList m_partial; // folders whose copy the stop left unfinished
     qint64 m_total = 0;
     qint64 m_done = 0;
     qint64 m_totalItems = 0; // files and folders: progress when the bytes are few
     qint64 m_itemsDone = 0;
-    // Owned by its parent widget when there is one, which may go while events run.
-    QPointer<QProgressDialog> m_progress;
-    bool m_progressShown = false;
-    QElapsedTimer m_clock;
+    OperationProgress m_progress;
 };
 
 Transfer::Answer Transfer::askReplace(const QString& dest)
@@ -145,8 +159,7 @@ Transfer::Answer Transfer::askReplace(const QString& dest)
         m_skipped = true;
         return Answer::Skip;
     }
-    const auto b = Prompts::instance().messageBox(m_parent, QMessageBox::Question,
-        m_move ? QStringLiteral("Move") : QStringLiteral("Copy"),
+    const auto b = Prompts::instance().messageBox(m_parent, QMessageBox::Question, title(),
         QStringLiteral("The folder already holds an item named %1.\n\nDo you want to replace it?")
             .arg(quoted(dest)),
         QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll
@@ -171,28 +184,33 @@ Transfer::Answer Transfer::askReplace(const QString& dest)
     }
 }
 
+// An item that is not copied is named, and the user decides whether the
+// others still go; the end of the run names every such item again.
+bool Transfer::fail(const QString& text)
+{
+    m_failures << text;
+    if (m_goOnAll || m_cancelled || m_itemsDone >= m_totalItems)
+        return false;
+    const auto b = Prompts::instance().messageBox(m_parent, QMessageBox::Warning, title(),
+        text + QStringLiteral("\n\nGo on with the other items?"),
+        QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::Cancel, QMessageBox::Yes);
+    if (b == QMessageBox::YesToAll) {
+        m_goOnAll = true;
+    } else if (b != QMessageBox::Yes) {
+        m_stopped = true;
+        m_cancelled = true;
+    }
+    return false;
+}
+
 bool Transfer::tick(qint64 bytes)
 {
     m_done += bytes;
-    if (!m_progressShown && (m_showAtOnce || m_clock.elapsed() > 300)) {
-        m_progressShown = true;
-        m_progress = new QProgressDialog(
-            m_move ? QStringLiteral("Moving...") : QStringLiteral("Copying..."),
-            QStringLiteral("Cancel"), 0, 1000, m_parent);
-        m_progress->setWindowTitle(m_move ? QStringLiteral("Move") : QStringLiteral("Copy"));
-        m_progress->setMinimumDuration(0);
-        m_progress->setWindowModality(Qt::WindowModal);
-    }
-    if (m_progressShown) {
-        if (m_progress)
-            m_progress->setValue(int(m_total > 0 ? qMin<qint64>(1000, m_done * 1000 / m_total)
-                    : m_totalItems > 0 ? qMin<qint64>(1000, m_itemsDone * 1000 / m_totalItems)
-                                       : 0));
-        QCoreApplication::processEvents();
-        // A dialog closed with its window counts as a cancel.
-        if (!m_progress || m_progress->wasCanceled())
-            m_cancelled = true;
-    }
+    // Each block written lets the events run; between small files the time decides.
+    const bool on = m_total > 0 ? m_progress.step(m_done, m_total, bytes > 0)
+                                : m_progress.step(m_itemsDone, m_totalItems);
+    if (!on)
+        m_cancelled = true;
     return !m_cancelled;
 }
 
@@ -299,18 +317,32 @@ bool Transfer::copyTree(const QString& src, const QString& dest)
         }
         // Private while it fills; it takes the source's mode at the end.
         if (!isRealDir(dest) && ::mkdir(EncodeFileName(dest).constData(), 0700) != 0)
-            return fail(QStringLiteral("The folder %1 cannot be created.").arg(quoted(dest)));
-        QStringList names = FolderNames(src);
+            return fail(QStringLiteral("The folder %1 cannot be created: %2")
+                            .arg(quoted(dest), errnoText()));
+        int readError = 0;
+        QStringList names = FolderNames(src, {}, &readError);
         std::sort(names.begin(), names.end());
         bool ok = true;
+        if (readError != 0) {
+            // What a folder holds cannot be named when it cannot be read: the
+            // folder is named for it.
+            ok = fail((names.isEmpty() ? QStringLiteral("The content of %1 cannot be read: %2; "
+                                                        "its copy is empty.")
+                                       : QStringLiteral("The content of %1 cannot be read "
+                                                        "whole: %2"))
+                          .arg(quoted(src), QString::fromLocal8Bit(strerror(readError))));
+        }
+        const bool stoppedAtItsContent = m_stopped;
         for (const QString& name : names) {
+            if (m_cancelled)
+                break;
             if (!copyTree(joinPath(src, name), joinPath(dest, name)))
                 ok = false;
-            if (m_cancelled)
-                return false;
         }
         ::chmod(EncodeFileName(dest).constData(), st.st_mode & 07777);
-        return ok;
+        if (m_stopped && !stoppedAtItsContent)
+            m_partial.prepend(quoted(src));
+        return ok && !m_cancelled;
     }
     if (destExists) {
         if (isRealDir(dest)) {
@@ -339,27 +371,66 @@ bool Transfer::copyTree(const QString& src, const QString& dest)
     return copyFile(src, dest, st, destExists);
 }
 
+// What the user is told at the end: every item not copied, and when the
+// user stopped the run, what it left undone.
+QString Transfer::report(const QStringList& sources, qsizetype stoppedAt) const
+{
+    QStringList lines;
+    const QString done = m_move ? QStringLiteral("moved") : QStringLiteral("copied");
+    if (m_stopped)
+        lines << QStringLiteral("The %1 stopped.")
+                     .arg(m_move ? QStringLiteral("move") : QStringLiteral("copy"));
+    if (!m_failures.isEmpty()) {
+        lines << (m_failures.size() == 1
+                ? QStringLiteral("This item was not %1:").arg(done)
+                : QStringLiteral("These %L1 items were not %2:").arg(m_failures.size()).arg(done));
+        lines << boundedLines(m_failures);
+    }
+    if (m_stopped) {
+        for (const QString& folder : m_partial)
+            lines << QStringLiteral("%1 was %2 only in part.").arg(folder, done);
+        QStringList left;
+        for (qsizetype i = stoppedAt + 1; i < sources.size(); ++i)
+            left << quoted(sources.at(i));
+        if (!left.isEmpty()) {
+            lines << QStringLiteral("Not %1, as it stopped before them:").arg(done);
+            lines << boundedLines(left);
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 bool Transfer::run(
     const QStringList& sources, const QString& destFolder, QString* error, QStringList* created)
 {
-    m_clock.start();
     const QString folder = QDir::cleanPath(destFolder);
     if (!isRealDir(folder)) {
         *error = QStringLiteral("The folder \"%1\" does not exist.").arg(folder);
         return false;
     }
+    QList<qint64> itemsOf; // what each source counts for in m_totalItems
     for (const QString& s : sources) {
         qint64 files = 0, folders = 0;
-        m_total += ShellVerbs::TreeSize(s, &files, &folders);
-        m_totalItems += files + folders + (isRealDir(s) ? 1 : 0);
+        m_total += treeSize(s, &files, &folders, &m_progress);
+        itemsOf << files + folders + (isRealDir(s) ? 1 : 0);
+        m_totalItems += itemsOf.last();
+        if (m_progress.cancelled()) {
+            *error = QStringLiteral("Cancelled.");
+            return false;
+        }
     }
-    m_showAtOnce = m_total >= ShellVerbs::kProgressBytes;
+    m_progress.setShowAtOnce(m_total >= ShellVerbs::kProgressBytes);
 
-    bool ok = true;
-    for (const QString& rawSrc : sources) {
-        const QString src = QDir::cleanPath(rawSrc);
+    qsizetype at = 0;
+    for (; at < sources.size() && !m_cancelled; ++at) {
+        const QString src = QDir::cleanPath(sources.at(at));
+        // An item passed over as a whole is done with, for the progress and
+        // for knowing whether any work is left after a failure.
+        const qint64 itemsEnd = m_itemsDone + itemsOf.at(at);
+        const auto passOver = [&] { m_itemsDone = std::max(m_itemsDone, itemsEnd); };
         if (!lexists(src)) {
-            ok = fail(QStringLiteral("%1 no longer exists.").arg(quoted(src)));
+            passOver();
+            fail(QStringLiteral("%1 no longer exists.").arg(quoted(src)));
             continue;
         }
         const QString name = QFileInfo(src).fileName();
@@ -371,7 +442,8 @@ bool Transfer::run(
             dest = ShellVerbs::CopyName(folder, name);
         }
         if (isRealDir(src) && isInside(folder, src)) {
-            ok = fail(
+            passOver();
+            fail(
                 QStringLiteral("%1 cannot be %2 into itself.")
                     .arg(quoted(src), m_move ? QStringLiteral("moved") : QStringLiteral("copied")));
             continue;
@@ -380,52 +452,52 @@ bool Transfer::run(
         if (m_move && !lexists(dest)) {
             // Same file system: a rename. Elsewhere the copy below, then the source goes.
             const int err = RenameNoReplace(src, dest);
-            if (err == 0)
+            if (err == 0) {
                 done = true;
-            else if (err != EXDEV) {
-                ok = fail(QStringLiteral("%1 cannot be moved: %2")
-                              .arg(quoted(src), QString::fromLocal8Bit(strerror(err))));
+                passOver();
+            } else if (err != EXDEV) {
+                passOver();
+                fail(QStringLiteral("%1 cannot be moved: %2")
+                         .arg(quoted(src), QString::fromLocal8Bit(strerror(err))));
                 continue;
             }
         }
         if (!done) {
-            const QString errBefore = m_error;
+            const qsizetype failuresBefore = m_failures.size();
             m_skipped = false;
             const bool copied = copyTree(src, dest);
-            if (m_cancelled) {
-                ok = false;
+            passOver();
+            if (m_cancelled)
                 break;
-            }
-            if (!copied) {
-                ok = false;
+            if (!copied)
                 continue;
-            }
-            if (m_move && m_error == errBefore && !m_skipped) {
+            if (m_move && m_failures.size() == failuresBefore && !m_skipped) {
                 // Only a complete copy lets the source go.
                 std::error_code ec;
                 fs::remove_all(toFs(src), ec);
                 if (ec)
-                    ok = fail(
-                        QStringLiteral("%1 was copied but cannot be removed.").arg(quoted(src)));
+                    fail(QStringLiteral("%1 was copied but cannot be removed.").arg(quoted(src)));
             }
             done = lexists(dest) && !(m_skipped && !isRealDir(src));
         }
         if (done && created)
             *created << dest;
     }
-    if (m_progress)
-        m_progress->reset();
-    if (m_cancelled && m_error.isEmpty())
-        m_error = QStringLiteral("Cancelled.");
-    *error = m_error;
-    return ok && !m_cancelled;
+    m_progress.finish();
+    if (m_stopped || !m_failures.isEmpty())
+        *error = report(sources, at);
+    else if (m_cancelled)
+        *error = QStringLiteral("Cancelled.");
+    return m_failures.isEmpty() && !m_cancelled;
 }
 
-// nftw has no context argument; one walk runs at a time on our one thread.
+// nftw has no context argument; one walk runs at a time on our one thread
+// (a walk started while another yields keeps the outer one's totals aside).
 struct WalkTotals {
     qint64 bytes = 0;
     qint64 files = 0;
     qint64 folders = 0;
+    OperationProgress* progress = nullptr;
 };
 WalkTotals* gWalk = nullptr;
 
@@ -438,18 +510,24 @@ int walkEntry(const char*, const struct stat* st, int type, struct FTW*)
     } else if (type == FTW_D || type == FTW_DNR) {
         ++gWalk->folders;
     }
+    if (gWalk->progress) {
+        WalkTotals* mine = gWalk;
+        const bool on = mine->progress->yield();
+        gWalk = mine;
+        if (!on)
+            return 1; // cancelled: the walk stops
+    }
     return 0;
 }
 
-} // namespace
-
-qint64 ShellVerbs::TreeSize(const QString& path, qint64* files, qint64* folders)
+qint64 treeSize(const QString& path, qint64* files, qint64* folders, OperationProgress* progress)
 {
     struct stat st;
     const QByteArray native = EncodeFileName(path);
     if (::lstat(native.constData(), &st) != 0)
         return 0;
     WalkTotals totals;
+    totals.progress = progress;
     if (!S_ISDIR(st.st_mode)) {
         totals.files = 1;
         totals.bytes = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
@@ -465,6 +543,75 @@ qint64 ShellVerbs::TreeSize(const QString& path, qint64* files, qint64* folders)
     if (folders)
         *folders = totals.folders;
     return totals.bytes;
+}
+
+// Removes an item for good, a folder with everything in it, by names
+// relative to open folders so that no link is ever followed. Pending events
+// run between items. 0, or the errno of the first step that failed
+// (ECANCELED when the user stopped it).
+int removeItemAt(int dirFd, const QByteArray& name, OperationProgress& progress)
+{
+    if (!progress.yield())
+        return ECANCELED;
+    if (::unlinkat(dirFd, name.constData(), 0) == 0)
+        return 0;
+    if (errno != EISDIR && errno != EPERM)
+        return errno;
+    const int fd
+        = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOTDIR ? EPERM : errno;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    // The names first: removing while reading could skip some.
+    QList<QByteArray> names;
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* de = ::readdir(dir);
+        if (!de) {
+            err = errno;
+            break;
+        }
+        const char* n = de->d_name;
+        if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))))
+            names << QByteArray(n);
+    }
+    for (const QByteArray& n : std::as_const(names)) {
+        if (err != 0)
+            break;
+        err = removeItemAt(::dirfd(dir), n, progress);
+    }
+    ::closedir(dir);
+    if (err != 0)
+        return err;
+    return ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+int removeForGood(const QString& path, OperationProgress& progress)
+{
+    const QByteArray native = EncodeFileName(QDir::cleanPath(path));
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0 || slash + 1 >= native.size())
+        return EINVAL;
+    const QByteArray folder = slash == 0 ? QByteArray("/") : native.left(slash);
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return errno;
+    const int err = removeItemAt(dirFd, native.mid(slash + 1), progress);
+    ::close(dirFd);
+    return err;
+}
+
+} // namespace
+
+qint64 ShellVerbs::TreeSize(const QString& path, qint64* files, qint64* folders)
+{
+    return treeSize(path, files, folders, nullptr);
 }
 
 QString ShellVerbs::CopyName(const QString& folder, const QString& name)
@@ -600,36 +747,47 @@ bool ShellVerbs::DeletePaths(
     if (paths.isEmpty())
         return false;
     const QString what = paths.size() == 1 ? quoted(paths.first())
-                                           : QStringLiteral("these %1 items").arg(paths.size());
+                                           : QStringLiteral("these %L1 items").arg(paths.size());
+    const QString title = forGood ? QStringLiteral("Delete") : QStringLiteral("Move to Trash");
     const QString question = forGood
         ? QStringLiteral("Are you sure you want to delete %1 for good?").arg(what)
         : QStringLiteral("Are you sure you want to move %1 to the trash?").arg(what);
-    const auto b = Prompts::instance().messageBox(parent, QMessageBox::Question,
-        forGood ? QStringLiteral("Delete") : QStringLiteral("Move to Trash"), question,
+    const auto b = Prompts::instance().messageBox(parent, QMessageBox::Question, title, question,
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (b != QMessageBox::Yes) {
         if (error)
             *error = QStringLiteral("Cancelled.");
         return false;
     }
-    bool ok = true;
+    QPointer<QWidget> owner(parent);
+    OperationProgress progress(parent, title,
+        forGood ? QStringLiteral("Deleting...") : QStringLiteral("Moving to the trash..."), true);
+    Trash trash;
+    QStringList failures;
+    bool kept = false; // an item the user chose to keep
     bool purgeAll = false;
-    for (const QString& p : paths) {
+    bool cancelled = false;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& p = paths.at(i);
+        if (!progress.step(i, paths.size())) {
+            cancelled = true;
+            break;
+        }
         if (!lexists(p))
             continue;
         bool gone = false;
         if (!forGood) {
-            // Qt's trash cannot name bytes that are not UTF-8 (it would reach
-            // another file): such an item is offered for deleting for good.
-            gone = IsPlainFileName(p) && QFile::moveToTrash(p);
+            QString why;
+            gone = trash.Put(p, &why);
             if (!gone) {
-                // No trash here (another file system, no rights): ask before deleting for good.
-                QMessageBox::StandardButton a = QMessageBox::Yes;
+                // No trash for it (another volume without one, no rights):
+                // deleting it for good is offered, with the reason.
+                QMessageBox::StandardButton a = QMessageBox::YesToAll;
                 if (!purgeAll) {
-                    a = Prompts::instance().messageBox(parent, QMessageBox::Warning,
-                        QStringLiteral("Move to Trash"),
-                        QStringLiteral("%1 cannot be moved to the trash.\n\nDelete it for good?")
-                            .arg(quoted(p)),
+                    a = Prompts::instance().messageBox(owner, QMessageBox::Warning, title,
+                        QStringLiteral("%1 cannot be moved to the trash: %2.\n\nDelete it for "
+                                       "good?")
+                            .arg(quoted(p), why),
                         QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No
                             | QMessageBox::Cancel,
                         QMessageBox::No);
@@ -637,30 +795,43 @@ bool ShellVerbs::DeletePaths(
                 if (a == QMessageBox::YesToAll)
                     purgeAll = true;
                 if (a == QMessageBox::Cancel) {
-                    ok = false;
+                    cancelled = true;
                     break;
                 }
                 if (a != QMessageBox::Yes && a != QMessageBox::YesToAll) {
-                    ok = false;
+                    kept = true;
                     continue;
                 }
             }
         }
         if (!gone) {
-            std::error_code ec;
-            fs::remove_all(toFs(p), ec); // removes links, never what they point to
-            gone = !ec && !lexists(p);
-            if (!gone && error && error->isEmpty())
-                *error = QStringLiteral("%1 cannot be deleted.").arg(quoted(p));
+            const int err = removeForGood(p, progress);
+            if (err == ECANCELED) {
+                failures << QStringLiteral("%1 was deleted only in part.").arg(quoted(p));
+                cancelled = true;
+                break;
+            }
+            gone = err == 0;
+            if (!gone)
+                failures << QStringLiteral("%1 cannot be deleted: %2")
+                                .arg(quoted(p), QString::fromLocal8Bit(strerror(err)));
         }
-        if (gone) {
-            if (deleted)
-                *deleted << p;
-        } else {
-            ok = false;
-        }
+        if (gone && deleted)
+            *deleted << p;
     }
-    return ok;
+    progress.finish();
+    if (error) {
+        if (failures.size() == 1)
+            *error = failures.first();
+        else if (!failures.isEmpty())
+            *error = (QStringList {
+                          QStringLiteral("These %L1 items were not deleted:").arg(failures.size()) }
+                + boundedLines(failures))
+                         .join(QLatin1Char('\n'));
+        else if (cancelled)
+            *error = QStringLiteral("Cancelled.");
+    }
+    return failures.isEmpty() && !cancelled && !kept;
 }
 
 bool ShellVerbs::RunOnPaths(QWidget* parent, const QString& verb, const QStringList& paths,

@@ -8,11 +8,15 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "commands/DesktopApplications.h"
 #include "commands/OpenWithDialog.h"
 #include "commands/mMenuCommands.h"
+#include "platform/desktop/DesktopEntry.h"
+#include "platform/shell/PTxShLink.h"
 #include "platform/shell/PTxShList.h"
+#include "tests/support/ChildProbe.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
@@ -332,6 +336,124 @@ private slots:
         qputenv("PATH", path);
         if (!term.isEmpty())
             qputenv("TERMINAL", term);
+    }
+
+    // Exec as the file holds it: the string escapes are undone first, then
+    // Exec's quoting, the same way for Open With and for the shortcut reader.
+    void execEscapesOfTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("exec"); // as written in the file
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments"); // before the file
+        QTest::newRow("quote") << QByteArray(R"(/opt/app "say \\"hi\\"" %f)") << "/opt/app"
+                               << QStringList { "say \"hi\"" };
+        QTest::newRow("backtick") << QByteArray(R"(/opt/app "a\\`b" %f)") << "/opt/app"
+                                  << QStringList { "a`b" };
+        QTest::newRow("dollar") << QByteArray(R"(/opt/app "\\$HOME" %f)") << "/opt/app"
+                                << QStringList { "$HOME" };
+        QTest::newRow("backslash")
+            << QByteArray(R"(/opt/app "c:\\\\dir" %f)") << "/opt/app" << QStringList { "c:\\dir" };
+        QTest::newRow("tab") << QByteArray(R"(/opt/app "a\tb" %f)") << "/opt/app"
+                             << QStringList { "a\tb" };
+        QTest::newRow("in the program")
+            << QByteArray(R"("/opt/my \\$app" -x %f)") << "/opt/my $app" << QStringList { "-x" };
+    }
+    void execEscapesOfTheFile()
+    {
+        QFETCH(QByteArray, exec);
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        const QString data = m_env.folder(QStringLiteral("escapes/") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/applications")));
+        const QString entry = data + QStringLiteral("/applications/esc.desktop");
+        QVERIFY(writeFile(entry,
+            "[Desktop Entry]\nType=Application\nName=Esc\nMimeType=text/plain;\nExec=" + exec
+                + "\n"));
+        const QList<DesktopApplication> apps
+            = ApplicationsForMimeType(QStringLiteral("text/plain"), { data });
+        QCOMPARE(apps.size(), 1);
+        QString gotProgram;
+        QStringList gotArguments;
+        QVERIFY(ExecCommandForFile(
+            apps.first(), QStringLiteral("/f"), QString(), &gotProgram, &gotArguments));
+        QCOMPARE(gotProgram, program);
+        QCOMPARE(gotArguments, arguments + QStringList { "/f" });
+        PTxShLink link;
+        QVERIFY(link.Open(entry) && link.IsShortcut());
+        QCOMPARE(link.Target(), program);
+        QCOMPARE(link.ArgumentList(), arguments);
+    }
+
+    // Exec names its program by a full path or a name on PATH; a relative
+    // path would run what the working folder holds.
+    void relativeExecIsRefused_data()
+    {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("bin/tool") << "bin/tool %f" << false;
+        QTest::newRow("./tool") << "./tool %f" << false;
+        QTest::newRow("../tool") << "../up/tool %f" << false;
+        QTest::newRow("quoted, with a blank") << "\"sub dir/tool\" %f" << false;
+        QTest::newRow("bare name") << "tool %f" << true;
+        QTest::newRow("full path") << "/opt/tool %f" << true;
+    }
+    void relativeExecIsRefused()
+    {
+        QFETCH(QString, exec);
+        QFETCH(bool, starts);
+        DesktopApplication app;
+        app.name = QStringLiteral("Tool");
+        app.exec = exec;
+        QString program, error;
+        QStringList arguments;
+        QCOMPARE(
+            ExecCommandForFile(app, QStringLiteral("/f"), QString(), &program, &arguments, &error),
+            starts);
+        QCOMPARE(error.contains(QStringLiteral("working folder")), !starts);
+    }
+
+    // Chosen in Open With, such an entry says why it does not start, and the
+    // working folder's program never runs.
+    void openWithRefusesTheWorkingFolder()
+    {
+        RecordingPrompts* prompts = installPrompts();
+        const QString dir = m_env.folder(QStringLiteral("cwd"));
+        QVERIFY(writeWorkingFolderTool(dir));
+        DesktopApplication app;
+        app.name = QStringLiteral("Tool");
+        app.exec = QStringLiteral("bin/tool %f");
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir));
+        StartApplicationFor(app, QStringLiteral("/tmp/x.txt"), QString(), nullptr);
+        QDir::setCurrent(before);
+        QCOMPARE(prompts->asked.size(), 1);
+        QVERIFY2(prompts->asked.first().text.startsWith(
+                     QStringLiteral("Tool could not be started: bin/tool was not started")),
+            qPrintable(prompts->asked.first().text));
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/tool ran")));
+    }
+
+    // Pipes among the entries (a link to one, one named .desktop) are passed
+    // over without waiting on them.
+    void applicationsBesidePipes()
+    {
+        const QString data = m_env.folder(QStringLiteral("pipes"));
+        const QString apps = data + QStringLiteral("/applications");
+        QVERIFY(QDir().mkpath(apps));
+        const QByteArray pipe = QFile::encodeName(data + QStringLiteral("/pipe"));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        QCOMPARE(
+            ::symlink(pipe.constData(), QFile::encodeName(apps + "/x.desktop").constData()), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(apps + "/raw.desktop").constData(), 0600), 0);
+        QVERIFY(writeFile(apps + QStringLiteral("/good.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Good\nExec=good %f\nMimeType=text/plain;\n"));
+        const ChildOutcome outcome = RunInChild([&] {
+            const QList<DesktopApplication> found
+                = ApplicationsForMimeType(QStringLiteral("text/plain"), { data });
+            return found.size() == 1 && found.first().name == QLatin1String("Good");
+        });
+        QCOMPARE(outcome, ChildOutcome::Passed);
     }
 
     void applicationsForMimeType()

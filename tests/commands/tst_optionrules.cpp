@@ -8,12 +8,16 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "commands/DesktopApplications.h"
 #include "commands/FontChoices.h"
 #include "commands/OptionNumbers.h"
 #include "commands/mMenuItem.h"
 #include "commands/mOptions.h"
 #include "platform/registry/SettingsStore.h"
+#include "tests/support/ChildProbe.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
@@ -260,6 +264,55 @@ private slots:
         QStringList arguments;
         QVERIFY(ExecCommandForFile(*app, QString(), QString(), &program, &arguments));
         QCOMPARE(program, QStringLiteral("/opt/my editor"));
+    }
+
+    // A pipe as a mime list, as the entry it names, or behind a link in its
+    // place is passed over without waiting on it: the next list decides, and
+    // the main window's load (which asks for the default editor) goes on.
+    void pipesInTheMimeLists_data()
+    {
+        QTest::addColumn<QString>("pipeAt"); // below the user's config or data folder
+        QTest::newRow("mimeapps.list") << "cfg/mimeapps.list";
+        QTest::newRow("the entry it names") << "data1/applications/ed.desktop";
+        QTest::newRow("a link to a pipe as the entry") << "link:data1/applications/ed.desktop";
+    }
+    void pipesInTheMimeLists()
+    {
+        QFETCH(QString, pipeAt);
+        const QString root = m_env.folder(QStringLiteral("pipes/") + QTest::currentDataTag());
+        const QString config = root + QStringLiteral("/cfg");
+        const QString user = root + QStringLiteral("/data1");
+        const QString system = root + QStringLiteral("/data2");
+        QVERIFY(QDir().mkpath(config));
+        QVERIFY(QDir().mkpath(user + QStringLiteral("/applications")));
+        QVERIFY(QDir().mkpath(system + QStringLiteral("/applications")));
+        const QString editor = root + QStringLiteral("/sysedit");
+        QVERIFY(writeFile(editor, "#!/bin/sh\n"));
+        QVERIFY(QFile::setPermissions(editor, QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(writeFile(system + QStringLiteral("/applications/mimeapps.list"),
+            "[Default Applications]\ntext/plain=sys.desktop\n"));
+        QVERIFY(writeFile(system + QStringLiteral("/applications/sys.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Sys\nExec=\"" + QFile::encodeName(editor)
+                + "\" %F\n"));
+        if (!pipeAt.startsWith(QLatin1String("cfg")))
+            QVERIFY(writeFile(config + QStringLiteral("/mimeapps.list"),
+                "[Default Applications]\ntext/plain=ed.desktop;\n"));
+        const bool viaLink = pipeAt.startsWith(QLatin1String("link:"));
+        const QString at = root + QLatin1Char('/') + pipeAt.mid(viaLink ? 5 : 0);
+        const QByteArray pipe = QFile::encodeName(viaLink ? root + QStringLiteral("/pipe") : at);
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        if (viaLink)
+            QCOMPARE(::symlink(pipe.constData(), QFile::encodeName(at).constData()), 0);
+        const ChildOutcome outcome = RunInChild([&] {
+            const auto app
+                = DefaultApplicationFor(QStringLiteral("text/plain"), { config }, { user, system });
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+            qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root + QStringLiteral("/none")));
+            qputenv("XDG_DATA_HOME", QFile::encodeName(user));
+            qputenv("XDG_DATA_DIRS", QFile::encodeName(system));
+            return app && app->id == QLatin1String("sys.desktop") && DefaultEditorPath() == editor;
+        });
+        QCOMPARE(outcome, ChildOutcome::Passed);
     }
 
     void fontDialogAnswers_data()

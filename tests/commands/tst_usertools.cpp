@@ -1,6 +1,7 @@
 // User tools started from real shortcut files, and the disk tools.
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -171,6 +172,76 @@ private slots:
         QVERIFY(writeFile(tool, "[Desktop Entry]\nType=Application\nExec=/nonexistent/prog %P\n"));
         QCOMPARE(RunUserTool(tool, {}, m_tmp, goToPath()),
             QStringLiteral("/nonexistent/prog Not Found"));
+    }
+
+    // A tool whose entry says Terminal=true runs in the desktop's terminal
+    // (through ~tmp.lnk too, when it has placeholders); without a terminal it
+    // says so and starts nothing.
+    void terminalTools_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QStringList>("received");
+        QTest::newRow("plain") << "one two" << QStringList { "one", "two" };
+        QTest::newRow("placeholder") << "%P" << QStringList { "/active side" };
+    }
+    void terminalTools()
+    {
+        QFETCH(QString, arguments);
+        QFETCH(QStringList, received);
+        const QString tool = writeTool(QStringLiteral("term.desktop"), arguments);
+        QVERIFY(writeFile(tool, readFile(tool) + "Terminal=true\n"));
+        const QString marker = m_env.path() + QStringLiteral("/terminal ran");
+        const QString terminal = m_bin + QStringLiteral("/my-terminal");
+        QVERIFY(writeFile(terminal,
+            "#!/bin/sh\n[ \"$1\" = -e ] || exit 1\nshift\n: > \"" + QFile::encodeName(marker)
+                + "\"\nexec \"$@\"\n"));
+        QVERIFY(QFile::setPermissions(terminal, QFile::ReadOwner | QFile::ExeOwner));
+        const ToolPlaceholders values { {}, {}, QStringLiteral("/active side"), {}, {} };
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray term = qgetenv("TERMINAL");
+        qputenv("TERMINAL", QFile::encodeName(terminal));
+        QCOMPARE(RunUserTool(tool, values, m_tmp, goToPath()), QString());
+        QCOMPARE(this->received(), received);
+        QVERIFY(QFile::remove(marker));
+
+        qunsetenv("TERMINAL");
+        qputenv("PATH", QFile::encodeName(m_env.folder(QStringLiteral("empty"))));
+        const QString told = RunUserTool(tool, values, m_tmp, goToPath());
+        qputenv("PATH", path);
+        if (!term.isEmpty())
+            qputenv("TERMINAL", term);
+        QCOMPARE(told,
+            QStringLiteral("Tool runs in a terminal, and this system has none: set TERMINAL or "
+                           "install x-terminal-emulator."));
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(m_out + QStringLiteral(".done")));
+    }
+
+    // A program named by a path relative to the working folder is refused.
+    void relativeProgramIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("exec");
+        QTest::newRow("bin/tool") << QByteArray("bin/tool x");
+        QTest::newRow("./bin/tool") << QByteArray("./bin/tool %P");
+        QTest::newRow("quoted") << QByteArray("\"bin/tool\" x");
+    }
+    void relativeProgramIsRefused()
+    {
+        QFETCH(QByteArray, exec);
+        const QString dir = m_env.folder(QStringLiteral("cwd"));
+        QVERIFY(writeWorkingFolderTool(dir));
+        const QString tool = m_env.folder(QStringLiteral("tools")) + QStringLiteral("/rel.desktop");
+        QVERIFY(
+            writeFile(tool, "[Desktop Entry]\nType=Application\nName=Rel\nExec=" + exec + "\n"));
+        const ToolPlaceholders values { {}, {}, QStringLiteral("/active side"), {}, {} };
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir));
+        const QString told = RunUserTool(tool, values, m_tmp, goToPath());
+        QDir::setCurrent(before);
+        QVERIFY2(told.contains(QStringLiteral("never by a path from the working folder")),
+            qPrintable(told));
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/tool ran")));
     }
 
     void diskToolsWithoutUtility()

@@ -32,7 +32,7 @@ inline void SeedEngineSite(
     def("45Rapid Fire Mode", QStringLiteral("0"));
     def("46Worker Timeout", QStringLiteral("60"));
     def("47Stay Connected", QStringLiteral("NOOP"));
-    def("65ASCII Files", QStringLiteral("*.txt *.htm"));
+    def("65ASCII Files", QString()); // as the FTP panel seeds it
     def("81PORT", QStringLiteral("21"));
     def("94Auto-Reconnect", QStringLiteral("1"));
     def("95Reconnect Attempts", QStringLiteral("2"));

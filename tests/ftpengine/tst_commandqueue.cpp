@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/propertybag/ListingCacheName.h"
 #include "platform/timer/CIntervalTimer.h"
 #include "tests/ftpengine/WorkerRig.h"
 #include "tests/support/TestEnvironment.h"
@@ -196,7 +197,8 @@ void tst_CommandQueue::cachedListing()
     TestEnvironment env;
     const QString app = env.folder(QStringLiteral("home"));
     QDir().mkpath(app + QStringLiteral("/FtpCache"));
-    QFile cache(app + QStringLiteral("/FtpCache/Home_pub"));
+    QFile cache(app + QStringLiteral("/FtpCache/")
+        + ListingCacheName(QStringLiteral("Home"), QStringLiteral("/pub")));
     QVERIFY(cache.open(QIODevice::WriteOnly));
     cache.close();
     WorkerRig w(0, app);
@@ -205,8 +207,9 @@ void tst_CommandQueue::cachedListing()
     w->ftpCmd(CmdList, QString());
     QVERIFY(w->CmdLines().isEmpty());
     QCOMPARE(w.rec.eventsWithCode(FtpEventListDone).size(), 1);
-    QCOMPARE(
-        w.rec.eventsWithCode(FtpEventListDone).first().param, QStringLiteral("/pub\tHome_pub"));
+    QCOMPARE(w.rec.eventsWithCode(FtpEventListDone).first().param,
+        QStringLiteral("/pub\t")
+            + ListingCacheName(QStringLiteral("Home"), QStringLiteral("/pub")));
     QVERIFY(w->Ready());
 
     w->ftpCmd(CmdList, QStringLiteral("-a")); // bypasses and drops the cache

@@ -7,6 +7,7 @@
 
 #include "ftpengine/CTransfers.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/propertybag/ListingCacheName.h"
 #include "platform/registry/SettingsStore.h"
 #include "tests/ftpengine/WorkerRig.h"
 #include "tests/support/TestEnvironment.h"
@@ -77,9 +78,11 @@ void tst_DataSide::listingSplitAnywhere()
         .expect("LIST")
         .reply("150 here\r\n226 done\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(w.rec.eventsWithCode(FtpEventListDone).size(), 1, kWait);
-    QCOMPARE(
-        w.rec.eventsWithCode(FtpEventListDone).first().param, QStringLiteral("/pub\tHome_pub"));
-    QFile cache(app + QStringLiteral("/FtpCache/Home_pub"));
+    QCOMPARE(w.rec.eventsWithCode(FtpEventListDone).first().param,
+        QStringLiteral("/pub\t")
+            + ListingCacheName(QStringLiteral("Home"), QStringLiteral("/pub")));
+    QFile cache(app + QStringLiteral("/FtpCache/")
+        + ListingCacheName(QStringLiteral("Home"), QStringLiteral("/pub")));
     QVERIFY(cache.open(QIODevice::ReadOnly));
     QCOMPARE(cache.readAll(), kCache);
     QTRY_VERIFY_WITH_TIMEOUT(w->IsWorkerIdle(), kWait);
@@ -277,14 +280,13 @@ void tst_DataSide::smallDownloadForViewingIsEchoed()
     w->setTransfers(&list);
     w->setParamSlot(SlotMaxWorkers, QStringLiteral("6"));
     w->setParamSlot(SlotPasvMode, QStringLiteral("1"));
-    w->setParamSlot(SlotAsciiFiles, QStringLiteral("*.txt"));
     w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
     QVERIFY(w.connectControl());
     w->StartQueueTimer();
     w.ws21->reply("220 hi\r\n")
         .expect("USER")
         .reply("230 in\r\n")
-        .expect("TYPE A")
+        .expect("TYPE I")
         .reply("200 ok\r\n")
         .expect("SIZE /pub/a.txt")
         .reply("213 " + QByteArray::number(data.size()) + "\r\n")

@@ -236,10 +236,9 @@ void tst_Download::folderTransfer()
     m_rig->connect(pool);
     // The folder, its subfolder and the three files (the link gives nothing).
     QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 5, kWaitMs);
-    // *.txt goes in type A: the server sends its line ends as CR LF.
-    QCOMPARE(readFile(m_local + QStringLiteral("/tree/a.txt")), QByteArray("alpha\r\n"));
+    QCOMPARE(readFile(m_local + QStringLiteral("/tree/a.txt")), QByteArray("alpha\n"));
     QCOMPARE(readFile(m_local + QStringLiteral("/tree/b.bin")), m_content.left(5000));
-    QCOMPARE(readFile(m_local + QStringLiteral("/tree/sub/c.txt")), QByteArray("gamma\r\n"));
+    QCOMPARE(readFile(m_local + QStringLiteral("/tree/sub/c.txt")), QByteArray("gamma\n"));
     QVERIFY(!QFile::exists(m_local + QStringLiteral("/tree/link.txt")));
     // Each level adds a digit: 0 for a file, 1 for a folder.
     QStringList names;
@@ -247,8 +246,14 @@ void tst_Download::folderTransfer()
         names.append(QFileInfo(done).fileName().section(QLatin1Char('_'), 0, 0));
     names.sort();
     QCOMPARE(names, QStringList({ "Local01", "Local010", "Local010", "Local011", "Local0110" }));
-    QVERIFY(m_server->transcript().contains(QStringLiteral("LIST /pub/tree/")));
-    QVERIFY(m_server->transcript().contains(QStringLiteral("LIST /pub/tree/sub/")));
+    // Each folder is listed as browsing lists it, from inside, and left again.
+    const QStringList sent = m_server->transcript();
+    const qsizetype into = sent.indexOf(QStringLiteral("CWD /pub/tree/sub"));
+    QVERIFY2(into > 0, qPrintable(sent.join('\n')));
+    QCOMPARE(sent.mid(into, 4),
+        QStringList({ "CWD /pub/tree/sub", "TYPE A", "PASV", "LIST" }).mid(0, 4));
+    QVERIFY(!sent.contains(QStringLiteral("LIST /pub/tree/")));
+    QCOMPARE(sent.filter(QRegularExpression(QStringLiteral("^CWD /$"))).size(), 2);
 }
 
 void tst_Download::restOffsets_data()

@@ -167,9 +167,8 @@ void tst_FolderTransfer::hostileNamesStayInside()
     w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
     QVERIFY(w.connectControl());
     w->StartQueueTimer();
-    w->ftpCmd(CmdList, QStringLiteral("/pub/"));
-    // What a folder transfer sets up before its listing.
-    w->setParamSlot(SlotListArgument, QStringLiteral("/pub/"));
+    // A folder's listing, from inside it, and what its transfer set up.
+    w->ftpCmd(CmdList, QString());
     w->setParamSlot(SlotFilePath, target);
     w->setParamSlot(SlotSiteKey, QStringLiteral("Home"));
     w->setParamSlot(SlotTransferType, QStringLiteral("download"));

@@ -9,6 +9,7 @@
 #include "ftpengine/CWorker.h"
 #include "ftpengine/CWorkers.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/propertybag/ListingCacheName.h"
 #include "platform/propertybag/QueueFile.h"
 #include "platform/timer/CIntervalTimer.h"
 #include "tests/ftpengine/EngineRecorder.h"
@@ -89,8 +90,11 @@ void tst_FtpSession::browseAndManage()
     QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
     QCOMPARE(rec.eventsWithCode(FtpEventConnected).size(), 1);
     QCOMPARE(eventTexts(rec, FtpEventCurrentDir), QStringList { QStringLiteral("/") });
-    QCOMPARE(eventTexts(rec, FtpEventListDone), QStringList { QStringLiteral("/\tLocal_") });
-    QFile cache(m_app + QStringLiteral("/FtpCache/Local_"));
+    QCOMPARE(eventTexts(rec, FtpEventListDone),
+        QStringList { QStringLiteral("/\t")
+            + ListingCacheName(QStringLiteral("Local"), QStringLiteral("/")) });
+    QFile cache(m_app + QStringLiteral("/FtpCache/")
+        + ListingCacheName(QStringLiteral("Local"), QStringLiteral("/")));
     QVERIFY(cache.open(QIODevice::ReadOnly));
     const QByteArray listed = cache.readAll();
     QVERIFY2(listed.contains("a.txt\t-rw"), listed.constData());
@@ -130,8 +134,13 @@ void tst_FtpSession::browseAndManage()
     // MKD made the root's listing stale, the one after "CWD /" is fresh, and the
     // PWD after the refused CWD uses it. The empty folder gets its empty cache file.
     QCOMPARE(eventTexts(rec, FtpEventListDone),
-        QStringList({ QStringLiteral("/\tLocal_"), QStringLiteral("/newdir\tLocal_newdir"),
-            QStringLiteral("/\tLocal_"), QStringLiteral("/\tLocal_") }));
+        QStringList({ QStringLiteral("/\t")
+                + ListingCacheName(QStringLiteral("Local"), QStringLiteral("/")),
+            QStringLiteral("/newdir\t")
+                + ListingCacheName(QStringLiteral("Local"), QStringLiteral("/newdir")),
+            QStringLiteral("/\t") + ListingCacheName(QStringLiteral("Local"), QStringLiteral("/")),
+            QStringLiteral("/\t")
+                + ListingCacheName(QStringLiteral("Local"), QStringLiteral("/")) }));
     QCOMPARE(rec.countLogs(QStringLiteral("Using Cached List (F5 Refreshes) ")), 1);
 
     pool.AddCommand(8, QString());
@@ -292,7 +301,8 @@ void tst_FtpSession::activeModeListing()
     m_rig->connect(pool);
     QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
     QTRY_COMPARE_WITH_TIMEOUT(eventTexts(rec, FtpEventListDone).size(), 1, kWaitMs);
-    QFile cache(m_app + QStringLiteral("/FtpCache/Local_"));
+    QFile cache(m_app + QStringLiteral("/FtpCache/")
+        + ListingCacheName(QStringLiteral("Local"), QStringLiteral("/")));
     QVERIFY(cache.open(QIODevice::ReadOnly));
     QVERIFY2(cache.readAll().contains("file one.bin\t-rw"), qPrintable(rec.allLogText()));
     const QStringList t = m_server->transcript();
@@ -349,7 +359,8 @@ void tst_FtpSession::listingMatchesGolden()
     QTRY_COMPARE_WITH_TIMEOUT(eventTexts(rec, FtpEventListDone).size(), 1, kWaitMs);
     QFile golden(QStringLiteral(CORVANE_SOURCE_DIR "/tests/ftpengine/data/root-listing.cache"));
     QVERIFY(golden.open(QIODevice::ReadOnly));
-    QFile cache(m_app + QStringLiteral("/FtpCache/Local_"));
+    QFile cache(m_app + QStringLiteral("/FtpCache/")
+        + ListingCacheName(QStringLiteral("Local"), QStringLiteral("/")));
     QVERIFY(cache.open(QIODevice::ReadOnly));
     // The server lists in the order the file system gives.
     QList<QByteArray> got = cache.readAll().split('\n');

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/propertybag/ListingCacheName.h"
 #include "tests/ftpengine/WorkerRig.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -89,7 +90,8 @@ void tst_ListingSteps::manyEntriesInOneArrival()
             handledByArrival = handled();
     });
     QTRY_COMPARE_WITH_TIMEOUT(w.rec.eventsWithCode(FtpEventListDone).size(), 1, kWait);
-    QFile cache(app + QStringLiteral("/FtpCache/Home_pub"));
+    QFile cache(app + QStringLiteral("/FtpCache/")
+        + ListingCacheName(QStringLiteral("Home"), QStringLiteral("/pub")));
     QVERIFY(cache.open(QIODevice::ReadOnly));
     const QByteArray got = cache.readAll();
     QCOMPARE(got.size(), cacheWanted.size());
@@ -170,7 +172,8 @@ void tst_ListingSteps::closeBeforeTheLinesAreHandled()
         QVERIFY(w.rec.eventsWithCode(FtpEventListDone).isEmpty());
     } else {
         QCOMPARE(w.rec.eventsWithCode(FtpEventListDone).size(), 1);
-        QFile cache(app + QStringLiteral("/FtpCache/Home_pub"));
+        QFile cache(app + QStringLiteral("/FtpCache/")
+            + ListingCacheName(QStringLiteral("Home"), QStringLiteral("/pub")));
         QVERIFY(cache.open(QIODevice::ReadOnly));
         got = cache.readAll().split('\n');
         QCOMPARE(got.takeLast(), QByteArray());

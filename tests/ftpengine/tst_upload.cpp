@@ -92,7 +92,7 @@ void tst_Upload::upload()
     QFile arrived(m_server->root() + QStringLiteral("/pub/up.bin"));
     QVERIFY(arrived.open(QIODevice::ReadOnly));
     QCOMPARE(arrived.readAll(), data);
-    QVERIFY(rec.logTexts().contains(QString::number(size) + QStringLiteral(" bytes.")));
+    QVERIFY(rec.logTexts().contains(QString::number(size) + QStringLiteral(" bytes to send.")));
     QVERIFY(rec.logTexts().contains(QStringLiteral("Transfer Complete. up.bin")));
     QVERIFY(rec.logTexts().contains(QStringLiteral("uploaded up.bin")));
     const QStringList transcript = m_server->transcript();

@@ -17,6 +17,7 @@
 #include "platform/com/ComObjects.h"
 #include "platform/dataprotect/DataProtect.h"
 #include "platform/helpers/mAppPaths.h"
+#include "platform/propertybag/ListingCacheName.h"
 #include "platform/propertybag/QueueFile.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/Twips.h"
@@ -133,7 +134,7 @@ void tst_FtpPanel::defaultSiteSeededOnce()
     QCOMPARE(values.first().second, FtpPanel::DefaultHost());
     QCOMPARE(defaultValue("95Reconnect Attempts"), QStringLiteral("3"));
     QCOMPARE(defaultValue("43Maximum Workers"), QStringLiteral("3"));
-    QCOMPARE(defaultValue("65ASCII Files"), QStringLiteral("*.txt"));
+    QCOMPARE(defaultValue("65ASCII Files"), QString()); // type I for every file
     QCOMPARE(defaultValue("4Initial Dir"), QString());
     // The password is stored protected and reads back as an e-mail-style text.
     const QString stored = defaultValue("2PASS");
@@ -586,7 +587,8 @@ void tst_FtpPanel::connectedPanelAgainstServer()
     QTRY_VERIFY_WITH_TIMEOUT(FindItemByText(m_panel->lvArray[0], QStringLiteral("made")), 30000);
 
     // "List-a" lists entry by entry and leaves no cache file behind.
-    const QString rootCache = AppDataFolder(QStringLiteral("FtpCache")) + QStringLiteral("/Home_");
+    const QString rootCache = AppDataFolder(QStringLiteral("FtpCache")) + QLatin1Char('/')
+        + ListingCacheName(QStringLiteral("Home"), QStringLiteral("/"));
     QSignalSpy events(&f->workers(), &SkelvoClient::FtpEvent);
     QSignalSpy statuses(&f->workers(), &SkelvoClient::Status);
     tree->setCurrentItem(FindNodeByKey(tree, QStringLiteral("/")));

@@ -22,6 +22,7 @@
 #include "platform/files/NativeName.h"
 #include "platform/helpers/mAppPaths.h"
 #include "platform/propertybag/CleanFileName.h"
+#include "platform/propertybag/ListingCacheName.h"
 #include "platform/propertybag/QueueFile.h"
 #include "platform/propertybag/TransferClipboardData.h"
 #include "platform/propertybag/TransferRecord.h"
@@ -213,13 +214,14 @@ void tst_NamesBothWays::linkRowsAndListingFolders()
     const auto writeCache = [&](const QString& name, const QStringList& lines) {
         QVERIFY(writeFile(cache + QLatin1Char('/') + name, lines.join("\r\n").toUtf8() + "\r\n"));
     };
-    writeCache(QStringLiteral("Home_A"),
+    writeCache(ListingCacheName(QStringLiteral("Home"), QStringLiteral("/A")),
         { entry(QStringLiteral("dangling_link -> /nonexistent"), QStringLiteral("lrwxrwxrwx")),
             entry(QStringLiteral("04-unix-std link -> usr/bin"), QStringLiteral("lrwxrwxrwx")),
             entry(QStringLiteral("a.dat"), QStringLiteral("-rw-r--r--")) });
     f->SelectRemotePathNode(QStringLiteral("/B"));
     // The listing of /A arrives while /B is selected.
-    QString text = QStringLiteral("/A\tHome_A");
+    QString text
+        = QStringLiteral("/A\t") + ListingCacheName(QStringLiteral("Home"), QStringLiteral("/A"));
     f->FillRemoteListing(text, true);
     QCOMPARE(ControlTag(p->lvArray[0]), QStringLiteral("/A"));
     QCOMPARE(ItemKey(p->tvFTP->currentItem()), QStringLiteral("/A"));

@@ -18,6 +18,7 @@
 #include "panel/fPanel.h"
 #include "platform/com/ComObjects.h"
 #include "platform/helpers/mAppPaths.h"
+#include "platform/propertybag/ListingCacheName.h"
 #include "platform/propertybag/QueueFile.h"
 #include "platform/registry/SettingsStore.h"
 #include "tests/ftpengine/EngineSite.h"
@@ -245,8 +246,12 @@ void tst_RemoteListInput::remoteListKeys()
     f->SetEditingLabel(editingBefore);
     // The cached listings of the folder and of those below it.
     const QString cache = AppDataFolder(QStringLiteral("FtpCache"));
-    WriteFile(cache + QStringLiteral("/Home_pub"), "docs\tdrwxr-xr-x\t512\t2004/03/15 10:30:00\n");
-    WriteFile(cache + QStringLiteral("/Home_pub_docs"), "");
+    WriteFile(
+        cache + QLatin1Char('/') + ListingCacheName(QStringLiteral("Home"), QStringLiteral("/pub")),
+        "docs\tdrwxr-xr-x\t512\t2004/03/15 10:30:00\n");
+    WriteFile(cache + QLatin1Char('/')
+            + ListingCacheName(QStringLiteral("Home"), QStringLiteral("/pub/docs")),
+        "");
 
     QTest::keyClick(list(), Qt::Key(key));
     QCOMPARE(m_engine.commands, commands);

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
@@ -18,6 +19,7 @@
 #include "panel/fPanel.h"
 #include "platform/com/ComObjects.h"
 #include "platform/helpers/mAppPaths.h"
+#include "platform/propertybag/ListingCacheName.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/timer/CIntervalTimer.h"
@@ -33,6 +35,12 @@ namespace {
 QString cacheFolder()
 {
     return AppDataFolder(QStringLiteral("FtpCache"));
+}
+
+// The engine's cache file name of a folder of the site "Home".
+QString homeCache(const char* folder)
+{
+    return ListingCacheName(QStringLiteral("Home"), QString::fromUtf8(folder));
 }
 
 void writeCache(const QString& name, const QStringList& lines)
@@ -133,6 +141,7 @@ private slots:
     void purgeFtpCache();
     void connectFromBookmark();
     void connectRefusedWhileInUse();
+    void refusedConnectionShowsBookmarks();
     void browseAgainstServer();
 
 private:
@@ -276,11 +285,11 @@ void tst_RemoteView::listingShowsProgress()
     for (int i = 0; i < 250; ++i)
         lines << entry(
             QStringLiteral("d%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("drwxr-xr-x"));
-    writeCache(QStringLiteral("Home_"), lines);
+    writeCache(homeCache("/"), lines);
     PaintedTexts painted(m_panel->lblHdr[1]);
     form()->SelectRemotePathNode(QStringLiteral("/"));
     m_panel->tvFTP->setCurrentItem(m_panel->tvFTP->topLevelItem(0));
-    QString text = QStringLiteral("/\tHome_");
+    QString text = QStringLiteral("/\t") + homeCache("/");
     form()->FillRemoteListing(text, true);
     // The tree reaches 100 and 200 nodes; the row of the folder that made the
     // count is not in the list yet.
@@ -336,10 +345,10 @@ void tst_RemoteView::fillFromCache()
     m_panel = ftpPanel();
     m_panel->PTxShList1->setFileFilter(filter);
     pretendConnected();
-    writeCache(QStringLiteral("Home_"), lines);
-    QString text = QStringLiteral("/\tHome_");
+    writeCache(homeCache("/"), lines);
+    QString text = QStringLiteral("/\t") + homeCache("/");
     form()->FillRemoteListing(text, true);
-    QCOMPARE(text, QStringLiteral("Home_"));
+    QCOMPARE(text, homeCache("/"));
     QCOMPARE(rows(m_panel->lvArray[0]), expected);
     QCOMPARE(nodeKeys(m_panel->tvFTP), nodes);
     QCOMPARE(ControlTag(m_panel->lvArray[0]), QString());
@@ -356,11 +365,11 @@ void tst_RemoteView::filterChangeRefillsTheList()
     m_panel = ftpPanel();
     pretendConnected();
     FtpPanel* f = form();
-    writeCache(QStringLiteral("Home_pub"),
-        { entry("in", "drwx"), entry("a.txt", "-rw"), entry("b.doc", "-rw") });
+    writeCache(
+        homeCache("/pub"), { entry("in", "drwx"), entry("a.txt", "-rw"), entry("b.doc", "-rw") });
     m_panel->tvFTP->setCurrentItem(
         FindNodeByKey(m_panel->tvFTP, f->SelectRemotePathNode(QStringLiteral("/pub"))));
-    QString text = QStringLiteral("/pub\tHome_pub");
+    QString text = QStringLiteral("/pub\t") + homeCache("/pub");
     f->FillRemoteListing(text, true);
     QCOMPARE(m_panel->lvArray[0]->topLevelItemCount(), 3);
     // The filter box or the filter window sets the panel's list filter.
@@ -380,12 +389,12 @@ void tst_RemoteView::cacheListingTwiceAddsNoNode()
     m_panel = ftpPanel();
     pretendConnected();
     FtpPanel* f = form();
-    writeCache(QStringLiteral("Home_pub"),
-        { entry("in", "drwx"), entry("ln -> in", "lrwx"), entry("f", "-rw") });
+    writeCache(
+        homeCache("/pub"), { entry("in", "drwx"), entry("ln -> in", "lrwx"), entry("f", "-rw") });
     const QString key = f->SelectRemotePathNode(QStringLiteral("/pub"));
     m_panel->tvFTP->setCurrentItem(FindNodeByKey(m_panel->tvFTP, key));
     for (int pass = 0; pass < 2; ++pass) {
-        QString text = QStringLiteral("/pub\tHome_pub");
+        QString text = QStringLiteral("/pub\t") + homeCache("/pub");
         f->FillRemoteListing(text, true);
     }
     QCOMPARE(nodeKeys(m_panel->tvFTP), (QStringList { "/", "/pub", "/pub/in", "/pub/ln" }));
@@ -403,7 +412,10 @@ void tst_RemoteView::missingCacheLeavesView()
     pretendConnected();
     auto* row = new QTreeWidgetItem(m_panel->lvArray[0], { QStringLiteral("kept") });
     Q_UNUSED(row);
-    for (const QString& name : { QStringLiteral("Home_gone"), QStringLiteral("../escape") }) {
+    // Another folder's cache file is no listing of this one.
+    writeCache(homeCache("/y"), { entry("other.bin", "-rw") });
+    for (const QString& name :
+        { homeCache("/gone"), QStringLiteral("../escape"), homeCache("/y") }) {
         QString text = QStringLiteral("/x\t") + name;
         form()->FillRemoteListing(text, true);
         QCOMPARE(m_panel->lvArray[0]->topLevelItemCount(), 1);
@@ -703,45 +715,56 @@ void tst_RemoteView::firstSortOfAPanelResetsDirection()
 
 void tst_RemoteView::purgeFtpCache_data()
 {
-    QTest::addColumn<QString>("prefix");
+    // Cache files as "site:folder": P's /, /pub, /pub/in, /public, /other,
+    // Q's /pub; S[1]'s / and /x, S1's /.
+    QTest::addColumn<QString>("site");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("onlyThis");
     QTest::addColumn<QStringList>("kept");
-    const QStringList files { "P_", "P_pub", "P_pub_in", "P_public", "P_other", "Q_pub" };
     QTest::newRow("exact only") << "P"
                                 << "/pub" << true
-                                << QStringList { "P_", "P_other", "P_pub_in", "P_public", "Q_pub" };
+                                << QStringList { "P:/", "P:/other", "P:/pub/in", "P:/public",
+                                       "Q:/pub" };
     QTest::newRow("and below") << "P"
-                               << "/pub" << false << QStringList { "P_", "P_other", "Q_pub" };
+                               << "/pub" << false << QStringList { "P:/", "P:/other", "Q:/pub" };
     QTest::newRow("below without its own file")
         << "P"
-        << "/pub/i" << false << QStringList { "P_", "P_other", "P_pub", "P_public", "Q_pub" };
+        << "/pub/i" << false << QStringList { "P:/", "P:/other", "P:/pub", "P:/public", "Q:/pub" };
     QTest::newRow("root and all") << "P"
-                                  << "/" << false << QStringList { "Q_pub" };
+                                  << "/" << false << QStringList { "Q:/pub" };
     QTest::newRow("empty path is the root")
         << "P" << QString() << true
-        << QStringList { "P_other", "P_pub", "P_pub_in", "P_public", "Q_pub" };
+        << QStringList { "P:/other", "P:/pub", "P:/pub/in", "P:/public", "Q:/pub" };
     QTest::newRow("brackets are no pattern")
         << "S[1]"
         << "/" << false
-        << QStringList { "P_", "P_other", "P_pub", "P_pub_in", "P_public", "Q_pub", "S1_" };
+        << QStringList { "P:/", "P:/other", "P:/pub", "P:/pub/in", "P:/public", "Q:/pub", "S1:/" };
 }
 
 void tst_RemoteView::purgeFtpCache()
 {
-    QFETCH(QString, prefix);
+    QFETCH(QString, site);
     QFETCH(QString, path);
     QFETCH(bool, onlyThis);
     QFETCH(QStringList, kept);
     m_panel = ftpPanel();
-    for (const char* name :
-        { "P_", "P_pub", "P_pub_in", "P_public", "P_other", "Q_pub", "S[1]_", "S[1]_x", "S1_" })
-        writeCache(QString::fromLatin1(name), { entry("f", "-rw") });
-    form()->sSitePrefix = prefix;
+    QMap<QString, QString> files; // cache file name -> "site:folder"
+    for (const char* cached : { "P:/", "P:/pub", "P:/pub/in", "P:/public", "P:/other", "Q:/pub",
+             "S[1]:/", "S[1]:/x", "S1:/" }) {
+        const QString text = QString::fromLatin1(cached);
+        const QString name = ListingCacheName(text.section(':', 0, 0), text.section(':', 1));
+        files.insert(name, text);
+        writeCache(name, { entry("f", "-rw") });
+    }
+    SetControlTag(m_panel->tvFTP, QStringLiteral("Ftp Settings\\") + site);
     form()->PurgeFtpCache(path, onlyThis);
-    QStringList left = QDir(cacheFolder()).entryList(QDir::Files, QDir::Name);
-    if (prefix == QLatin1String("P"))
-        left.removeIf([](const QString& n) { return n.startsWith('S'); });
+    QStringList left;
+    for (const QString& name : QDir(cacheFolder()).entryList(QDir::Files, QDir::Name)) {
+        if (site == QLatin1String("P") && files.value(name).startsWith('S'))
+            continue;
+        left << files.value(name, name);
+    }
+    left.sort();
     kept.sort();
     QCOMPARE(left, kept);
 }
@@ -799,6 +822,30 @@ void tst_RemoteView::connectRefusedWhileInUse()
     m_host.panels[1] = m_host.panels[2] = m_host.panels[3] = nullptr;
 }
 
+// Nothing answers on the site's port: the log says so in red, and the tab
+// names what the panel shows again, its bookmarks, not the site.
+void tst_RemoteView::refusedConnectionShowsBookmarks()
+{
+    SeedEngineSite(QStringLiteral("Work\\Mirror"), FtpServerFixture::unusedPort(),
+        QStringLiteral("anna"), QStringLiteral("secret"));
+    m_panel = ftpPanel(true);
+    FtpPanel* f = form();
+    bookmarkTree(*m_panel, QStringLiteral("Work"), QStringLiteral("Mirror"));
+    m_host.calls.clear();
+    f->tvFTP_DblClick();
+    QCOMPARE(m_host.last(QStringLiteral("tab caption")), QStringLiteral("tab caption Mirror"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f->workers().Worker(0), 30000);
+    QCOMPARE(m_host.last(QStringLiteral("tab caption")), QStringLiteral("tab caption Skelvo"));
+    QVERIFY(!m_panel->bConnected);
+    bool red = false;
+    for (QTextBlock b = m_panel->txtLog->document()->begin(); b.isValid(); b = b.next()) {
+        if (b.text().startsWith(QStringLiteral("w0.the connection was refused: 127.0.0.1:"))
+            && b.begin().fragment().charFormat().foreground().color() == QColor(0xFF, 0, 0))
+            red = true;
+    }
+    QVERIFY2(red, qPrintable(m_panel->txtLog->toPlainText()));
+}
+
 void tst_RemoteView::browseAgainstServer()
 {
     QTemporaryDir served;
@@ -853,7 +900,8 @@ void tst_RemoteView::browseAgainstServer()
     }
     QTRY_VERIFY_WITH_TIMEOUT(m_panel->bConnected, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(FindItemByText(list, QStringLiteral("large.bin")), 30000);
-    const QString rootCache = cacheFolder() + QStringLiteral("/Work_Home_");
+    const QString rootCache = cacheFolder() + QLatin1Char('/')
+        + ListingCacheName(QStringLiteral("Work\\Home"), QStringLiteral("/"));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rootCache), 30000);
     f->cmdFTP_Click(0); // "Quit"
     QTRY_VERIFY_WITH_TIMEOUT(!f->workers().Worker(0), 30000);

@@ -20,6 +20,8 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
 
+Q_DECLARE_METATYPE(PieDiskSpace)
+
 class tst_FolderSizes : public QObject {
     Q_OBJECT
 private slots:
@@ -31,7 +33,10 @@ private slots:
     void cacheLookups();
     void sizeCellNumbers_data();
     void sizeCellNumbers();
+    void volumeRootTotals_data();
+    void volumeRootTotals();
     void walkKeepsToItsTree();
+    void walkInStepsFindsTheSameBytes();
     void unreadableFolderKeepsAnEmptyCell();
     void folderNamedInRawBytes();
     void optionOffReadsNoFolder();
@@ -169,6 +174,47 @@ void tst_FolderSizes::sizeCellNumbers()
     QCOMPARE(SizeCellNumber(text), value);
 }
 
+void tst_FolderSizes::volumeRootTotals_data()
+{
+    QTest::addColumn<qint64>("apparent");
+    QTest::addColumn<qint64>("allocated");
+    QTest::addColumn<PieDiskSpace>("disk"); // free, used, total
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("slack");
+    QTest::addColumn<bool>("byAllocated");
+    const PieDiskSpace disk { 600, 400, 1'000 };
+    QTest::newRow("items within the used space")
+        << qint64(300) << qint64(320) << disk << qint64(1'000) << qint64(100) << false;
+    QTest::newRow("items fill the used space")
+        << qint64(400) << qint64(410) << disk << qint64(1'000) << qint64(0) << false;
+    // A sparse file of 4 times the volume: what the items take on it.
+    QTest::newRow("sparse files beyond the volume")
+        << qint64(4'170) << qint64(350) << disk << qint64(1'000) << qint64(50) << true;
+    QTest::newRow("beyond the used space, not the volume")
+        << qint64(700) << qint64(390) << disk << qint64(1'000) << qint64(10) << true;
+    // Hard links count twice either way: the circle holds the items and the free space.
+    QTest::newRow("allocated beyond the used space too")
+        << qint64(900) << qint64(500) << disk << qint64(1'100) << qint64(0) << true;
+    QTest::newRow("volume not ready")
+        << qint64(10) << qint64(10) << PieDiskSpace {} << qint64(10) << qint64(0) << true;
+}
+
+void tst_FolderSizes::volumeRootTotals()
+{
+    QFETCH(qint64, apparent);
+    QFETCH(qint64, allocated);
+    QFETCH(PieDiskSpace, disk);
+    QFETCH(qint64, total);
+    QFETCH(qint64, slack);
+    QFETCH(bool, byAllocated);
+    const VolumeRootTotals t = VolumeRootPieTotals(apparent, allocated, disk);
+    QCOMPARE(t.totalKB, total);
+    QCOMPARE(t.slackKB, slack);
+    QCOMPARE(t.allocated, byAllocated);
+    // The items, the slack and the free space never claim more than the circle.
+    QVERIFY((byAllocated ? allocated : apparent) + t.slackKB + disk.TotalFreeKB <= t.totalKB);
+}
+
 void tst_FolderSizes::walkKeepsToItsTree()
 {
     const QString root = m_env->folder("walk");
@@ -182,6 +228,34 @@ void tst_FolderSizes::walkKeepsToItsTree()
     QCOMPARE(FolderSizeBytes(root + "/a/dirlink"), std::nullopt);
     QVERIFY(IsMountRoot("/"));
     QVERIFY(!IsMountRoot(root));
+}
+
+void tst_FolderSizes::walkInStepsFindsTheSameBytes()
+{
+    // Steps whose time is up at once: each reads a few entries or one folder,
+    // and together they find what one whole walk finds.
+    const QString root = m_env->folder("steps");
+    for (int f = 0; f < 3; ++f) {
+        const QString sub = m_env->folder(QString("steps/d%1/e").arg(f));
+        for (int i = 0; i < 150; ++i)
+            QVERIFY(writeFile(sub + QString("/f%1").arg(i), QByteArray(f * 100 + i, 'x')));
+    }
+    QVERIFY(writeFile(root + "/top", QByteArray(5'000, 'x')));
+    FolderSizeWalk whole(root);
+    QVERIFY(whole.Step(QDeadlineTimer(QDeadlineTimer::Forever)));
+    const std::optional<TreeBytes> expected = whole.Result();
+    QVERIFY(expected);
+    QCOMPARE(expected->apparent, qint64(5'000 + 3 * 150 * 149 / 2 + 150 * (0 + 100 + 200)));
+    QVERIFY(expected->allocated > 0);
+    FolderSizeWalk steps(root);
+    int count = 1;
+    while (!steps.Step(QDeadlineTimer(0)))
+        ++count;
+    QVERIFY(count > 10);
+    const std::optional<TreeBytes> got = steps.Result();
+    QVERIFY(got);
+    QCOMPARE(got->apparent, expected->apparent);
+    QCOMPARE(got->allocated, expected->allocated);
 }
 
 void tst_FolderSizes::unreadableFolderKeepsAnEmptyCell()

@@ -7,6 +7,9 @@
 #include "panel/PieAppearance.h"
 #include "panel/PieChart.h"
 #include "panel/PieChartPainter.h"
+#include "panel/PieLabelLayout.h"
+
+Q_DECLARE_METATYPE(PieLabelWanted)
 
 namespace {
 
@@ -75,8 +78,10 @@ private slots:
     void appearanceFromStoredTexts_data();
     void appearanceFromStoredTexts();
     void drawingEndsWhateverTheGlobals();
-    void labelsStayInsideTheCanvas_data();
-    void labelsStayInsideTheCanvas();
+    void labelsApartAndInside_data();
+    void labelsApartAndInside();
+    void longLabelStaysOnItsSide_data();
+    void longLabelStaysOnItsSide();
 };
 
 void tst_PieChart::slicesShareTheCircle()
@@ -346,24 +351,106 @@ void tst_PieChart::drawingEndsWhateverTheGlobals()
     gPieColours = kPieDefaultColours;
 }
 
-void tst_PieChart::labelsStayInsideTheCanvas_data()
+void tst_PieChart::labelsApartAndInside_data()
 {
-    QTest::addColumn<QRectF>("label");
-    QTest::addColumn<QPointF>("drawnAt");
-    // On a canvas of 300 x 200 pixels.
-    QTest::newRow("inside stays") << QRectF(100, 50, 60, 12) << QPointF(100, 50);
-    QTest::newRow("past the left edge") << QRectF(-25, 50, 60, 12) << QPointF(0, 50);
-    QTest::newRow("past the right edge") << QRectF(270, 50, 60, 12) << QPointF(240, 50);
-    QTest::newRow("past the bottom") << QRectF(10, 195, 60, 12) << QPointF(10, 188);
-    QTest::newRow("above the top") << QRectF(10, -4, 60, 12) << QPointF(10, 0);
-    QTest::newRow("wider than the canvas") << QRectF(20, 50, 400, 12) << QPointF(0, 50);
+    QTest::addColumn<QList<PieLabelWanted>>("labels");
+    QTest::addColumn<QList<QRectF>>("placed");
+    // On a canvas of 300 x 200 pixels, lines of 12, below a folder line
+    // that ends at 15. A label left of the circle wants its top right corner.
+    const auto right = [](double x, double y, double w, double share = 0.1) {
+        return PieLabelWanted { QPointF(x, y), false, w, share };
+    };
+    const auto left = [](double x, double y, double w, double share = 0.1) {
+        return PieLabelWanted { QPointF(x, y), true, w, share };
+    };
+    QTest::newRow("apart, each where it wants")
+        << QList { right(200, 50, 60), right(200, 80, 60), left(100, 50, 60) }
+        << QList { QRectF(200, 50, 60, 12), QRectF(200, 80, 60, 12), QRectF(40, 50, 60, 12) };
+    QTest::newRow("over each other: the lower one moves down") << QList { right(200, 50, 60),
+        right(210, 55, 40) } << QList { QRectF(200, 50, 60, 12), QRectF(210, 62, 40, 12) };
+    QTest::newRow("three on one line at the right edge")
+        << QList { right(280, 100, 60), right(282, 100, 30), right(284, 101, 50) }
+        << QList { QRectF(280, 100, 20, 12), QRectF(282, 112, 18, 12), QRectF(284, 124, 16, 12) };
+    QTest::newRow("past the bottom: moved up, the one above with it")
+        << QList { right(200, 183, 60), right(200, 195, 60) }
+        << QList { QRectF(200, 176, 60, 12), QRectF(200, 188, 60, 12) };
+    QTest::newRow("above the top: below the folder line") << QList { right(200, -4, 60),
+        left(120, 3, 60) } << QList { QRectF(200, 15, 60, 12), QRectF(60, 15, 60, 12) };
+    QTest::newRow("a long name right of the circle is cut at the edge")
+        << QList { right(180, 90, 1700) } << QList { QRectF(180, 90, 120, 12) };
+    QTest::newRow("a long name left of the circle is cut at the edge")
+        << QList { left(110, 90, 1700) } << QList { QRectF(0, 90, 110, 12) };
+    QTest::newRow("no room at all right of the edge")
+        << QList { right(300, 90, 40) } << QList { QRectF() };
+    QTest::newRow("sides apart: the same line on both") << QList { left(140, 60, 80),
+        right(160, 60, 80) } << QList { QRectF(60, 60, 80, 12), QRectF(160, 60, 80, 12) };
+    // 15 lines below the folder line: the 15 largest slices keep theirs, in
+    // their order, the last at the bottom.
+    QList<PieLabelWanted> many;
+    QList<QRectF> kept;
+    for (int i = 0; i < 20; ++i)
+        many << right(200, 20 + i, 50, i == 0 ? 0.001 : 0.1 - i * 0.001);
+    for (int i = 0; i < 20; ++i)
+        kept << (i == 0 || i > 15 ? QRectF() : QRectF(200, 20 + 12 * (i - 1), 50, 12));
+    QTest::newRow("more labels than lines: the smallest slices' go") << many << kept;
 }
 
-void tst_PieChart::labelsStayInsideTheCanvas()
+void tst_PieChart::labelsApartAndInside()
 {
-    QFETCH(QRectF, label);
-    QFETCH(QPointF, drawnAt);
-    QCOMPARE(LabelInsideCanvas(label, QSizeF(300, 200)), drawnAt);
+    QFETCH(QList<PieLabelWanted>, labels);
+    QFETCH(QList<QRectF>, placed);
+    PieLabelRoom room;
+    room.canvas = QSizeF(300, 200);
+    room.lineHeight = 12;
+    room.top = 15;
+    const QList<QRectF> got = LayOutPieLabels(labels, room);
+    QCOMPARE(got, placed);
+    const QRectF canvas(QPointF(0, room.top), QSizeF(300, 200 - room.top));
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        if (got[i].isEmpty())
+            continue;
+        QVERIFY(canvas.contains(got[i]));
+        for (qsizetype k = i + 1; k < got.size(); ++k)
+            QVERIFY(!got[i].intersects(got[k]));
+    }
+}
+
+void tst_PieChart::longLabelStaysOnItsSide_data()
+{
+    QTest::addColumn<int>("share"); // of the one item; the rest is an empty slice
+    QTest::newRow("left of the circle") << 100;
+    QTest::newRow("right of the circle") << 24;
+}
+
+void tst_PieChart::longLabelStaysOnItsSide()
+{
+    // A 240-character name: its label ends at the canvas's edge on its own
+    // side, never across the chart to the other.
+    QFETCH(int, share);
+    PieLook look = CurrentPieLook();
+    look.colours[11] = 0x00FF00; // texts in pure green, nowhere else
+    look.colours[2] = look.colours[3] = look.colours[5] = 0x800000;
+    PieChart c;
+    c.setCanvas(300 * 15, 200 * 15, 15);
+    c.InitPieCanvas(QString());
+    c.sPieLabel = QString(240, u'n') + " [99%]";
+    c.DrawPieSlice(100, "/d/long", share, 5);
+    const PieSlice& s = c.slices[0];
+    const QImage image = RenderPieChart(c, look, QSize(300, 200));
+    const double end = s.leaderEnd.x() / 15;
+    const bool leftSide = s.leaderEnd.x() < c.sngPieCenterX;
+    int seen = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor px(image.pixel(x, y));
+            if (px.green() - std::max(px.red(), px.blue()) < 100)
+                continue;
+            ++seen;
+            QVERIFY2(
+                leftSide ? x <= end + 1 : x >= end, qPrintable(QString("%1,%2").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(seen > 0);
 }
 
 QTEST_MAIN(tst_PieChart)

@@ -6,6 +6,7 @@
 
 #include "panel/FolderSizes.h"
 #include "panel/fPanel.h"
+#include "platform/files/MountRoot.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
@@ -28,7 +29,9 @@ private slots:
     void sliceOfAGoneItemRefreshes();
     void deleteAsksAndMovesToTheTrash();
     void outsideGoesUp();
+    void volumeRootWithASparseFile();
     void screenshot();
+    void sparseFolderScreenshot();
 
 private:
     void showPie(const QString& folder);
@@ -237,6 +240,39 @@ void tst_PiePanel::outsideGoesUp()
     QCOMPARE(m_panel->sFolderPath, m_folder);
 }
 
+void tst_PiePanel::volumeRootWithASparseFile()
+{
+    // /dev/shm is the root of a memory volume the test may write: a sparse
+    // file there claims 1 TiB, far beyond the volume, and takes 64 KiB of it.
+    const QString root = QStringLiteral("/dev/shm");
+    if (!IsMountRoot(root) || !QFileInfo(root).isWritable())
+        QSKIP("no writable volume root at /dev/shm");
+    QTemporaryDir holder(root + "/corvane-pie-XXXXXX");
+    QVERIFY(holder.isValid());
+    QVERIFY(writeFile(holder.filePath("data"), QByteArray(64 * 1024, 'x')));
+    QFile sparse(holder.filePath("sparse.img"));
+    QVERIFY(sparse.open(QIODevice::WriteOnly));
+    QVERIFY(sparse.resize(qint64(1) << 40));
+    sparse.close();
+    m_host.pieLabelFormat = "0";
+    showPie(root);
+    // Every slice's share in percent, the slack's and the free space's among
+    // them: none above 100, together 100 (each one rounded).
+    static const QRegularExpression percent(QStringLiteral("\\[(\\d+)%\\]$"));
+    int sum = 0;
+    QStringList labels;
+    for (const PieSlice& slice : m_panel->pieChart.slices) {
+        labels << slice.label;
+        const QRegularExpressionMatch m = percent.match(slice.label);
+        QVERIFY2(m.hasMatch(), qPrintable(slice.label));
+        QVERIFY2(m.captured(1).toInt() <= 100, qPrintable(labels.join(" | ")));
+        sum += m.captured(1).toInt();
+    }
+    QVERIFY2(std::abs(sum - 100) <= labels.size(), qPrintable(labels.join(" | ")));
+    QVERIFY2(labels.filter(QRegularExpression(QStringLiteral("^Free Space \\["))).size() == 1,
+        qPrintable(labels.join(" | ")));
+}
+
 // Only with CORVANE_PIE_SCREENSHOT=<file.png> (for the docs): a chart of
 // CORVANE_PIE_FOLDER, else of the project's own source tree.
 void tst_PiePanel::screenshot()
@@ -250,6 +286,42 @@ void tst_PiePanel::screenshot()
     m_panel->resize(1100, 620);
     m_window->show();
     const QString folder = qEnvironmentVariable("CORVANE_PIE_FOLDER", CORVANE_SOURCE_DIR);
+    showPie(folder);
+    QTest::qWait(300);
+    QVERIFY(m_panel->grab().save(file));
+}
+
+// Only with CORVANE_PIE_SPARSE_SCREENSHOT=<file.png> (for the docs): a
+// folder holding a sparse disk image beside folders and files of many sizes,
+// one of them with a 240-character name.
+void tst_PiePanel::sparseFolderScreenshot()
+{
+    const QString file = qEnvironmentVariable("CORVANE_PIE_SPARSE_SCREENSHOT");
+    if (file.isEmpty())
+        QSKIP("CORVANE_PIE_SPARSE_SCREENSHOT not set");
+    const QString folder = m_env->folder("machines");
+    const auto sized = [](const QString& path, qint64 bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.resize(bytes);
+    };
+    constexpr qint64 kMiB = 1024 * 1024;
+    QVERIFY(sized(folder + "/disk.img", 3 * 1024 * kMiB)); // sparse: nothing written
+    QVERIFY(sized(m_env->folder("machines/snapshots") + "/base.qcow2", 900 * kMiB));
+    QVERIFY(sized(m_env->folder("machines/iso") + "/installer.iso", 620 * kMiB));
+    QString longName;
+    while (longName.size() < 240)
+        longName += QStringLiteral("photos and films of the long summer by the sea ");
+    longName.truncate(240);
+    QVERIFY(sized(m_env->folder("machines/" + longName) + "/f", 450 * kMiB));
+    QVERIFY(sized(folder + "/notes.txt", 310 * kMiB));
+    QVERIFY(sized(folder + "/config.xml", 240 * kMiB));
+    QVERIFY(sized(folder + "/log.txt", 180 * kMiB));
+    QVERIFY(sized(folder + "/swap.img", 150 * kMiB));
+    m_host.pieLabelFormat = "2";
+    m_host.dirSizeRead = true;
+    m_window->resize(1100, 620);
+    m_panel->resize(1100, 620);
+    m_window->show();
     showPie(folder);
     QTest::qWait(300);
     QVERIFY(m_panel->grab().save(file));

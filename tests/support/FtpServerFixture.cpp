@@ -4,10 +4,48 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
-FtpServerFixture::FtpServerFixture()
+#include <crypt.h>
+#include <filesystem>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kPureFtpd = QStringLiteral("/usr/sbin/pure-ftpd");
+const QString kPurePw = QStringLiteral("/usr/bin/pure-pw");
+// pure-ftpd refuses root as a virtual user; the served tree goes to this one.
+constexpr uid_t kPureUid = 65534; // nobody
+constexpr gid_t kPureGid = 65534; // nogroup
+
+// Whether a process of the group still runs (one that has ended but is not
+// reaped yet no longer holds its sockets).
+bool groupRuns(pid_t group)
+{
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& pid : pids) {
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.read(4096);
+        // "pid (name) state ppid pgrp ...": the name may hold blanks and ")".
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z" && fields[0] != "X")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+FtpServerFixture::FtpServerFixture(Kind kind)
+    : m_kind(kind)
 {
     m_root = m_dir.path() + QStringLiteral("/root");
     QDir().mkpath(m_root);
@@ -37,7 +75,7 @@ void FtpServerFixture::setRoot(const QString& folder)
 
 void FtpServerFixture::addUser(const QString& user, const QString& password)
 {
-    m_args << QStringLiteral("--user") << user + QLatin1Char(':') + password;
+    m_users.append({ user, password });
 }
 
 void FtpServerFixture::setAnonymous(bool on)
@@ -54,7 +92,7 @@ void FtpServerFixture::setDosListing(bool on)
 
 void FtpServerFixture::setThrottle(qint64 bytesPerSecond)
 {
-    m_args << QStringLiteral("--throttle") << QString::number(bytesPerSecond);
+    m_throttle = bytesPerSecond;
 }
 
 void FtpServerFixture::setIdleTimeout(int seconds)
@@ -172,6 +210,17 @@ void FtpServerFixture::addArguments(const QStringList& extra)
     m_args << extra;
 }
 
+QString FtpServerFixture::unavailable(Kind kind)
+{
+    if (kind != PureFtpd)
+        return {};
+    if (!QFile::exists(kPureFtpd) || !QFile::exists(kPurePw))
+        return QStringLiteral("pure-ftpd is not installed (scripts/deps.sh installs it)");
+    if (::geteuid() != 0)
+        return QStringLiteral("pure-ftpd serves its virtual users only when started as root");
+    return {};
+}
+
 bool FtpServerFixture::start(int timeoutMs)
 {
     stop();
@@ -179,10 +228,18 @@ bool FtpServerFixture::start(int timeoutMs)
     m_stderr.clear();
     m_port = 0;
     QFile::remove(m_transcriptPath);
+    return m_kind == PureFtpd ? startPureFtpd(timeoutMs) : startPyftpdlib(timeoutMs);
+}
 
+bool FtpServerFixture::startPyftpdlib(int timeoutMs)
+{
     m_process = std::make_unique<QProcess>();
     QStringList args { scriptPath(), QStringLiteral("--root"), m_root,
         QStringLiteral("--transcript"), m_transcriptPath };
+    for (const auto& [user, password] : m_users)
+        args << QStringLiteral("--user") << user + QLatin1Char(':') + password;
+    if (m_throttle > 0)
+        args << QStringLiteral("--throttle") << QString::number(m_throttle);
     args << m_args;
     m_process->start(pythonPath(), args);
     if (!m_process->waitForStarted(timeoutMs)) {
@@ -220,12 +277,158 @@ bool FtpServerFixture::start(int timeoutMs)
     return false;
 }
 
+bool FtpServerFixture::writePureDb(QString* error) const
+{
+    // A SHA-512 crypt hash: pure-pw's own default (argon2) costs seconds per
+    // login on a loaded machine, and a pool logs in up to seven times.
+    QFile passwd(m_dir.filePath(QStringLiteral("pureftpd.passwd")));
+    if (!passwd.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = passwd.errorString();
+        return false;
+    }
+    const QString home = QDir(m_root).absolutePath() + QStringLiteral("/./");
+    for (const auto& [user, password] : m_users) {
+        // The file's fields are split at ":" and its lines at line ends.
+        if (user.contains(QLatin1Char(':')) || user.contains(QLatin1Char('\n'))) {
+            *error = QStringLiteral("pure-ftpd takes no user name with \":\" or a line end");
+            return false;
+        }
+        QByteArray salt = "$6$";
+        for (int i = 0; i < 16; ++i)
+            salt += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
+        crypt_data data {};
+        const char* hash = crypt_r(password.toUtf8().constData(), salt.constData(), &data);
+        if (!hash || hash[0] != '$') {
+            *error = QStringLiteral("crypt_r gave no SHA-512 hash");
+            return false;
+        }
+        passwd.write(user.toUtf8() + ':' + hash + ':' + QByteArray::number(kPureUid) + ':'
+            + QByteArray::number(kPureGid) + "::" + QFile::encodeName(home) + "::::::::::::\n");
+    }
+    passwd.close();
+    QProcess mkdb;
+    mkdb.start(kPurePw,
+        { QStringLiteral("mkdb"), m_dir.filePath(QStringLiteral("pureftpd.pdb")),
+            QStringLiteral("-f"), passwd.fileName() });
+    if (!mkdb.waitForFinished(30000) || mkdb.exitStatus() != QProcess::NormalExit
+        || mkdb.exitCode() != 0) {
+        *error = QStringLiteral("pure-pw mkdb failed: ")
+            + QString::fromLocal8Bit(mkdb.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+bool FtpServerFixture::handOverTree(QString* error) const
+{
+    if (m_kind != PureFtpd)
+        return true;
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    namespace fs = std::filesystem;
+    const fs::path root(QFile::encodeName(m_root).toStdString());
+    std::error_code ec;
+    if (::lchown(root.c_str(), kPureUid, kPureGid) != 0) {
+        *error = QStringLiteral("cannot hand the served folder to nobody: ") + m_root;
+        return false;
+    }
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        if (::lchown(it->path().c_str(), kPureUid, kPureGid) != 0) {
+            *error
+                = QStringLiteral("cannot hand to nobody: ") + QFile::decodeName(it->path().c_str());
+            return false;
+        }
+    }
+    if (ec)
+        *error = QString::fromStdString(ec.message());
+    return !ec;
+}
+
+bool FtpServerFixture::startPureFtpd(int timeoutMs)
+{
+    m_error = unavailable(PureFtpd);
+    if (!m_error.isEmpty())
+        return false;
+    if (!m_args.isEmpty()) {
+        m_error = QStringLiteral("only ftpserver.py has these switches: ") + m_args.join(' ');
+        return false;
+    }
+    if (!writePureDb(&m_error) || !handOverTree(&m_error))
+        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    // The port is free when probed, but another process may take it first:
+    // the server then ends at once, and a new port is tried.
+    for (int attempt = 0; attempt < 5 && !deadline.hasExpired(); ++attempt) {
+        const quint16 port = unusedPort();
+        // A passive range of its own, below the system's ephemeral ports.
+        const int low = 20000 + int(QRandomGenerator::global()->bounded(120)) * 100;
+        QStringList args { QStringLiteral("-S"), QStringLiteral("127.0.0.1,%1").arg(port),
+            QStringLiteral("-l"),
+            QStringLiteral("puredb:") + m_dir.filePath(QStringLiteral("pureftpd.pdb")),
+            QStringLiteral("-p"), QStringLiteral("%1:%2").arg(low).arg(low + 99),
+            QStringLiteral("-P"), QStringLiteral("127.0.0.1"), QStringLiteral("-E"),
+            QStringLiteral("-H"), QStringLiteral("-f"), QStringLiteral("none"),
+            QStringLiteral("-c"), QStringLiteral("50"), QStringLiteral("-C"),
+            QStringLiteral("50") };
+        if (m_throttle > 0) {
+            const QString kib = QString::number(qMax<qint64>(1, m_throttle / 1024));
+            args << QStringLiteral("-T") << kib + QLatin1Char(':') + kib;
+        }
+        m_process = std::make_unique<QProcess>();
+        // A group of its own: its sessions are processes of their own, and
+        // stop() ends them with it.
+        m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
+        m_process->start(kPureFtpd, args);
+        if (!m_process->waitForStarted(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            m_error = QStringLiteral("pure-ftpd did not start: ") + m_process->errorString();
+            stop();
+            return false;
+        }
+        while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            if (probe.waitForConnected(200)) {
+                QByteArray greeting;
+                while (!greeting.contains("\r\n220 ") && !greeting.startsWith("220 ")
+                    && greeting.size() < 4096 && probe.waitForReadyRead(2000))
+                    greeting += probe.readAll();
+                probe.abort();
+                if (greeting.startsWith("220")) {
+                    m_port = port;
+                    return true;
+                }
+            }
+            m_process->waitForFinished(50);
+        }
+        if (m_process->state() == QProcess::Running)
+            break; // running, but no greeting
+        m_stderr += m_process->readAllStandardError();
+        m_process.reset();
+    }
+    m_error = QStringLiteral("pure-ftpd gave no greeting: ") + QString::fromUtf8(serverLog());
+    stop();
+    return false;
+}
+
 void FtpServerFixture::stop()
 {
     if (!m_process)
         return;
     if (m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
+        const pid_t pid = pid_t(m_process->processId());
+        if (m_kind == PureFtpd && pid > 0 && ::getpgid(pid) == pid) {
+            // Its sessions too, and until they are gone: one may still hold
+            // the listening socket.
+            ::kill(-pid, SIGKILL);
+            m_process->waitForFinished(5000);
+            const QDeadlineTimer deadline(5000);
+            while (groupRuns(pid) && !deadline.hasExpired())
+                QThread::msleep(10);
+        } else {
+            m_process->kill();
+        }
         m_process->waitForFinished(5000);
     }
     m_stderr += m_process->readAllStandardError();

@@ -1,14 +1,24 @@
 #pragma once
-// Starts tests/support/ftpserver.py (pyftpdlib, Debian's /usr/bin/python3) on
-// 127.0.0.1 on a port the system picks, and stops it by its own process id.
+// Starts a real FTP server on 127.0.0.1 and stops it by its own process id:
+// tests/support/ftpserver.py (pyftpdlib, Debian's /usr/bin/python3) on a port
+// the system picks, or pure-ftpd on a free port with its own configuration, a
+// PureDB of the test's users and a passive port range of its own.
 //
-//   FtpServerFixture server;
+//   FtpServerFixture server;                       // or (FtpServerFixture::PureFtpd)
 //   server.setRoot(dir); server.addUser("anna", "secret");
 //   QVERIFY2(server.start(), qPrintable(server.errorText()));
 //   ... connect to 127.0.0.1:server.port() ...
 //   QCOMPARE(server.transcript().first(), "USER anna");
+//
+// pure-ftpd serves its virtual users as "nobody" inside the served folder
+// (chrooted): start() hands the served tree to that user. It keeps no
+// transcript, and the fault switches below are ftpserver.py's alone: start()
+// refuses them for pure-ftpd. It needs root (tests run as root).
 
 #include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -18,17 +28,20 @@
 
 class FtpServerFixture {
 public:
-    FtpServerFixture();
+    enum Kind { Pyftpdlib, PureFtpd };
+
+    explicit FtpServerFixture(Kind kind = Pyftpdlib);
     ~FtpServerFixture();
     FtpServerFixture(const FtpServerFixture&) = delete;
     FtpServerFixture& operator=(const FtpServerFixture&) = delete;
 
     // Options; set before start().
+    void setKind(Kind kind) { m_kind = kind; }
     void setRoot(const QString& folder); // served folder (default: an empty temp folder)
     void addUser(const QString& user, const QString& password);
     void setAnonymous(bool on); // anonymous login, read-write
     void setDosListing(bool on); // LIST answers in DOS style
-    void setThrottle(qint64 bytesPerSecond); // data connections, both ways
+    void setThrottle(qint64 bytesPerSecond); // data connections, both ways (pure-ftpd: per KiB)
     void setIdleTimeout(int seconds); // control idle: "421 ... timeout", close
     void setDropDataAfter(qint64 bytes); // data connection cut after n bytes sent
     void setSplitReplies(bool on); // each reply in several TCP writes
@@ -67,7 +80,12 @@ public:
     // Kills the process by its own id and waits for it.
     void stop();
 
+    // Hands the served tree to pure-ftpd's user again, for files a test
+    // added after start() (which does it once); nothing for ftpserver.py.
+    bool handOverTree(QString* error = nullptr) const;
+
     bool isRunning() const;
+    Kind kind() const { return m_kind; }
     qint64 processId() const { return m_process ? m_process->processId() : 0; }
     quint16 port() const { return m_port; }
     QString root() const { return m_root; }
@@ -85,8 +103,17 @@ public:
     static quint16 unusedPort();
     static QString scriptPath();
     static QString pythonPath();
+    // Why a server of that kind cannot run here; empty when it can.
+    static QString unavailable(Kind kind);
 
 private:
+    bool startPyftpdlib(int timeoutMs);
+    bool startPureFtpd(int timeoutMs);
+    bool writePureDb(QString* error) const;
+
+    Kind m_kind = Pyftpdlib;
+    QList<QPair<QString, QString>> m_users;
+    qint64 m_throttle = 0;
     std::unique_ptr<QProcess> m_process;
     QTemporaryDir m_dir;
     QString m_root;
@@ -96,3 +123,6 @@ private:
     quint16 m_port = 0;
     QString m_error;
 };
+
+// For the _data columns of tests that run one case against both servers.
+Q_DECLARE_METATYPE(FtpServerFixture::Kind)

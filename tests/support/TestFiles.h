@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,4 +76,15 @@ inline void removeTreeNamed(const QString& path)
     } else {
         ::unlink(EncodeFileName(path).constData());
     }
+}
+
+// An executable bin/tool below dir that leaves "dir/tool ran" when it runs:
+// the program a relative Exec would find in the working folder.
+inline bool writeWorkingFolderTool(const QString& dir)
+{
+    const QString tool = dir + QStringLiteral("/bin/tool");
+    const bool made = ::mkdir(EncodeFileName(dir + QStringLiteral("/bin")).constData(), 0755) == 0
+        || errno == EEXIST;
+    return made && writeFile(tool, "#!/bin/sh\ntouch \"$(dirname \"$0\")/../tool ran\"\n")
+        && QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
@@ -287,6 +288,52 @@ private slots:
         QByteArray replies;
         QCOMPARE(client.transfer("RETR f.bin", &replies), content);
         QVERIFY2(replies.contains("226 "), replies.constData());
+    }
+
+    // pure-ftpd: its own virtual user logs in (a wrong password does not), is
+    // kept inside the served folder, reads and writes there; stop() ends the
+    // server with its sessions, and its port is free again.
+    void pureFtpdServesItsUser()
+    {
+        if (const QString why = FtpServerFixture::unavailable(FtpServerFixture::PureFtpd);
+            !why.isEmpty())
+            QSKIP(qPrintable(why));
+        FtpServerFixture server(FtpServerFixture::PureFtpd);
+        server.addUser(QStringLiteral("anna"), QStringLiteral("s3cret"));
+        QVERIFY(QDir().mkpath(server.root() + QStringLiteral("/my folder")));
+        writeFile(server.root() + QStringLiteral("/my folder/a.bin"), QByteArray(5000, 'a'));
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        const quint16 port = server.port();
+
+        MiniClient refused;
+        QVERIFY(refused.open(port));
+        QVERIFY(!refused.login("anna", "wrong"));
+        MiniClient client;
+        QVERIFY(client.open(port));
+        QVERIFY(client.login("anna", "s3cret"));
+        QVERIFY(client.command("PWD").startsWith("257 \"/\""));
+        QVERIFY(client.command("CWD /..").startsWith("250"));
+        QVERIFY(client.command("PWD").startsWith("257 \"/\""));
+        QVERIFY(client.command("TYPE I").startsWith("200"));
+        QByteArray replies;
+        QCOMPARE(client.transfer("RETR /my folder/a.bin", &replies), QByteArray(5000, 'a'));
+        QVERIFY2(replies.contains("226"), replies.constData());
+        QVERIFY(client.command("CWD /my folder").startsWith("250"));
+        const QByteArray listed = client.transfer("LIST", &replies);
+        QVERIFY2(listed.contains(" a.bin\r\n"), listed.constData());
+        QVERIFY(client.command("MKD made").startsWith("257"));
+        QVERIFY(QFileInfo(server.root() + QStringLiteral("/my folder/made")).isDir());
+
+        server.stop();
+        QVERIFY(!server.isRunning());
+        QVERIFY(client.waitClosed()); // the session went with the server
+        QTcpSocket probe;
+        probe.connectToHost(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(!probe.waitForConnected(2000));
+        // Pure-ftpd-only: the switches of ftpserver.py are refused, not ignored.
+        server.setDropDataAfter(10);
+        QVERIFY(!server.start());
+        QVERIFY(server.errorText().contains(QLatin1String("--drop-data-after")));
     }
 };
 

@@ -2,9 +2,11 @@
 // it must give.
 #include <QtTest>
 
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "panel/viewers/ArchiveListers.h"
@@ -80,12 +82,13 @@ struct ZipEntry {
     quint16 time = kTime;
     QByteArray extra;
     QByteArray comment;
+    quint16 flags = 0;
 };
 
 QByteArray zipCentral(const ZipEntry& e)
 {
-    return "PK\x01\x02" + le16(20) + le16(20) + le16(0) + le16(0) + le16(e.time) + le16(e.date)
-        + le32(0) + le32(e.size) + le32(e.size) + le16(quint32(e.name.size()))
+    return "PK\x01\x02" + le16(20) + le16(20) + le16(e.flags) + le16(0) + le16(e.time)
+        + le16(e.date) + le32(0) + le32(e.size) + le32(e.size) + le16(quint32(e.name.size()))
         + le16(quint32(e.extra.size())) + le16(quint32(e.comment.size())) + le16(0) + le16(0)
         + le32(0) + le32(0) + e.name + e.extra + e.comment;
 }
@@ -260,6 +263,34 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
 }
 
+// An archive of three files of 600 random bytes each, made by a tool in a
+// folder of `base`; empty (with a warning) when the tool is missing or fails.
+QByteArray archiveMadeBy(const QString& base, const QString& program, const QStringList& arguments)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty()) {
+        qWarning("%s not installed (scripts/deps.sh installs it): not run", qPrintable(program));
+        return {};
+    }
+    const QString src = base + QStringLiteral("/src-") + program;
+    QDir().mkpath(src);
+    QRandomGenerator random(7);
+    for (const char* name : { "one.bin", "two.bin", "three.bin" }) {
+        QByteArray bytes(600, '\0');
+        for (char& c : bytes)
+            c = char(random.bounded(256));
+        writeFile(src + QLatin1Char('/') + QLatin1String(name), bytes);
+    }
+    QProcess p;
+    p.setWorkingDirectory(src);
+    p.start(program, arguments + QStringList { "one.bin", "two.bin", "three.bin" });
+    if (!p.waitForFinished(120'000) || p.exitCode() != 0) {
+        qWarning("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
+        return {};
+    }
+    QFile out(src + QLatin1Char('/') + arguments.last());
+    return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+}
+
 } // namespace
 
 class tst_ArchiveListers : public QObject {
@@ -271,6 +302,12 @@ private slots:
     void zip_data();
     void zip();
     void zipEveryCut();
+    void zipNames_data();
+    void zipNames();
+    void listingBound_data();
+    void listingBound();
+    void damagedArchives_data();
+    void damagedArchives();
     void arj_data();
     void arj();
     void aceVolumes();
@@ -375,8 +412,8 @@ void tst_ArchiveListers::zip()
     QVERIFY(l.error.isEmpty());
 }
 
-// Every prefix of an archive is read without passing its end; whatever is
-// listed is a tail of the full listing.
+// Every prefix of an archive is read without passing its end; one cut before
+// its end record says that the archive is damaged.
 void tst_ArchiveListers::zipEveryCut()
 {
     ZipEntry withExtra { "e", 5 };
@@ -385,8 +422,114 @@ void tst_ArchiveListers::zipEveryCut()
     for (qsizetype n = 0; n <= image.size(); ++n) {
         const QByteArray cut = image.left(n); // a copy: ASan sees every read past it
         const ArchiveListing l = ListZipImage(cut);
-        QVERIFY(l.error.isEmpty());
+        QCOMPARE(!l.error.isEmpty(), n >= 4 && !l.found);
     }
+}
+
+// Names without the UTF-8 flag are code page 437 unless they are valid UTF-8;
+// names with it are UTF-8 (Windows-1252 when they are not).
+void tst_ArchiveListers::zipNames_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QString>("shown");
+    const auto archive = [](const QByteArray& name, quint16 flags) {
+        ZipEntry e { name };
+        e.flags = flags;
+        return zipArchive({ e });
+    };
+    constexpr quint16 kUtf8 = 0x0800;
+    // The bytes of Python's test archive for "æå".
+    QTest::newRow("code page 437") << archive("\x91\x86", 0) << u"æå"_qs;
+    QTest::newRow("code page 437 box and Greek")
+        << archive("\xc9\xcd\xbb \xe0\xe1\xe6", 0) << u"╔═╗ αßµ"_qs;
+    QTest::newRow("valid UTF-8 without the flag") << archive("caf\xc3\xa9", 0) << u"café"_qs;
+    QTest::newRow("UTF-8 with the flag") << archive("caf\xc3\xa9", kUtf8) << u"café"_qs;
+    QTest::newRow("the flag on bytes that are no UTF-8")
+        << archive("\x91\x86", kUtf8) << u"\u2018\u2020"_qs;
+    QTest::newRow("control characters without the flag") << archive("\x01\x91\x0d", 0) << u"?æ?"_qs;
+    QTest::newRow("plain ASCII") << archive("dir/a.txt", 0) << u"dir/a.txt"_qs;
+
+    // Info-ZIP's zip stores a name that is no UTF-8 as its bytes, without the flag.
+    if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty()) {
+        qWarning("zip not installed (scripts/deps.sh installs it): not run");
+        return;
+    }
+    const QByteArray folder = QFile::encodeName(m_dir.filePath(QStringLiteral("names")));
+    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+    const int fd = ::open(folder + "/\x91\x86.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    QProcess p;
+    p.setWorkingDirectory(QFile::decodeName(folder));
+    p.start(QStringLiteral("zip"), { "-q", "-r", "../names.zip", "." });
+    QVERIFY(p.waitForFinished(120'000));
+    QCOMPARE(p.exitCode(), 0);
+    QFile made(m_dir.filePath(QStringLiteral("names.zip")));
+    QVERIFY(made.open(QIODevice::ReadOnly));
+    QTest::newRow("code page 437 by zip") << made.readAll() << u"æå.txt"_qs;
+}
+
+void tst_ArchiveListers::zipNames()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(QString, shown);
+    const ArchiveListing l = ListZipImage(image);
+    QVERIFY2(
+        l.text.contains(QLatin1Char('\t') + shown + QStringLiteral("\r\n")), qPrintable(l.text));
+}
+
+// A listing at its bound is whole and says nothing; one header more is left
+// out with the line that says so.
+void tst_ArchiveListers::listingBound_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<qint64>("headers");
+    for (const char* format : { "zip", "rar" }) {
+        for (const qint64 n :
+            { kArchiveHeaderLimit - 1, kArchiveHeaderLimit, kArchiveHeaderLimit + 1 })
+            QTest::addRow("%s, %lld headers", format, qlonglong(n))
+                << QString::fromLatin1(format) << n;
+    }
+}
+
+void tst_ArchiveListers::listingBound()
+{
+    QFETCH(QString, format);
+    QFETCH(qint64, headers);
+    QByteArray image;
+    qint64 entries = headers;
+    if (format == "zip") {
+        // One file's local header and data, then a central directory that
+        // names it over and over.
+        image = "PK\x03\x04" + QByteArray(26, '\0') + "a" + QByteArray(100, 'd');
+        const qint64 start = image.size();
+        const QByteArray one = zipCentral(ZipEntry { "a" });
+        image.reserve(start + one.size() * headers + 22);
+        for (qint64 i = 0; i < headers; ++i)
+            image += one;
+        image += "PK\x05\x06" + le16(0) + le16(0) + le16(0xFFFF) + le16(0xFFFF)
+            + le32(quint32(image.size() - start)) + le32(quint32(start)) + le16(0);
+    } else {
+        // The archive header counts too; the end block does not.
+        const QByteArray one = rarFile("a", kDate, kTime, 1, "");
+        QByteArray blocks;
+        blocks.reserve(one.size() * headers);
+        for (qint64 i = 1; i < headers; ++i)
+            blocks += one;
+        image = rarArchive({ blocks });
+        entries = headers - 1;
+    }
+    QString text;
+    if (format == "zip")
+        text = ListZipImage(image).text;
+    else
+        QVERIFY(ListRarVolume(image, QStringLiteral("/v.rar"), text));
+    const bool over = headers > kArchiveHeaderLimit;
+    QCOMPARE(text.endsWith(ArchiveBudgetLine()), over);
+    // Lines: the volume line (RAR), the header and its empty line, the entries
+    // and the bound's line.
+    const qint64 listed = text.count(QLatin1Char('\n')) - (format == "rar") - 2 - over;
+    QCOMPARE(listed, over ? entries - 1 : entries);
 }
 
 void tst_ArchiveListers::arj_data()
@@ -462,6 +605,90 @@ void tst_ArchiveListers::arj()
     QTEST(l.found, "found");
     QTEST(l.text, "text");
     QCOMPARE(!l.error.isEmpty(), failed);
+}
+
+// Whatever the format, a file whose signature is found but whose first
+// header (or, for ZIP, whose central directory) does not check out is no
+// listing: the listing fails and says the archive is damaged. A later volume
+// that is damaged gets a line of its own.
+void tst_ArchiveListers::damagedArchives_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("nextVolume"); // the .r00 or .c00 beside it, if any
+    QTest::addColumn<QString>("error"); // what the failure says, "" for none
+
+    const QString base = m_dir.filePath(QStringLiteral("damaged"));
+    const QString zipCut
+        = QStringLiteral("not a valid ZIP archive: its central directory is missing");
+    const QByteArray zip = archiveMadeBy(base, "zip", { "-q", "-0", "out.zip" });
+    if (!zip.isEmpty()) {
+        QVERIFY(zip.size() > 2000);
+        QTest::newRow("ZIP by zip, its first 800 bytes")
+            << "zip" << zip.left(800) << QByteArray() << zipCut;
+        QByteArray overwritten = zip;
+        const qsizetype central = overwritten.indexOf("PK\x01\x02");
+        const qsizetype end = overwritten.lastIndexOf("PK\x05\x06");
+        QVERIFY(central > 0 && end > central);
+        for (qsizetype i = central; i < end; ++i)
+            overwritten[i] = 'x';
+        QTest::newRow("ZIP by zip, its central directory overwritten")
+            << "zip" << overwritten << QByteArray()
+            << "not a valid ZIP archive: its central directory is damaged";
+        QTest::newRow("ZIP by zip, whole") << "zip" << zip << QByteArray() << QString();
+    }
+    const QByteArray sevenZip = archiveMadeBy(base, "7z", { "a", "-tzip", "-bd", "out.zip" });
+    if (!sevenZip.isEmpty())
+        QTest::newRow("ZIP by 7z, its first 800 bytes")
+            << "zip" << sevenZip.left(800) << QByteArray() << zipCut;
+    QByteArray arj = archiveMadeBy(base, "arj", { "a", "-y", "out.arj" });
+    if (!arj.isEmpty()) {
+        arj[10] = char(arj[10] ^ 0x55);
+        QTest::newRow("ARJ by arj, its main header changed")
+            << "arj" << arj << QByteArray()
+            << "not a valid ARJ archive: its main header is damaged";
+    }
+    const QByteArray junk = "junk that is no header at all, and more of it";
+    const QString rar = QStringLiteral("not a valid RAR archive: its archive header is damaged");
+    QTest::newRow("RAR 5 signature, then junk")
+        << "rar" << QByteArray("Rar!\x1A\x07\x01\x00", 8) + junk << QByteArray() << rar;
+    QTest::newRow("RAR 4 signature, then junk")
+        << "rar" << QByteArray("Rar!\x1A\x07\x00", 7) + junk << QByteArray() << rar;
+    QTest::newRow("RAR 5 signature alone")
+        << "rar" << QByteArray("Rar!\x1A\x07\x01\x00", 8) << QByteArray() << rar;
+    QTest::newRow("ACE signature in junk") << "ace"
+                                           << "1234567**ACE**" + junk << QByteArray()
+                                           << "not a valid ACE archive: its main header is damaged";
+    QTest::newRow("a damaged second RAR volume")
+        << "rar" << rar5Archive({ rar5File("a", 1) })
+        << QByteArray("Rar!\x1A\x07\x01\x00", 8) + junk << QString();
+    QTest::newRow("a damaged second ACE volume")
+        << "ace" << aceMain("") + aceFile("f", kDate, kTime, 1, "") << "1234567**ACE**" + junk
+        << QString();
+}
+
+void tst_ArchiveListers::damagedArchives()
+{
+    QFETCH(QString, extension);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, nextVolume);
+    QFETCH(QString, error);
+    const QString path = m_dir.filePath(QStringLiteral("damaged.") + extension);
+    writeFile(path, bytes);
+    const QString next = m_dir.filePath(QStringLiteral("damaged.")
+        + (extension == "rar" ? QStringLiteral("r00") : QStringLiteral("c00")));
+    QFile::remove(next);
+    if (!nextVolume.isEmpty())
+        writeFile(next, nextVolume);
+    const ArchiveListing l = ListArchiveFile(path, extension);
+    QVERIFY2(error.isEmpty() ? l.error.isEmpty() : l.error.contains(error), qPrintable(l.error));
+    if (!error.isEmpty())
+        QVERIFY(l.text.isEmpty());
+    if (!nextVolume.isEmpty())
+        QVERIFY2(l.text.endsWith(next + "\r\n" + header() + ArchiveDamagedVolumeLine() + "\r\n"),
+            qPrintable(l.text));
+    if (error.isEmpty() && nextVolume.isEmpty())
+        QCOMPARE(l.text.count(QLatin1String(".bin\r\n")), 3);
 }
 
 void tst_ArchiveListers::aceVolumes()

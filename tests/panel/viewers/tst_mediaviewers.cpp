@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVideoSink>
 #include <QVideoWidget>
 #include <QtEndian>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/Twips.h"
 #include "tests/panel/RecordingPanelHost.h"
+#include "tests/support/PngWriter.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
@@ -114,6 +116,9 @@ QByteArray mp3()
     return (QByteArray("\xFF\xFB\x90\xC0", 4) + QByteArray(413, '\0')).repeated(100);
 }
 
+const QString kNoSoundOutput
+    = QStringLiteral("No sound output is available: this file plays without sound.");
+
 } // namespace
 
 class tst_MediaViewers : public QObject {
@@ -126,6 +131,8 @@ private slots:
     void pictures();
     void largePictures_data();
     void largePictures();
+    void fittedPngs_data();
+    void fittedPngs();
     void largePictureScreenshot();
     void dragPicture_data();
     void dragPicture();
@@ -134,6 +141,7 @@ private slots:
     void brokenMediaShowsText_data();
     void brokenMediaShowsText();
     void laterMediaErrorOnlyWhileShown();
+    void videoWithoutSoundOutput();
     void screenSaverNeverRuns();
 
 private:
@@ -232,13 +240,33 @@ void tst_MediaViewers::pictures()
 
 void tst_MediaViewers::largePictures_data()
 {
+#ifdef CORVANE_TEST_ZLIB
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QSize>("pixels");
-    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("message"); // part of it; "" when shown
     QTest::addColumn<QRect>("geometry");
-    // Decoded at its own size it takes 432 MB, above the toolkit's default.
-    QTest::newRow("12000 x 9000, fitted") << QSize(12000, 9000) << true << QRect(33, 0, 533, 400);
-    // More than any machine this runs on holds: said in the view.
-    QTest::newRow("declares 200000 x 200000") << QSize(200000, 200000) << false << QRect();
+    // Read whole it takes 432 MB, above the toolkit's default.
+    QTest::newRow("12000 x 9000 PNG, fitted")
+        << "large.png" << bigPng(12000, 9000, 9000) << QSize(12000, 9000) << QString()
+        << QRect(33, 0, 533, 400);
+    // Found out once the rows run out.
+    QTest::newRow("12000 x 9000 PNG, cut after 100 rows")
+        << "cut.png" << bigPng(12000, 9000, 100) << QSize(12000, 9000)
+        << "(12000 x 9000 pixels) could not be read: " << QRect();
+    // More than anyone waits for: said at once.
+    QTest::newRow("PNG declaring 200000 x 200000")
+        << "huge.png" << bigPng(200000, 200000, 1) << QSize(200000, 200000)
+        << "(200000 x 200000 pixels) could not be read: it has more than 1,000,000,000 pixels"
+        << QRect();
+    // A format read only whole: refused above its bound rather than held.
+    const QByteArray bmp = "BM" + le(quint32(54)) + le(quint32(0)) + le(quint32(54))
+        + le(quint32(40)) + le(qint32(8000)) + le(qint32(8000)) + le(quint16(1)) + le(quint16(24))
+        + QByteArray(24, '\0');
+    QTest::newRow("BMP declaring 8000 x 8000")
+        << "large.bmp" << bmp << QSize(8000, 8000)
+        << "(8000 x 8000 pixels) could not be read: it has more than 50,000,000 pixels" << QRect();
+#endif
 }
 
 void tst_MediaViewers::largePictures()
@@ -246,27 +274,138 @@ void tst_MediaViewers::largePictures()
 #ifndef CORVANE_TEST_ZLIB
     QSKIP("zlib1g-dev is needed to make the large pictures (scripts/deps.sh)");
 #else
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
     QFETCH(QSize, pixels);
-    QFETCH(bool, readable);
+    QFETCH(QString, message);
     QFETCH(QRect, geometry);
     m_host.autoSizeLargeImages = true;
-    const QString path = file(QStringLiteral("large.png"),
-        bigPng(quint32(pixels.width()), quint32(pixels.height()), readable ? pixels.height() : 1));
-    m_panel->ViewFile(path);
+    m_panel->ViewFile(file(name, bytes));
     QVERIFY(pictureShown());
     QVERIFY(!textShown());
     PictureViewer* viewer = m_panel->imgViewer;
-    if (readable) {
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->reading(), 120000);
+    QCOMPARE(viewer->pictureSize().isEmpty(), !message.isEmpty());
+    if (message.isEmpty()) {
         QCOMPARE(viewer->pictureSize(), pixels);
         QCOMPARE(viewer->geometry(), geometry);
         QCOMPARE(viewer->decodedSize(), geometry.size());
         QVERIFY(viewer->message().isEmpty());
     } else {
-        QVERIFY2(viewer->message().contains(QStringLiteral("200000 x 200000")),
-            qPrintable(viewer->message()));
+        QVERIFY2(viewer->message().contains(message), qPrintable(viewer->message()));
         QCOMPARE(viewer->geometry(), m_panel->picViewer->rect());
+        QVERIFY(viewer->decodedSize().isEmpty());
     }
 #endif
+}
+
+void tst_MediaViewers::fittedPngs_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<int>("colourType");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("interlaced");
+
+    // 1800 x 1200 shows at 600 x 400: three by three pixels to one.
+    QTest::newRow("RGB") << QSize(1800, 1200) << 2 << 8 << false;
+    QTest::newRow("RGBA") << QSize(1800, 1200) << 6 << 8 << false;
+    QTest::newRow("RGBA, 16-bit") << QSize(1800, 1200) << 6 << 16 << false;
+    QTest::newRow("grey, 16-bit") << QSize(1800, 1200) << 0 << 16 << false;
+    QTest::newRow("grey, 1-bit") << QSize(1800, 1200) << 0 << 1 << false;
+    QTest::newRow("grey and alpha") << QSize(1800, 1200) << 4 << 8 << false;
+    QTest::newRow("palette with alpha") << QSize(1800, 1200) << 3 << 8 << false;
+    QTest::newRow("interlaced RGBA") << QSize(1800, 1200) << 6 << 8 << true;
+    QTest::newRow("interlaced, odd height") << QSize(1800, 1201) << 2 << 8 << true;
+    QTest::newRow("interlaced, one row") << QSize(3000, 1) << 2 << 8 << true;
+    QTest::newRow("wide, not a whole ratio") << QSize(1000, 410) << 2 << 8 << false;
+}
+
+// A fitted PNG is read row by row; the toolkit's own whole read, shrunk
+// smoothly, is what it must look like.
+void tst_MediaViewers::fittedPngs()
+{
+    QFETCH(QSize, pixels);
+    QFETCH(int, colourType);
+    QFETCH(int, depth);
+    QFETCH(bool, interlaced);
+    PngLayout layout;
+    layout.colourType = colourType;
+    layout.depth = depth;
+    layout.interlaced = interlaced;
+    for (quint32 i = 0; i < 256; ++i)
+        layout.palette << (i << 24 | i << 16 | (255 - i) << 8 | 90);
+    const int w = pixels.width();
+    const int h = pixels.height();
+    // Smooth rises across and down (the alpha too), stripes of 300 pixels in one bit.
+    const auto value = [&](int x, int y, int channel) {
+        switch (channel) {
+        case 0:
+            return x * 255 / w;
+        case 1:
+            return y * 255 / qMax(1, h - 1);
+        case 2:
+            return (x + y) * 255 / (w + h);
+        default:
+            return 255 - x * 200 / w;
+        }
+    };
+    const QString path = m_env->filePath(QStringLiteral("fitted.png"));
+    QVERIFY(WritePng(path, pixels, layout, [&](int y, uchar* row) {
+        if (depth == 1)
+            std::fill(row, row + (w + 7) / 8, 0);
+        for (int x = 0; x < w; ++x) {
+            switch (colourType) {
+            case 0:
+                if (depth == 1) {
+                    if ((x / 300) % 2)
+                        row[x / 8] |= uchar(0x80 >> (x % 8));
+                } else {
+                    *row++ = uchar(value(x, y, 0));
+                    *row++ = uchar(value(x, y, 1));
+                }
+                break;
+            case 3:
+                *row++ = uchar(value(x, y, 0));
+                break;
+            case 4:
+                *row++ = uchar(value(x, y, 0));
+                *row++ = uchar(value(x, y, 3));
+                break;
+            default:
+                for (int c = 0; c < (colourType == 6 ? 4 : 3); ++c) {
+                    *row++ = uchar(value(x, y, c));
+                    if (depth == 16)
+                        *row++ = uchar(value(x, y, c));
+                }
+            }
+        }
+    }));
+    m_panel->ViewFile(path);
+    PictureViewer* viewer = m_panel->imgViewer;
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->reading(), 30000);
+    QVERIFY2(viewer->message().isEmpty(), qPrintable(viewer->message()));
+    const QImage shown
+        = viewer->decodedImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(shown.size(), viewer->size().expandedTo(QSize(1, 1)));
+    const QImage want = QImage(path)
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                            .scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int worst = 0;
+    QPoint where;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = want.pixel(x, y);
+            const int d = qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
+                qMax(qAbs(qBlue(a) - qBlue(b)), qAbs(qAlpha(a) - qAlpha(b))));
+            if (d > worst) {
+                worst = d;
+                where = QPoint(x, y);
+            }
+        }
+    }
+    QVERIFY2(worst <= 3,
+        qPrintable(QStringLiteral("%1 off at %2,%3").arg(worst).arg(where.x()).arg(where.y())));
 }
 
 // Only with CORVANE_PICTURE_SCREENSHOT=<file.png> (for the docs): a
@@ -383,6 +522,8 @@ void tst_MediaViewers::sounds()
     QCOMPARE(player->error(), QMediaPlayer::NoError);
     // A sound has no picture, so no black video area either.
     QVERIFY(movie->fraMovie->isHidden());
+    // No sound server runs here: said beside the buttons.
+    QCOMPARE(movie->soundNotice(), kNoSoundOutput);
     // The buttons are drawn in the text colour while they can be pressed.
     const QList<QToolButton*> buttons = movie->mmcMovie->findChildren<QToolButton*>();
     QCOMPARE(buttons.size(), 4);
@@ -450,6 +591,44 @@ void tst_MediaViewers::laterMediaErrorOnlyWhileShown()
     QTest::qWait(100);
     QVERIFY(pictureShown());
     QVERIFY(!textShown());
+}
+
+void tst_MediaViewers::videoWithoutSoundOutput()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())
+        QSKIP("gst-launch-1.0 is missing (scripts/deps.sh installs gstreamer1.0-tools)");
+    const QString path = m_env->folder(QStringLiteral("files")) + QStringLiteral("/clip.avi");
+    QProcess gst;
+    gst.start(QStringLiteral("gst-launch-1.0"),
+        QStringLiteral("-q videotestsrc num-buffers=60 ! video/x-raw,width=320,height=240 ! "
+                       "jpegenc ! avimux name=mux ! filesink location=%1 audiotestsrc "
+                       "num-buffers=90 ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! mux.")
+            .arg(path)
+            .split(QLatin1Char(' ')));
+    QVERIFY(gst.waitForFinished(120000) && gst.exitCode() == 0);
+
+    m_panel->ViewFile(path);
+    QVERIFY(movieShown());
+    MoviePlayer* movie = m_panel->moviePlayer;
+    QCOMPARE(movie->soundNotice(), kNoSoundOutput);
+    // In the row of the time display, right of the buttons, inside the area.
+    const QLabel* notice = m_panel->picViewer->findChild<QLabel*>(QStringLiteral("lblSoundNotice"));
+    QVERIFY(notice && notice->isVisible());
+    QCOMPARE(notice->y(), movie->LCD->y());
+    QCOMPARE(notice->x(), movie->mmcMovie->x() + movie->mmcMovie->width());
+    QCOMPARE(notice->x() + notice->width(), m_panel->picViewer->width());
+    // The pictures still show, and it plays to its end.
+    int frames = 0;
+    connect(movie->videoWidget()->videoSink(), &QVideoSink::videoFrameChanged, this,
+        [&frames] { ++frames; });
+    QTRY_VERIFY_WITH_TIMEOUT(frames > 5, 60000);
+    QVERIFY(movie->fraMovie->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(movie->LCD->text(), QStringLiteral("00:00.00"), 60000);
+    QCOMPARE(movie->player()->error(), QMediaPlayer::NoError);
+
+    // Another viewer hides the notice with the player.
+    m_panel->ViewFile(file(QStringLiteral("after.txt"), "text"));
+    QVERIFY(notice->isHidden());
 }
 
 void tst_MediaViewers::screenSaverNeverRuns()

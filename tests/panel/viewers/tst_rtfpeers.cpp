@@ -1,7 +1,9 @@
 // The rich-text reader against pandoc: rich text that pandoc writes from
 // several inputs must give, in order, the words of the same input as pandoc
 // writes it as plain text. (pandoc's own RTF reader is no judge: it drops
-// the character after a quote mark written as \u8220.)
+// the character after a quote mark written as \u8220.) And against
+// LibreOffice: the rich text it writes of a document with fields in its
+// header, footer and body.
 #include <QtTest>
 
 #include <QProcess>
@@ -39,17 +41,15 @@ QStringList words(const QString& text)
 class tst_RtfPeers : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("pandoc")).isEmpty())
-            QSKIP("pandoc is not installed (scripts/deps.sh installs it with the test packages)");
-    }
     void sameWords_data();
     void sameWords();
+    void libreOfficeFields();
 };
 
 void tst_RtfPeers::sameWords_data()
 {
+    if (QStandardPaths::findExecutable(QStringLiteral("pandoc")).isEmpty())
+        QSKIP("pandoc is not installed (scripts/deps.sh installs it with the test packages)");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QByteArray>("input");
     QTest::newRow("emphasis") << "markdown"
@@ -101,6 +101,95 @@ void tst_RtfPeers::sameWords()
     for (const RtfRun& run : doc.runs)
         ours += run.text;
     QCOMPARE(words(ours), words(QString::fromUtf8(plain)));
+}
+
+namespace {
+
+// A flat document whose page style has a header with the page count and a
+// footer with the page number; the body holds a page number too.
+const char kFieldsDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:fo="urn:oasis:names:xsl-formatting-objects:xmlns:xsl-formatting-objects-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:automatic-styles>
+  <style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm"
+   fo:page-height="29.7cm"/><style:header-style/><style:footer-style/></style:page-layout>
+ </office:automatic-styles>
+ <office:master-styles>
+  <style:master-page style:name="Standard" style:page-layout-name="pm1">
+   <style:header><text:p>Header of <text:page-count>9</text:page-count></text:p></style:header>
+   <style:footer><text:p>Page <text:page-number text:select-page="current">7</text:page-number>
+   </text:p></style:footer>
+  </style:master-page>
+ </office:master-styles>
+ <office:body><office:text>
+  <text:p>First body paragraph.</text:p>
+  <text:p>On page <text:page-number text:select-page="current">1</text:page-number> here.</text:p>
+ </office:text></office:body>
+</office:document>
+)";
+
+// soffice's conversion of `file` into `format` beside it, with a home and a
+// profile of its own in `home`; the converted file's path, empty when it failed.
+QString convertWithLibreOffice(const QString& file, const QString& format, const QString& home)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("soffice"),
+        { QStringLiteral("-env:UserInstallation=")
+                + QUrl::fromLocalFile(home + QStringLiteral("/profile")).toString(),
+            QStringLiteral("--headless"), QStringLiteral("--norestore"),
+            QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"),
+            QFileInfo(file).path(), file });
+    if (!p.waitForFinished(240'000)) {
+        p.kill();
+        p.waitForFinished(10'000);
+        qWarning("soffice did not finish: %s", p.readAll().constData());
+        return {};
+    }
+    const QString out = QFileInfo(file).path() + QLatin1Char('/')
+        + QFileInfo(file).completeBaseName() + QLatin1Char('.') + format;
+    if (p.exitCode() != 0 || !QFileInfo::exists(out))
+        qWarning("soffice failed: %s", p.readAll().constData());
+    return QFileInfo::exists(out) ? out : QString();
+}
+
+} // namespace
+
+// LibreOffice writes a header's and a footer's fields as {\field ... {\fldrslt
+// 2}} inside {\header} and {\footer}: only the body's field shows.
+void tst_RtfPeers::libreOfficeFields()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/deps.sh installs it with the test packages)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString flat = dir.filePath(QStringLiteral("fields.fodt"));
+    QFile f(flat);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(kFieldsDocument);
+    f.close();
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    const QString odt = convertWithLibreOffice(flat, QStringLiteral("odt"), home);
+    QVERIFY(!odt.isEmpty());
+    const QString rtfPath = convertWithLibreOffice(odt, QStringLiteral("rtf"), home);
+    QVERIFY(!rtfPath.isEmpty());
+    QFile rtfFile(rtfPath);
+    QVERIFY(rtfFile.open(QIODevice::ReadOnly));
+    const QByteArray rtf = rtfFile.readAll();
+    QVERIFY(rtf.contains("{\\footer") && rtf.contains("\\fldrslt"));
+    const RtfDocument doc = ReadRtf(rtf);
+    QVERIFY(doc.ok);
+    QString ours;
+    for (const RtfRun& run : doc.runs)
+        ours += run.text;
+    QCOMPARE(words(ours), QStringList({ "First", "body", "paragraph", "On", "page", "1", "here" }));
 }
 
 QTEST_GUILESS_MAIN(tst_RtfPeers)

@@ -73,6 +73,15 @@ void tst_RtfReader::runs_data()
     QTest::newRow("field result shown, instruction not")
         << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}}}")
         << QStringList { "link|" };
+    QTest::newRow("field results in headers and footers not shown") << QByteArray(
+        "{\\rtf1{\\header{\\field{\\*\\fldinst NUMPAGES }{\\fldrslt 9}}}"
+        "{\\footer\\pard{\\field{\\*\\fldinst PAGE }{\\fldrslt 2}}\\par}"
+        "Body {\\field{\\*\\fldinst PAGE }{\\fldrslt 1}} end}") << QStringList { "Body 1 end|" };
+    QTest::newRow("a field in a field's result shown, in its instruction not") << QByteArray(
+        "{\\rtf1 a{\\field{\\*\\fldinst X {\\field{\\*\\fldinst Y}{\\fldrslt y}}}"
+        "{\\fldrslt b{\\field{\\*\\fldinst Z}{\\fldrslt c}}}}d}") << QStringList { "abcd|" };
+    QTest::newRow("a result outside a field changes nothing")
+        << QByteArray("{\\rtf1 a{\\fldrslt b}{\\*\\x{\\fldrslt c}}d}") << QStringList { "abd|" };
     QTest::newRow("plain resets") << QByteArray("{\\rtf1\\b\\i\\fs30 a\\plain b}")
                                   << QStringList { "a|bi30", "b|" };
     QTest::newRow("line breaks in the source are not text")
@@ -109,6 +118,13 @@ void tst_RtfReader::runs_data()
     QTest::newRow("double-byte code page")
         << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'82\\'a2}")
         << QStringList { u"\u3042\u3044|"_qs };
+    QTest::newRow("double-byte pairs with control trail bytes")
+        << QByteArray("{\\rtf1\\ansicpg932 a\\'81\\'00b\\'82\\'0ac\\'83\\'1bd\\'84\\'7fe}")
+        << QStringList { u"a\uFFFDb\uFFFDc\uFFFDd\uFFFDe|"_qs };
+    QTest::newRow("a lead byte at the end, an unmapped pair") << QByteArray(
+        "{\\rtf1\\ansicpg932 \\'85\\'40x\\'82}") << QStringList { u"\uFFFDx\uFFFD|"_qs };
+    QTest::newRow("control bytes in hex are no text")
+        << QByteArray("{\\rtf1 a\\'00b\\'0ac\\'1f\\'e9}") << QStringList { u"abc\u00E9|"_qs };
     QTest::newRow("bullets and quotes")
         << QByteArray("{\\rtf1\\bullet\\tab Item \\ldblquote x\\rdblquote\\emdash}")
         << QStringList { u"\u2022\tItem \u201Cx\u201D\u2014|"_qs };

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -24,6 +25,20 @@ QByteArray readAll(const QString& path)
     return readFileNamed(path);
 }
 
+// UTF-8 bytes in another encoding, by iconv.
+QByteArray iconvFromUtf8(const QByteArray& bytes, const QString& encoding)
+{
+    QProcess iconv;
+    iconv.start(QStringLiteral("iconv"), { "-f", "UTF-8", "-t", encoding });
+    if (!iconv.waitForStarted(120'000))
+        return {};
+    iconv.write(bytes);
+    iconv.closeWriteChannel();
+    if (!iconv.waitForFinished(120'000) || iconv.exitCode() != 0)
+        return {};
+    return iconv.readAllStandardOutput();
+}
+
 } // namespace
 
 class tst_TextViewer : public QObject {
@@ -38,6 +53,9 @@ private slots:
     void zeroBytes();
     void locks_data();
     void locks();
+    void wideText_data();
+    void wideText();
+    void wideTextOverLimit();
     void cleanAscii();
     void cleanAsciiOverLimit();
     void searchNextAndTop();
@@ -51,6 +69,8 @@ private slots:
     void saveBackAfterChangeOnDisk_data();
     void saveBackAfterChangeOnDisk();
     void saveBackWithoutRoomKeepsTheFile();
+    void saveBackThroughFoldersAndLinks_data();
+    void saveBackThroughFoldersAndLinks();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -190,6 +210,73 @@ void tst_TextViewer::locks()
         qPrintable(m_viewer->lockReason()));
     QCOMPARE(m_viewer->lblLocked->isVisibleTo(m_viewer), !reason.isEmpty());
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Text with a UTF-16 or UTF-32 byte-order mark, as iconv writes it in both
+// byte orders: shown as that text, locked. A mark before bytes that are no
+// such text keeps the rule for every other file.
+void tst_TextViewer::wideText_data()
+{
+    QTest::addColumn<QString>("encoding"); // iconv's name, "" for the bytes as given
+    QTest::addColumn<QByteArray>("bytes"); // UTF-8 for iconv, else the file
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("reason");
+    const QByteArray text = "Gr\xc3\xbc\xc3\x9f"
+                            "e \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80\r\nline two\r\n";
+    const QString shown = QString::fromUtf8("Grüße 日本 😀\nline two\n");
+    const QString utf16 = QStringLiteral("UTF-16 text is shown as text but not edited");
+    const QString utf32 = QStringLiteral("UTF-32 text is shown as text but not edited");
+    // U+FEFF first: iconv writes it as the mark, in the byte order asked for.
+    const QByteArray mark = "\xef\xbb\xbf";
+    QTest::newRow("UTF-16, little-endian") << "UTF-16LE" << mark + text << shown << utf16;
+    QTest::newRow("UTF-16, big-endian") << "UTF-16BE" << mark + text << shown << utf16;
+    QTest::newRow("UTF-32, little-endian") << "UTF-32LE" << mark + text << shown << utf32;
+    QTest::newRow("UTF-32, big-endian") << "UTF-32BE" << mark + text << shown << utf32;
+    const QByteArray loneSurrogate("\xff\xfe\x00\xd8\x61\x00", 6);
+    QTest::newRow("a lone surrogate is no UTF-16")
+        << "" << loneSurrogate << QString::fromUtf8("ÿþúØaú") << "zero bytes";
+    QTest::newRow("an odd byte is no UTF-16")
+        << "" << QByteArray("\xfe\xff\0a\0", 5) << QString::fromUtf8("þÿúaú") << "zero bytes";
+    QTest::newRow("past U+10FFFF is no UTF-32") << "" << QByteArray("\xff\xfe\0\0\0\0\xff\0", 8)
+                                                << QString::fromUtf8("ÿþúúúúÿú") << "zero bytes";
+}
+
+void tst_TextViewer::wideText()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, bytes);
+    if (!encoding.isEmpty()) {
+        bytes = iconvFromUtf8(bytes, encoding);
+        QVERIFY(!bytes.isEmpty());
+    }
+    const QString path = write(QStringLiteral("wide.txt"), bytes);
+    m_viewer->showTextFile(path, false);
+    QTEST(m_viewer->rtbViewer->toPlainText().remove(QChar(0xFEFF)), "shown");
+    QVERIFY(m_viewer->locked());
+    QVERIFY(m_viewer->rtbViewer->isReadOnly());
+    QFETCH(QString, reason);
+    QVERIFY2(m_viewer->lockReason().contains(reason), qPrintable(m_viewer->lockReason()));
+    QCOMPARE(readAll(path), bytes);
+}
+
+// Cut at the Text Box Limit inside a surrogate pair: the start shows as text,
+// the half character is left out.
+void tst_TextViewer::wideTextOverLimit()
+{
+    QByteArray filler;
+    while (filler.size() < (kDefaultTextBoxLimit - 4) / 2)
+        filler += QByteArray(79, 'w') + '\n';
+    filler.truncate((kDefaultTextBoxLimit - 4) / 2); // the mark, then a high surrogate last
+    for (const QString& encoding : { QStringLiteral("UTF-16LE"), QStringLiteral("UTF-16BE") }) {
+        const QByteArray bytes
+            = iconvFromUtf8("\xef\xbb\xbf" + filler + "\xf0\x9f\x98\x80 tail\n", encoding);
+        QCOMPARE(bytes.size(), kDefaultTextBoxLimit + 14);
+        m_viewer->showTextFile(write(QStringLiteral("long.txt"), bytes), false);
+        QCOMPARE(
+            m_viewer->rtbViewer->toPlainText().remove(QChar(0xFEFF)), QString::fromLatin1(filler));
+        QVERIFY2(
+            m_viewer->lockReason().contains("only the start"), qPrintable(m_viewer->lockReason()));
+    }
 }
 
 void tst_TextViewer::cleanAscii()
@@ -546,6 +633,100 @@ void tst_TextViewer::saveBackWithoutRoomKeepsTheFile()
     const QString told = m_prompts->asked.last().text;
     QVERIFY2(told.contains(QStringLiteral("not changed")) && told.contains("not saved"),
         qPrintable(told));
+}
+
+// The save goes where the load went: a folder on the way swapped for a link,
+// or a link that now leads to another file, is never written through.
+void tst_TextViewer::saveBackThroughFoldersAndLinks_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("asked"); // "changed on disk", answered Yes
+    QTest::addColumn<QString>("told"); // in the failure; empty: none
+    QTest::addColumn<QString>("written"); // holds the edit; empty: nowhere
+    QTest::addColumn<QStringList>("untouched"); // path=content
+    QTest::newRow("folder swapped for a link")
+        << "folder link" << false << "through a link that was not on its way"
+        << "" << QStringList { "outside/f.txt=outside\n", "d/sub.moved/f.txt=one\n" };
+    QTest::newRow("folder replaced by another")
+        << "folder replaced" << true << ""
+        << "d/sub/f.txt" << QStringList { "d/sub.moved/f.txt=one\n" };
+    QTest::newRow("folder behind a link as loaded") << "folder behind link" << false << ""
+                                                    << "realdir/f.txt" << QStringList();
+    QTest::newRow("link now leads elsewhere")
+        << "link retargeted" << false << "now leads to %1/outside/secret"
+        << "" << QStringList { "outside/secret=secret\n", "real.txt=one\n" };
+    QTest::newRow("link's file renamed over") << "link target renamed over" << true << ""
+                                              << "real.txt" << QStringList();
+    QTest::newRow("link as loaded") << "link kept" << false << ""
+                                    << "real.txt" << QStringList();
+}
+
+void tst_TextViewer::saveBackThroughFoldersAndLinks()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, asked);
+    QFETCH(QString, told);
+    QFETCH(QString, written);
+    QFETCH(QStringList, untouched);
+    const QString root = m_env.folder(QStringLiteral("through-") + QTest::currentDataTag());
+    const auto at = [&](const char* rel) { return root + QLatin1Char('/') + QLatin1String(rel); };
+    const auto native = [&](const char* rel) { return QFile::encodeName(at(rel)); };
+    QVERIFY(QDir().mkpath(at("outside")));
+    QVERIFY(writeFile(at("outside/f.txt"), "outside\n"));
+    QVERIFY(writeFile(at("outside/secret"), "secret\n"));
+    QString path;
+    if (change.startsWith(QLatin1String("folder behind"))) {
+        QVERIFY(QDir().mkpath(at("realdir")));
+        QVERIFY(writeFile(at("realdir/f.txt"), "one\n"));
+        QCOMPARE(::symlink("realdir", native("linkdir").constData()), 0);
+        path = at("linkdir/f.txt");
+    } else if (change.startsWith(QLatin1String("folder"))) {
+        QVERIFY(QDir().mkpath(at("d/sub")));
+        QVERIFY(writeFile(at("d/sub/f.txt"), "one\n"));
+        path = at("d/sub/f.txt");
+    } else {
+        QVERIFY(writeFile(at("real.txt"), "one\n"));
+        QCOMPARE(::symlink("real.txt", native("a.txt").constData()), 0);
+        path = at("a.txt");
+    }
+    m_viewer->showTextFile(path, false);
+    QVERIFY(!m_viewer->locked());
+    type(QStringLiteral("edit "), 0);
+
+    if (change == QLatin1String("folder link") || change == QLatin1String("folder replaced"))
+        QCOMPARE(::rename(native("d/sub").constData(), native("d/sub.moved").constData()), 0);
+    if (change == QLatin1String("folder link")) {
+        QCOMPARE(::symlink(native("outside").constData(), native("d/sub").constData()), 0);
+    } else if (change == QLatin1String("folder replaced")) {
+        QVERIFY(QDir().mkpath(at("d/sub")));
+        QVERIFY(writeFile(at("d/sub/f.txt"), "theirs\n"));
+    } else if (change == QLatin1String("link retargeted")) {
+        QCOMPARE(::unlink(native("a.txt").constData()), 0);
+        QCOMPARE(::symlink(native("outside/secret").constData(), native("a.txt").constData()), 0);
+    } else if (change == QLatin1String("link target renamed over")) {
+        QVERIFY(writeFile(at("real.new"), "theirs\n"));
+        QCOMPARE(::rename(native("real.new").constData(), native("real.txt").constData()), 0);
+    }
+    m_prompts->buttonAnswers << QMessageBox::Yes << QMessageBox::Yes;
+    m_viewer->saveBack();
+    QCOMPARE(m_prompts->asked.size() > 1 && m_prompts->asked.at(1).text.contains("changed on disk"),
+        asked);
+    const QString last = m_prompts->asked.last().text;
+    if (told.isEmpty()) {
+        QCOMPARE(m_prompts->count(QStringLiteral("message")), asked ? 2 : 1);
+    } else {
+        QVERIFY2(last.contains(told.arg(root)), qPrintable(last));
+        const QString copy = last.mid(last.indexOf(QStringLiteral("kept in ")) + 8);
+        QVERIFY2(!copy.startsWith(at("outside")), qPrintable(copy));
+        QCOMPARE(readFile(copy), QByteArray("edit one\n"));
+    }
+    if (!written.isEmpty())
+        QCOMPARE(readAll(root + QLatin1Char('/') + written), QByteArray("edit one\n"));
+    for (const QString& check : untouched) {
+        const qsizetype eq = check.indexOf(QLatin1Char('='));
+        QCOMPARE(readAll(root + QLatin1Char('/') + check.left(eq)), check.mid(eq + 1).toUtf8());
+    }
+    QVERIFY(!m_viewer->isModified());
 }
 
 QTEST_MAIN(tst_TextViewer)

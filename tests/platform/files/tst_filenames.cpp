@@ -1,4 +1,5 @@
-// Programs started with names in their own bytes.
+// Programs started with names in their own bytes, and the reader of the
+// desktop's own files.
 
 #include <QDir>
 #include <QFile>
@@ -6,11 +7,14 @@
 #include <QTest>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 
 #include "platform/files/DetachedProcess.h"
+#include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
+#include "tests/support/ChildProbe.h"
 
 namespace {
 
@@ -81,6 +85,65 @@ private slots:
         QVERIFY(found.startsWith(QLatin1Char('/')));
         QVERIFY(found != fake.fileName());
         QCOMPARE(FindProgram(QStringLiteral("./touch")), QStringLiteral("./touch"));
+    }
+
+    // Only a plain file within the bound is read; a pipe or a device never
+    // holds the read (each row in a child, so a fault fails by its time-out).
+    void regularFilesOnly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("followLinks");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("plain") << "plain" << true << true;
+        QTest::newRow("empty") << "empty" << true << true;
+        QTest::newRow("at the bound") << "bound" << true << true;
+        QTest::newRow("past the bound") << "past" << true << false;
+        QTest::newRow("FIFO") << "fifo" << true << false;
+        QTest::newRow("link to a FIFO") << "fifo link" << true << false;
+        QTest::newRow("link to a device") << "device link" << true << false;
+        QTest::newRow("folder") << "folder" << true << false;
+        QTest::newRow("link followed") << "link" << true << true;
+        QTest::newRow("link not followed") << "link" << false << false;
+    }
+    void regularFilesOnly()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, followLinks);
+        QFETCH(bool, read);
+        constexpr qint64 most = 64;
+        QTemporaryDir dir;
+        const QByteArray base = QFile::encodeName(dir.path());
+        const QByteArray plain = base + "/plain\xff";
+        const QByteArray content = kind == "bound" ? QByteArray(most, 'b')
+            : kind == "past"                       ? QByteArray(most + 1, 'p')
+            : kind == "empty"                      ? QByteArray()
+                                                   : QByteArray("[Desktop Entry]\n");
+        QFile f;
+        QVERIFY(f.open(::open(plain.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644),
+            QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(f.write(content), content.size());
+        f.close();
+        QByteArray path = plain;
+        if (kind.startsWith("fifo")) {
+            path = base + "/pipe";
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (kind == "folder") {
+            path = base;
+        } else if (kind == "device link") {
+            path = "/dev/zero";
+        }
+        if (kind.endsWith("link")) {
+            const QByteArray link = base + "/link.desktop";
+            QCOMPARE(::symlink(path.constData(), link.constData()), 0);
+            path = link;
+        }
+        const ChildOutcome outcome = RunInChild([&] {
+            QString error;
+            const std::optional<QByteArray> bytes
+                = ReadRegularFile(DecodeFileName(path), most, &error, followLinks);
+            return read ? bytes && *bytes == content : !bytes && !error.isEmpty();
+        });
+        QCOMPARE(outcome, ChildOutcome::Passed);
     }
 };
 

@@ -1,5 +1,7 @@
+#include "platform/desktop/DesktopEntry.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShLink.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -206,17 +208,41 @@ private slots:
             s.openKey(HKEY_CURRENT_USER, QStringLiteral("P"), &key), qint32(ERROR_FILE_NOT_FOUND));
     }
 
+    // The entry reads back as the program it was written for, whatever the
+    // path holds, and nothing in the value's name adds a line to it.
+    void runKeyMirrorsAutostart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("program");
+        QTest::newRow("dollar and blank") << "Corvane"
+                                          << "/opt/my $apps/corvane";
+        QTest::newRow("backslash") << "Corvane"
+                                   << "/opt/a\\b/corvane";
+        QTest::newRow("percent") << "Corvane"
+                                 << "/opt/100%f/corvane";
+        QTest::newRow("quote and backtick") << "Corvane"
+                                            << "/opt/\"q\"`x`/corvane";
+        QTest::newRow("line break in the name") << "Cor\nExec=/bin/false"
+                                                << "/opt/corvane";
+    }
     void runKeyMirrorsAutostart()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, program);
         qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("xdg")).toUtf8());
-        RegWriteValue(HKEY_LOCAL_MACHINE, kRunKey, QStringLiteral("Corvane"),
-            QStringLiteral("/opt/my $apps/corvane"), false);
-        QFile f(m_dir.filePath(QStringLiteral("xdg/autostart/Corvane.desktop")));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.readAll().contains("Exec=\"/opt/my \\$apps/corvane\"\n"));
-        f.close();
-        QCOMPARE(RegRemoveValue(HKEY_LOCAL_MACHINE, kRunKey, QStringLiteral("Corvane")), 0);
-        QVERIFY(!f.exists());
+        RegWriteValue(HKEY_LOCAL_MACHINE, kRunKey, name, program, false);
+        const QString path = platform::AutostartEntryPath(name);
+        QVERIFY(path.startsWith(m_dir.filePath(QStringLiteral("xdg/autostart/"))));
+        PTxShLink link;
+        QVERIFY(link.Open(path) && link.IsShortcut());
+        QCOMPARE(link.Target(), program);
+        QCOMPARE(link.Arguments(), QString());
+        QCOMPARE(link.Name(), name);
+        const std::optional<DesktopEntry> entry = ReadDesktopEntry(path);
+        QVERIFY(entry);
+        QCOMPARE(entry->values.size(), 4); // Type, Name, Exec and the enabling key
+        QCOMPARE(RegRemoveValue(HKEY_LOCAL_MACHINE, kRunKey, name), 0);
+        QVERIFY(!QFileInfo::exists(path));
     }
 
     void twoProcessesWritingOneKey()

@@ -1,12 +1,18 @@
 #include "ShellTestEnv.h"
 
+#include "platform/desktop/DesktopEntry.h"
 #include "platform/files/NativeName.h"
+#include "platform/shell/DesktopIcon.h"
 #include "platform/shell/PTxShFolderBrowseDlg.h"
 #include "platform/shell/PTxShLink.h"
 #include "platform/shell/PTxShOpenSaveDlg.h"
 #include "platform/shell/PTxShUtility.h"
 
+#include <QImage>
 #include <memory>
+#include <sys/stat.h>
+
+#include "tests/support/ChildProbe.h"
 
 class tst_ShLink : public QObject {
     Q_OBJECT
@@ -23,6 +29,8 @@ private slots:
     void notAShortcut();
     void dialogsGoThroughPrompts();
     void utilityIcons();
+    void iconsOfEntries_data();
+    void iconsOfEntries();
 
 private:
     std::unique_ptr<ShellTestEnv> m_env;
@@ -148,8 +156,7 @@ void tst_ShLink::quotedArgumentsSplitBackWhole_data()
 void tst_ShLink::quotedArgumentsSplitBackWhole()
 {
     QFETCH(QString, argument);
-    QCOMPARE(
-        PTxShLink::SplitExec(PTxShLink::QuoteExecArgument(argument)), QStringList { argument });
+    QCOMPARE(SplitExec(QuoteExecArgument(argument)), QStringList { argument });
     // Through the saved file as well, as a tool run goes.
     PTxShLink link;
     link.setTarget(QStringLiteral("/bin/echo"));
@@ -258,6 +265,46 @@ void tst_ShLink::utilityIcons()
     QVERIFY(!ShellSystemInfo::IsWinNTFamily());
     QVERIFY(!ShellSystemInfo::IsWin95OSR2OrLater());
     QVERIFY(ShellSystemInfo::CommonControlsVersion() >= 6.0f);
+}
+
+// An Icon by path is read as bytes and decoded; a pipe, a non-image or a
+// relative name gives no icon (in a child: a wait on the pipe fails by its
+// time-out).
+void tst_ShLink::iconsOfEntries_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("picture by path") << "png" << true;
+    QTest::newRow("pipe") << "fifo" << false;
+    QTest::newRow("link to a pipe") << "fifo link" << false;
+    QTest::newRow("not a picture") << "text" << false;
+    QTest::newRow("relative path") << "relative" << false;
+    QTest::newRow("missing") << "missing" << false;
+}
+
+void tst_ShLink::iconsOfEntries()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, shown);
+    QString icon = m_env->path(QStringLiteral("icon"));
+    if (kind == QLatin1String("png")) {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(icon, "PNG"));
+    } else if (kind.startsWith(QLatin1String("fifo"))) {
+        QCOMPARE(::mkfifo(QFile::encodeName(icon).constData(), 0600), 0);
+    } else if (kind == QLatin1String("text")) {
+        writeFile(icon, "not a picture");
+    } else if (kind == QLatin1String("relative")) {
+        icon = QStringLiteral("../icon");
+    }
+    if (kind.endsWith(QLatin1String("link"))) {
+        const QString link = m_env->path(QStringLiteral("icon.png"));
+        QVERIFY(QFile::link(icon, link));
+        icon = link;
+    }
+    const ChildOutcome outcome = RunInChild([&] { return DesktopIcon(icon).isNull() != shown; });
+    QCOMPARE(outcome, ChildOutcome::Passed);
 }
 
 QTEST_MAIN(tst_ShLink)

@@ -65,8 +65,12 @@ private slots:
     void dropRaisesEventsAndUsesEffect();
     void watcherReportsNewAndGoneFiles();
     void watcherChangesKeepTheSortAndEndWithListingDone();
+    void scatteredRemovalsKeepTheSelection();
     void columnsAndCells();
     void columnsFitAndKeepTheirWidths();
+    void columnsFitInEveryFolder_data();
+    void columnsFitInEveryFolder();
+    void draggedColumnKeepsItsWidth();
     void listViewShowsWholeNames();
     void doubleClicks();
     void thumbnails();
@@ -627,6 +631,39 @@ void tst_ShList::watcherReportsNewAndGoneFiles()
     QCOMPARE(list.Folder()->PathName(), m_dir);
 }
 
+// Rows that go in many runs go in one reset of the model: what is left keeps
+// its selection and its current item, and each gone item is still reported.
+void tst_ShList::scatteredRemovalsKeepTheSelection()
+{
+    const QString many = m_env->path(QStringLiteral("many"));
+    for (int i = 0; i < 60; ++i)
+        writeFile(many + QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
+    PTxShList list;
+    QVERIFY(list.Folder()->setPathName(many));
+    const auto path
+        = [&](int i) { return many + QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0')); };
+    list.SetItemsSelected({ list.ItemByPath(path(1)), list.ItemByPath(path(59)) }, true);
+    QTreeView* view = list.findChild<QTreeView*>();
+    view->selectionModel()->setCurrentIndex(
+        list.model()->index(list.ItemByPath(path(59)).Position(), 0),
+        QItemSelectionModel::NoUpdate);
+    QSignalSpy deleted(&list, &PTxShList::OnItemDeleted);
+    QSignalSpy counts(&list, &PTxShList::CountChanged);
+    for (int i = 0; i < 60; i += 3) // 20 runs of one row
+        QVERIFY(QFile::remove(path(i)));
+    list.FollowChanges();
+    QCOMPARE(deleted.count(), 20);
+    QCOMPARE(list.Items().Count(), 40);
+    QCOMPARE(counts.last().first().toInt(), 40);
+    QStringList selected;
+    for (int i = 0; i < list.Items().Count(); ++i) {
+        if (list.Items().Item(i).Selected())
+            selected << list.Items().Item(i).DisplayName();
+    }
+    QCOMPARE(selected, (QStringList { "f01.txt", "f59.txt" }));
+    QCOMPARE(list.CurrentItem().DisplayName(), QStringLiteral("f59.txt"));
+}
+
 void tst_ShList::watcherChangesKeepTheSortAndEndWithListingDone()
 {
     PTxShList list;
@@ -733,6 +770,102 @@ void tst_ShList::columnsFitAndKeepTheirWidths()
     QVERIFY(fitsCells(1));
     QVERIFY(fitsCells(3));
     QCOMPARE(header->sectionSize(2), typeWidth);
+}
+
+void tst_ShList::columnsFitInEveryFolder_data()
+{
+    QTest::addColumn<QString>("first"); // "drives" or a folder below the test's own
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("pointSize"); // 0: the list's own font
+    QTest::addColumn<bool>("attributes");
+    QTest::addColumn<int>("width");
+    QTest::newRow("larger sizes in the next folder") << "small"
+                                                     << "large" << 0 << false << 640;
+    // The drives' second column is Type, narrowed as the Type option does;
+    // the folder's Type column keeps that width, its Size column fits.
+    QTest::newRow("an empty folder after the drives") << "drives"
+                                                      << "empty" << 0 << false << 640;
+    QTest::newRow("the attributes at 14 points") << "small"
+                                                 << "large" << 14 << true << 900;
+}
+
+void tst_ShList::columnsFitInEveryFolder()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(int, pointSize);
+    QFETCH(bool, attributes);
+    QFETCH(int, width);
+    const QString small = m_env->path(QStringLiteral("small"));
+    const QString large = m_env->path(QStringLiteral("large"));
+    QVERIFY(QDir().mkpath(small) && QDir().mkpath(large));
+    QVERIFY(QDir().mkpath(m_env->path(QStringLiteral("empty"))));
+    writeFile(small + QStringLiteral("/a.txt"), QByteArray(10, 'a'));
+    // 105,000,000 bytes, "102,540 KB", held sparse; and a longer type.
+    QFile big(large + QStringLiteral("/big.iso"));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(105'000'000));
+    big.close();
+    writeFile(large + QStringLiteral("/notes.markdown"), QByteArray(4'753'000, 'n'));
+
+    PTxShList list;
+    list.resize(width, 300);
+    if (pointSize > 0) {
+        QFont font = list.font();
+        font.setPointSize(pointSize);
+        list.setFont(font);
+    }
+    list.setShowAttribCol(attributes);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    if (first == QLatin1String("drives")) {
+        QVERIFY(list.Folder()->setCSIDL(PTxShFolder::kCsidlDrives));
+        QVERIFY(list.Columns().setWidth(1, 300));
+    } else {
+        QVERIFY(list.Folder()->setPathName(m_env->path(first)));
+    }
+    QVERIFY(list.Folder()->setPathName(m_env->path(second)));
+    QAbstractItemView* view = list.findChild<QTreeView*>();
+    QHeaderView* header = list.findChild<QTreeView*>()->header();
+    QCOMPARE(header->count(), attributes ? 5 : 4);
+    // Each column but the name shows its caption and its cells whole.
+    for (int c = 1; c < header->count(); ++c) {
+        if (first == QLatin1String("drives") && list.Columns().Caption(c) == QLatin1String("Type"))
+            continue;
+        const int needed = std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
+        QVERIFY2(header->sectionSize(c) >= needed,
+            qPrintable(QStringLiteral("%1: %2 < %3")
+                           .arg(list.Columns().Caption(c))
+                           .arg(header->sectionSize(c))
+                           .arg(needed)));
+    }
+    // And all of them stand in view, the name giving up room for them.
+    const int last = header->count() - 1;
+    QVERIFY2(header->sectionPosition(last) + header->sectionSize(last) <= view->viewport()->width(),
+        qPrintable(QString::number(header->sectionPosition(last) + header->sectionSize(last))));
+    QVERIFY(header->sectionSize(0) >= 12 * view->fontMetrics().averageCharWidth());
+}
+
+void tst_ShList::draggedColumnKeepsItsWidth()
+{
+    PTxShList list;
+    list.resize(640, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QHeaderView* header = list.findChild<QTreeView*>()->header();
+    const int before = header->sectionSize(1);
+    // The Size column's right edge, dragged 60 pixels to the right.
+    const QPoint edge(header->sectionViewportPosition(1) + before - 1, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(header->viewport(), edge + QPoint(30, 0));
+    QTest::mouseMove(header->viewport(), edge + QPoint(60, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(60, 0));
+    QCOMPARE(header->sectionSize(1), before + 60);
+    // In the next folder, and back, it stays as dragged; the others fit again.
+    QVERIFY(list.Folder()->setPathName(m_dir + QStringLiteral("/sub")));
+    QCOMPARE(header->sectionSize(1), before + 60);
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QCOMPARE(header->sectionSize(1), before + 60);
 }
 
 void tst_ShList::listViewShowsWholeNames()

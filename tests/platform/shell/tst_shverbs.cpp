@@ -1,5 +1,6 @@
 #include "ShellTestEnv.h"
 
+#include "platform/files/FolderNames.h"
 #include "platform/shell/PTxShFindDialog.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShListModel.h"
@@ -9,9 +10,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QUrl>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -76,6 +79,11 @@ private slots:
     void renameNeverReplaces_data();
     void renameNeverReplaces();
     void copyWritesAFreshPrivatePartFile();
+    void trashRefusalSaysWhy();
+    void secondDeleteWaitsForTheFirst();
+    void moveKeepsEverySourceNotCopiedWhole();
+    void copyNamesEveryItemNotCopied_data();
+    void copyNamesEveryItemNotCopied();
 
 private:
     PTxShList* makeList(const QString& folder);
@@ -377,8 +385,8 @@ void tst_ShVerbs::rawNamesReachTheirOwnItem_data()
     QTest::addColumn<QByteArray>("landed"); // what the target folder's "\xff.txt" holds
     QTest::newRow("delete for good")
         << "deleteforgood" << 1 << QByteArray("<missing>") << QByteArray("<missing>");
-    QTest::newRow("delete, offered for good")
-        << "Delete" << 2 << QByteArray("<missing>") << QByteArray("<missing>");
+    QTest::newRow("delete to the trash")
+        << "Delete" << 1 << QByteArray("<missing>") << QByteArray("<missing>");
     QTest::newRow("copy") << "copy" << 0 << QByteArray("raw") << QByteArray("raw");
     QTest::newRow("move") << "cut" << 0 << QByteArray("<missing>") << QByteArray("raw");
     QTest::newRow("rename") << "rename" << 0 << QByteArray("<missing>") << QByteArray("<missing>");
@@ -430,8 +438,14 @@ void tst_ShVerbs::rawNamesReachTheirOwnItem()
     QCOMPARE(readRaw(QFile::encodeName(m_dst) + "/\xff.txt"), landed);
     QCOMPARE(readRaw(other), QByteArray("other"));
     QCOMPARE(readRaw(QFile::encodeName(m_dst) + "/\xef\xbf\xbd.txt"), QByteArray("<missing>"));
-    if (verb == QLatin1String("Delete")) // no trash can name it: asked before it goes for good
-        QVERIFY(m_prompts->asked.last().text.contains(QLatin1String("for good")));
+    if (verb == QLatin1String("Delete")) {
+        // The trash keeps the very bytes, and the info names them.
+        const QByteArray trash = QFile::encodeName(m_env->path(QStringLiteral("data/Trash")));
+        QCOMPARE(readRaw(trash + "/files/\xff.txt"), QByteArray("raw"));
+        QVERIFY(readRaw(trash + "/info/\xff.txt.trashinfo")
+                    .contains("\nPath=" + QFile::encodeName(m_src) + "/%FF.txt\n"));
+        QCOMPARE(m_prompts->count(QStringLiteral("message")), 1); // the question, nothing more
+    }
 }
 
 void tst_ShVerbs::renameNeverReplaces_data()
@@ -528,5 +542,201 @@ void tst_ShVerbs::copyWritesAFreshPrivatePartFile()
         QStringList());
 }
 
-QTEST_MAIN(tst_ShVerbs)
+void tst_ShVerbs::trashRefusalSaysWhy()
+{
+    // Where the trash should be there is a file: no trash can be made.
+    const QString blocker = m_env->path(QStringLiteral("blocker"));
+    writeFile(blocker, "a file, not a folder");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker + QStringLiteral("/share")));
+    PTxShList* src = makeList(m_src);
+    src->ItemByPath(m_src + QStringLiteral("/a.txt")).setSelected(true);
+    m_prompts->buttonAnswers << QMessageBox::Yes << QMessageBox::No;
+    QVERIFY(!src->DoCommandForAllSelected(QStringLiteral("Delete")));
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 2);
+    const QString offer = m_prompts->asked.last().text;
+    QVERIFY2(offer.startsWith(QLatin1String("\"a.txt\" cannot be moved to the trash: the trash ")),
+        qPrintable(offer));
+    QVERIFY2(offer.contains(QLatin1String("blocker/share/Trash"))
+            && offer.contains(QString::fromLocal8Bit(strerror(ENOTDIR)))
+            && offer.endsWith(QLatin1String("Delete it for good?")),
+        qPrintable(offer));
+    // "No" keeps it, in the folder and in the list.
+    QCOMPARE(readFile(m_src + QStringLiteral("/a.txt")), QByteArray("alpha"));
+    QVERIFY(src->ItemByPath(m_src + QStringLiteral("/a.txt")));
+}
+
+// A delete lets events run while it works; a second one started from them
+// is refused with a beep, and the first one ends whole.
+void tst_ShVerbs::secondDeleteWaitsForTheFirst()
+{
+    const QString many = m_env->path(QStringLiteral("many"));
+    for (int i = 0; i < 2000; ++i)
+        writeFile(many + QStringLiteral("/f%1.txt").arg(i), "x");
+    PTxShList* list = makeList(many);
+    QList<PTxShListItem> all;
+    for (int i = 0; i < list->Items().Count(); ++i)
+        all << list->Items().Item(i);
+    list->SetItemsSelected(all, true);
+    m_prompts->buttonAnswers << QMessageBox::Yes << QMessageBox::Yes;
+    int second = -1;
+    QTimer::singleShot(
+        0, list, [&] { second = list->DoCommandForAllSelected(QStringLiteral("Delete")); });
+    QVERIFY(list->DoCommandForAllSelected(QStringLiteral("Delete")));
+    QCOMPARE(second, 0);
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QCOMPARE(m_prompts->count(QStringLiteral("beep")), 1);
+    QCOMPARE(list->Items().Count(), 0);
+    QCOMPARE(FolderNames(m_env->path(QStringLiteral("data/Trash/files"))).size(), 2000);
+}
+
+// A move into folders of the same names merges by copying; a folder whose
+// copy left something out stays where it was, the second one too.
+void tst_ShVerbs::moveKeepsEverySourceNotCopiedWhole()
+{
+    QStringList sources;
+    for (const QString& name : { QStringLiteral("one"), QStringLiteral("two") }) {
+        const QString folder = m_src + QLatin1Char('/') + name;
+        writeFile(folder + QStringLiteral("/kept.txt"), "kept");
+        QVERIFY(
+            ::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0644) == 0);
+        QVERIFY(QDir().mkpath(m_dst + QLatin1Char('/') + name));
+        sources << folder;
+    }
+    m_prompts->buttonAnswers << QMessageBox::Yes; // go on after the first
+    QString error;
+    QVERIFY(!ShellVerbs::CopyOrMove(nullptr, sources, m_dst, true, &error));
+    for (const QString& folder : std::as_const(sources)) {
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/pipe")));
+        QCOMPARE(readFile(folder + QStringLiteral("/kept.txt")), QByteArray("kept"));
+    }
+    QVERIFY2(error.startsWith(QLatin1String("These 2 items were not moved:")), qPrintable(error));
+}
+
+// Copy and paste as an ordinary user (the tests run as root): a folder
+// that cannot be read, a file that can, one that cannot and one that may
+// only be written. The answers go to the question after each failure.
+void tst_ShVerbs::copyNamesEveryItemNotCopied_data()
+{
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QStringList>("copied");
+    const QString denied = QString::fromLocal8Bit(strerror(EACCES));
+    const QString locked
+        = QStringLiteral("The content of \"locked\" cannot be read: %1; its copy is empty.")
+              .arg(denied);
+    const QString unreadable = QStringLiteral("\"unreadable.txt\" cannot be read: %1").arg(denied);
+    const QString writeOnly = QStringLiteral("\"writeonly.txt\" cannot be read: %1").arg(denied);
+    const QString goOn = QStringLiteral("\n\nGo on with the other items?");
+    const QString all = QStringList { QStringLiteral("These 3 items were not copied:"), locked,
+        unreadable, writeOnly }
+                            .join(QLatin1Char('\n'));
+    QTest::newRow("go on after each")
+        << "yes,yes"
+        << QStringList { "Copy|" + locked + goOn, "Copy|" + unreadable + goOn, "Paste|" + all }
+        << QStringList { "locked", "readable.txt" };
+    QTest::newRow("go on with all")
+        << "yestoall" << QStringList { "Copy|" + locked + goOn, "Paste|" + all }
+        << QStringList { "locked", "readable.txt" };
+    QTest::newRow("stop at the first")
+        << "cancel"
+        << QStringList { "Copy|" + locked + goOn,
+               "Paste|"
+                   + QStringList { QStringLiteral("The copy stopped."),
+                       QStringLiteral("This item was not copied:"), locked,
+                       QStringLiteral("Not copied, as it stopped before them:"),
+                       QStringLiteral("\"readable.txt\""), QStringLiteral("\"unreadable.txt\""),
+                       QStringLiteral("\"writeonly.txt\"") }
+                         .join(QLatin1Char('\n')) }
+        << QStringList { "locked" };
+}
+
+void tst_ShVerbs::copyNamesEveryItemNotCopied()
+{
+    QFETCH(QString, answers);
+    QFETCH(QStringList, asked);
+    QFETCH(QStringList, copied);
+    // Reached by the ordinary user; the source folder stays root's.
+    QVERIFY(::chmod(QFile::encodeName(m_env->TestEnvironment::path()).constData(), 0755) == 0);
+    const QString from = m_env->path(QStringLiteral("rootfiles"));
+    const QString into = m_env->path(QStringLiteral("mine"));
+    QVERIFY(QDir().mkpath(from) && QDir().mkpath(into));
+    writeFile(from + QStringLiteral("/locked/inside.txt"), "inside");
+    writeFile(from + QStringLiteral("/readable.txt"), "readable");
+    writeFile(from + QStringLiteral("/unreadable.txt"), "unreadable");
+    writeFile(from + QStringLiteral("/writeonly.txt"), "writeonly");
+    for (const auto& [name, mode] :
+        { std::pair { "/locked", 0 }, std::pair { "/unreadable.txt", 0 },
+            std::pair { "/writeonly.txt", 0222 }, std::pair { "/readable.txt", 0644 } })
+        QVERIFY(::chmod(QFile::encodeName(from + QLatin1String(name)).constData(), mode) == 0);
+    QVERIFY(::chmod(QFile::encodeName(from).constData(), 0755) == 0);
+    QVERIFY(::chown(QFile::encodeName(into).constData(), 65534, 65534) == 0);
+
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), into);
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    // The leak checker cannot stop the threads of a process that is not root's.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral("setpriv"),
+        { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+            QStringLiteral("--probe-copy"), from, into, answers });
+    QVERIFY(probe.waitForFinished(120000));
+    const QByteArray err = probe.readAllStandardError();
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, err.constData());
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput())
+                                  .split(QLatin1Char('\x1e'), Qt::SkipEmptyParts);
+    QCOMPARE(lines, asked);
+    QCOMPARE(strayNames(into, copied), QStringList());
+    QCOMPARE(readFile(into + QStringLiteral("/readable.txt")),
+        copied.contains(QStringLiteral("readable.txt")) ? QByteArray("readable") : QByteArray());
+    // The folder that could not be read came over empty.
+    QVERIFY(QDir(into + QStringLiteral("/locked")).isEmpty());
+}
+
+namespace {
+
+// The probe behind copyNamesEveryItemNotCopied, run as the ordinary user:
+// select everything in one folder, Copy, Paste into the other; each
+// question is printed as "title|text", one record each.
+int copyProbe(const QString& from, const QString& into, const QString& answers)
+{
+    auto prompts = std::make_unique<RecordingPrompts>();
+    RecordingPrompts* recorded = prompts.get();
+    for (const QString& a : answers.split(QLatin1Char(',')))
+        recorded->buttonAnswers << (a == QLatin1String("yes") ? QMessageBox::Yes
+                : a == QLatin1String("yestoall")              ? QMessageBox::YesToAll
+                                                              : QMessageBox::Cancel);
+    Prompts::set(std::move(prompts));
+    {
+        PTxShList src, dst;
+        if (!src.Folder()->setPathName(from) || !dst.Folder()->setPathName(into))
+            return 2;
+        QList<PTxShListItem> items;
+        for (int i = 0; i < src.Items().Count(); ++i)
+            items << src.Items().Item(i);
+        src.SetItemsSelected(items, true);
+        src.DoCommandForAllSelected(QStringLiteral("copy"));
+        dst.DoCommandForFolder(QStringLiteral("paste"));
+    }
+    for (const RecordingPrompts::Asked& a : std::as_const(recorded->asked))
+        std::printf("%s|%s\x1e", qPrintable(a.title), qPrintable(a.text));
+    Prompts::set(nullptr);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--probe-copy") == 0)
+        return copyProbe(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+            QString::fromLocal8Bit(argv[4]));
+    tst_ShVerbs test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_shverbs.moc"

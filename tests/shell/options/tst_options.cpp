@@ -26,6 +26,7 @@
 #include "panel/fPanel.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShCombo.h"
+#include "platform/shell/PTxShLink.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShTree.h"
 #include "shell/MainFormFactory.h"
@@ -241,11 +242,9 @@ private slots:
         fCorvane* w = open();
         w->mnuConfigureStartupwithWindows->trigger();
         QVERIFY(w->mnuConfigureStartupwithWindows->isChecked());
-        QFile f(entry);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.readAll().contains(
-            "Exec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n"));
-        f.close();
+        PTxShLink link;
+        QVERIFY(link.Open(entry) && link.IsShortcut());
+        QCOMPARE(link.Target(), QCoreApplication::applicationFilePath());
         w = reopen(w);
         QVERIFY(w->mnuConfigureStartupwithWindows->isChecked());
         // Removed from the desktop's own start-up settings: the mark follows.

@@ -6,19 +6,26 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QStorageInfo>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "panel/FtpPanelHooks.h"
 #include "panel/fPanel.h"
+#include "panel/viewers/TextViewer.h"
+#include "platform/files/NativeName.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShTree.h"
@@ -295,15 +302,25 @@ private slots:
         const QString file = m_root + QStringLiteral("/plain.txt");
         writeFile(file, 4);
         fCorvane* w = openShown();
+        fPanel* p = panelOnSide(w, 0);
+        w->activatePanel(p);
+        QVERIFY(p->PTxShList1->Folder()->setPathName(m_root));
+        p->PTxShList1->setShowAttribCol(true);
+        const auto listed = [&](const QString& path) {
+            const PTxShListItem item = p->PTxShList1->ItemByPath(path);
+            return item ? p->PTxShList1->GetItemText(item.Position(), 4) : QStringLiteral("<none>");
+        };
+        QCOMPARE(listed(file), QString());
         w->SetInfoFile(file);
         w->tmrInfo_Timer();
 
-        // "r" is the owner's write bit.
+        // "r" is the owner's write bit; the list shows it at once.
         w->lblInfo_Click(6);
         QVERIFY(w->tmrInfo->Interval() == 400);
         w->tmrInfo_Timer();
         QCOMPARE(shownAttribute(w->lblInfo[6]), "r");
         QVERIFY(!(QFileInfo(file).permissions() & QFile::WriteOwner));
+        QCOMPARE(listed(file), QStringLiteral("R"));
         w->lblInfo_Click(6);
         w->tmrInfo_Timer();
         QCOMPARE(shownAttribute(w->lblInfo[6]), QString());
@@ -313,6 +330,8 @@ private slots:
         w->tmrInfo_Timer();
         QVERIFY(QFile::exists(m_root + "/.plain.txt"));
         QVERIFY(!QFile::exists(file));
+        QCOMPARE(listed(m_root + "/.plain.txt"), QStringLiteral("H"));
+        QCOMPARE(listed(file), QStringLiteral("<none>"));
         QCOMPARE(w->lblInfo[3]->text(), ".plain.txt");
         QCOMPARE(shownAttribute(w->lblInfo[7]), "h");
         w->lblInfo_Click(7);
@@ -564,6 +583,117 @@ private slots:
         QVERIFY(QDir(b).exists());
     }
 
+    // Thousands of files to the trash from the side bar's "del": the window
+    // keeps answering all along, and the rows, the header and the
+    // information bar follow at once.
+    void trashingThousandsKeepsTheWindowAndTheViews()
+    {
+        const int count = 5000;
+        const QString many = folder("many");
+        for (int i = 0; i < count; ++i)
+            writeFile(many + QStringLiteral("/file%1.txt").arg(i, 5, 10, QLatin1Char('0')), 1);
+        writeFile(many + "/keep1.txt", 1);
+        writeFile(many + "/keep2.txt", 1);
+        fCorvane* w = openShown();
+        fPanel* p = panelOnSide(w, 0);
+        w->activatePanel(p);
+        PTxShList* list = p->PTxShList1;
+        QVERIFY(list->Folder()->setPathName(many));
+        QCOMPARE(p->lblHdr[1]->text(), QString::number(count + 2));
+        QList<PTxShListItem> files;
+        for (int i = 0; i < list->Items().Count(); ++i) {
+            if (list->Items().Item(i).DisplayName().startsWith(QLatin1String("file")))
+                files << list->Items().Item(i);
+        }
+        QCOMPARE(files.size(), count);
+        list->SetItemsSelected(files, true);
+        w->SetInfoFile(many + "/file00000.txt");
+        w->tmrInfo_Timer();
+        QCOMPARE(w->lblInfo[3]->text(), QStringLiteral("file00000.txt"));
+
+        // A watchdog notes the longest time the event loop did not run.
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer watchdog;
+        connect(&watchdog, &QTimer::timeout, this,
+            [&] { longest = std::max(longest, sinceTick.restart()); });
+        m_prompts->buttonAnswers << QMessageBox::Yes;
+        sinceTick.start();
+        watchdog.start(5);
+        w->lblCmd_Click(2);
+        longest = std::max(longest, sinceTick.elapsed());
+        watchdog.stop();
+        QVERIFY2(longest < 2000,
+            qPrintable(QStringLiteral("the window stood still %1 ms").arg(longest)));
+
+        QCOMPARE(QDir(m_env.filePath("data/Trash/files")).count() - 2, uint(count));
+        QCOMPARE(list->Items().Count(), 2);
+        QCOMPARE(p->lblHdr[1]->text(), QStringLiteral("2"));
+        QVERIFY(list->ItemByPath(many + "/keep1.txt") && list->ItemByPath(many + "/keep2.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->lblInfo[3]->text(), QString(), 10000);
+        QVERIFY(!w->lblInfo[6]->isVisibleTo(w->fraPanel[0]));
+    }
+
+    // The header counts the rows the list shows, whatever changed them.
+    void headerCountFollowsTheRows()
+    {
+        for (int i = 0; i < 8; ++i)
+            writeFile(m_root + QStringLiteral("/t%1.txt").arg(i), 1);
+        writeFile(m_root + "/a.doc", 1);
+        writeFile(m_root + "/b.doc", 1);
+        fCorvane* w = openShown();
+        fPanel* p = panelOnSide(w, 0);
+        w->activatePanel(p);
+        QVERIFY(p->PTxShList1->Folder()->setPathName(m_root));
+        QCOMPARE(p->lblHdr[1]->text(), QStringLiteral("10"));
+        w->txtFilter->setText(QStringLiteral("*.txt"));
+        QTest::keyClick(w->txtFilter, Qt::Key_Return);
+        QCOMPARE(p->PTxShList1->Items().Count(), 8);
+        QCOMPARE(p->lblHdr[1]->text(), QStringLiteral("8"));
+        w->lblCmd_Click(4);
+        QCOMPARE(p->lblHdr[1]->text(), QStringLiteral("10"));
+        QVERIFY(p->PTxShList1->CreateNewFolder());
+        QCOMPARE(p->lblHdr[1]->text(), QStringLiteral("11"));
+    }
+
+    // What the viewer writes into a file shows at once in every list of its folder.
+    void viewerSaveShowsInTheLists()
+    {
+        const QString path = m_root + "/notes.txt";
+        writeFile(path, 5);
+        const struct timespec old[2] = { { 978'310'800, 0 }, { 978'310'800, 0 } }; // 2001
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0) == 0);
+        fCorvane* w = openShown();
+        fPanel* left = panelOnSide(w, 0);
+        fPanel* right = panelOnSide(w, 1);
+        QVERIFY(left->PTxShList1->Folder()->setPathName(m_root));
+        QVERIFY(right->PTxShList1->Folder()->setPathName(m_root));
+        const auto cells = [&](fPanel* p) {
+            const PTxShListItem item = p->PTxShList1->ItemByPath(path);
+            return p->PTxShList1->GetItemText(item.Position(), 1) + QLatin1Char('|')
+                + p->PTxShList1->GetItemText(item.Position(), 3);
+        };
+        const QString before = cells(left);
+        QVERIFY2(before.contains(QLatin1String("2001")), qPrintable(before));
+        QCOMPARE(cells(right), before);
+
+        left->picViewer->show();
+        left->Form_Resize();
+        left->ViewFile(path);
+        QVERIFY(!left->textViewer->locked());
+        QTextCursor at = left->textViewer->rtbViewer->textCursor();
+        at.setPosition(0);
+        at.insertText(QStringLiteral("a longer text\n"));
+        QVERIFY(left->textViewer->isModified());
+        m_prompts->buttonAnswers << QMessageBox::Yes;
+        left->textViewer->saveBack();
+        QCOMPARE(QFileInfo(path).size(), qint64(5 + 14));
+        for (fPanel* p : { left, right }) {
+            const QString after = cells(p);
+            QVERIFY2(after != before && !after.contains(QLatin1String("2001")), qPrintable(after));
+        }
+    }
+
     // Only with CORVANE_SIDEBAR_SCREENSHOT=<file.png> (for the docs).
     void screenshot()
     {
@@ -584,6 +714,52 @@ private slots:
         left->PTxShList1->ItemByPath(projects + "/plan.odt").setSelected(true);
         w->txtFilter->setText(QStringLiteral("*.odt;*.txt"));
         w->SetInfoFile(projects + "/plan.odt");
+        w->tmrInfo_Timer();
+        w->mnuConfigureGlobalMemoryCaption->setChecked(false);
+        w->tmrMS_Timer();
+        QTest::qWait(300);
+        QVERIFY(w->grab().save(file));
+    }
+
+    // Only with CORVANE_TRASH_SCREENSHOT=<file.png> (for the docs): the
+    // trash in a panel after a name that is not UTF-8 went there twice.
+    void trashScreenshot()
+    {
+        const QString file = qEnvironmentVariable("CORVANE_TRASH_SCREENSHOT");
+        if (file.isEmpty())
+            QSKIP("CORVANE_TRASH_SCREENSHOT not set");
+        const QString letters = folder("Letters");
+        const QByteArray latin1 = QFile::encodeName(letters) + "/caf\xe9 menu.txt";
+        fCorvane* w = openShown();
+        w->resize(1000, 520);
+        fPanel* left = panelOnSide(w, 0);
+        fPanel* right = panelOnSide(w, 1);
+        w->activatePanel(left);
+        for (int round = 0; round < 2; ++round) {
+            for (const QByteArray& name : { latin1, QFile::encodeName(letters) + "/notes.txt" }) {
+                QFile f;
+                QVERIFY(f.open(::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                    QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+                f.write(QByteArray(1200 + 300 * round, 'x'));
+            }
+            QVERIFY(left->PTxShList1->Folder()->setPathName(letters));
+            QList<PTxShListItem> all;
+            for (int i = 0; i < left->PTxShList1->Items().Count(); ++i)
+                all << left->PTxShList1->Items().Item(i);
+            left->PTxShList1->SetItemsSelected(all, true);
+            m_prompts->buttonAnswers << QMessageBox::Yes;
+            w->lblCmd_Click(2);
+        }
+        const QString trash = m_env.filePath("data/Trash");
+        QVERIFY(left->PTxShList1->Folder()->setPathName(trash + "/files"));
+        QVERIFY(right->PTxShList1->Folder()->setPathName(trash + "/info"));
+        w->activatePanel(right);
+        w->activatePanel(left);
+        const PTxShListItem shown = left->PTxShList1->ItemByPath(
+            DecodeFileName(QFile::encodeName(trash) + "/files/caf\xe9 menu.txt"));
+        QVERIFY(shown);
+        shown.setSelected(true);
+        w->SetInfoFile(shown.PathName());
         w->tmrInfo_Timer();
         w->mnuConfigureGlobalMemoryCaption->setChecked(false);
         w->tmrMS_Timer();

@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include "platform/com/ComObjects.h"
+#include "platform/registry/SettingsMigration.h"
+#include "platform/registry/SettingsStore.h"
 
 // Each run gets its own runtime, data and settings folders, so the lock and
 // the registry are the test's own.
@@ -72,6 +74,7 @@ private slots:
     void startRegistersTheEngineBesideIt_data();
     void startRegistersTheEngineBesideIt();
     void startLoadsNoMediaFramework();
+    void startMigratesAnOldStore();
 
 private:
     QString runtimeFolder(const QString& name);
@@ -188,6 +191,24 @@ void tst_Startup::startLoadsNoMediaFramework()
     QVERIFY(mapped.contains("libQt6Widgets")); // the list is the program's
     QVERIFY2(!mapped.contains("libgst"), "a GStreamer library was loaded at start");
     QVERIFY2(!mapped.contains("plugins/multimedia"), "a media plugin was loaded at start");
+}
+
+// A store an earlier version seeded: brought up before the program reads it.
+void tst_Startup::startMigratesAnOldStore()
+{
+    qputenv("CORVANE_REGISTRY", QFile::encodeName(m_root->path() + "/registry.db"));
+    QCOMPARE(RegWriteValue(HKEY_CURRENT_USER, kSkelvoDefaultKey, kAsciiFilesValueName,
+                 QStringLiteral("*.txt"), false),
+        0);
+
+    Instance first(m_root->path(), runtimeFolder("runtime"));
+    first.start();
+    QVERIFY2(first.waitFor("corvane.startup: ready"), qPrintable(first.log()));
+    QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kSkelvoDefaultKey, kAsciiFilesValueName, {}, false),
+        QVariant(QString()));
+    QCOMPARE(
+        RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, kSettingsVersionValueName, {}, true),
+        QVariant(CurrentSettingsVersion()));
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <sys/stat.h>
+
 #include "commands/mMenuItem.h"
 #include "panel/fPanel.h"
 #include "platform/icon/NumberedImages.h"
@@ -29,6 +31,7 @@
 #include "shell/PathBox.h"
 #include "shell/fCorvane.h"
 #include "shell/mCorvane.h"
+#include "tests/support/ChildProbe.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -708,6 +711,30 @@ private slots:
         QCOMPARE(m_window->windowTitle(), QStringLiteral("qwertyzzz Not Found"));
     }
 
+    // The failure stays in the caption past the memory line's next tick, for
+    // 2 s at least; then the memory line comes back.
+    void failureOutlastsTheMemoryLine()
+    {
+        QVERIFY(open());
+        m_window->show();
+        m_window->mnuConfigureGlobalMemoryCaption->setChecked(true);
+        m_window->cboPath->setFocus();
+        m_window->cboPath->lineEdit()->setText(QStringLiteral("qwertyzzz garbage"));
+        QElapsedTimer shown;
+        shown.start();
+        QTest::keyClick(m_window->cboPath, Qt::Key_Return);
+        const QString failure = QStringLiteral("qwertyzzz Not Found");
+        QCOMPARE(m_window->windowTitle(), failure);
+        m_window->tmrMS_Timer();
+        QCOMPARE(m_window->windowTitle(), failure);
+        QVERIFY(m_window->tmrMS);
+        m_window->tmrMS->setInterval(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->windowTitle() != failure, 30'000);
+        QVERIFY(shown.elapsed() >= 2'000);
+        QVERIFY2(m_window->windowTitle().contains(QStringLiteral("% MemoryLoad")),
+            qPrintable(m_window->windowTitle()));
+    }
+
     // ------------------------------------------------------------ path box
 
     void pathListAfterEnter_data()
@@ -979,6 +1006,50 @@ private slots:
         // A folder button shows its folder.
         user.at(3)->trigger();
         QCOMPARE(activeFolder(), m_root + QStringLiteral("/other"));
+    }
+
+    // An Icon that names a pipe gets no picture of its own, and the load goes
+    // on (in a child: a load that waits on the pipe fails by its time-out).
+    void toolbarIconThatIsAPipe()
+    {
+        const QString folder = m_env.workingFolder() + QStringLiteral("/Toolbar");
+        const QByteArray pipe = QFile::encodeName(m_env.filePath(QStringLiteral("icon-pipe")));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        writeFile(folder + QStringLiteral("/Piped.desktop"),
+            desktopEntry(QStringLiteral("/bin/true")) + "Icon=" + pipe + "\n");
+        const ChildOutcome outcome = RunInChild([&] {
+            if (!open())
+                return false;
+            const QList<QAction*> all = m_window->tbToolbar[0]->actions();
+            return all.size() >= 2 && all.at(all.size() - 2)->isSeparator()
+                && all.last()->property("Tag").toString()
+                == folder + QStringLiteral("/Piped.desktop");
+        });
+        QCOMPARE(outcome, ChildOutcome::Passed);
+    }
+
+    // A button whose entry names its program by a relative path says so in
+    // the caption, and the working folder's program never runs.
+    void toolbarRefusesRelativePrograms()
+    {
+        const QString dir = m_env.folder(QStringLiteral("relative"));
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/bin")));
+        writeFile(dir + QStringLiteral("/bin/tool"),
+            "#!/bin/sh\ntouch \"$(dirname \"$0\")/../tool ran\"\n");
+        QFile(dir + QStringLiteral("/bin/tool"))
+            .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(m_env.workingFolder() + QStringLiteral("/Toolbar/Rel.desktop"),
+            desktopEntry(QStringLiteral("bin/tool x")));
+        QVERIFY(open());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir));
+        m_window->tbToolbar[0]->actions().last()->trigger();
+        QDir::setCurrent(before);
+        QVERIFY2(m_window->windowTitle().startsWith(
+                     QStringLiteral("bin/tool was not started: a desktop entry names its program")),
+            qPrintable(m_window->windowTitle()));
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/tool ran")));
     }
 
     void onlyUnusableFilesStillGetTheSeparator()

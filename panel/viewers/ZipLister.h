@@ -1,0 +1,11 @@
+#pragma once
+// The table of contents of a ZIP archive, from its end record and central
+// directory.
+
+#include <QByteArrayView>
+
+#include "panel/viewers/ArchiveListing.h"
+
+// Entries in the reverse of their order in the central directory (the last
+// stored file first), as the directory is walked from its end.
+ArchiveListing ListZipImage(QByteArrayView image);

@@ -1,0 +1,65 @@
+#include "platform/shell/OperationProgress.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+OperationProgress::OperationProgress(
+    QWidget* parent, const QString& title, const QString& label, bool countItems)
+    : m_parent(parent)
+    , m_title(title)
+    , m_label(label)
+    , m_countItems(countItems)
+    , m_withDialog(true)
+{
+    m_clock.start();
+    m_sinceYield.start();
+}
+
+OperationProgress::OperationProgress()
+{
+    m_clock.start();
+    m_sinceYield.start();
+}
+
+OperationProgress::~OperationProgress()
+{
+    delete m_dialog.data();
+}
+
+bool OperationProgress::step(qint64 done, qint64 total, bool yieldNow)
+{
+    m_done = done;
+    m_total = total;
+    if (m_cancelled)
+        return false;
+    const bool showNow
+        = m_withDialog && !m_shown && (m_atOnce || m_clock.elapsed() >= kShowAfterMs);
+    if (!showNow && !yieldNow && m_sinceYield.elapsed() < kYieldMs)
+        return true;
+    if (showNow) {
+        m_shown = true;
+        m_dialog = new QProgressDialog(m_label, QStringLiteral("Cancel"), 0, 1000, m_parent);
+        m_dialog->setWindowTitle(m_title);
+        m_dialog->setMinimumDuration(0);
+        m_dialog->setWindowModality(Qt::WindowModal);
+    }
+    if (m_dialog) {
+        if (m_countItems)
+            m_dialog->setLabelText(
+                QStringLiteral("%1\n%L2 of %L3 items").arg(m_label).arg(done).arg(total));
+        m_dialog->setValue(
+            int(total > 0 ? qBound(qint64(0), done * 1000 / total, qint64(1000)) : 0));
+    }
+    QCoreApplication::processEvents();
+    m_sinceYield.restart();
+    // A dialog closed with its window counts as a cancel.
+    if (m_shown && (!m_dialog || m_dialog->wasCanceled()))
+        m_cancelled = true;
+    return !m_cancelled;
+}
+
+void OperationProgress::finish()
+{
+    if (m_dialog)
+        m_dialog->reset();
+}

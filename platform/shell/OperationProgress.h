@@ -1,0 +1,56 @@
+#pragma once
+// The progress of one long verb (a copy, a move, a delete): pending events
+// run at least every 16 ms of its work, so the window repaints and answers,
+// and once the work has lasted 300 ms (at once when asked) a cancellable,
+// window-modal progress dialog shows how far it is.
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+
+class QProgressDialog;
+class QWidget;
+
+class OperationProgress {
+public:
+    // label heads the dialog; with countItems it is followed by "12 of 345 items".
+    OperationProgress(
+        QWidget* parent, const QString& title, const QString& label, bool countItems = false);
+    // Only the pace: events run every 16 ms, no dialog ever shows.
+    OperationProgress();
+    ~OperationProgress();
+    OperationProgress(const OperationProgress&) = delete;
+    OperationProgress& operator=(const OperationProgress&) = delete;
+
+    void setShowAtOnce(bool on) { m_atOnce = on; }
+    // done of total so far (any unit). False once the user has cancelled,
+    // and from then on. With yieldNow the events run whatever the time
+    // (after a piece of work that others may look at, such as a block
+    // written).
+    bool step(qint64 done, qint64 total, bool yieldNow = false);
+    // A step that moves nothing on: inside one item's long work.
+    bool yield() { return step(m_done, m_total); }
+    bool cancelled() const { return m_cancelled; }
+    // Hands the dialog back before the run's last messages show.
+    void finish();
+
+    // The longest stretch of work between two yields.
+    static constexpr qint64 kYieldMs = 16;
+    static constexpr qint64 kShowAfterMs = 300;
+
+private:
+    QPointer<QWidget> m_parent;
+    QString m_title;
+    QString m_label;
+    bool m_countItems = false;
+    bool m_withDialog = false;
+    bool m_atOnce = false;
+    bool m_shown = false;
+    bool m_cancelled = false;
+    qint64 m_done = 0;
+    qint64 m_total = 0;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_sinceYield;
+    // Owned by its parent widget when there is one, which may go while events run.
+    QPointer<QProgressDialog> m_dialog;
+};

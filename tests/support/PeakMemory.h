@@ -1,0 +1,17 @@
+#pragma once
+// The process's peak resident memory (VmHWM of /proc/self/status), in MB; -1
+// when it cannot be read.
+
+#include <QFile>
+
+inline qint64 PeakResidentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    }
+    return -1;
+}
