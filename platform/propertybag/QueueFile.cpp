@@ -50,6 +50,13 @@ bool writeAll(int fd, const QByteArray& bytes)
 
 bool MakePrivateFolder(const QString& path)
 {
+    // Asked for at every intake, write and retire: a folder already private
+    // is left alone, as a chmod writes its inode again each time, and that
+    // waits for the journal on a busy disk.
+    struct stat st { };
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && (st.st_mode & 07777) == S_IRWXU)
+        return true;
     if (!QDir().mkpath(path))
         return false;
     return QFile::setPermissions(
@@ -87,8 +94,14 @@ bool ReadQueueFileBytes(const QString& path, QByteArray* file, QString* error)
     // Anyone who can write the waiting folder can put anything there: only a
     // regular file is read (no link, no device, no pipe that would block),
     // and never more than a queue file can hold.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Without an access time: the first read of a new file would write its
+    // inode, and wait for the journal on a busy disk. That needs the file to
+    // be ours; another's is read as usual.
+    const QByteArray name = QFile::encodeName(path);
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(name.constData(), kFlags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(name.constData(), kFlags);
     if (fd < 0)
         return fail(error,
             errno == ELOOP ? QStringLiteral("Queue file is a symbolic link")
