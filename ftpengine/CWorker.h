@@ -20,12 +20,12 @@
 #include <memory>
 
 #include "ftpengine/CTransfer.h"
+#include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "ftpengine/TransferGauge.h"
 #include "ftpengine/TypeAText.h"
 
 class CIntervalTimer;
-class ListLineAssembler;
 class QFile;
 class QTimer;
 class CTransfers;
@@ -291,6 +291,7 @@ private:
     bool finishListSteps();
     void releaseHeldReplies();
     void handleListLine(const QByteArray& bytes);
+    void writeListEntry(const QString& entry);
     void listLineTooLong();
     void createBatchFile(const QString& entry);
     // A child queue file of the current folder transfer; false when it
@@ -421,6 +422,8 @@ private:
     bool m_ListHeld = false; // its cache file is written, its closing reply not come
     QString m_ListFolder; // the folder of the held listing
     std::unique_ptr<ListLineAssembler> m_ListLines;
+    // Today and the date order, read when the listing's connection opens.
+    ListDateContext m_ListDates;
     bool m_ListStepQueued = false; // the rest of the lines waits for a later turn
     // The listing's data connection has closed with lines still waiting: the
     // close's work follows the last of them, and the control connection's

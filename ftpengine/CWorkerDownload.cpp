@@ -17,6 +17,7 @@
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"
+#include "platform/propertybag/QueueFile.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/timer/CIntervalTimer.h"
 
@@ -218,7 +219,7 @@ void CWorker::completeQueueFile()
 {
     const QString queueFile = m_Param[SlotBatch];
     if (!queueFile.isEmpty() && QFile::exists(queueFile)) {
-        QFile::remove(queueFile);
+        platform::RetireQueueFile(queueFile);
         RaiseTransferComplete(queueFile);
         m_Param[SlotBatch].clear();
         m_Transfer.reset();

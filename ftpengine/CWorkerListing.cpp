@@ -23,9 +23,10 @@ constexpr qsizetype kMaxListLine = 1024 * 1024;
 // this long: the rest waits for the next turn of the event loop, so that a
 // listing of many entries never holds the loop. Two steps can run back to
 // back before a timer's turn comes (a loop turn sends its posted events
-// first), so a step stays well under half of a 16 ms frame.
+// first), and a line's write to the cache file can wait for a busy disk, so
+// a step stays far under half of a 16 ms frame.
 constexpr int kListStepLines = 2000;
-constexpr qint64 kListStepNs = 4 * 1000 * 1000;
+constexpr qint64 kListStepNs = 2 * 1000 * 1000;
 } // namespace
 
 bool CWorker::acceptDataConnection(IWinsock* socket, qint32 requestId, const QString& label)
@@ -71,6 +72,7 @@ void CWorker::ws20List_Connect()
     resetWatch();
     closeListFile();
     m_ListLines->clear();
+    m_ListDates = ListDateContext::current();
     RaiseStatus(QStringLiteral("Port Open (List)"));
     RaiseAddToLog(QStringLiteral("List PASV Connection ") + ws20List->LocalHostName()
             + QLatin1Char('(') + ws20List->LocalIP() + QStringLiteral(") (port ")
@@ -95,6 +97,7 @@ void CWorker::ws20List_ConnectionRequest(qint32 requestId)
             LogColour::White);
     }
     m_ListLines->clear();
+    m_ListDates = ListDateContext::current();
     acceptDataConnection(ws20List, requestId, QStringLiteral("ws20List_ConnectionRequest: "));
 }
 
@@ -111,7 +114,7 @@ void CWorker::handleListLine(const QByteArray& bytes)
             LogColour::Red);
         return;
     }
-    const QString entry = getListFileInfo(text);
+    const QString entry = getListFileInfo(text, m_ListDates);
     if (!m_Param[SlotFolderTransfer].isEmpty() && !m_Param[SlotBatch].isEmpty()) {
         createBatchFile(entry);
         return;
@@ -142,19 +145,25 @@ void CWorker::handleListLine(const QByteArray& bytes)
             m_ListFile.reset();
             return;
         }
-        m_ListFile->write(entry.toUtf8() + "\r\n");
+        writeListEntry(entry);
         return;
     }
-    m_ListFile->write(entry.toUtf8() + "\r\n");
+    writeListEntry(entry);
     RaiseStatus(QStringLiteral("List: ") + QString::number(m_ListBytes) + QStringLiteral(" Bytes"));
+}
+
+void CWorker::writeListEntry(const QString& entry)
+{
+    m_ListFile->write(entry.toUtf8());
+    m_ListFile->write("\r\n", 2);
 }
 
 void CWorker::ws20List_DataArrival(qint64 bytesTotal)
 {
     if (bytesTotal != 0) {
         ws20List->GetData(m_ListIncoming);
-        m_ListLines->append(m_ListIncoming);
         m_ListBytes += m_ListIncoming.size();
+        m_ListLines->append(std::move(m_ListIncoming));
         // Lines are handled in steps of their own, never inside the arrival:
         // a step here and one of the queue in the same loop turn would add up.
         if (!m_ListStepQueued)
@@ -537,7 +546,7 @@ void CWorker::listClosed(bool controlUp)
         // there also when it lists nothing.
         if (m_TransferKind == TransferKind::Download)
             CreateLocalFolders(m_Param[SlotFilePath]);
-        QFile::remove(m_Param[SlotBatch]);
+        platform::RetireQueueFile(m_Param[SlotBatch]);
         RaiseTransferComplete(m_Param[SlotBatch]);
         m_Param[SlotBatch].clear();
         m_Transfer.reset();

@@ -28,6 +28,7 @@ CWorkers::CWorkers(QObject* parent)
     connect(m_WorkerEvent, &CWorkerEvent::AddToLog, this, &CWorkers::AddToLog);
     connect(m_WorkerEvent, &CWorkerEvent::Status, this, &CWorkers::Status);
     connect(m_WorkerEvent, &CWorkerEvent::TransferProgress, this, &CWorkers::TransferProgress);
+    connect(m_WorkerEvent, &CWorkerEvent::TransferComplete, this, &CWorkers::keepRetired);
     connect(m_WorkerEvent, &CWorkerEvent::TransferComplete, this, &CWorkers::TransferComplete);
     connect(m_WorkerEvent, &CWorkerEvent::FtpEvent, this, &CWorkers::FtpEvent);
     connect(m_WorkerEvent, &CWorkerEvent::Closed, this, &CWorkers::Closed);
@@ -37,6 +38,10 @@ CWorkers::CWorkers(QObject* parent)
 }
 
 namespace {
+
+// Retired queue files a pool keeps until the main window closes: about 4 KiB
+// each, 40 MB in all.
+constexpr size_t kMaxRetired = 10000;
 
 // Moves a queue file into dir under a free name of that stem; its new path,
 // or empty when it stays. Never a copy (a link to a device would be read for
@@ -59,6 +64,17 @@ QString moveQueueFile(const QString& source, const QString& dir, const QString& 
 CWorkers::~CWorkers()
 {
     Free();
+}
+
+void CWorkers::keepRetired(qint16, const QString& queueFile)
+{
+    if (queueFile.isEmpty())
+        return;
+    m_Retired.push_back(platform::RetiredQueueFilePath(queueFile));
+    if (m_Retired.size() > kMaxRetired) {
+        QFile::remove(m_Retired.front()); // a rare delete, past ten thousand transfers
+        m_Retired.pop_front();
+    }
 }
 
 void CWorkers::logOnWorker0(const QString& text, qint32 colour)

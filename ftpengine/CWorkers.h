@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <deque>
 
 #include "ftpengine/CTransfers.h"
 
@@ -71,6 +72,9 @@ private:
     void m_WorkerEvent_WorkerEvent(qint16 WorkerIndex, qint32 lEvent, const QString& sMsg);
     void m_WorkerEvent_TerminateWorker(qint16 WorkerIndex);
     void logOnWorker0(const QString& text, qint32 colour);
+    // A finished queue file was retired (TransferComplete): past the bound,
+    // the oldest one this pool kept is deleted.
+    void keepRetired(qint16 WorkerIndex, const QString& queueFile);
 
     std::array<QPointer<CWorker>, kWorkerSlots> m_AWorker;
     qint32 m_Count = 0;
@@ -85,4 +89,5 @@ private:
     int m_GrowthCountdown = 0;
     int m_KeepAliveTicks = 0;
     bool m_TornDown = false;
+    std::deque<QString> m_Retired; // retired queue files kept, oldest first
 };

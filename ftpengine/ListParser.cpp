@@ -6,9 +6,12 @@
 #include <QLocale>
 #include <QStringList>
 #include <QTime>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -67,6 +70,22 @@ QString ownName(const QString& listed)
     return arrow < 0 ? last : last + listed.mid(arrow);
 }
 
+// name TAB attributes TAB size TAB date, built in one piece.
+QString joinedEntry(
+    const QString& name, const QString& attributes, const QString& size, const QString& date)
+{
+    QString entry;
+    entry.reserve(name.size() + attributes.size() + size.size() + date.size() + 3);
+    entry += name;
+    entry += kTab;
+    entry += attributes;
+    entry += kTab;
+    entry += size;
+    entry += kTab;
+    entry += date;
+    return entry;
+}
+
 bool isNameOfNoEntry(const QString& name)
 {
     return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..");
@@ -74,28 +93,29 @@ bool isNameOfNoEntry(const QString& name)
 
 // ---------------------------------------------------------------- dates
 
-int monthFromName(const QString& word)
+// Every rule below reads views of the line: a listing of a million lines
+// makes no text of its own for each word it looks at.
+
+int monthFromName(QStringView word)
 {
-    static const char* const names[]
-        = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
-    const QString w = word.toLower();
-    if (w.size() < 3)
+    static const char* const names[] = { "january", "february", "march", "april", "may", "june",
+        "july", "august", "september", "october", "november", "december" };
+    // Three letters at least, lowered each as the whole word would be:
+    // "Mar", "March", "Sept" ... but not "Marx".
+    if (word.size() < 3)
         return 0;
     for (int m = 0; m < 12; ++m) {
-        const QLatin1String full(names[m]);
-        if (w.startsWith(full)) {
-            // "Mar", "March", "Sept" ... but not "Marx".
-            static const char* const longNames[] = { "january", "february", "march", "april", "may",
-                "june", "july", "august", "september", "october", "november", "december" };
-            const QString longName = QLatin1String(longNames[m]);
-            if (longName.startsWith(w) || w == QLatin1String("sept"))
-                return m + 1;
-        }
+        const char* name = names[m];
+        qsizetype i = 0;
+        while (i < word.size() && name[i] != 0 && word[i].toLower() == QLatin1Char(name[i]))
+            ++i;
+        if (i == word.size())
+            return m + 1;
     }
     return 0;
 }
 
-bool allDigits(const QString& s)
+bool allDigits(QStringView s)
 {
     if (s.isEmpty())
         return false;
@@ -110,7 +130,7 @@ int twoDigitYear(int y)
     return y < 30 ? 2000 + y : 1900 + y;
 }
 
-bool readYear(const QString& s, int& year)
+bool readYear(QStringView s, int& year)
 {
     if (!allDigits(s) || (s.size() != 2 && s.size() != 4))
         return false;
@@ -121,34 +141,42 @@ bool readYear(const QString& s, int& year)
 }
 
 // "10:30", "10:30:15", "9:05PM"; ampm may also come as its own word.
-bool readTime(QString s, const QString& ampmWord, QTime& time)
+bool readTime(QStringView s, QStringView ampm, QTime& time)
 {
-    QString ampm = ampmWord.toUpper();
-    const QString upper = s.toUpper();
-    if (upper.endsWith(QLatin1String("AM")) || upper.endsWith(QLatin1String("PM"))) {
+    const auto isAmPm = [](QStringView w) {
+        return w.compare(QLatin1String("AM"), Qt::CaseInsensitive) == 0
+            || w.compare(QLatin1String("PM"), Qt::CaseInsensitive) == 0;
+    };
+    if (s.endsWith(QLatin1String("AM"), Qt::CaseInsensitive)
+        || s.endsWith(QLatin1String("PM"), Qt::CaseInsensitive)) {
         if (!ampm.isEmpty())
             return false;
-        ampm = upper.right(2);
+        ampm = s.right(2);
         s.chop(2);
     }
-    if (!ampm.isEmpty() && ampm != QLatin1String("AM") && ampm != QLatin1String("PM"))
-        return false;
-    const QStringList parts = s.split(QLatin1Char(':'));
-    if (parts.size() < 2 || parts.size() > 3)
+    if (!ampm.isEmpty() && !isAmPm(ampm))
         return false;
     int values[3] = { 0, 0, 0 };
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (!allDigits(parts[i]) || parts[i].size() > 2)
+    int parts = 0;
+    for (qsizetype from = 0;; ++parts) {
+        const qsizetype colon = s.indexOf(QLatin1Char(':'), from);
+        const QStringView part = s.mid(from, colon < 0 ? -1 : colon - from);
+        if (parts >= 3 || !allDigits(part) || part.size() > 2)
             return false;
-        values[i] = parts[i].toInt();
+        values[parts] = part.toInt();
+        if (colon < 0)
+            break;
+        from = colon + 1;
     }
+    if (parts < 1)
+        return false; // one part: no time
     int hour = values[0];
     if (!ampm.isEmpty()) {
         if (hour < 1 || hour > 12)
             return false;
         if (hour == 12)
             hour = 0;
-        if (ampm == QLatin1String("PM"))
+        if (ampm.compare(QLatin1String("PM"), Qt::CaseInsensitive) == 0)
             hour += 12;
     }
     time = QTime(hour, values[1], values[2]);
@@ -165,9 +193,26 @@ QDate withoutYear(int month, int day, const QDate& today)
     return QDate(today.year() - 1, month, day);
 }
 
-QDateTime parseListDate(const QString& text, const ListDateContext& context)
+// A listed date and time as the server wrote them: no time zone is asked,
+// so no line costs a look at the zone's rules.
+struct ListDate {
+    QDate date;
+    QTime time;
+};
+
+std::optional<ListDate> parseListDate(QStringView text, const ListDateContext& context)
 {
-    QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // The words between blanks of any kind.
+    QVarLengthArray<QStringView, 8> words;
+    for (qsizetype i = 0; i < text.size();) {
+        while (i < text.size() && text[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < text.size() && !text[i].isSpace())
+            ++i;
+        if (i > start)
+            words.append(text.mid(start, i - start));
+    }
     if (words.isEmpty())
         return {};
 
@@ -181,7 +226,7 @@ QDateTime parseListDate(const QString& text, const ListDateContext& context)
             words.removeLast();
             words.removeLast();
         } else if (words.last().contains(QLatin1Char(':'))) {
-            if (!readTime(words.last(), QString(), time))
+            if (!readTime(words.last(), QStringView(), time))
                 return false;
             words.removeLast();
         }
@@ -192,7 +237,7 @@ QDateTime parseListDate(const QString& text, const ListDateContext& context)
 
     QDate date;
     const QDate today = context.today.isValid() ? context.today : QDate::currentDate();
-    auto dayOf = [](QString s, int& day) {
+    auto dayOf = [](QStringView s, int& day) {
         if (s.endsWith(QLatin1Char(',')))
             s.chop(1);
         if (!allDigits(s) || s.size() > 2)
@@ -230,12 +275,19 @@ QDateTime parseListDate(const QString& text, const ListDateContext& context)
         }
     } else if (words.size() == 1) {
         // Numeric: "03-15-02", "2004-03-15", "15.03.2004", "03/15"
-        QString w = words[0];
-        w.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('.'), QLatin1Char('-'));
-        const QStringList parts = w.split(QLatin1Char('-'));
+        const QStringView w = words[0];
+        QVarLengthArray<QStringView, 4> parts;
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= w.size(); ++i) {
+            if (i == w.size() || w[i] == QLatin1Char('-') || w[i] == QLatin1Char('/')
+                || w[i] == QLatin1Char('.')) {
+                parts.append(w.mid(from, i - from));
+                from = i + 1;
+            }
+        }
         if (parts.size() < 2 || parts.size() > 3)
             return {};
-        for (const QString& p : parts)
+        for (const QStringView p : parts)
             if (!allDigits(p))
                 return {};
         if (parts.size() == 3 && parts[0].size() == 4) {
@@ -263,7 +315,7 @@ QDateTime parseListDate(const QString& text, const ListDateContext& context)
     }
     if (!date.isValid())
         return {};
-    return QDateTime(date, time);
+    return ListDate { date, time };
 }
 
 } // namespace
@@ -292,10 +344,24 @@ ListTodayFunction SetListParserToday(ListTodayFunction today)
 
 QString FormatListDate(const QString& text, const ListDateContext& context)
 {
-    const QDateTime when = parseListDate(text, context);
-    if (!when.isValid())
+    const std::optional<ListDate> when = parseListDate(text, context);
+    if (!when)
         return text;
-    return when.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    // "yyyy/MM/dd HH:mm:ss", the year in four digits as the parser reads no more.
+    int year = 0, month = 0, day = 0;
+    when->date.getDate(&year, &month, &day);
+    char16_t out[19] = { 0, 0, 0, 0, u'/', 0, 0, u'/', 0, 0, u' ', 0, 0, u':', 0, 0, u':', 0, 0 };
+    const auto put = [&out](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            out[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, year, 4);
+    put(5, month, 2);
+    put(8, day, 2);
+    put(11, when->time.hour(), 2);
+    put(14, when->time.minute(), 2);
+    put(17, when->time.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(out), 19);
 }
 
 namespace {
@@ -327,16 +393,17 @@ bool readStandardUnixLine(
         words[size_t(count++)] = { start, at };
     }
     const auto text = [&](int i) {
-        return line.mid(words[size_t(i)].start, words[size_t(i)].end - words[size_t(i)].start);
+        return QStringView(line).mid(
+            words[size_t(i)].start, words[size_t(i)].end - words[size_t(i)].start);
     };
-    const auto isTimeOrYear = [](const QString& s) {
+    const auto isTimeOrYear = [](QStringView s) {
         if (s.size() == 4 && allDigits(s))
             return true;
         const qsizetype colon = s.indexOf(QLatin1Char(':'));
         return colon >= 1 && colon <= 2 && s.size() - colon == 3 && allDigits(s.left(colon))
             && allDigits(s.mid(colon + 1));
     };
-    const auto isDay = [](const QString& s) { return s.size() <= 2 && allDigits(s); };
+    const auto isDay = [](QStringView s) { return s.size() <= 2 && allDigits(s); };
     // The month's position: 4 without a group, 5 with one.
     for (const int month : { 5, 4 }) {
         if (count < month + 3)
@@ -345,14 +412,14 @@ bool readStandardUnixLine(
         if (!allDigits(text(1)) || !allDigits(text(sizeWord)) || monthFromName(text(month)) == 0
             || !isDay(text(month + 1)) || !isTimeOrYear(text(month + 2)))
             continue;
-        const QString permissions = text(0);
-        if (permissions.size() < 10 || !QStringLiteral("-dlbcps").contains(permissions.at(0)))
+        const QStringView permissions = text(0);
+        if (permissions.size() < 10 || !QStringView(u"-dlbcps").contains(permissions.at(0)))
             continue;
         const qsizetype nameStart = words[size_t(month + 2)].end + 1;
         if (nameStart >= line.size())
             return false;
-        attributes = permissions;
-        size = sizeText(text(sizeWord));
+        attributes = permissions.toString();
+        size = sizeText(text(sizeWord).toString());
         dateText = line.mid(
             words[size_t(month)].start, words[size_t(month + 2)].end - words[size_t(month)].start);
         name = line.mid(nameStart);
@@ -382,7 +449,7 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
     if (p == 1 && !line.isEmpty()
         && (line.at(0) == QLatin1Char('\r') || line.at(0) == QLatin1Char('\n')))
         line.clear();
-    if (line.trimmed().isEmpty())
+    if (QStringView(line).trimmed().isEmpty())
         return QString();
     // NUL ends a local name early; a tab or line end would split the entry.
     if (HasControlCharacter(line))
@@ -409,7 +476,7 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
             word.remove(QLatin1Char(','));
             size = allDigits(word) ? sizeText(word) : QStringLiteral("0");
         }
-        return name + kTab + attributes + kTab + size + kTab + date;
+        return joinedEntry(name, attributes, size, date);
     }
 
     // UNIX style: the standard shape left to right, so that a name holding a
@@ -420,8 +487,7 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
             name = ownName(name);
             if (isNameOfNoEntry(name))
                 return QString();
-            return name + kTab + attributes + kTab + size + kTab
-                + FormatListDate(dateText, context);
+            return joinedEntry(name, attributes, size, FormatListDate(dateText, context));
         }
     }
     // Any other shape: walk p back to the blank that ends the time or year column.
@@ -461,28 +527,85 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
         size = sizeText(rest);
         rest = dropWord(rest);
     }
-    const QString date = FormatListDate(rest.trimmed(), context);
-    return name + kTab + attributes + kTab + size + kTab + date;
+    return joinedEntry(name, attributes, size, FormatListDate(rest.trimmed(), context));
+}
+
+namespace {
+
+// Arrivals smaller than this are joined to the last one: a server writing
+// a line per packet leaves no deque of tiny pieces.
+constexpr qsizetype kJoinedChunk = 64 * 1024;
+
+} // namespace
+
+void ListLineAssembler::append(QByteArray&& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    m_pending += bytes.size();
+    if (!m_chunks.empty() && m_chunks.back().size() + bytes.size() <= kJoinedChunk) {
+        m_chunks.back().append(bytes);
+        bytes.resize(0); // the caller's buffer stays, to be filled again
+        return;
+    }
+    m_chunks.push_back(std::move(bytes));
 }
 
 bool ListLineAssembler::takeLine(QByteArray& line)
 {
-    const qsizetype lf = m_buffer.indexOf('\n', m_start);
+    // Where the next line feed lies: chunk k at lf.
+    size_t k = m_searchChunk;
+    qsizetype lf = -1;
+    for (; k < m_chunks.size(); ++k) {
+        qsizetype from = k == m_searchChunk ? m_searchFrom : 0;
+        if (k == 0)
+            from = std::max(from, m_start);
+        lf = m_chunks[k].indexOf('\n', from);
+        if (lf >= 0)
+            break;
+    }
     if (lf < 0) {
-        // Keep only the partial line; the taken lines go in one move.
-        if (m_start > 0) {
-            m_buffer.remove(0, m_start);
-            m_start = 0;
+        if (!m_chunks.empty()) {
+            m_searchChunk = m_chunks.size() - 1;
+            m_searchFrom = m_chunks.back().size();
         }
         return false;
     }
-    line = m_buffer.mid(m_start, lf - m_start);
+    if (k == 0) {
+        line = m_chunks.front().mid(m_start, lf - m_start);
+    } else {
+        // A line across arrivals: its pieces joined once.
+        line = m_chunks.front().mid(m_start);
+        for (size_t i = 1; i < k; ++i)
+            line += m_chunks[i];
+        line += QByteArrayView(m_chunks[k].constData(), lf);
+        m_chunks.erase(m_chunks.begin(), m_chunks.begin() + qsizetype(k));
+    }
+    m_pending -= line.size() + 1;
     m_start = lf + 1;
+    m_searchChunk = 0;
+    m_searchFrom = 0;
+    if (m_start == m_chunks.front().size()) {
+        m_chunks.pop_front();
+        m_start = 0;
+    }
     return true;
+}
+
+QByteArray ListLineAssembler::pending() const
+{
+    QByteArray out;
+    out.reserve(m_pending);
+    for (size_t i = 0; i < m_chunks.size(); ++i)
+        out += i == 0 ? QByteArrayView(m_chunks[0]).sliced(m_start) : QByteArrayView(m_chunks[i]);
+    return out;
 }
 
 void ListLineAssembler::clear()
 {
-    m_buffer.clear();
+    m_chunks.clear();
     m_start = 0;
+    m_pending = 0;
+    m_searchChunk = 0;
+    m_searchFrom = 0;
 }

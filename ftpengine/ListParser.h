@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QString>
 
+#include <deque>
 #include <functional>
 
 struct ListDateContext {
@@ -15,7 +16,9 @@ struct ListDateContext {
     // Numeric dates: day before month (from the locale); else month first.
     bool dayBeforeMonth = false;
 
-    // Today from the parser's clock, the order from the user's locale.
+    // Today from the parser's clock, the order from the user's locale. Both
+    // are read once per listing (the zone may change between listings, not
+    // inside one): reading the clock asks the system for its time zone.
     static ListDateContext current();
 };
 
@@ -35,19 +38,29 @@ QString FormatListDate(const QString& text, const ListDateContext& context);
 
 // Cuts the bytes of a listing connection into lines at each line feed,
 // keeping a partial last line until more arrives, so that a listing parses
-// the same however its bytes are split across arrivals.
+// the same however its bytes are split across arrivals. The arrivals are
+// kept as they came: a listing that arrives faster than its lines are taken
+// is never copied into one growing buffer.
 class ListLineAssembler {
 public:
-    void append(const QByteArray& bytes) { m_buffer.append(bytes); }
+    // Takes the bytes over (small arrivals are joined to the last one).
+    void append(QByteArray&& bytes);
+    void append(const QByteArray& bytes) { append(QByteArray(bytes)); }
     // The next complete line, without its line feed (a CR before it stays;
     // the parser cuts it). False when no complete line is waiting.
     bool takeLine(QByteArray& line);
-    // Bytes of a line not yet ended by a line feed.
-    QByteArray pending() const { return m_buffer.mid(m_start); }
-    qsizetype pendingSize() const { return m_buffer.size() - m_start; }
+    // The bytes not yet taken: after takeLine() gave false, a line not yet
+    // ended by a line feed.
+    QByteArray pending() const;
+    qsizetype pendingSize() const { return m_pending; }
     void clear();
 
 private:
-    QByteArray m_buffer;
-    qsizetype m_start = 0; // start of the first line not yet taken
+    std::deque<QByteArray> m_chunks;
+    qsizetype m_start = 0; // start of the first byte not yet taken, in the first chunk
+    qsizetype m_pending = 0;
+    // Where the search for the next line feed goes on (chunk, offset): a
+    // long line coming in many arrivals is searched once.
+    size_t m_searchChunk = 0;
+    qsizetype m_searchFrom = 0;
 };

@@ -156,30 +156,35 @@ std::optional<TransferGauge::Texts> TransferGauge::update(
 {
     m_rate = 0;
     if (bytes != 0) {
-        const int previous = m_next == 0 ? 19 : m_next - 1;
+        const int previous = m_next == 0 ? kRing - 1 : m_next - 1;
         int current = m_next;
-        if (m_ring[size_t(previous)].time != now) {
-            m_ring[size_t(m_next)] = { now, bytes };
-        } else {
-            m_ring[size_t(previous)].bytes += bytes;
+        Entry& last = m_ring[size_t(previous)];
+        // Calls within one slot add to one entry: at loopback speed the ring
+        // then spans the last second or so, not the last few milliseconds.
+        if (last.bytes != 0 && now >= last.start && now - last.start < kSlotSeconds) {
+            last.bytes += bytes;
+            last.time = now;
             current = previous;
+        } else {
+            m_ring[size_t(m_next)] = { now, now, bytes };
+            m_next = (m_next + 1) % kRing;
         }
-        int oldest = (current + 1) % 20;
+        int oldest = (current + 1) % kRing;
         if (m_ring[size_t(oldest)].bytes == 0)
             oldest = 0;
         if (oldest != current) {
             qint64 sum = 0;
-            for (int i = (oldest + 1) % 20;; i = (i + 1) % 20) {
+            for (int i = (oldest + 1) % kRing;; i = (i + 1) % kRing) {
                 sum += m_ring[size_t(i)].bytes;
                 if (i == current)
                     break;
             }
+            // Each entry's bytes moved up to its time, after the one before it.
             const double span
                 = double(m_ring[size_t(current)].time) - double(m_ring[size_t(oldest)].time);
             if (span > 0)
                 m_rate = std::round(double(sum) / span * 100.0) / 100.0;
         }
-        m_next = (m_next + 1) % 20;
     } else {
         clear();
     }

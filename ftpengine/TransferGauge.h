@@ -1,8 +1,10 @@
 #pragma once
 // The progress texts of a transfer: a ring of the last 20 progress calls
-// gives the rate, the rate the remaining time. Pure apart from the time the
-// caller passes in (seconds since midnight) and the locale's number format,
-// read once per transfer: the texts are built for every block.
+// (calls within 50 ms counting as one, so that at high rates the ring spans
+// about the last second) gives the rate, the rate the remaining time. Pure
+// apart from the time the caller passes in (seconds since midnight) and the
+// locale's number format, read once per transfer: the texts are built for
+// every block.
 
 #include <QString>
 #include <array>
@@ -57,11 +59,15 @@ private:
     // The size in kilobytes as text: it does not change during a transfer.
     const QString& sizeText(qint64 size);
 
+    static constexpr int kRing = 20;
+    // Calls closer than this to an entry's first add to it.
+    static constexpr float kSlotSeconds = 0.05f;
     struct Entry {
-        float time = 0;
+        float start = 0; // the first call's time
+        float time = 0; // the last call's time
         qint64 bytes = 0;
     };
-    std::array<Entry, 20> m_ring {};
+    std::array<Entry, kRing> m_ring {};
     int m_next = 0;
     double m_rate = 0;
     GaugeNumbers m_numbers;

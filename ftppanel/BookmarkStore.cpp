@@ -3,6 +3,7 @@
 #include "ftppanel/FtpClipboardAddress.h"
 #include "ftppanel/SiteSettingRules.h"
 #include "platform/dataprotect/DataProtect.h"
+#include "platform/helpers/mFunctionsEx.h"
 #include "platform/registry/SettingsStore.h"
 
 #include <algorithm>
@@ -45,15 +46,16 @@ QStringList BookmarkChildren(const QString& fullPath)
     return RegListSubKeys(HKEY_CURRENT_USER, BookmarkKey(fullPath));
 }
 
+bool IsBookmarkNameChar(QChar c)
+{
+    return c != QLatin1Char('\\') && !BreaksShownLine(c.unicode());
+}
+
 bool IsValidBookmarkName(const QString& name)
 {
     if (name.isEmpty() || name.size() > kMaxKeyNameLength)
         return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return false;
-    }
-    return true;
+    return std::all_of(name.cbegin(), name.cend(), IsBookmarkNameChar);
 }
 
 QString CreateSiteFolder(const QString& rootPath)

@@ -25,8 +25,11 @@ QString DefaultSiteKey();
 // lists them.
 QStringList BookmarkChildren(const QString& fullPath);
 
-// A folder or site name the store can hold: not empty, no "\" (the key
-// separator) and no control character, at most a key name's length.
+// A character a folder or site name may hold: not "\" (the key separator),
+// nor one that breaks or turns the tree's line (BreaksShownLine).
+bool IsBookmarkNameChar(QChar c);
+// A folder or site name the store can hold: not empty, only name
+// characters, at most a key name's length.
 bool IsValidBookmarkName(const QString& name);
 
 // Makes the next free "New Site Folder", " 1", " 2"... below the root (its

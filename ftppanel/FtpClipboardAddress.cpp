@@ -3,13 +3,16 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "ftppanel/BookmarkStore.h"
+#include "platform/helpers/mFunctionsEx.h"
+
 namespace {
 
 constexpr qsizetype kMaxKeyNameLength = 255;
 
 bool IsBreak(QChar c)
 {
-    return c.isSpace() || c.unicode() < 0x20 || c.unicode() == 0x7F;
+    return c.isSpace() || BreaksShownLine(c.unicode());
 }
 
 QString PercentDecoded(const QString& text)
@@ -18,7 +21,8 @@ QString PercentDecoded(const QString& text)
 }
 
 // Takes a ":port" off the host ("[v6]:port" too). False for a port that
-// no server can have: such an address makes no site.
+// no server can have, or more than one ":" outside brackets: such an
+// address makes no site.
 bool SplitPort(FtpClipboardAddress& out)
 {
     QString& host = out.host;
@@ -34,10 +38,13 @@ bool SplitPort(FtpClipboardAddress& out)
         }
         out.port = colon < 0 ? QString() : host.mid(colon + 1);
         host = host.mid(1, close - 1);
-    } else if (host.count(QLatin1Char(':')) == 1) {
+    } else if (const qsizetype colons = host.count(QLatin1Char(':')); colons == 1) {
         colon = host.indexOf(QLatin1Char(':'));
         out.port = host.mid(colon + 1);
         host.truncate(colon);
+    } else if (colons > 1) {
+        // "host:21:22" names no host and no port; a v6 address comes in brackets.
+        return false;
     }
     if (out.port.isEmpty())
         return true;
@@ -70,7 +77,7 @@ QString BookmarkNameFromText(const QString& text)
 {
     QString name = text.left(kMaxKeyNameLength);
     for (QChar& c : name) {
-        if (c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F)
+        if (!IsBookmarkNameChar(c))
             c = QLatin1Char('_');
     }
     return name;

@@ -20,6 +20,6 @@ struct FtpClipboardAddress {
 // The clipboard text (a null text when the clipboard holds none).
 FtpClipboardAddress ReadFtpClipboardAddress(const QString& clipboardText);
 
-// A site or folder name made from outside text: each "\" (the key separator)
-// and control character becomes "_", cut to what a key name can hold.
+// A site or folder name made from outside text: each character no name may
+// hold (IsBookmarkNameChar) becomes "_", cut to what a key name can hold.
 QString BookmarkNameFromText(const QString& text);

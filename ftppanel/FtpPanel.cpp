@@ -33,14 +33,17 @@ struct CommandLabel {
     const char* text;
     int width; // twips
 };
+// "<" and ">" are targets a pointer can hit (20 pixels at 96 dpi); the
+// words give up what their texts leave free, so the row keeps about its
+// old length and fits the tree column's default width.
 constexpr CommandLabel kCommandLabels[7] = {
-    { "Quit", 555 },
-    { "Mkd", 525 },
-    { "List-a", 825 },
-    { "Queue", 645 },
-    { "<", 135 },
-    { "", 135 }, // the maximum-workers display, not a button
-    { ">", 135 },
+    { "Quit", 450 },
+    { "Mkd", 450 },
+    { "List-a", 630 },
+    { "Queue", 570 },
+    { "<", 300 },
+    { "", 150 }, // the maximum-workers display, not a button
+    { ">", 300 },
 };
 constexpr int kCommandLabelHeight = 180;
 constexpr int kCloseSize = 330; // twips
@@ -172,6 +175,7 @@ void FtpPanel::buildControls()
     }
     m_panel.txtLog->installEventFilter(this);
     m_panel.lvArray[0]->installEventFilter(this);
+    m_panel.lvArray[0]->viewport()->installEventFilter(this);
 }
 
 bool FtpPanel::SeedDefaultSite()
@@ -286,6 +290,9 @@ bool FtpPanel::eventFilter(QObject* watched, QEvent* event)
         fraFTP_Resize(0);
     else if (watched == m_panel.lvArray[0] && event->type() == QEvent::DynamicPropertyChange)
         m_liveListTagSet = false; // the tag, or another property: either way, set it again
+    else if (watched == m_panel.lvArray[0]->viewport() && event->type() == QEvent::Resize
+        && m_panel.bConnected)
+        m_panel.ResizeRemoteColumns(); // the scroll bar came or went
     return QObject::eventFilter(watched, event);
 }
 

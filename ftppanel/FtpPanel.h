@@ -64,6 +64,8 @@ public:
     // enlarged; other values do nothing.
     void fraFTP_Resize(int iMode);
     void picSpawn_Resize();
+    // The status or transfer text of frame i, in one or two lines.
+    void SetSpawnText(int i, const QString& first, const QString& second = QString());
     void cmdFTP_Click(int Index);
     void lblSpawnClose_Click(int Index);
     // "43Maximum Workers" of the default site (default 3) and of the
@@ -237,4 +239,17 @@ private:
     QTreeWidgetItem* m_treeDropNode = nullptr;
     // The worker rows of the spawn area during this connection (-1: none yet).
     int m_spawnRows = -1;
+    // Each frame's text as last given, and the font size that fits it: the
+    // size is looked for again only when a line's length or the label's
+    // width changed, not for every block of a transfer.
+    struct SpawnText {
+        QString first, second;
+        QString shownSecond; // the second line as it fits
+        int largest = 0; // pixels the label's height allows
+        int pixels = 0;
+        qsizetype firstLength = -1;
+        qsizetype secondLength = -1;
+        int width = -1;
+    };
+    std::array<SpawnText, kWorkerFrames> m_spawnText {};
 };

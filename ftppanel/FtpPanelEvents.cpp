@@ -218,9 +218,8 @@ void FtpPanel::connected()
     // The settings view shows its label column first; the remote view starts with the name.
     if (QHeaderView* columns = list->header(); columns->visualIndex(0) != 0)
         columns->moveSection(columns->visualIndex(0), 0);
-    // A listed date and time is shown whole.
-    list->setColumnWidth(
-        2, list->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 12);
+    // The bookmarks' widths go: a listed date and time is shown whole.
+    m_panel.ResizeRemoteColumns();
     QString root;
     FillRemoteListing(root, true);
     UpdateLogQueueButton();
@@ -233,8 +232,8 @@ void FtpPanel::mWorkers_TransferProgress(qint16 WorkerIndex, const QString& sTra
     if (!validWorker(WorkerIndex))
         return;
     const size_t i = size_t(WorkerIndex);
-    lblSpawn[i]->setText(sStats + QLatin1Char('\n') + sFileName + QStringLiteral(" (")
-        + sTransferType + QLatin1Char(')'));
+    SetSpawnText(
+        WorkerIndex, sStats, sFileName + QStringLiteral(" (") + sTransferType + QLatin1Char(')'));
     qsizetype progressRead = 0;
     qsizetype incrementRead = 0;
     const double p = LeadingNumber(sProgress, &progressRead);
@@ -288,7 +287,7 @@ void FtpPanel::mWorkers_Status(qint16 WorkerIndex, const QString& sMsg)
         QString text = sMsg;
         if (WorkerIndex == 0 && text.endsWith(QStringLiteral(" \u00F9")))
             text.back() = QChar(0x2219);
-        lblSpawn[i]->setText(
+        SetSpawnText(WorkerIndex,
             QStringLiteral("w") + QString::number(WorkerIndex) + QLatin1Char(' ') + text);
         fraSpawn[i]->show();
         return;

@@ -21,6 +21,7 @@ namespace {
 constexpr int kSpawnRow = 450; // twips per worker frame
 constexpr int kFrameHeight = 420;
 constexpr int kMostWorkers = 6;
+constexpr int kSmallestText = 6; // pixels
 
 int maxWorkersIn(const QString& keyPath, const QString& fallback)
 {
@@ -72,7 +73,7 @@ void FtpPanel::fraFTP_Resize(int iMode)
             n = qMax(n, s);
         }
         n = qBound(0, n, kWorkerFrames - 1);
-        // While connected the rows only grow, so that the label row does
+        // While connected the rows only grow, so that the tree below does
         // not move away under the pointer as frames come and go.
         if (m_panel.bConnected)
             n = m_spawnRows = qMax(n, m_spawnRows);
@@ -107,16 +108,18 @@ void FtpPanel::fraFTP_Resize(int iMode)
 
 void FtpPanel::picSpawn_Resize()
 {
-    const int H = HeightTwips(picSpawn);
     const int W = WidthTwips(picSpawn);
+    // The labels stand at the top, where rows added below them (">" adds
+    // one) cannot move them away from the pointer.
     int left = 0;
     for (QLabel* label : cmdFTP) {
-        MoveTwips(label, left, H - HeightTwips(label));
+        MoveTwips(label, left, 0);
         left += WidthTwips(label);
     }
+    const int framesTop = HeightTwips(cmdFTP[Quit]) + 60;
     for (int i = 0; i < kWorkerFrames; ++i) {
         const size_t k = size_t(i);
-        MoveTwips(fraSpawn[k], 0, i * kSpawnRow, W, kFrameHeight);
+        MoveTwips(fraSpawn[k], 0, framesTop + i * kSpawnRow, W, kFrameHeight);
         // The status text keeps clear of the close label and of the bar
         // below it; its two lines fit the frame.
         const int closeWidth = WidthTwips(lblSpawnClose[k]);
@@ -124,16 +127,76 @@ void FtpPanel::picSpawn_Resize()
         MoveTwips(lblSpawn[k], 30, 15, qMax(0, W - 60 - closeWidth), textHeight);
         QFont font = lblSpawn[k]->font();
         const int textPixels = TwipsToPixels(lblSpawn[k], textHeight);
-        int size = qMax(6, textPixels / 2);
+        int size = qMax(kSmallestText, textPixels / 2);
         font.setPixelSize(size);
-        while (size > 6 && QFontMetrics(font).lineSpacing() * 2 > textPixels)
+        while (size > kSmallestText && QFontMetrics(font).lineSpacing() * 2 > textPixels)
             font.setPixelSize(--size);
-        lblSpawn[k]->setFont(font);
+        SpawnText& shown = m_spawnText[k];
+        shown.largest = size;
+        shown.width = -1;
+        if (shown.first.isEmpty() && shown.second.isEmpty()) {
+            lblSpawn[k]->setFont(font);
+        } else {
+            const QString first = shown.first; // copies: the call rewrites them
+            const QString second = shown.second;
+            SetSpawnText(i, first, second);
+        }
         MoveTwips(
             lblSpawnClose[k], W - closeWidth, (kFrameHeight - HeightTwips(lblSpawnClose[k])) / 2);
         MoveTwips(lblProgress[k], LeftTwips(lblProgress[k]), TopTwips(lblSpawn[k]) + textHeight);
         lblSpawnClose[k]->raise();
     }
+}
+
+void FtpPanel::SetSpawnText(int i, const QString& first, const QString& second)
+{
+    if (i < 0 || i >= kWorkerFrames)
+        return;
+    QLabel* label = lblSpawn[size_t(i)];
+    SpawnText& shown = m_spawnText[size_t(i)];
+    const int width = label->width();
+    if (width <= 0) { // not laid out yet: the first resize fits it
+        shown.first = first;
+        shown.second = second;
+        shown.width = -1;
+        label->setText(second.isEmpty() ? first : first + QLatin1Char('\n') + second);
+        return;
+    }
+    const auto fits = [&](const QFontMetrics& m) {
+        return m.horizontalAdvance(first) <= width && m.horizontalAdvance(second) <= width;
+    };
+    // The largest size at which both lines fit, down to the smallest.
+    if (first.size() != shown.firstLength || second.size() != shown.secondLength
+        || width != shown.width || !fits(label->fontMetrics())) {
+        QFont font = label->font();
+        int size = qMax(kSmallestText, shown.largest);
+        font.setPixelSize(size);
+        while (size > kSmallestText && !fits(QFontMetrics(font)))
+            font.setPixelSize(--size);
+        if (font != label->font())
+            label->setFont(font);
+        shown.pixels = size;
+        shown.firstLength = first.size();
+        shown.secondLength = second.size();
+        shown.width = width;
+        shown.second.clear();
+        shown.shownSecond.clear();
+    }
+    // What fits at no size is cut in the middle: the start and the end of
+    // a name, and the numbers and rate of the first line, stay.
+    const QFontMetrics metrics = label->fontMetrics();
+    const QString firstShown = metrics.horizontalAdvance(first) <= width
+        ? first
+        : metrics.elidedText(first, Qt::ElideMiddle, width);
+    if (second != shown.second) {
+        shown.shownSecond = metrics.horizontalAdvance(second) <= width
+            ? second
+            : metrics.elidedText(second, Qt::ElideMiddle, width);
+    }
+    shown.first = first;
+    shown.second = second;
+    label->setText(
+        second.isEmpty() ? firstShown : firstShown + QLatin1Char('\n') + shown.shownSecond);
 }
 
 void FtpPanel::lblSpawnClose_Click(int Index)

@@ -79,6 +79,22 @@ bool IsEnterKey(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// Transfers travel by drag and drop, never by the clipboard: the keys say
+// so, and the user's clipboard is left as it was.
+bool TellWhatTheClipboardCannot(QWidget* parent, const QKeyEvent* key)
+{
+    const bool paste = key->matches(QKeySequence::Paste);
+    if (!paste && !key->matches(QKeySequence::Copy) && !key->matches(QKeySequence::Cut))
+        return false;
+    Prompts::instance().messageBox(parent, QMessageBox::Information,
+        paste ? QStringLiteral("Paste") : QStringLiteral("Copy"),
+        paste ? QStringLiteral("Files on the clipboard cannot be pasted into a remote folder. To "
+                               "upload files, drag them from a local panel onto this list.")
+              : QStringLiteral("Remote files cannot be copied to the clipboard. To download "
+                               "them, drag them onto a local panel or the folder tree."));
+    return true;
+}
+
 // The FTP panel's handlers for the events of its two lists and their viewports.
 class ListInputFilter : public QObject {
 public:
@@ -107,6 +123,9 @@ private:
         switch (event->type()) {
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
+            if (index == 0 && m_ftp.panel().bConnected
+                && TellWhatTheClipboardCannot(&m_ftp.panel(), key))
+                return true;
             const int keyCode = ShellFormat::VirtualKey(key->key());
             const int shift = ShellFormat::ShiftState(key->modifiers());
             m_pressed[size_t(index)] = key->key();

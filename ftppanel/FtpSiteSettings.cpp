@@ -153,6 +153,9 @@ void FtpBookmarks::lvArray_AfterLabelEdit(
     }
     RegWriteValue(HKEY_CURRENT_USER, key, valueName, newString, false);
     SetItemImage(row, kImageSiteValue);
+    // A site's header shows its host: the new one from now on.
+    if (slot == kHostSlot && Depth(node) == 2)
+        m_panel.lvArray[0]->headerItem()->setText(1, newString);
 }
 
 void FtpBookmarks::RenameRemoteItem(QTreeWidgetItem* row, bool& cancel, QString& newString)

@@ -114,8 +114,9 @@ int ClampViewerBarTop(int wanted, int H)
     return wanted;
 }
 
-std::array<int, 3> ComputeRemoteColumns(int listWidth)
+std::array<int, 3> ComputeRemoteColumns(int listWidth, int dateWidth)
 {
-    const int c = std::max(0, listWidth) / 12;
+    const int c
+        = dateWidth > 0 ? std::max(0, listWidth - dateWidth) / 10 : std::max(0, listWidth) / 12;
     return { 6 * c, c, 3 * c };
 }

@@ -58,4 +58,7 @@ int ClampViewerBarLeft(int wanted, int L0, int W);
 int ClampViewerBarTop(int wanted, int H);
 
 // Remote-list columns of the FTP form: 6c, c and 3c with c = width \ 12.
-std::array<int, 3> ComputeRemoteColumns(int listWidth);
+// With a listing's Date column (`dateWidth`, the width its text needs) the
+// other three share what the date leaves, c = (width - dateWidth) \ 10, so
+// that all four fit the list beside its scroll bar.
+std::array<int, 3> ComputeRemoteColumns(int listWidth, int dateWidth = 0);

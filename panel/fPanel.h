@@ -117,6 +117,8 @@ public:
 
     // FTP form.
     Q_INVOKABLE void fraFTP_Resize(int Index);
+    // The remote list's column widths, from its width inside its scroll bar.
+    void ResizeRemoteColumns();
     void mWorkers_Closed(int WorkerIndex);
     void mWorkers_Status(int WorkerIndex, const QString& sMsg);
     void mWorkers_TransferComplete(int WorkerIndex, const QString& sMsg);

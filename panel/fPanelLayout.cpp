@@ -45,15 +45,7 @@ void fPanel::Form_Resize()
         fraFTP_Resize(1);
         MoveTwips(fraFTP[0], r.list);
         fraFTP_Resize(0);
-        const auto cols = ComputeRemoteColumns(WidthTwips(lvArray[0]));
-        const int last = lvArray[0]->columnCount();
-        if (last > 0) {
-            lvArray[0]->setColumnWidth(0, TwipsToPixels(this, cols[0]));
-            if (last > 1)
-                lvArray[0]->setColumnWidth(1, TwipsToPixels(this, cols[1]));
-            // The last column is the one whose index is the column count.
-            lvArray[0]->setColumnWidth(last - 1, TwipsToPixels(this, cols[2]));
-        }
+        ResizeRemoteColumns();
     } else {
         MoveLeftTwips(fraFTP[1], kOffScreenLeft);
         MoveLeftTwips(fraFTP[0], kOffScreenLeft);
@@ -73,6 +65,36 @@ void fPanel::Form_Resize()
         lblHdr[i]->raise();
     if (m)
         m->SetPanelResizeLock(false);
+}
+
+void fPanel::ResizeRemoteColumns()
+{
+    QTreeWidget* list = lvArray[0];
+    const int last = list->columnCount();
+    if (last <= 0)
+        return;
+    // A listing (Name, Size, Date, Attributes) shows its dates whole.
+    const int datePixels = last == 4
+        ? list->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 12
+        : 0;
+    // Inside the frame and beside the scroll bar.
+    const auto cols = ComputeRemoteColumns(
+        PixelsToTwips(this, list->viewport()->width()), PixelsToTwips(this, datePixels));
+    list->setColumnWidth(0, TwipsToPixels(this, cols[0]));
+    if (last > 1)
+        list->setColumnWidth(1, TwipsToPixels(this, cols[1]));
+    // The last column is the one whose index is the column count.
+    list->setColumnWidth(last - 1, TwipsToPixels(this, cols[2]));
+    if (datePixels > 0) {
+        list->setColumnWidth(2, datePixels);
+        // The header keeps each column as wide as its caption: the name
+        // gives up what that and the rounding took.
+        int others = 0;
+        for (int c = 1; c < last; ++c)
+            others += list->columnWidth(c);
+        if (list->columnWidth(0) + others > list->viewport()->width())
+            list->setColumnWidth(0, list->viewport()->width() - others);
+    }
 }
 
 // --------------------------------------------------------------- splitters

@@ -400,8 +400,8 @@ private:
     void runUpdateCheck(bool automatic);
     std::unique_ptr<class FilterHost> m_filterHost;
     QPointer<QDialog> m_fFilter;
-    // File menu items switched off while an FTP panel is active.
-    QList<QPointer<QAction>> m_fileItemsOff;
+    // File and View items switched off while an FTP panel is active.
+    QList<QPointer<QAction>> m_itemsOff;
     QPointer<QDialog> m_fwb;
     // The Pie Chart command, the Pie menu and the Colours dialog (fCorvanePie.cpp).
     void connectPie();

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
+#include <algorithm>
 
 #include "commands/mMenuItem.h"
 #include "panel/fPanel.h"
@@ -118,29 +119,35 @@ void fCorvane::SetLocalCommandsEnabled(bool on)
 {
     if (!mnuFile || !mnuEdit || mnuEdit->isEnabled() == on)
         return;
-    for (QMenu* menu :
-        { mnuEdit, mnuView, mnuConfigure, mnuCompare, mnuPie, mnuViewer, mnuTools }) {
+    for (QMenu* menu : { mnuEdit, mnuConfigure, mnuCompare, mnuPie, mnuViewer, mnuTools }) {
         if (menu) {
             menu->setEnabled(on);
             menu->menuAction()->setEnabled(on);
         }
     }
-    // The File menu stays open for Filter, which an FTP panel's remote list
-    // follows, and Exit; its other items go with the local commands.
+    // File and View stay open for the items an FTP panel answers: Filter,
+    // which its remote list follows, Exit, and Refresh (F5 on the remote
+    // list); their other items go with the local commands.
     if (!on) {
-        m_fileItemsOff.clear();
-        for (QAction* a : mnuFile->actions()) {
-            if (a != mnuFileFilter && a != mnuFileExit && !a->isSeparator() && a->isEnabled()) {
-                a->setEnabled(false);
-                m_fileItemsOff << a;
+        m_itemsOff.clear();
+        const auto switchOff = [this](QMenu* menu, std::initializer_list<QAction*> kept) {
+            for (QAction* a : menu->actions()) {
+                if (!a->isSeparator() && a->isEnabled()
+                    && std::find(kept.begin(), kept.end(), a) == kept.end()) {
+                    a->setEnabled(false);
+                    m_itemsOff << a;
+                }
             }
-        }
+        };
+        switchOff(mnuFile, { mnuFileFilter, mnuFileExit });
+        if (mnuView)
+            switchOff(mnuView, { mnuViewRefresh });
     } else {
-        for (const QPointer<QAction>& a : std::as_const(m_fileItemsOff)) {
+        for (const QPointer<QAction>& a : std::as_const(m_itemsOff)) {
             if (a)
                 a->setEnabled(true);
         }
-        m_fileItemsOff.clear();
+        m_itemsOff.clear();
     }
     for (const char* key : { "PIE", "PROPRTIES", "VIEWTV", "VIEW", "FIND" }) {
         if (QAction* a = ToolbarButton(0, QString::fromLatin1(key)))

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaEnum>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,8 +40,9 @@ EngineDriver::EngineDriver(const QString& appPath)
         const double t = now();
         const qint64 cpuWait = ThreadCpuWaitNs();
         const double gap = t - m_lastTick;
-        m_longestStall.add(
-            { gap * 1000.0, (gap - double(cpuWait - m_lastCpuWait) / 1e9) * 1000.0 });
+        const double ownMs = (gap - double(cpuWait - m_lastCpuWait) / 1e9) * 1000.0;
+        m_longestStall.add({ gap * 1000.0, ownMs,
+            ownMs > m_longestStall.ownMs ? longestDispatch(m_lastTick, t) : QString() });
         m_lastTick = t;
         m_lastCpuWait = cpuWait;
     });
@@ -219,15 +221,69 @@ double EngineDriver::lastWrittenTime(const QString& path) const
 void EngineDriver::startStallWatch()
 {
     m_longestStall = {};
+    m_dispatches.fill({});
     m_lastTick = now();
     m_lastCpuWait = ThreadCpuWaitNs();
+    QCoreApplication::instance()->installEventFilter(this);
     m_stallTimer->start();
 }
 
 Stall EngineDriver::stopStallWatch()
 {
     m_stallTimer->stop();
+    QCoreApplication::instance()->removeEventFilter(this);
     return m_longestStall;
+}
+
+bool EngineDriver::eventFilter(QObject* watched, QEvent* event)
+{
+    Dispatch& d = m_dispatches[m_nextDispatch];
+    m_nextDispatch = (m_nextDispatch + 1) % m_dispatches.size();
+    d.at = now();
+    d.receiverClass = watched->metaObject()->className();
+    d.parentClass = watched->parent() ? watched->parent()->metaObject()->className() : nullptr;
+    d.receiverName = watched->objectName();
+    d.type = int(event->type());
+    d.logsBefore = m_logs.size();
+    return false;
+}
+
+QString EngineDriver::longestDispatch(double from, double to) const
+{
+    // Events in the order they were handed out: each ran until the next began.
+    const Dispatch* longest = nullptr;
+    double longestSpan = 0, longestEnd = to;
+    qsizetype logsAfter = m_logs.size();
+    for (size_t k = 0; k < m_dispatches.size(); ++k) {
+        const size_t i = (m_nextDispatch + m_dispatches.size() - 1 - k) % m_dispatches.size();
+        const Dispatch& d = m_dispatches[i];
+        if (!d.receiverClass || d.at < from)
+            break;
+        const double end = k == 0 ? to : m_dispatches[(i + 1) % m_dispatches.size()].at;
+        if (end - d.at > longestSpan) {
+            longestSpan = end - d.at;
+            longest = &d;
+            longestEnd = end;
+        }
+    }
+    if (!longest)
+        return QString();
+    QString text = QStringLiteral("%1 ms in the handler of a %2 event for %3")
+                       .arg(longestSpan * 1000.0, 0, 'f', 1)
+                       .arg(QString::fromLatin1(
+                           QMetaEnum::fromType<QEvent::Type>().valueToKey(longest->type)))
+                       .arg(QString::fromLatin1(longest->receiverClass));
+    if (!longest->receiverName.isEmpty())
+        text += QStringLiteral(" '") + longest->receiverName + QLatin1Char('\'');
+    if (longest->parentClass)
+        text += QStringLiteral(" of a ") + QString::fromLatin1(longest->parentClass);
+    for (qsizetype i = longest->logsBefore; i < logsAfter; ++i) {
+        if (m_logs[i].at > longestEnd)
+            break;
+        text += QStringLiteral("; it logged \"w%1.%2\"").arg(m_logs[i].worker).arg(m_logs[i].text);
+        break;
+    }
+    return text;
 }
 
 void EngineDriver::clearCompletions()

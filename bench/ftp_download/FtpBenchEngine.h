@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -63,7 +64,8 @@ public:
     // no pause of the engine's thread can delay.
     double lastWrittenTime(const QString& path) const;
 
-    // The event loop's longest stall from startStallWatch() to stopStallWatch().
+    // The event loop's longest stall from startStallWatch() to stopStallWatch(),
+    // with the event whose handler took the longest part of it.
     void startStallWatch();
     Stall stopStallWatch();
 
@@ -82,8 +84,14 @@ public:
     // Every log line with its time, on stderr (--log: where the time goes).
     void dumpLog() const;
 
+protected:
+    // While the watch runs: notes each event as the loop hands it out.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool workDone() const;
+    // The handler that ran longest between `from` and `to`, described.
+    QString longestDispatch(double from, double to) const;
 
     QString m_appPath;
     std::unique_ptr<CWorkers> m_pool;
@@ -105,6 +113,16 @@ private:
     double m_lastTick = 0;
     qint64 m_lastCpuWait = 0;
     Stall m_longestStall;
+    struct Dispatch {
+        double at = 0;
+        const char* receiverClass = nullptr;
+        const char* parentClass = nullptr;
+        QString receiverName;
+        int type = 0;
+        qsizetype logsBefore = 0;
+    };
+    std::array<Dispatch, 256> m_dispatches {};
+    size_t m_nextDispatch = 0;
 };
 
 } // namespace ftpbench

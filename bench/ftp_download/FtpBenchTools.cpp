@@ -298,6 +298,8 @@ void PrintStall(const Stall& longest)
                 "engine's own, the rest waiting for a CPU (target under %.0f ms: %s)\n",
         longest.ms, longest.ownMs, kStallTargetMs,
         longest.ownMs < kStallTargetMs ? "met" : "not met");
+    if (!longest.cause.isEmpty())
+        std::printf("  its cause: %s\n", qPrintable(longest.cause));
     std::fflush(stdout);
 }
 

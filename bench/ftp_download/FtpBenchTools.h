@@ -90,10 +90,16 @@ void PrintRatio(const char* label, double ratio, double target);
 struct Stall {
     double ms = 0;
     double ownMs = 0;
+    // What ran longest in the engine's own longest stall: the event, its
+    // receiver and the first log line it raised.
+    QString cause;
     void add(const Stall& s)
     {
         ms = std::max(ms, s.ms);
-        ownMs = std::max(ownMs, s.ownMs);
+        if (s.ownMs > ownMs) {
+            ownMs = s.ownMs;
+            cause = s.cause;
+        }
     }
 };
 // Nanoseconds this thread has waited for a CPU while runnable (0 when the

@@ -3,6 +3,7 @@
 // cache file goes, then LIST), and, in the same run, with curl of the folder's
 // address (the same LIST); checks that both listings name every entry once
 // and prints the times, their ratio and the event loop's longest stall.
+// Without --entries it runs a folder of 60,000 entries, then one of 1,000,000.
 //
 // usage: bench_ftp_list [--entries N] [--rounds N] [--active] [--log]
 
@@ -24,7 +25,7 @@
 using namespace ftpbench;
 
 namespace {
-constexpr double kTarget = 0.8;
+constexpr double kTarget = 0.9;
 const QString kRemoteFolder = QStringLiteral("/big");
 
 int Usage()
@@ -39,10 +40,13 @@ bool IsFolder(int i)
     return i % 10 == 9;
 }
 
+// Five digits up to 99,999 entries, seven up to 9,999,999.
+int gNameDigits = 5;
+
 QString EntryName(int i)
 {
-    return IsFolder(i) ? QStringLiteral("dir-%1").arg(i, 5, 10, QLatin1Char('0'))
-                       : QStringLiteral("file-%1.txt").arg(i, 5, 10, QLatin1Char('0'));
+    return IsFolder(i) ? QStringLiteral("dir-%1").arg(i, gNameDigits, 10, QLatin1Char('0'))
+                       : QStringLiteral("file-%1.txt").arg(i, gNameDigits, 10, QLatin1Char('0'));
 }
 
 bool MakeEntries(const QString& folder, int entries, QString* error)
@@ -60,9 +64,9 @@ bool MakeEntries(const QString& folder, int entries, QString* error)
             }
             continue;
         }
+        // Sizes without data: a million files cost inodes, not disk writes.
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(QByteArray(i % 1000, 'x')) != qint64(i % 1000)) {
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(i % 1000)) {
             *error = QStringLiteral("cannot write ") + path;
             return false;
         }
@@ -124,31 +128,14 @@ QStringList ListNames(const QString& path)
     }
     return names;
 }
-} // namespace
 
-int main(int argc, char** argv)
+// One folder of `entries` entries, listed in turns by curl and the engine.
+int RunListing(int entries, int rounds, bool active, bool showLog, const QString& curl)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    bool bad = false;
-    const int entries = int(NumberOption(args, QStringLiteral("entries"), 60000, &bad));
-    const int rounds = int(NumberOption(args, QStringLiteral("rounds"), 3, &bad));
-    const bool active = FlagOption(args, QStringLiteral("active"));
-    const bool showLog = FlagOption(args, QStringLiteral("log"));
-    if (!UnknownOption(args, { QStringLiteral("entries"), QStringLiteral("rounds") },
-            { QStringLiteral("active"), QStringLiteral("log") })
-             .isEmpty())
-        bad = true;
-    if (bad || entries > 99999)
-        return Usage();
+    gNameDigits = entries > 100000 ? 7 : 5;
     int folders = 0;
     for (int i = 0; i < entries; ++i)
         folders += IsFolder(i);
-
-    const QString curl
-        = FindPeerAndServer(QStringLiteral("bench_ftp_list"), QStringLiteral("curl"));
-    if (curl.isEmpty())
-        return 0;
 
     TestEnvironment env;
     if (!env.isValid()) {
@@ -275,5 +262,34 @@ int main(int argc, char** argv)
     PrintStall(longestStall);
     if (showLog)
         engine.dumpLog();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    bool bad = false;
+    const int entries = int(NumberOption(args, QStringLiteral("entries"), 0, &bad));
+    const int rounds = int(NumberOption(args, QStringLiteral("rounds"), 3, &bad));
+    const bool active = FlagOption(args, QStringLiteral("active"));
+    const bool showLog = FlagOption(args, QStringLiteral("log"));
+    if (!UnknownOption(args, { QStringLiteral("entries"), QStringLiteral("rounds") },
+            { QStringLiteral("active"), QStringLiteral("log") })
+             .isEmpty())
+        bad = true;
+    if (bad || entries > 9999999)
+        return Usage();
+    const QString curl
+        = FindPeerAndServer(QStringLiteral("bench_ftp_list"), QStringLiteral("curl"));
+    if (curl.isEmpty())
+        return 0;
+    const QList<int> sizes = entries > 0 ? QList<int> { entries } : QList<int> { 60000, 1000000 };
+    for (const int size : sizes) {
+        if (const int status = RunListing(size, rounds, active, showLog, curl); status != 0)
+            return status;
+    }
     return 0;
 }

@@ -42,9 +42,12 @@ int Usage()
     return 2;
 }
 
+// Three digits up to 999 files, five up to 99,999.
+int gNameDigits = 3;
+
 QString FileName(int i)
 {
-    return QStringLiteral("f%1.bin").arg(i, 3, 10, QLatin1Char('0'));
+    return QStringLiteral("f%1.bin").arg(i, gNameDigits, 10, QLatin1Char('0'));
 }
 
 // The design's paces alone for a run, in seconds: the pool's 500 ms tick
@@ -131,8 +134,9 @@ int main(int argc, char** argv)
                 QStringLiteral("log") })
              .isEmpty())
         bad = true;
-    if (bad || files > 999 || workers > 6)
+    if (bad || files > 99999 || workers > 6)
         return Usage();
+    gNameDigits = files > 999 ? 5 : 3;
     const qint64 fileSize = kib << 10;
     const qint64 total = fileSize * files;
 
@@ -248,7 +252,11 @@ int main(int argc, char** argv)
             }
         }
         // Writing the queue files is the panel's drop, not the engine: the
-        // watch starts once they are written.
+        // watch starts once they are written, and the drop's own time is
+        // printed beside it (one handler in the panel).
+        const double dropMs = (engine.now() - t0) * 1000.0;
+        std::printf(
+            "round %d: the drop wrote %d queue file(s) in %.1f ms\n", round, records, dropMs);
         engine.startStallWatch();
         // The intake takes one queue file per 500 ms tick. A folder record
         // completes when its listing has become one queue file per file.

@@ -11,12 +11,6 @@ namespace {
 
 const QLatin1String kCrLf("\r\n");
 
-// Characters that would break the listing's lines (or look like a break).
-bool breaksLine(char16_t c)
-{
-    return c < 0x20 || c == 0x7F || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 void putDigits(char16_t*& out, int value, int digits)
 {
     for (int i = digits - 1; i >= 0; --i) {
@@ -184,7 +178,7 @@ QString ArchiveCommentText(QByteArrayView bytes)
                 ++i;
             out += kCrLf;
         } else {
-            out += breaksLine(c) ? QChar(u'?') : QChar(c);
+            out += BreaksShownLine(c) ? QChar(u'?') : QChar(c);
         }
     }
     return out;
@@ -193,7 +187,7 @@ QString ArchiveCommentText(QByteArrayView bytes)
 QString ArchiveCleanName(QString name)
 {
     for (QChar& c : name) {
-        if (breaksLine(c.unicode()))
+        if (BreaksShownLine(c.unicode()))
             c = QLatin1Char('?');
     }
     return name;

@@ -29,6 +29,14 @@ QString MakeValidFileName(const QString& text, bool keepDrive)
     return result;
 }
 
+// -------------------------------------------------------------- shown names
+
+bool BreaksShownLine(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029
+        || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 // ------------------------------------------------------------- byte buffers
 
 namespace {

@@ -18,6 +18,14 @@
 // backslash.
 QString MakeValidFileName(const QString& text, bool keepDrive);
 
+// -------------------------------------------------------------- shown names
+
+// A character that breaks the line of a list, tree or listing it is shown in,
+// or turns the text around it: C0 and C1 controls, DEL, the line and
+// paragraph separators, and the bidirectional embeddings, overrides and
+// isolates. Names from outside show such characters as "?" or not at all.
+bool BreaksShownLine(char16_t c);
+
 // ------------------------------------------------------------- byte buffers
 // Texts in buffers are UTF-8; bytes that are not valid UTF-8 are read as
 // Windows-1252 so that old archive names still show.

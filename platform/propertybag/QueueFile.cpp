@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/RenameNoReplace.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/TransferRecord.h"
 
@@ -32,10 +32,31 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 } // namespace
 
 bool MakePrivateFolder(const QString& path)
 {
+    // Asked for at every intake, write and retire: a folder already private
+    // is left alone, as a chmod writes its inode again each time, and that
+    // waits for the journal on a busy disk.
+    struct stat st { };
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && (st.st_mode & 07777) == S_IRWXU)
+        return true;
     if (!QDir().mkpath(path))
         return false;
     return QFile::setPermissions(
@@ -73,8 +94,14 @@ bool ReadQueueFileBytes(const QString& path, QByteArray* file, QString* error)
     // Anyone who can write the waiting folder can put anything there: only a
     // regular file is read (no link, no device, no pipe that would block),
     // and never more than a queue file can hold.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Without an access time: the first read of a new file would write its
+    // inode, and wait for the journal on a busy disk. That needs the file to
+    // be ours; another's is read as usual.
+    const QByteArray name = QFile::encodeName(path);
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(name.constData(), kFlags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(name.constData(), kFlags);
     if (fd < 0)
         return fail(error,
             errno == ELOOP ? QStringLiteral("Queue file is a symbolic link")
@@ -121,6 +148,22 @@ bool ReadQueueFile(const QString& path, QObject& transfer, QString* error)
     return ReadTransferContainer(bytes, transfer, error);
 }
 
+QString RetiredQueueFilePath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return path.left(slash + 1) + QStringLiteral(".done") + path.mid(slash);
+}
+
+bool RetireQueueFile(const QString& path)
+{
+    const QString kept = RetiredQueueFilePath(path);
+    const QString folder = kept.left(kept.lastIndexOf(QLatin1Char('/')));
+    if (MakePrivateFolder(folder)
+        && ::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0)
+        return true;
+    return QFile::remove(path);
+}
+
 QString FreeQueueFileName(const QString& folder, const QString& stem)
 {
     const QDir dir(folder);
@@ -145,19 +188,41 @@ QString WriteQueueFileWithStem(
         fail(error, QStringLiteral("Cannot create ") + folder);
         return {};
     }
-    const QString path = folder + QLatin1Char('/') + FreeQueueFileName(folder, stem);
-    // QSaveFile renames into place, so an intake never sees half a file.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kPrivateFile)) {
-        fail(error, out.errorString());
-        return {};
+    const QByteArray bytes = QueueFileValue(TransferContainerBytes(transfer));
+    // Written beside its name and renamed into place without replacing
+    // anything, so an intake never sees half a file. Not synced: the queue
+    // lasts while the main window is open, and a sync for each file of a drop
+    // held the thread for tens of milliseconds a file on a busy disk.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString path = folder + QLatin1Char('/') + FreeQueueFileName(folder, stem);
+        const QByteArray part = QFile::encodeName(path + QStringLiteral(".part"));
+        const int fd = ::open(part.constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, S_IRUSR | S_IWUSR);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+            return {};
+        }
+        const bool written = writeAll(fd, bytes);
+        const int writeError = errno;
+        if (::close(fd) != 0 || !written) {
+            const int saved = written ? errno : writeError;
+            ::unlink(part.constData());
+            fail(error, QString::fromLocal8Bit(std::strerror(saved)));
+            return {};
+        }
+        const int renamed = RenameNoReplaceAt(AT_FDCWD, part, QFile::encodeName(path));
+        if (renamed == 0)
+            return path;
+        ::unlink(part.constData());
+        if (renamed != EEXIST) {
+            fail(error, QString::fromLocal8Bit(std::strerror(renamed)));
+            return {};
+        }
     }
-    out.write(QueueFileValue(TransferContainerBytes(transfer)));
-    if (!out.commit()) {
-        fail(error, out.errorString());
-        return {};
-    }
-    return path;
+    fail(error, QStringLiteral("No free queue file name in ") + folder);
+    return {};
 }
 
 QString WriteQueueFile(const QString& appPath, const QObject& transfer, int counter, QString* error)

@@ -32,6 +32,16 @@ bool ReadQueueFileBytes(const QString& path, QByteArray* file, QString* error);
 // Reads a queue file into the record; false with a description when it cannot.
 bool ReadQueueFile(const QString& path, QObject& transfer, QString* error);
 
+// Where a finished queue file is kept: "<its folder>/.done/<its name>".
+QString RetiredQueueFilePath(const QString& path);
+// Takes a finished queue file out of the queue at once: moved into the
+// hidden ".done" folder beside it, which goes with the working folders when
+// the main window closes. Deleting the file instead waits for the file
+// system to free its block, for hundreds of milliseconds on a busy disk; a
+// move within the folder does not. A file that cannot be moved is deleted.
+// False when it is still in the queue.
+bool RetireQueueFile(const QString& path);
+
 // A random name in `folder` that is free: stem, "_", six digits, ".Skelvo".
 QString FreeQueueFileName(const QString& folder, const QString& stem);
 

@@ -22,6 +22,7 @@ private slots:
     void texts();
     void numbersAsTheLocaleWritesThem_data();
     void numbersAsTheLocaleWritesThem();
+    void rateFollowsTheLastSecond();
 };
 
 void tst_TransferGauge::texts_data()
@@ -47,6 +48,11 @@ void tst_TransferGauge::texts_data()
         << "0.01";
     QTest::newRow("same instant adds to one entry")
         << qint64(1000000) << QList<Call> { { 8192, 8192, 10 }, { 8192, 16384, 10 } } << true
+        << "977kB t-? 0.0kb/s"
+        << "0"
+        << "0";
+    QTest::newRow("calls within 50 ms add to one entry")
+        << qint64(1000000) << QList<Call> { { 8192, 8192, 10 }, { 8192, 16384, 10.04f } } << true
         << "977kB t-? 0.0kb/s"
         << "0"
         << "0";
@@ -112,6 +118,38 @@ void tst_TransferGauge::numbersAsTheLocaleWritesThem()
                 QLocale().toString(std::round(value * scale) / scale, 'f', places));
         }
     }
+}
+
+// Data arriving in bursts, as at loopback speed: the rate is that of the
+// last second or so, not of the last few bursts, and it follows a change.
+void tst_TransferGauge::rateFollowsTheLastSecond()
+{
+    TransferGauge gauge;
+    const qint64 size = qint64(1) << 40;
+    const qint64 block = 65536;
+    qint64 done = 0;
+    double now = 10;
+    const auto call = [&](double at) {
+        now = at;
+        done += block;
+        gauge.update(block, done, size, block, float(now));
+    };
+    // Ten blocks 0.1 ms apart, then 20 ms with nothing, for two seconds.
+    const double burst = 0.0209;
+    for (int b = 0; b < 96; ++b) {
+        for (int i = 0; i < 10; ++i)
+            call(10 + b * burst + i * 0.0001);
+    }
+    const double fast = 10 * block / burst;
+    QVERIFY2(qAbs(gauge.lastRate() - fast) < fast * 0.05,
+        qPrintable(QStringLiteral("%1 B/s, not %2").arg(gauge.lastRate()).arg(fast)));
+    // Then one block every 100 ms: after two seconds the rate is that one.
+    const double start = now;
+    for (int i = 1; i <= 20; ++i)
+        call(start + i * 0.1);
+    const double slow = block / 0.1;
+    QVERIFY2(qAbs(gauge.lastRate() - slow) < slow * 0.05,
+        qPrintable(QStringLiteral("%1 B/s, not %2").arg(gauge.lastRate()).arg(slow)));
 }
 
 QTEST_GUILESS_MAIN(tst_TransferGauge)

@@ -336,6 +336,11 @@ private slots:
         InsertRawKey(QStringLiteral("Ftp Settings"), QByteArray());
         InsertRawKey(QStringLiteral("Ftp Settings"), QByteArray("Work\\Prod"));
         InsertRawKey(QStringLiteral("Ftp Settings\\Work"), QByteArray("x\\y"));
+        // Names that would break the tree's lines or turn its text around.
+        InsertRawKey(QStringLiteral("Ftp Settings"), QByteArray("next\xC2\x85line"));
+        InsertRawKey(QStringLiteral("Ftp Settings\\Work"), QByteArray("line\xE2\x80\xA8sep"));
+        InsertRawKey(QStringLiteral("Ftp Settings\\Work"), QByteArray("\xE2\x80\xAEtxt.exe"));
+        InsertRawKey(QStringLiteral("Ftp Settings\\Work"), QByteArray("\xE2\x81\xA7isolate"));
         m_panel.reset();
         m_panel = makePanel(QStringLiteral("1"));
         QCOMPARE(ChildTexts(tree(), root()), (QStringList { "Work", "Work2" }));
@@ -423,6 +428,19 @@ private slots:
                                            << ""
                                            << ""
                                            << "";
+        // More than one ":" outside brackets names no host and no port.
+        QTest::newRow("two ports") << "ftp://ftp.example.com:21:22/" << false << ""
+                                   << ""
+                                   << ""
+                                   << "";
+        QTest::newRow("two ports, no scheme") << "ftp.example.com:21:22" << false << ""
+                                              << ""
+                                              << ""
+                                              << "";
+        QTest::newRow("unbracketed v6 host") << "ftp://::1/" << false << ""
+                                             << ""
+                                             << ""
+                                             << "";
     }
     void clipboardAddressPorts()
     {

@@ -116,6 +116,12 @@ private slots:
     {
         QCOMPARE(BookmarkNameFromText(QStringLiteral("a\\b\tc\nd")), QStringLiteral("a_b_c_d"));
         QCOMPARE(BookmarkNameFromText(QString(300, QLatin1Char('x'))).size(), 255);
+        // C1 controls, line and paragraph separators and direction overrides
+        // would break or turn the tree's line.
+        QCOMPARE(BookmarkNameFromText(QStringLiteral("a\u0085b\u2028c\u2029d\u202Ee\u2066f")),
+            QStringLiteral("a_b_c_d_e_f"));
+        QCOMPARE(BookmarkNameFromText(QStringLiteral("caf\u00E9 \u0391")),
+            QStringLiteral("caf\u00E9 \u0391"));
     }
 
     void storedSettingText_data()

@@ -125,6 +125,9 @@ private slots:
         QTest::newRow("backslash") << "a\\b";
         QTest::newRow("empty") << "";
         QTest::newRow("control character") << "a\nb";
+        QTest::newRow("next line (C1)") << "a\u0085b";
+        QTest::newRow("line separator") << "a\u2028b";
+        QTest::newRow("right-to-left override") << "\u202Etxt.exe";
     }
 
     void renameRefusedLeavesTheStore()

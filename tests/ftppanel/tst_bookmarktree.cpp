@@ -429,6 +429,11 @@ private slots:
         QCOMPARE(ItemImage(row), 1);
         if (!node.isEmpty())
             QCOMPARE(Text(DefaultSiteKey(), "43Maximum Workers"), QStringLiteral("3"));
+        // A site's header names the host it has now; the root's stays.
+        QCOMPARE(list()->headerItem()->text(1),
+            node.isEmpty()                       ? QStringLiteral("Default Ftp Site")
+                : label == QLatin1String("HOST") ? stored
+                                                 : QStringLiteral("ftp.mirror.org"));
     }
 
     void passwordIsMaskedAndStoredProtected()

@@ -239,9 +239,11 @@ void tst_FtpPanel::treeColumnLayout()
     QVERIFY2(qAbs(HeightTwips(f->picSpawn) - expected) <= 30,
         qPrintable(QString::number(HeightTwips(f->picSpawn))));
     QCOMPARE(m_panel->tvFTP->geometry().top(), f->picSpawn->geometry().bottom() + 1);
-    // The labels stand side by side at the bottom, in index order.
+    // The labels stand side by side at the top, in index order.
     for (int k = 1; k < 7; ++k)
         QCOMPARE(f->cmdFTP[size_t(k)]->x(), f->cmdFTP[size_t(k - 1)]->geometry().right() + 1);
+    QCOMPARE(f->cmdFTP[0]->y(), 0);
+    QVERIFY(f->fraSpawn[0]->y() > f->cmdFTP[0]->geometry().bottom());
 }
 
 void tst_FtpPanel::listColumnSplit_data()

@@ -2,9 +2,11 @@
 // library against a recording host and a stand-in engine that records what
 // is queued on it; the end-to-end case drives the built engine against a
 // loopback server.
+#include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -118,6 +120,7 @@ private slots:
     void labelEdits();
     void doubleClickOpens();
     void tabRaisesTheOtherSide();
+    void clipboardKeysSayWhatTheyCannot();
     void queueViewDelete();
     void queueViewEnter();
     void againstServer();
@@ -379,6 +382,47 @@ void tst_RemoteListInput::tabRaisesTheOtherSide()
     QTest::keyClick(list(), Qt::Key_Tab);
     QCOMPARE(m_host.active, other.get());
     m_host.visible[0] = nullptr;
+}
+
+// Copy, cut and paste carry no transfers: each says so and leaves the
+// clipboard as it was; nothing is sent or queued.
+void tst_RemoteListInput::clipboardKeysSayWhatTheyCannot()
+{
+    m_panel = ftpPanel(false);
+    pretendConnected();
+    select({ 0, 2 });
+    const QList<QUrl> urls { QUrl::fromLocalFile(m_env->path() + QStringLiteral("/local.txt")) };
+    auto* files = new QMimeData;
+    files->setUrls(urls);
+    QGuiApplication::clipboard()->setMimeData(files);
+    const struct {
+        QKeySequence::StandardKey key;
+        const char* title;
+        const char* says;
+    } keys[] = {
+        { QKeySequence::Copy, "Copy", "drag them onto a local panel" },
+        { QKeySequence::Cut, "Copy", "drag them onto a local panel" },
+        { QKeySequence::Paste, "Paste", "drag them from a local panel onto this list" },
+    };
+    for (const auto& k : keys) {
+        const int before = int(m_prompts->asked.size());
+        QTest::keySequence(list(), QKeySequence(k.key));
+        QCOMPARE(int(m_prompts->asked.size()), before + 1);
+        QCOMPARE(m_prompts->asked.last().title, QString::fromLatin1(k.title));
+        QVERIFY2(m_prompts->asked.last().text.contains(QLatin1String(k.says)),
+            qPrintable(m_prompts->asked.last().text));
+        const QMimeData* now = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(now && now->formats() == QStringList { QStringLiteral("text/uri-list") });
+        QCOMPARE(now->urls(), urls);
+    }
+    QVERIFY(m_engine.commands.isEmpty());
+    QCOMPARE(list()->topLevelItemCount(), 3);
+    QVERIFY(QueueFiles(AppDataFolder(QStringLiteral("FtpTmpB"))).isEmpty());
+    // The settings editor of a panel not connected is no remote folder.
+    m_panel->bConnected = false;
+    const int before = int(m_prompts->asked.size());
+    QTest::keySequence(list(), QKeySequence(QKeySequence::Paste));
+    QCOMPARE(int(m_prompts->asked.size()), before);
 }
 
 void tst_RemoteListInput::queueViewDelete()

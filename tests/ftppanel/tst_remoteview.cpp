@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -126,6 +127,7 @@ private slots:
     void filterChangeRefillsTheList();
     void cacheListingTwiceAddsNoNode();
     void missingCacheLeavesView();
+    void datesShownWholeBesideTheScrollBar();
     void fileNamePattern_data();
     void fileNamePattern();
     void liveEntries();
@@ -417,6 +419,48 @@ void tst_RemoteView::missingCacheLeavesView()
         QString text = QStringLiteral("/x\t") + name;
         form()->FillRemoteListing(text, true);
         QCOMPARE(m_panel->lvArray[0]->topLevelItemCount(), 1);
+    }
+}
+
+// A narrow panel, a listing long enough for a scroll bar, connected twice:
+// every column fits the list beside its scroll bar and each date is whole.
+void tst_RemoteView::datesShownWholeBesideTheScrollBar()
+{
+    m_panel = ftpPanel();
+    m_panel->resize(560, 600);
+    m_panel->Form_Resize();
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    QTreeWidget* list = m_panel->lvArray[0];
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("file%1.bin\t-rw-r--r--\t%2\t2026/12/17 06:47:08").arg(i).arg(i);
+    writeCache(QStringLiteral("Home_"), lines);
+    for (int connection = 1; connection <= 2; ++connection) {
+        SetControlTag(m_panel->tvFTP, QStringLiteral("Ftp Settings\\Home"));
+        form()->sSitePrefix = QStringLiteral("Home");
+        form()->mWorkers_FtpEvent(0, FtpEventConnected, QString());
+        QString text = QStringLiteral("/\tHome_");
+        form()->FillRemoteListing(text, true);
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+        QCOMPARE(list->topLevelItemCount(), 200);
+        int total = 0;
+        for (int c = 0; c < list->columnCount(); ++c)
+            total += list->columnWidth(c);
+        QVERIFY2(total <= list->viewport()->width(),
+            qPrintable(QStringLiteral("connection %1: columns %2 in %3 (%4 %5 %6 %7)")
+                           .arg(connection)
+                           .arg(total)
+                           .arg(list->viewport()->width())
+                           .arg(list->columnWidth(0))
+                           .arg(list->columnWidth(1))
+                           .arg(list->columnWidth(2))
+                           .arg(list->columnWidth(3))));
+        QVERIFY(list->columnWidth(2)
+            > list->fontMetrics().horizontalAdvance(list->topLevelItem(0)->text(2)));
+        // The server goes: the bookmarks come back, with their own columns.
+        form()->mWorkers_Closed(0);
+        QCOMPARE(list->columnCount(), 2);
     }
 }
 

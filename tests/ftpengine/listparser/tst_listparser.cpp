@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <ctime>
 
 #include <memory>
 
@@ -208,6 +209,24 @@ private slots:
         QCOMPARE(FormatListDate(text, on(2026, 6, 20)), expected);
     }
 
+    // A listed time is the server's, not a local one: a time that the local
+    // zone skips (its change to summer time) stays as the server wrote it.
+    void datesAskNoTimeZone()
+    {
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const QString got = FormatListDate(QStringLiteral("Mar 29 2026 02:30"), on(2026, 6, 20));
+        const QString day = FormatListDate(QStringLiteral("Mar 29 2026"), on(2026, 6, 20));
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+        QCOMPARE(got, QStringLiteral("2026/03/29 02:30:00"));
+        QCOMPARE(day, QStringLiteral("2026/03/29 00:00:00"));
+    }
+
     void injectedClock()
     {
         const ListTodayFunction previous = SetListParserToday([]() { return QDate(2030, 2, 1); });
@@ -255,6 +274,33 @@ private slots:
         QCOMPARE(line, QByteArray("def"));
         QVERIFY(!lines.takeLine(line));
         QVERIFY(lines.pending().isEmpty());
+    }
+
+    // Lines shorter and far longer than one arrival, arrivals of every size
+    // from one byte to many lines: the same lines come out, each once.
+    void assemblerAcrossArrivals()
+    {
+        QList<QByteArray> expected;
+        QByteArray listing;
+        for (const int length : { 0, 5, 70000, 3, 200000, 65535, 65536, 1, 131072, 12 }) {
+            QByteArray line(length, 'a' + char(expected.size()));
+            expected << line;
+            listing += line + '\n';
+        }
+        listing += "tail";
+        for (const qsizetype piece : { 1, 7, 4096, 65536, 70001, 300000 }) {
+            ListLineAssembler lines;
+            QList<QByteArray> got;
+            QByteArray line;
+            for (qsizetype at = 0; at < listing.size(); at += piece) {
+                lines.append(listing.mid(at, piece));
+                while (lines.takeLine(line))
+                    got << line;
+            }
+            QCOMPARE(got, expected);
+            QCOMPARE(lines.pending(), QByteArray("tail"));
+            QCOMPARE(lines.pendingSize(), 4);
+        }
     }
 };
 

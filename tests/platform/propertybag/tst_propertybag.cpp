@@ -4,6 +4,10 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/propertybag/PropertyBag.h"
 #include "platform/propertybag/QueueFile.h"
 #include "platform/propertybag/TransferRecord.h"
@@ -56,6 +60,8 @@ private slots:
     void queueFileNames();
     void damagedQueueFile_data();
     void damagedQueueFile();
+    void retiredQueueFileLeavesTheQueue();
+    void queueSurvivesAKillAtAnyPoint();
 };
 
 void tst_PropertyBag::roundTripAndDefaults()
@@ -221,6 +227,118 @@ void tst_PropertyBag::queueFileNames()
     QVERIFY2(platform::ReadQueueFile(path, back, &error), qPrintable(error));
     QCOMPARE(back.SiteKey, siteKey);
     QCOMPARE(back.FileName, r.FileName);
+}
+
+// A finished queue file leaves its folder at once, into the hidden folder
+// beside it; where that cannot be made, it is deleted.
+void tst_PropertyBag::retiredQueueFileLeavesTheQueue()
+{
+    TestEnvironment env;
+    Record r;
+    fillSample(r);
+    const QString path = platform::WriteQueueFile(env.path(), r, 1);
+    QVERIFY(!path.isEmpty());
+    const QString folder = env.path() + QStringLiteral("/FtpTmpB");
+    QVERIFY(platform::RetireQueueFile(path));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(QDir(folder).isEmpty());
+    QCOMPARE(platform::RetiredQueueFilePath(path),
+        folder + QStringLiteral("/.done/") + QFileInfo(path).fileName());
+    QVERIFY(QFileInfo(platform::RetiredQueueFilePath(path)).isFile());
+    QCOMPARE(QFileInfo(folder + QStringLiteral("/.done")).permissions() & 0x7777,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+
+    // No folder can be made where a file has the name: the file goes.
+    QDir(folder + QStringLiteral("/.done")).removeRecursively();
+    QFile blocker(folder + QStringLiteral("/.done"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString second = platform::WriteQueueFile(env.path(), r, 2);
+    QVERIFY(platform::RetireQueueFile(second));
+    QVERIFY(!QFileInfo::exists(second));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+}
+
+// A process that writes and retires queue files is killed at random moments:
+// whatever it had written is in the queue or retired, never both, never gone,
+// and every file the queue shows reads whole.
+void tst_PropertyBag::queueSurvivesAKillAtAnyPoint()
+{
+    TestEnvironment env;
+    const QString app = env.path();
+    const QString queue = app + QStringLiteral("/FtpTmpB");
+    const QString retired = queue + QStringLiteral("/.done");
+    QSet<QString> written, finished; // record names the writer saw done
+    for (int run = 0; run < 12; ++run) {
+        int fds[2];
+        QVERIFY(::pipe(fds) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            Record r;
+            fillSample(r);
+            for (int i = 0;; ++i) {
+                r.FileName = QStringLiteral("r%1_%2").arg(run).arg(i);
+                const QString path = platform::WriteQueueFile(app, r, run * 100000 + i);
+                if (path.isEmpty())
+                    ::_exit(1);
+                QByteArray line = "w" + r.FileName.toLatin1() + '\n';
+                if (::write(fds[1], line.constData(), size_t(line.size())) != line.size())
+                    ::_exit(1);
+                // Every other record stays queued.
+                if (i % 2 == 0 || !platform::RetireQueueFile(path))
+                    continue;
+                line[0] = 'f';
+                if (::write(fds[1], line.constData(), size_t(line.size())) != line.size())
+                    ::_exit(1);
+            }
+        }
+        ::close(fds[1]);
+        QTest::qWait(5 + 7 * run);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QFile reports;
+        QVERIFY(reports.open(fds[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        for (const QByteArray& line : reports.readAll().split('\n')) {
+            if (line.startsWith('w'))
+                written.insert(QString::fromLatin1(line.mid(1)));
+            else if (line.startsWith('f'))
+                finished.insert(QString::fromLatin1(line.mid(1)));
+        }
+    }
+    QVERIFY(written.size() > 12);
+    QVERIFY(!finished.isEmpty());
+
+    const auto recordsIn = [](const QString& folder, QMap<QString, int>* seen) {
+        const QString suffix = QLatin1Char('.') + platform::kQueueExtension;
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            if (!name.endsWith(suffix))
+                continue; // a file being written when the writer died
+            Record back;
+            QString error;
+            QVERIFY2(platform::ReadQueueFile(folder + QLatin1Char('/') + name, back, &error),
+                qPrintable(name + QStringLiteral(": ") + error));
+            ++(*seen)[back.FileName];
+        }
+    };
+    QMap<QString, int> inQueue, inRetired;
+    recordsIn(queue, &inQueue);
+    recordsIn(retired, &inRetired);
+    for (const QString& name : std::as_const(written)) {
+        QVERIFY2(inQueue.value(name) + inRetired.value(name) == 1, qPrintable(name));
+        if (finished.contains(name))
+            QVERIFY2(inRetired.value(name) == 1, qPrintable(name));
+    }
+    // One record at most per run was being written or retired when it died.
+    for (const auto* seen : { &inQueue, &inRetired }) {
+        for (auto it = seen->begin(); it != seen->end(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(it.key()));
+    }
+    QVERIFY(inQueue.size() + inRetired.size() <= written.size() + 12);
 }
 
 void tst_PropertyBag::damagedQueueFile_data()

@@ -1,6 +1,8 @@
-// View > Refresh on the main window with an FTP panel active: the panel's
-// remote list is listed again (F5), not the hidden local list.
+// View > Refresh on the main window with an FTP panel active: the View menu
+// stays open for it, and the panel's remote list is listed again (F5), not
+// the hidden local list.
 #include <QAction>
+#include <QMenu>
 #include <QTest>
 
 #include "ftppanel/FtpPanel.h"
@@ -53,6 +55,13 @@ private slots:
         QVERIFY(p && p->bFtp());
         FtpPanel* f = FtpPanel::Of(*p);
         QVERIFY(f);
+        // View stays open with Refresh; the items for local lists go.
+        QVERIFY(w->mnuView->menuAction()->isEnabled());
+        QVERIFY(w->mnuView->isEnabled());
+        QVERIFY(w->mnuViewRefresh->isEnabled());
+        QVERIFY(!w->mnuViewPieChart->isEnabled());
+        QVERIFY(!w->mnuViewView[3]->isEnabled());
+        QVERIFY(!w->mnuEdit->menuAction()->isEnabled());
         CommandRecorder engine;
         f->workers().attach(&engine);
 
@@ -64,6 +73,13 @@ private slots:
         QCOMPARE(engine.commands, QStringList { QStringLiteral("19  0") });
         p->bConnected = false;
         f->workers().attach(nullptr);
+
+        // A local panel gets every item back.
+        w->activatePanel(gPanels[1]);
+        QVERIFY(!gPanels[1]->bFtp());
+        QVERIFY(w->mnuViewPieChart->isEnabled());
+        QVERIFY(w->mnuViewView[3]->isEnabled());
+        QVERIFY(w->mnuEdit->menuAction()->isEnabled());
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
