@@ -435,12 +435,12 @@ void tst_RemoteView::datesShownWholeBesideTheScrollBar()
     QStringList lines;
     for (int i = 0; i < 200; ++i)
         lines << QStringLiteral("file%1.bin\t-rw-r--r--\t%2\t2026/12/17 06:47:08").arg(i).arg(i);
-    writeCache(QStringLiteral("Home_"), lines);
+    writeCache(homeCache("/"), lines);
     for (int connection = 1; connection <= 2; ++connection) {
         SetControlTag(m_panel->tvFTP, QStringLiteral("Ftp Settings\\Home"));
         form()->sSitePrefix = QStringLiteral("Home");
         form()->mWorkers_FtpEvent(0, FtpEventConnected, QString());
-        QString text = QStringLiteral("/\tHome_");
+        QString text = QStringLiteral("/\t") + homeCache("/");
         form()->FillRemoteListing(text, true);
         QTRY_VERIFY(list->verticalScrollBar()->isVisible());
         QCOMPARE(list->topLevelItemCount(), 200);

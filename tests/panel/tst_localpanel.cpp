@@ -785,9 +785,12 @@ void tst_LocalPanel::ftpActivationSwitchesMenus()
     QVERIFY(ftp && ftp->bFtp());
     m_main->activatePanel(ftp);
     QVERIFY(ftp->bActive());
-    for (QMenu* menu : { m_main->mnuEdit, m_main->mnuView, m_main->mnuConfigure, m_main->mnuCompare,
-             m_main->mnuPie, m_main->mnuViewer, m_main->mnuTools })
+    for (QMenu* menu : { m_main->mnuEdit, m_main->mnuConfigure, m_main->mnuCompare, m_main->mnuPie,
+             m_main->mnuViewer, m_main->mnuTools })
         QVERIFY(!menu->isEnabled());
+    // View keeps Refresh, which the remote list answers.
+    QVERIFY(m_main->mnuView->isEnabled() && m_main->mnuViewRefresh->isEnabled());
+    QVERIFY(!m_main->mnuViewShrinkTypeColumn->isEnabled());
     // File keeps Filter (the remote list filters too) and Exit.
     QVERIFY(m_main->mnuFile->isEnabled());
     QVERIFY(m_main->mnuFileFilter->isEnabled() && m_main->mnuFileExit->isEnabled());
