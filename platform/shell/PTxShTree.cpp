@@ -499,16 +499,22 @@ bool PTxShTree::handleDefaultKey(int vk, int shift)
         run(QStringLiteral("copy"));
     } else if ((vk == Vk::Insert && shift == PTxShList::ShiftMask)
         || (vk == Vk::V && shift == PTxShList::CtrlMask)) {
-        bool cut = false;
-        const QStringList files = ShellVerbs::ClipboardFiles(&cut);
+        const QStringList files = ShellVerbs::ClipboardFiles(nullptr);
         if (!path.isEmpty() && !files.isEmpty()) {
+            // The copy lets events run: the tree may be gone when it ends.
+            QPointer<PTxShTree> self(this);
             QStringList done;
-            ShellVerbs::RunOnPaths(this, QStringLiteral("paste"), { path }, path, &done);
+            const VerbResult pasted
+                = ShellVerbs::RunOnPaths(this, QStringLiteral("paste"), { path }, path, &done);
+            if (!self)
+                return true;
             if (!done.isEmpty()) {
                 Refresh();
                 if (m_list && m_list->Folder()->PathName() == path)
                     m_list->Refresh();
             }
+            if (self)
+                ShellVerbs::Report(this, QStringLiteral("Paste"), pasted);
         }
     } else {
         return false;
