@@ -112,7 +112,13 @@ QString PTxShColumns::Caption(int column) const
 {
     if (column < 0 || column >= Count())
         return QString();
-    return m_list->model()->headers().value(column);
+    return QString::fromLatin1(m_list->model()->columnAt(column)->caption);
+}
+
+int PTxShColumns::IndexOf(ListColumn id) const
+{
+    const int column = m_list->model()->columnOf(id);
+    return column < Count() ? column : -1;
 }
 
 float PTxShColumns::Width(int column) const
