@@ -315,28 +315,32 @@ void PTxShList::fitColumns()
             m_details->resizeColumnToContents(c);
     }
     m_columnsToFit.clear();
-    m_roomPending = true;
     makeRoomForColumns();
 }
 
 void PTxShList::makeRoomForColumns()
 {
     // Every column stands in view: the name gives up room down to a dozen
-    // characters, unless the user gave it its width. A view not shown yet
-    // has no width to go by: this waits until it is shown.
+    // characters, unless the user gave it its width, and takes it back as
+    // the view grows. A view not shown yet has no width to go by: this
+    // waits until it is shown.
     QHeaderView* header = m_details->header();
     const int room = m_details->viewport()->width();
-    if (!m_roomPending || room <= 0 || !m_details->isVisible())
+    if (room <= 0 || !m_details->isVisible())
         return;
-    m_roomPending = false;
-    if (m_columnCaptions.isEmpty() || m_columnsSet.contains(m_columnCaptions.at(0)))
+    if (m_columnCaptions.isEmpty() || m_columnsSet.contains(m_columnCaptions.at(0))) {
+        m_nameOwnWidth = 0;
         return;
+    }
     int others = 0;
     for (int c = 1; c < header->count(); ++c)
         others += header->sectionSize(c);
+    const int own = m_nameOwnWidth > 0 ? m_nameOwnWidth : header->sectionSize(0);
     const int nameMin = 12 * m_details->fontMetrics().averageCharWidth();
-    if (header->sectionSize(0) + others > room)
-        header->resizeSection(0, qMax(nameMin, qMin(header->sectionSize(0), room - others)));
+    const int width = qMax(qMin(nameMin, own), qMin(own, room - others));
+    m_nameOwnWidth = width < own ? own : 0;
+    if (width != header->sectionSize(0))
+        header->resizeSection(0, width);
 }
 
 void PTxShList::changeEvent(QEvent* event)
@@ -350,6 +354,7 @@ void PTxShList::changeEvent(QEvent* event)
         if (!m_columnsSet.contains(m_columnCaptions.at(c)))
             m_columnsToFit.insert(m_columnCaptions.at(c));
     }
+    m_nameOwnWidth = 0;
     m_details->header()->resizeSection(0, nameColumnWidth());
     fitColumns();
 }

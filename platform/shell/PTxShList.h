@@ -296,7 +296,7 @@ private:
     QSet<QString> m_columnsToFit; // captions to fit their content
     QSet<QString> m_columnsSet; // captions given a width through Columns() or by the user
     bool m_headerPressed = false; // a mouse button is down on the header
-    bool m_roomPending = false; // columns were fitted; the name may have to give room
+    int m_nameOwnWidth = 0; // the name's width before it gave up room (0: it gave none)
     friend class PTxShColumns;
     friend class PTxShListItems;
 };

@@ -71,6 +71,7 @@ private slots:
     void columnsFitAndKeepTheirWidths();
     void columnsFitInEveryFolder_data();
     void columnsFitInEveryFolder();
+    void nameTakesBackItsRoom();
     void draggedColumnKeepsItsWidth();
     void listViewShowsWholeNames();
     void doubleClicks();
@@ -868,6 +869,28 @@ void tst_ShList::columnsFitInEveryFolder()
     QVERIFY2(header->sectionPosition(last) + header->sectionSize(last) <= view->viewport()->width(),
         qPrintable(QString::number(header->sectionPosition(last) + header->sectionSize(last))));
     QVERIFY(header->sectionSize(0) >= 12 * view->fontMetrics().averageCharWidth());
+}
+
+void tst_ShList::nameTakesBackItsRoom()
+{
+    // A list first shown narrow (a window still being laid out) and then
+    // widened gives its name column back the room it gave up.
+    writeFile(m_dir + QStringLiteral("/notes.markdown"), QByteArray(4'753'000, 'n'));
+    PTxShList list;
+    list.resize(260, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    QTreeView* view = list.findChild<QTreeView*>();
+    QHeaderView* header = view->header();
+    const int narrow = header->sectionSize(0);
+    QVERIFY(narrow < 260);
+    list.resize(1200, 300);
+    QTRY_COMPARE(
+        header->sectionSize(0), std::max(260, 30 * view->fontMetrics().averageCharWidth()));
+    // Narrow again, and it gives up room again.
+    list.resize(300, 300);
+    QTRY_VERIFY(header->sectionSize(0) < 260);
 }
 
 void tst_ShList::draggedColumnKeepsItsWidth()
