@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -296,14 +297,30 @@ void tst_PropertyBag::queueSurvivesAKillAtAnyPoint()
             }
         }
         ::close(fds[1]);
+        // The kill comes a while after the writer's first retire, so that a
+        // loaded machine cannot kill it before it has done anything.
+        QByteArray reported;
+        const auto readReports = [&](int waitMs) {
+            pollfd ready { fds[0], POLLIN, 0 };
+            if (::poll(&ready, 1, waitMs) <= 0)
+                return false;
+            char buffer[4096];
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n > 0)
+                reported.append(buffer, n);
+            return n > 0;
+        };
+        QDeadlineTimer firstRetire(120000);
+        while (!reported.startsWith('f') && !reported.contains("\nf") && !firstRetire.hasExpired())
+            readReports(100);
         QTest::qWait(5 + 7 * run);
         ::kill(child, SIGKILL);
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFSIGNALED(status));
-        QFile reports;
-        QVERIFY(reports.open(fds[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
-        for (const QByteArray& line : reports.readAll().split('\n')) {
+        while (readReports(0)) { }
+        ::close(fds[0]);
+        for (const QByteArray& line : reported.split('\n')) {
             if (line.startsWith('w'))
                 written.insert(QString::fromLatin1(line.mid(1)));
             else if (line.startsWith('f'))
