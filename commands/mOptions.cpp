@@ -11,6 +11,7 @@
 #include "commands/mMenuItem.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
+#include "platform/shell/PTxShListModel.h"
 
 namespace {
 
@@ -88,19 +89,18 @@ void TypeColumnShrinker::click(QAction* item, const QList<PTxShList*>& lists)
         float width = float(m_w100) * 100;
         if (on) {
             if (first) {
-                // The wide width to come back to, in hundreds; only its low byte is kept.
-                const qint64 w = std::llround(double(columns.Width(2)));
+                // The wide width to come back to, in hundreds; only its low byte
+                // is kept. Read where a folder's Type column stands, in every
+                // view (in My Computer that place holds the total size).
+                const qint64 w = std::llround(
+                    double(columns.Width(PTxShListModel::FolderColumn(ListColumn::Type))));
                 m_w100 = quint8(quint64(w / 100) & 0xFF);
                 first = false;
             }
             width = 300;
         }
-        for (int c = 1; c <= 3; ++c) {
-            if (columns.Caption(c) == QLatin1String("Type")) {
-                columns.setWidth(c, width);
-                break;
-            }
-        }
+        if (const int type = columns.IndexOf(ListColumn::Type); type >= 0)
+            columns.setWidth(type, width);
     }
 }
 

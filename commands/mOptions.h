@@ -32,9 +32,8 @@ int MruAddDelayForIndex(int index);
 // byte) for as long as its window lives.
 class TypeColumnShrinker {
 public:
-    // After a click on the item: gives the first column captioned "Type"
-    // among columns 1 to 3 of every list 300 twips (on) or the remembered
-    // width (off).
+    // After a click on the item: gives the Type column of every list that
+    // shows one 300 twips (on) or the remembered width (off).
     void click(QAction* item, const QList<PTxShList*>& lists);
     quint8 remembered() const { return m_w100; }
 

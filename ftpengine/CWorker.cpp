@@ -53,9 +53,7 @@ void CWorker::setWorkerEvent(CWorkerEvent* relay)
     connect(ws20, &IWinsock::Closed, this, &CWorker::ws20_Close);
     connect(ws20, &IWinsock::SendComplete, this, &CWorker::ws20_SendComplete);
     m_ListLines = std::make_unique<ListLineAssembler>();
-    m_CmdLines.clear();
-    m_CmdNumbers.clear();
-    m_CmdArgs.clear();
+    m_CmdQueue.clear();
     m_PendingReplies.clear();
     m_BlockSize = 8192;
 }
@@ -103,10 +101,16 @@ void CWorker::setParamSlot(int slot, const QString& value)
 {
     if (slot < 0 || slot >= kSlots)
         return;
-    if (slot == SlotTransferType)
+    if (slot == SlotTransferType) {
         setTransferType(value);
-    else
-        m_Param[size_t(slot)] = value;
+        return;
+    }
+    m_Param[size_t(slot)] = value;
+    // The slots that show a state to clients set it when written.
+    if (slot == SlotQuitSent && LeadingNumber(value) != 0)
+        startQuitting();
+    else if (slot == SlotFolderTransfer)
+        setFolderTransfer(!value.isEmpty());
 }
 
 void CWorker::setTransferType(const QString& type)
@@ -137,7 +141,7 @@ void CWorker::SetParam(qint32 lCmd, const QString& sParam)
     if (lCmd < 0 || lCmd >= kSlots)
         return; // addresses no slot
     // A listing whose close is still being handled reads the slots as they were.
-    if (m_ListCloseHeld && !finishListSteps())
+    if (listCloseHeld() && !finishListSteps())
         return;
     if (lCmd == SlotResumeMode) {
         ApplyResumeMode(sParam);
@@ -249,8 +253,137 @@ void CWorker::ReadSiteSettings()
 
     // 4. and 5.
     if (m_WorkerIndex == 0)
-        RaiseWorkerEvent(43, m_Param[SlotMaxWorkers]);
+        RaiseWorkerEvent(WorkerEventMaxWorkers, m_Param[SlotMaxWorkers]);
     ApplyResumeMode(m_Param[SlotResumeMode]);
+}
+
+// ---- states -------------------------------------------------------------
+
+namespace {
+
+// The one way a state changes: logged on the states' debug channel.
+template <typename State>
+bool changeState(qint16 worker, const char* what, State& state, State next)
+{
+    if (next == state)
+        return false;
+    qCDebug(
+        lcWorkerStates, "w%d %s: %s -> %s", int(worker), what, StateName(state), StateName(next));
+    state = next;
+    return true;
+}
+
+} // namespace
+
+void CWorker::setSession(SessionState next)
+{
+    if (m_Session == SessionState::ShutDown)
+        return; // the end is final
+    if (isQuitting() && next != SessionState::ShutDown) {
+        // A QUIT once sent stays sent: only the login's coming still counts.
+        if (next == SessionState::Ready)
+            next = SessionState::Quitting;
+        else if (next == SessionState::Connecting || next == SessionState::AwaitingGreeting
+            || next == SessionState::LoggingIn)
+            next = SessionState::QuittingBeforeLogin;
+        else
+            next = m_Session;
+    }
+    // Clients read slot 8 as "QUIT went out".
+    if (changeState(m_WorkerIndex, "session", m_Session, next) && isQuitting()
+        && LeadingNumber(m_Param[SlotQuitSent]) == 0)
+        m_Param[SlotQuitSent] = QStringLiteral("1");
+}
+
+void CWorker::startQuitting()
+{
+    setSession(loginAwaited() ? SessionState::QuittingBeforeLogin : SessionState::Quitting);
+}
+
+bool CWorker::loginAwaited() const
+{
+    switch (m_Session) {
+    case SessionState::Connecting:
+    case SessionState::AwaitingGreeting:
+    case SessionState::LoggingIn:
+    case SessionState::QuittingBeforeLogin:
+        return true;
+    case SessionState::Closed:
+    case SessionState::Ready:
+    case SessionState::Quitting:
+    case SessionState::ShutDown:
+        return false;
+    }
+    return false;
+}
+
+void CWorker::setListSteps(ListSteps next)
+{
+    changeState(m_WorkerIndex, "listing steps", m_ListSteps, next);
+}
+
+bool CWorker::listStepQueued() const
+{
+    return m_ListSteps == ListSteps::StepQueued || m_ListSteps == ListSteps::StepQueuedCloseHeld;
+}
+
+bool CWorker::listCloseHeld() const
+{
+    return m_ListSteps == ListSteps::CloseHeld || m_ListSteps == ListSteps::StepQueuedCloseHeld;
+}
+
+void CWorker::setListSteps(bool stepQueued, bool closeHeld)
+{
+    if (stepQueued)
+        setListSteps(closeHeld ? ListSteps::StepQueuedCloseHeld : ListSteps::StepQueued);
+    else
+        setListSteps(closeHeld ? ListSteps::CloseHeld : ListSteps::Idle);
+}
+
+void CWorker::setListReply(ListReply next)
+{
+    changeState(m_WorkerIndex, "listing reply", m_ListReply, next);
+}
+
+void CWorker::setDataSide(DataSide next)
+{
+    if (!changeState(m_WorkerIndex, "data side", m_DataSide, next))
+        return;
+    // Clients read slot 62 as "the current record is a folder".
+    if (folderTransfer() && m_Param[SlotFolderTransfer].isEmpty())
+        m_Param[SlotFolderTransfer] = QStringLiteral("1");
+    else if (!folderTransfer())
+        m_Param[SlotFolderTransfer].clear();
+}
+
+void CWorker::setFolderTransfer(bool folder)
+{
+    // A folder's listing uses no ws20: a held close or the last data of a
+    // download cannot be under way beside it.
+    if (folder)
+        setDataSide(DataSide::FolderListing);
+    else if (folderTransfer())
+        setDataSide(DataSide::Plain);
+}
+
+bool CWorker::dataCloseHeld() const
+{
+    return m_DataSide == DataSide::CloseHeld || m_DataSide == DataSide::LastDataCloseHeld;
+}
+
+bool CWorker::endsAfterData() const
+{
+    return m_DataSide == DataSide::LastData || m_DataSide == DataSide::LastDataCloseHeld;
+}
+
+void CWorker::setDataCloseHeld(bool held)
+{
+    if (endsAfterData())
+        setDataSide(held ? DataSide::LastDataCloseHeld : DataSide::LastData);
+    else if (held)
+        setDataSide(DataSide::CloseHeld);
+    else if (dataCloseHeld())
+        setDataSide(DataSide::Plain);
 }
 
 // ---- events -------------------------------------------------------------

@@ -3,12 +3,20 @@
 // command queue and reply automaton, its time-out watch and its current
 // transfer. Made by CWorkers only; reports through the pool's CWorkerEvent.
 //
-// The work is split by concern: CWorker.cpp (set-up, parameters, site
-// settings, events), CWorkerQueue.cpp (commands and dispatch),
-// CWorkerReplies.cpp (reply reader), CWorkerAutomaton.cpp (reply automaton),
-// CWorkerTimeouts.cpp (watch, socket errors, shutdown), CWorkerData.cpp (the
-// control connection's opening and the data connections), CWorkerPauses.cpp
-// (the transfers' pauses, on the worker's own timer).
+// The work is split by concern:
+//   CWorker.cpp           set-up, parameters, site settings, states, events
+//   CWorkerQueue.cpp      commands and dispatch, the transfer set-up
+//   CWorkerReplies.cpp    the control connection's events, the reply reader
+//   CWorkerAutomaton.cpp  the reply automaton, the login and resume steps
+//   CWorkerTimeouts.cpp   the watch, socket errors, shutdown
+//   CWorkerData.cpp       the control connection's opening, the data connections
+//   CWorkerPauses.cpp     the transfers' pauses, on the worker's own timer
+//   CWorkerDownload.cpp   downloads
+//   CWorkerUpload.cpp     uploads
+//   CWorkerFxp.cpp        server-to-server copies
+//   CWorkerListing.cpp    listings, their cache files and child records
+// The states are those of ftpengine/WorkerStates.h, each changed only by its
+// setter below.
 
 #include <QElapsedTimer>
 #include <QList>
@@ -24,9 +32,13 @@
 #include "ftpengine/SkelvoTypes.h"
 #include "ftpengine/TransferGauge.h"
 #include "ftpengine/TypeAText.h"
+#include "ftpengine/WorkerStates.h"
 
 class CIntervalTimer;
 class QFile;
+// The reply automaton's stages and steps (CWorkerAutomaton.cpp).
+enum class ReplyStage : int;
+enum class ReplyStep : int;
 class QTimer;
 class CTransfers;
 class CWorkerEvent;
@@ -78,8 +90,8 @@ public:
     Q_INVOKABLE void tmrwsTimeout_Timer();
 
     // Read-only views for the pool and for tests.
-    const QList<QString>& CmdLines() const { return m_CmdLines; }
-    const QList<qint32>& CmdNumbers() const { return m_CmdNumbers; }
+    QList<QString> CmdLines() const; // the queued lines, as they will be sent
+    QList<qint32> CmdNumbers() const; // their numbers, as queued
     QList<qint32> Pending() const; // awaited replies, as queued
     QString LastArg() const { return m_LastArg; }
     bool Ready() const { return m_Ready; }
@@ -88,7 +100,8 @@ public:
     CIntervalTimer* timeoutTimer() const { return tmrwsTimeout; }
     bool TimeoutArmed() const { return m_TimeoutArmed; }
     qint32 TimeoutTicks() const { return m_TimeoutTicks; }
-    bool isShutDown() const { return m_ShutDown; }
+    SessionState Session() const { return m_Session; }
+    bool isShutDown() const { return m_Session == SessionState::ShutDown; }
     // In one of a transfer's pauses: busy, the shared thread running on.
     bool InPause() const;
     // Stops timers and sockets without raising anything (the pool's teardown).
@@ -105,11 +118,40 @@ public:
     static qint64 FxpStatNumber(const QString& reply, const QString& fileName);
 
 private:
+    struct QueuedCommand {
+        QString line; // verb and argument, as it goes out
+        qint32 number = 0; // negative when not waited for (rapid-fire mode)
+        QString argument;
+    };
     struct PendingReply {
         qint32 number = 0; // as queued: negative when not waited for
         QString argument;
         bool second = false; // the closing reply of a data command
     };
+
+    // The states, each changed only here: the change is logged.
+    void setSession(SessionState next);
+    void setListSteps(ListSteps next);
+    void setListReply(ListReply next);
+    void setDataSide(DataSide next);
+    bool isQuitting() const
+    {
+        return m_Session == SessionState::Quitting
+            || m_Session == SessionState::QuittingBeforeLogin;
+    }
+    void startQuitting(); // QUIT has gone out
+    // From a connection attempt to its login only the login's own commands
+    // go out: anything queued meanwhile waits for the new session.
+    bool loginAwaited() const;
+    bool listStepQueued() const;
+    bool listCloseHeld() const;
+    // The two facts of a listing's steps: a step is posted, its close waits.
+    void setListSteps(bool stepQueued, bool closeHeld);
+    bool folderTransfer() const { return m_DataSide == DataSide::FolderListing; }
+    void setFolderTransfer(bool folder);
+    bool dataCloseHeld() const;
+    void setDataCloseHeld(bool held);
+    bool endsAfterData() const;
 
     // Raise routines: every event carries the worker's own index.
     void RaiseAddToLog(const QString& sMsg, qint32 Colour, int filterIndex);
@@ -175,6 +217,9 @@ private:
     void getFTPPathFromStr(QString& line);
     void reportNewFolder();
     void FTPAutomate(qint32 code, const QString& text, qint32 openCode);
+    // The step of the first row of the automaton's table that fits.
+    ReplyStep replyStep(ReplyStage stage, qint32 command, qint32 code) const;
+    void takeReplyStep(ReplyStep step, qint32 command, qint32 code, const QString& text);
     void loginDone();
     void resumeProbeYes();
     void resumeProbeNo();
@@ -313,7 +358,8 @@ private:
     // says it is whole; one cut short is never kept.
     void listReply(qint32 code);
     void keepListing();
-    void dropListing(const QString& why);
+    // `written`: its cache file is closed already, under m_CacheName.
+    void dropListing(const QString& why, bool written);
     bool acceptDataConnection(IWinsock* socket, qint32 requestId, const QString& label);
 
 public:
@@ -358,15 +404,11 @@ private:
     CIntervalTimer* tmrQueue = nullptr;
     CIntervalTimer* tmrFxp = nullptr;
 
-    QList<QString> m_CmdLines;
-    QList<qint32> m_CmdNumbers;
-    QList<QString> m_CmdArgs; // argument of each queued line, same positions
+    SessionState m_Session = SessionState::Closed;
+    QList<QueuedCommand> m_CmdQueue;
     QList<PendingReply> m_PendingReplies;
     QString m_LastArg;
-    bool m_Ready = false;
-    // From a connection attempt to its login only the login's own commands
-    // go out: anything queued meanwhile waits for the new session.
-    bool m_AwaitingLogin = false;
+    bool m_Ready = false; // the ready flag: the worker may take a transfer
     qint32 m_PacingCountdown = 0;
     std::unique_ptr<CTransfer> m_Transfer;
 
@@ -407,7 +449,7 @@ private:
     bool m_UploadFailed = false; // the last upload ended with its red line
     QTimer* m_PauseTimer = nullptr;
     std::function<void()> m_AfterPause;
-    bool m_CloseHeld = false; // ws20 closed by the peer during a pause
+    DataSide m_DataSide = DataSide::Plain;
     QString m_CacheName;
     enum class FolderCwd { None, Entering, Returning };
     FolderCwd m_FolderCwd = FolderCwd::None; // what the next CWD reply answers
@@ -417,27 +459,18 @@ private:
     QString m_ListOnlyName; // a listing that raises this name's entry alone
     std::unique_ptr<QFile> m_ListFile; // the open cache file of a listing
     qint64 m_ListBytes = 0;
-    enum class ListReply { Awaited, Whole, Failed };
     ListReply m_ListReply = ListReply::Awaited; // the closing reply to this LIST
-    bool m_ListHeld = false; // its cache file is written, its closing reply not come
     QString m_ListFolder; // the folder of the held listing
     std::unique_ptr<ListLineAssembler> m_ListLines;
     // Today and the date order, read when the listing's connection opens.
     ListDateContext m_ListDates;
-    bool m_ListStepQueued = false; // the rest of the lines waits for a later turn
-    // The listing's data connection has closed with lines still waiting: the
-    // close's work follows the last of them, and the control connection's
-    // replies wait until then, so that they come after it as before.
-    bool m_ListCloseHeld = false;
-    bool m_ListCloseControlUp = false; // the control connection was up at that close
+    // While the listing's close is held, the control connection's replies
+    // wait too, so that they come after the close's work as before.
+    ListSteps m_ListSteps = ListSteps::Idle;
+    bool m_ListCloseControlUp = false; // the control connection was up at the held close
     QByteArray m_ListIncoming; // reused for every arrival
     qint32 m_BlockSize = 0;
-    bool m_ShutDown = false;
-    bool m_AwaitingGreeting = false; // connected or connecting, no complete reply yet
     bool m_PasswordUnreadable = false; // the stored password would not unprotect
-    // The control connection closed while a download's data still came: the
-    // worker ends once the data connection has (bounded by the command time-out).
-    bool m_ShutdownAfterData = false;
     bool m_Silent = false;
     QPointer<CWorker> m_Partner;
     bool m_FxpPassive = false; // our PORT was refused: our server listens instead

@@ -20,7 +20,7 @@ void CWorker::FTPConnect()
     }
     // Not idle while (re)connecting: nothing may be taken up before the login.
     SetReady(false);
-    m_AwaitingLogin = true;
+    setSession(SessionState::Connecting);
     // A new session starts in the server's login folder and its default type
     // (A): the type the last session was in must be sent again.
     m_Param[SlotLastType].clear();
@@ -45,11 +45,12 @@ void CWorker::FTPConnect()
     if (self) {
         // The watch runs from the connect: a server that never greets is
         // dropped by the command time-out.
-        m_AwaitingGreeting = started;
+        if (started)
+            setSession(SessionState::AwaitingGreeting);
         tmrwsTimeout->setInterval(1000);
         resetWatch();
     }
-    if (!started && self && !m_ShutDown) {
+    if (!started && self && !isShutDown()) {
         // No host, a bad port: nothing will come of this attempt, so it is
         // sorted like any other socket error instead of waiting for ever.
         const int number = ws21->LastError();
@@ -178,8 +179,7 @@ void CWorker::ftpws20Listen()
 
 void CWorker::dataConnectionStep(qint32 command, qint32 code)
 {
-    const bool transfer
-        = m_TransferKind != TransferKind::None && m_Param[SlotFolderTransfer].isEmpty();
+    const bool transfer = m_TransferKind != TransferKind::None && !folderTransfer();
     const bool plainTransfer
         = m_TransferKind == TransferKind::Download || m_TransferKind == TransferKind::Upload;
     if (transfer && isFxpType()) {
@@ -202,7 +202,7 @@ void CWorker::dataConnectionStep(qint32 command, qint32 code)
                     ws20->Connect();
                 }
             } else if (port == 0) {
-                if (!m_Param[SlotFolderTransfer].isEmpty()) {
+                if (folderTransfer()) {
                     failTransfer(QStringLiteral("No Valid Port")); // a folder's listing
                 } else {
                     RaiseAddToLog(QStringLiteral("No Valid Port"), LogColour::Orange);
@@ -216,7 +216,7 @@ void CWorker::dataConnectionStep(qint32 command, qint32 code)
             return;
         }
         // Refused: the download, upload or listing ends.
-        if (plainTransfer || !m_Param[SlotFolderTransfer].isEmpty()) {
+        if (plainTransfer || folderTransfer()) {
             endRefusedTransfer();
         } else if (m_TransferKind == TransferKind::None) {
             RaiseAddToLog(QStringLiteral("List failed: ") + m_ReplyLine, LogColour::Red);
@@ -308,7 +308,7 @@ void CWorker::listRefused(bool afterUpload)
     closeListFile();
     m_Param[SlotListArgument].clear();
     m_ListOnlyName.clear();
-    if (!m_Param[SlotFolderTransfer].isEmpty()) {
+    if (folderTransfer()) {
         RaiseAddToLog(QStringLiteral("List failed."), LogColour::Orange);
         endRefusedTransfer();
     } else if (afterUpload) {

@@ -152,7 +152,7 @@ void CWorker::ftpTransfer()
     const bool fxp
         = m_TransferKind == TransferKind::FxpRetr || m_TransferKind == TransferKind::FxpStor;
     // A partner busy with a transfer of its own would have it overwritten.
-    if (fxp && m_Partner && !m_Partner->m_ShutDown
+    if (fxp && m_Partner && !m_Partner->isShutDown()
         && m_Partner->m_TransferKind == TransferKind::None) {
         fxpStart();
         return;
@@ -466,7 +466,7 @@ void CWorker::handleDataPieces()
 void CWorker::ws20_Close()
 {
     if (InPause()) {
-        m_CloseHeld = true; // after the data still waiting, when the pause is over
+        setDataCloseHeld(true); // after the data still waiting, when the pause is over
         return;
     }
     if (uploadCut())
@@ -509,7 +509,7 @@ void CWorker::ws20_CloseDone()
         }
         completeQueueFile();
     }
-    if (m_ShutdownAfterData) {
+    if (endsAfterData()) {
         ShutdownWorker(); // its control connection is gone
         return;
     }

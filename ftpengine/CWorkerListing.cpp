@@ -115,7 +115,7 @@ void CWorker::handleListLine(const QByteArray& bytes)
         return;
     }
     const QString entry = getListFileInfo(text, m_ListDates);
-    if (!m_Param[SlotFolderTransfer].isEmpty() && !m_Param[SlotBatch].isEmpty()) {
+    if (folderTransfer() && !m_Param[SlotBatch].isEmpty()) {
         createBatchFile(entry);
         return;
     }
@@ -166,7 +166,7 @@ void CWorker::ws20List_DataArrival(qint64 bytesTotal)
         m_ListLines->append(std::move(m_ListIncoming));
         // Lines are handled in steps of their own, never inside the arrival:
         // a step here and one of the queue in the same loop turn would add up.
-        if (!m_ListStepQueued)
+        if (!listStepQueued())
             queueListStep();
     }
     resetWatch();
@@ -174,18 +174,18 @@ void CWorker::ws20List_DataArrival(qint64 bytesTotal)
 
 void CWorker::queueListStep()
 {
-    m_ListStepQueued = true;
+    setListSteps(true, listCloseHeld());
     QMetaObject::invokeMethod(
         this,
         [this] {
-            m_ListStepQueued = false;
-            if (m_ShutDown)
+            setListSteps(false, listCloseHeld());
+            if (isShutDown())
                 return;
             const QPointer<CWorker> self(this);
-            const bool closeHeld = m_ListCloseHeld;
+            const bool closeHeld = listCloseHeld();
             if (takeListLines())
                 resetWatch();
-            if (self && closeHeld && !m_ListCloseHeld)
+            if (self && closeHeld && !listCloseHeld())
                 releaseHeldReplies();
         },
         Qt::QueuedConnection);
@@ -209,40 +209,40 @@ bool CWorker::takeListLines(bool atOnce)
             return false;
         }
         handleListLine(line);
-        if (!self || m_ShutDown)
+        if (!self || isShutDown())
             return false;
     }
     if (m_ListLines->pendingSize() > kMaxListLine) {
         listLineTooLong();
         return false;
     }
-    if (m_ListCloseHeld) {
-        m_ListCloseHeld = false;
+    if (listCloseHeld()) {
+        setListSteps(listStepQueued(), false);
         listClosed(m_ListCloseControlUp);
-        return self && !m_ShutDown;
+        return self && !isShutDown();
     }
     return true;
 }
 
 bool CWorker::finishListSteps()
 {
-    if (!m_ListCloseHeld)
-        return !m_ShutDown;
+    if (!listCloseHeld())
+        return !isShutDown();
     if (m_Silent) {
         // The pool's teardown: what it took goes back to the queue as it is.
-        m_ListCloseHeld = false;
-        return !m_ShutDown;
+        setListSteps(listStepQueued(), false);
+        return !isShutDown();
     }
     const QPointer<CWorker> self(this);
     takeListLines(true);
-    if (self && !m_ShutDown)
+    if (self && !isShutDown())
         releaseHeldReplies();
-    return self && !m_ShutDown;
+    return self && !isShutDown();
 }
 
 void CWorker::releaseHeldReplies()
 {
-    if (!m_ShutDown && ws21 && ws21->BytesReceived() > 0)
+    if (!isShutDown() && ws21 && ws21->BytesReceived() > 0)
         ws21_DataArrival(ws21->BytesReceived());
 }
 
@@ -252,7 +252,7 @@ void CWorker::listLineTooLong()
             + QString::number(kMaxListLine)
             + QStringLiteral(" bytes: protocol error, the listing is dropped"),
         LogColour::Red);
-    m_ListCloseHeld = false; // nothing of its close is left to do
+    setListSteps(listStepQueued(), false); // nothing of its close is left to do
     if (ws20List->State() != SckClosed)
         ws20List->Close();
     m_ListLines->clear();
@@ -265,7 +265,7 @@ void CWorker::listLineTooLong()
     }
     m_Param[SlotListArgument].clear();
     RaiseStatus(QStringLiteral("Idle"));
-    if (!m_Param[SlotFolderTransfer].isEmpty()) {
+    if (folderTransfer()) {
         failTransfer(QStringLiteral("List failed."));
         return;
     }
@@ -280,7 +280,7 @@ void CWorker::listFolderByCwd(const QString& folder)
     m_ReturnDir = m_ServerDir != folder ? m_ServerDir : QString();
     m_FolderCwd = FolderCwd::Entering;
     // Waiting in both modes: nothing may reach the server before it is in.
-    const qsizetype from = m_CmdLines.size();
+    const qsizetype from = m_CmdQueue.size();
     queueLine(CmdCwd, CmdCwd, QStringLiteral("CWD"), folder);
     toFrontOfQueue(from);
     SetReady(false);
@@ -314,7 +314,7 @@ void CWorker::folderCwdReply(qint32 code)
     m_ServerDir = entered ? m_EnterDir : QString();
     // The listing goes before anything queued meanwhile, so that the server
     // is still in the folder when it comes.
-    const qsizetype from = m_CmdLines.size();
+    const qsizetype from = m_CmdQueue.size();
     if (entered)
         queueListing(QString());
     else
@@ -355,7 +355,7 @@ void CWorker::folderNotEntered()
     const bool written = writeChildRecord(child, false);
     completeQueueFile();
     setTransferType(QString());
-    m_Param[SlotFolderTransfer].clear();
+    setFolderTransfer(false);
     if (!written)
         RaiseAddToLog(QStringLiteral("Transfer failed: ") + DisplayServerText(path)
                 + QStringLiteral(" : not queued as a file"),
@@ -433,35 +433,36 @@ void CWorker::listReply(qint32 code)
 {
     if (code < 200)
         return; // the data follows
+    const bool held = m_ListReply == ListReply::HeldForReply;
     if (code < 300) {
-        m_ListReply = ListReply::Whole;
-        if (m_ListHeld)
+        setListReply(ListReply::Whole);
+        if (held)
             keepListing();
         return;
     }
-    m_ListReply = ListReply::Failed;
     // Refused at once, it is no listing at all (listRefused); cut later,
     // what came of it is no listing of the folder.
-    if (m_ListHeld)
-        dropListing(m_ReplyLine);
+    if (held)
+        dropListing(m_ReplyLine, true);
+    setListReply(ListReply::Failed);
 }
 
 void CWorker::keepListing()
 {
-    m_ListHeld = false;
     RaiseFtpEvent(FtpEventListDone, m_ListFolder + QLatin1Char('\t') + m_CacheName);
 }
 
-void CWorker::dropListing(const QString& why)
+void CWorker::dropListing(const QString& why, bool written)
 {
     QString path;
     if (m_ListFile) {
         path = m_ListFile->fileName();
         closeListFile();
-    } else if (m_ListHeld && !m_AppPath.isEmpty() && !m_CacheName.isEmpty()) {
+    } else if (written && !m_AppPath.isEmpty() && !m_CacheName.isEmpty()) {
         path = m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName;
     }
-    m_ListHeld = false;
+    if (m_ListReply == ListReply::HeldForReply)
+        setListReply(ListReply::Awaited);
     if (path.isEmpty())
         return;
     QFile::remove(path);
@@ -485,10 +486,10 @@ void CWorker::ws20List_Close()
             + QString::number(ws20List->RemotePort()) + QStringLiteral(") has closed."),
         LogColour::White);
     const bool controlUp = ws21 && ws21->State() == SckConnected;
-    if (m_ListStepQueued) {
+    if (listStepQueued()) {
         // Lines still waiting come first, in their steps; the rest of the
         // close follows the last of them.
-        m_ListCloseHeld = true;
+        setListSteps(true, true);
         m_ListCloseControlUp = controlUp;
         return;
     }
@@ -506,7 +507,7 @@ void CWorker::listClosed(bool controlUp)
             return;
         }
         handleListLine(line);
-        if (!self || m_ShutDown)
+        if (!self || isShutDown())
             return;
     }
     // A last line without its line feed is an entry all the same.
@@ -520,7 +521,7 @@ void CWorker::listClosed(bool controlUp)
             QStringLiteral("List port ") + m_Param[SlotDataPort] + QStringLiteral(" closed."),
             LogColour::White);
     }
-    if (!m_ListFile && m_Param[SlotListArgument].isEmpty() && m_Param[SlotFolderTransfer].isEmpty()
+    if (!m_ListFile && m_Param[SlotListArgument].isEmpty() && !folderTransfer()
         && m_ListOnlyName.isEmpty() && !m_AppPath.isEmpty()) {
         // An empty folder is a listing too: without its (empty) cache file the
         // client would go on showing the folder it listed before.
@@ -535,13 +536,15 @@ void CWorker::listClosed(bool controlUp)
     if (m_ListFile) {
         closeListFile();
         m_ListFolder = m_Param[SlotCurrentDir];
-        m_ListHeld = true;
-        if (m_ListReply == ListReply::Whole)
+        if (m_ListReply == ListReply::Whole) {
             keepListing();
-        else if (m_ListReply == ListReply::Failed || !controlUp)
-            dropListing(QStringLiteral("the server did not confirm it"));
+        } else if (m_ListReply == ListReply::Failed || !controlUp) {
+            dropListing(QStringLiteral("the server did not confirm it"), true);
+        } else {
+            setListReply(ListReply::HeldForReply);
+        }
     } else if (!m_Param[SlotRemotePath].isEmpty() && !m_Param[SlotBatch].isEmpty()
-        && !m_Param[SlotFolderTransfer].isEmpty()) {
+        && folderTransfer()) {
         // The listing of a folder transfer has ended; the local folder is
         // there also when it lists nothing.
         if (m_TransferKind == TransferKind::Download)

@@ -38,11 +38,11 @@ void CWorker::pauseOver()
 {
     std::function<void()> then = std::move(m_AfterPause);
     m_AfterPause = nullptr;
-    if (m_ShutDown || !then)
+    if (isShutDown() || !then)
         return;
     const QPointer<CWorker> self(this);
     then();
-    if (self && !m_ShutDown && !InPause())
+    if (self && !isShutDown() && !InPause())
         releaseHeldEvents();
 }
 
@@ -52,7 +52,7 @@ void CWorker::finishPause()
     // would have had the pause been a sleep: a transfer handed over
     // completely still reports its end and its queue file goes.
     const QPointer<CWorker> self(this);
-    while (self && !m_ShutDown && InPause()) {
+    while (self && !isShutDown() && InPause()) {
         m_PauseTimer->stop();
         pauseOver();
     }
@@ -63,7 +63,7 @@ void CWorker::cancelPause()
     if (m_PauseTimer)
         m_PauseTimer->stop();
     m_AfterPause = nullptr;
-    m_CloseHeld = false;
+    setDataCloseHeld(false);
     m_DataIncoming.resize(0);
     m_DataDone = 0;
 }
@@ -74,9 +74,9 @@ void CWorker::releaseHeldEvents()
     // In the order the socket raised them: its data, then its close.
     if (ws20->BytesReceived() > 0)
         ws20_DataArrival(ws20->BytesReceived());
-    if (!self || m_ShutDown || InPause() || !m_CloseHeld)
+    if (!self || isShutDown() || InPause() || !dataCloseHeld())
         return;
-    m_CloseHeld = false;
+    setDataCloseHeld(false);
     if (ws20->State() != SckClosed) // closed by the peer or cut, not by the transfer itself
         ws20_Close();
 }

@@ -91,6 +91,22 @@ const QByteArray kCrLf = QByteArrayLiteral("\r\n");
 
 } // namespace
 
+QList<QString> CWorker::CmdLines() const
+{
+    QList<QString> out;
+    for (const QueuedCommand& q : m_CmdQueue)
+        out.append(q.line);
+    return out;
+}
+
+QList<qint32> CWorker::CmdNumbers() const
+{
+    QList<qint32> out;
+    for (const QueuedCommand& q : m_CmdQueue)
+        out.append(q.number);
+    return out;
+}
+
 QList<qint32> CWorker::Pending() const
 {
     QList<qint32> out;
@@ -125,7 +141,8 @@ QString CWorker::TransferListArgument() const
 
 void CWorker::SetReady(bool flag)
 {
-    m_Ready = ParamNumber(SlotQuitSent) == 0 ? flag : false;
+    // Once QUIT has gone out the worker is never ready again.
+    m_Ready = flag && !isQuitting() && !isShutDown();
 }
 
 bool CWorker::IsWorkerIdle() const
@@ -134,7 +151,7 @@ bool CWorker::IsWorkerIdle() const
         = (!ws20 || ws20->State() == SckClosed) && (!ws20List || ws20List->State() == SckClosed);
     // A reply during a pause may set m_Ready: the pause still ends the
     // transfer before the worker takes the next one.
-    return dataClosed && m_CmdNumbers.isEmpty() && m_PendingReplies.isEmpty() && m_Ready
+    return dataClosed && m_CmdQueue.isEmpty() && m_PendingReplies.isEmpty() && m_Ready
         && !InPause();
 }
 
@@ -160,9 +177,7 @@ void CWorker::PopPendingReply()
 
 void CWorker::ClearCommandQueues()
 {
-    m_CmdLines.clear();
-    m_CmdNumbers.clear();
-    m_CmdArgs.clear();
+    m_CmdQueue.clear();
     m_PendingReplies.clear();
     m_LastArg.clear();
 }
@@ -178,22 +193,17 @@ void CWorker::queueLine(qint32 number, qint32 signedNumber, const QString& verb,
     Q_UNUSED(number);
     if (verb.isEmpty())
         return;
-    m_CmdLines.append(arg.isEmpty() ? verb : verb + QLatin1Char(' ') + arg);
-    m_CmdNumbers.append(signedNumber);
-    m_CmdArgs.append(arg);
+    m_CmdQueue.append({ arg.isEmpty() ? verb : verb + QLatin1Char(' ') + arg, signedNumber, arg });
 }
 
 bool CWorker::takeQueued(qint32 command, QString* argument)
 {
-    for (qsizetype k = 0; k < m_CmdNumbers.size(); ++k) {
-        if (qAbs(m_CmdNumbers[k]) != command)
+    for (qsizetype k = 0; k < m_CmdQueue.size(); ++k) {
+        if (qAbs(m_CmdQueue[k].number) != command)
             continue;
         if (argument)
-            *argument = m_CmdArgs.value(k);
-        m_CmdLines.removeAt(k);
-        m_CmdNumbers.removeAt(k);
-        if (k < m_CmdArgs.size())
-            m_CmdArgs.removeAt(k);
+            *argument = m_CmdQueue[k].argument;
+        m_CmdQueue.removeAt(k);
         return true;
     }
     return false;
@@ -234,7 +244,7 @@ QString CWorker::portArgument() const
 qint32 CWorker::ftpCmd(qint32 lCmd, const QString& sParamIn)
 {
     // A listing whose close is still being handled came first.
-    if (m_ListCloseHeld && !finishListSteps())
+    if (listCloseHeld() && !finishListSteps())
         return lCmd;
     const qint32 a = lCmd < 0 ? -lCmd : lCmd;
     if (a != CmdKeepAlive)
@@ -347,8 +357,8 @@ qint32 CWorker::ftpCmd(qint32 lCmd, const QString& sParamIn)
 void CWorker::cmdQuit()
 {
     ReportBrowseDirChange(true);
-    if (m_Param[SlotQuitSent].isEmpty() && ws21 && ws21->State() == SckConnected) {
-        m_Param[SlotQuitSent] = QStringLiteral("1");
+    if (!isQuitting() && ws21 && ws21->State() == SckConnected) {
+        startQuitting();
         sendImmediate(QByteArrayLiteral("QUIT") + kCrLf);
         SetReady(false);
         RaiseAddToLog(QStringLiteral("8.QUIT"), LogColour::Green);
@@ -388,8 +398,7 @@ void CWorker::cmdList(const QString& sParam)
 void CWorker::queueListing(const QString& argument)
 {
     ftpCmd(CmdType, QString());
-    m_ListReply = ListReply::Awaited;
-    m_ListHeld = false;
+    setListReply(ListReply::Awaited);
     // A waiting command: positive in both modes. It follows PORT or PASV,
     // once the listing socket is ready for them.
     ftpws20ListListen(
@@ -398,13 +407,8 @@ void CWorker::queueListing(const QString& argument)
 
 void CWorker::toFrontOfQueue(qsizetype from)
 {
-    const auto rotate = [from](auto& list) {
-        if (from > 0 && from < list.size())
-            std::rotate(list.begin(), list.begin() + from, list.end());
-    };
-    rotate(m_CmdLines);
-    rotate(m_CmdNumbers);
-    rotate(m_CmdArgs);
+    if (from > 0 && from < m_CmdQueue.size())
+        std::rotate(m_CmdQueue.begin(), m_CmdQueue.begin() + from, m_CmdQueue.end());
 }
 
 int CWorker::makeFolderLevels(QString& folder)
@@ -438,9 +442,10 @@ void CWorker::cmdSize(QString sParam)
 
 void CWorker::SendQueuedCommand(QByteArray& toSend, qsizetype k)
 {
-    const QString line = m_CmdLines[k];
-    const qint32 number = m_CmdNumbers[k];
-    const QString arg = m_CmdArgs.value(k);
+    const QueuedCommand queued = m_CmdQueue.takeAt(k);
+    const QString& line = queued.line;
+    const qint32 number = queued.number;
+    const QString& arg = queued.argument;
     // The listing that follows is read as the LIST was queued: a client may
     // have cleared the argument's slot since.
     if (qAbs(number) == CmdList)
@@ -452,24 +457,20 @@ void CWorker::SendQueuedCommand(QByteArray& toSend, qsizetype k)
         number >= 0 ? LogColour::Magenta : LogColour::Green);
     if (repliesOf(number) == 2)
         m_PendingReplies.append({ number, arg, true });
-    m_CmdLines.removeAt(k);
-    m_CmdNumbers.removeAt(k);
-    if (k < m_CmdArgs.size())
-        m_CmdArgs.removeAt(k);
 }
 
 qsizetype CWorker::nextSendable() const
 {
-    if (m_CmdLines.isEmpty())
+    if (m_CmdQueue.isEmpty())
         return -1;
-    if (!m_AwaitingLogin)
+    if (!loginAwaited())
         return 0;
     // Lines sent on a closed connection would be lost and their replies
     // awaited for ever; before the login the server would refuse them.
     if (!ws21 || ws21->State() != SckConnected)
         return -1;
-    for (qsizetype k = 0; k < m_CmdNumbers.size(); ++k) {
-        const qint32 a = qAbs(m_CmdNumbers[k]);
+    for (qsizetype k = 0; k < m_CmdQueue.size(); ++k) {
+        const qint32 a = qAbs(m_CmdQueue[k].number);
         if (a == CmdUser || a == CmdPass || a == CmdAcct || a == CmdUserAgain)
             return k;
     }
@@ -478,17 +479,17 @@ qsizetype CWorker::nextSendable() const
 
 void CWorker::tmrQueue_Timer()
 {
-    if (m_ShutDown)
+    if (isShutDown())
         return;
-    const qsizetype n = m_CmdLines.size();
+    const qsizetype n = m_CmdQueue.size();
     QByteArray toSend;
     QStringList shown; // what the status shows: the password masked
     const auto send = [&](qsizetype k) {
-        shown.append(maskPassword(m_CmdNumbers[k], m_CmdLines[k]));
+        shown.append(maskPassword(m_CmdQueue[k].number, m_CmdQueue[k].line));
         SendQueuedCommand(toSend, k);
     };
     bool waitingForReply = false;
-    for (qsizetype i = 0; i < n && !m_CmdLines.isEmpty(); ++i) {
+    for (qsizetype i = 0; i < n && !m_CmdQueue.isEmpty(); ++i) {
         if (!m_PendingReplies.isEmpty() && m_PendingReplies.first().number > 0) {
             waitingForReply = true;
             break;
@@ -504,8 +505,8 @@ void CWorker::tmrQueue_Timer()
         m_PacingCountdown = LeadingInt(m_Param[SlotRapidFire]);
     }
     if (waitingForReply) {
-        for (qsizetype k = 0; k < m_CmdNumbers.size();) {
-            if (m_CmdNumbers[k] == CmdAbor || m_CmdNumbers[k] == -CmdAbor)
+        for (qsizetype k = 0; k < m_CmdQueue.size();) {
+            if (m_CmdQueue[k].number == CmdAbor || m_CmdQueue[k].number == -CmdAbor)
                 send(k);
             else
                 ++k;
@@ -520,7 +521,7 @@ void CWorker::tmrQueue_Timer()
     }
 
     // Transfer pick-up.
-    if (m_ShutDown || !IsWorkerIdle())
+    if (isShutDown() || !IsWorkerIdle())
         return;
     const double maxWorkers = ParamNumber(SlotMaxWorkers);
     if (m_WorkerIndex != 0 || maxWorkers == 0) {
@@ -554,7 +555,7 @@ void CWorker::setUpTransfer(std::unique_ptr<CTransfer> t)
     m_Param[SlotFileDate] = t->FileDate();
     const QString remoteFile = ToFtpPath(t->RemotePath()) + QLatin1Char('/') + t->FileName();
     if (t->FileName() != QLatin1String("*")) {
-        m_Param[SlotFolderTransfer].clear();
+        setFolderTransfer(false);
         switch (m_TransferKind) {
         case TransferKind::Download:
             m_Param[SlotRetrPath] = remoteFile;
@@ -603,7 +604,7 @@ void CWorker::setUpTransfer(std::unique_ptr<CTransfer> t)
     }
     // A whole folder: its listing becomes child queue files.
     m_Param[SlotFilePath] = t->FilePath();
-    m_Param[SlotFolderTransfer] = QStringLiteral("1");
+    setFolderTransfer(true);
     m_Param[SlotRetrPath].clear();
     m_Param[SlotStorPath].clear();
     m_Param[SlotFxpPairing] = m_TransferKind == TransferKind::FxpRetr ? t->FilePath() : QString();

@@ -1,6 +1,6 @@
 // Control connection events and the reply reader: cuts arrivals into reply
-// lines, follows multi-line replies, handles 211, 227 and 257 itself and hands
-// each complete reply to the automaton.
+// lines, follows multi-line replies, hands each line to the automaton's line
+// steps and each complete reply to the automaton; the folder of a 257.
 #include "ftpengine/CWorker.h"
 
 #include <QFile>
@@ -46,7 +46,7 @@ void CWorker::ws21_Connect()
 void CWorker::ws21_DataArrival(qint64)
 {
     // After a listing's close that waits for its lines: read once it is done.
-    if (m_ListCloseHeld)
+    if (listCloseHeld())
         return;
     const QPointer<CWorker> self(this);
     ws21->GetData(m_Incoming);
@@ -70,16 +70,17 @@ void CWorker::ws21_DataArrival(qint64)
         }
         if (code != 0 && m_OpenMultiLineCode == 0) {
             replyEnded = true;
-            m_AwaitingGreeting = false;
+            if (m_Session == SessionState::AwaitingGreeting)
+                setSession(SessionState::LoggingIn);
         }
         m_ReplyLine = line;
         QString handled = line;
         handleReplyLine(code, handled);
-        if (!self || m_ShutDown)
+        if (!self || isShutDown())
             return;
         if (code != 0 && m_OpenMultiLineCode == 0)
             FTPAutomate(code, line.mid(3), m_OpenMultiLineCode);
-        if (!self || m_ShutDown)
+        if (!self || isShutDown())
             return;
     }
     m_ReceiveBuffer.remove(0, start); // text without CR LF waits for more
@@ -109,40 +110,6 @@ void CWorker::replyLineTooLong()
     m_OpenMultiLineCode = 0;
     ws21->Close();
     HandleSocketError(WinsockError::ConnectionAborted);
-}
-
-void CWorker::handleReplyLine(qint32& code, QString& line)
-{
-    const QString logged = QString::number(PendingCommand()) + QLatin1Char('.') + line;
-    if (code == 211) {
-        code = 0;
-        if (m_TransferPos == 0)
-            RaiseAddToLog(logged, LogColour::DarkGreen);
-        return;
-    }
-    if (code != 0 && code == m_OpenMultiLineCode) {
-        // The opening line of a multi-line reply: logged, handled at its end.
-        code = 0;
-        RaiseAddToLog(logged, LogColour::DarkGreen);
-        return;
-    }
-    if (code == 257) {
-        RaiseAddToLog(logged, LogColour::DarkGreen);
-        if (PendingCommand() == CmdMkd)
-            reportNewFolder();
-        else
-            getFTPPathFromStr(line);
-        return;
-    }
-    if (code == 227) {
-        RaiseAddToLog(logged + m_Param[SlotDataPort], LogColour::DarkGreen);
-        m_Param[SlotDataPort] = QString::number(getPort(line));
-        return;
-    }
-    RaiseAddToLog(logged, LogColour::DarkGreen);
-    // The lines inside a status reply during a copy carry its byte count.
-    if (m_OpenMultiLineCode == 211 && m_TransferPos != 0)
-        msgUpdateFxpGauge(line);
 }
 
 void CWorker::reportNewFolder()
@@ -201,7 +168,7 @@ void CWorker::getFTPPathFromStr(QString& line)
 
 void CWorker::ws21_Error(int number, const QString& description)
 {
-    if (m_ListCloseHeld && !finishListSteps())
+    if (listCloseHeld() && !finishListSteps())
         return;
     RaiseAddToLog(QString::number(number) + QLatin1Char(':') + description, LogColour::Orange);
     // The orange line is the socket's word; this one tells the user.
@@ -215,7 +182,7 @@ void CWorker::ws21_Error(int number, const QString& description)
 
 void CWorker::ws21_Close()
 {
-    if (m_ListCloseHeld && !finishListSteps())
+    if (listCloseHeld() && !finishListSteps())
         return;
     if (m_WorkerIndex == 0) {
         RaiseAddToLog(ws21->RemoteHost() + QStringLiteral("(port ")
@@ -229,14 +196,15 @@ void CWorker::ws21_Close()
     if (!m_ReplyLine.contains(QLatin1String("out"), Qt::CaseInsensitive)
         && !m_ReplyLine.contains(QLatin1String("time"), Qt::CaseInsensitive)) {
         ws21->Close();
-        if (m_TransferKind == TransferKind::Download && m_Param[SlotFolderTransfer].isEmpty()
+        if (m_TransferKind == TransferKind::Download && !folderTransfer()
             && ws20->State() == SckConnected) {
             // The bytes on their way decide whether the file is whole.
             RaiseAddToLog(QStringLiteral("ws21_Close: the server closed the control connection "
                                          "during the download of ")
                     + m_Param[SlotFileName],
                 LogColour::Red);
-            m_ShutdownAfterData = true;
+            setSession(SessionState::Closed);
+            setDataSide(dataCloseHeld() ? DataSide::LastDataCloseHeld : DataSide::LastData);
             resetWatch();
             return;
         }

@@ -24,25 +24,25 @@ QString decimal(double v)
 
 void CWorker::tmrwsTimeout_Timer()
 {
-    if (m_ShutDown)
+    if (isShutDown())
         return;
     if (++m_TimeoutTicks > 2147483600)
         m_TimeoutTicks = 0;
 
     if (m_TimeoutArmed) {
-        if (m_ShutdownAfterData) {
+        if (endsAfterData()) {
             if (m_TimeoutTicks >= ParamNumber(SlotCommandTimeout))
                 ShutdownWorker(); // the data stopped without its close
             return;
         }
-        if (ParamNumber(SlotQuitSent) == 0 && (!m_PendingReplies.isEmpty() || m_AwaitingGreeting)) {
+        if (!isQuitting()
+            && (!m_PendingReplies.isEmpty() || m_Session == SessionState::AwaitingGreeting)) {
             // Command time-out: drop the overdue reply (one per tick while quiet).
             // The greeting counts as the reply to the connection, command 0.
             if (m_TimeoutTicks >= ParamNumber(SlotCommandTimeout)) {
                 bool login = true; // the greeting, USER, PASS or ACCT
                 if (m_PendingReplies.isEmpty()) {
                     RaiseAddToLog(QStringLiteral("Timeout:Cmd0,"), LogColour::Orange);
-                    m_AwaitingGreeting = false;
                 } else {
                     const PendingReply& oldest = m_PendingReplies.first();
                     const qint32 command = qAbs(oldest.number);
@@ -60,9 +60,9 @@ void CWorker::tmrwsTimeout_Timer()
                     serverNotAnswering();
             }
         } else if (m_WorkerIndex != 0) {
-            if (ParamNumber(SlotQuitSent) == 0 && tmrFxp->Interval() != 0) {
+            if (!isQuitting() && tmrFxp->Interval() != 0) {
                 // a server-to-server copy is being followed
-            } else if (ParamNumber(SlotQuitSent) == 1) {
+            } else if (isQuitting()) {
                 ShutdownWorker();
             } else {
                 const double t = ParamNumber(SlotWorkerTimeout);
@@ -74,7 +74,7 @@ void CWorker::tmrwsTimeout_Timer()
                     ftpCmd(CmdQuit);
                 }
             }
-        } else if (ParamNumber(SlotQuitSent) != 0) {
+        } else if (isQuitting()) {
             ShutdownWorker();
         }
         return;
@@ -109,7 +109,7 @@ void CWorker::finishInterruptedTransfer()
     if (m_Silent || queueFile.isEmpty())
         return;
     QString line;
-    if (m_TransferKind == TransferKind::Download && m_Param[SlotFolderTransfer].isEmpty()) {
+    if (m_TransferKind == TransferKind::Download && !folderTransfer()) {
         // Bytes the data connection still holds are the file's too.
         if (m_DownloadFile && ws20 && ws20->BytesReceived() > 0) {
             ws20->GetData(m_DataIncoming);
@@ -145,7 +145,7 @@ void CWorker::serverNotAnswering()
     // which retries the login, reconnects or ends the worker as a lost
     // connection does (a transfer under way ends reported).
     ClearCommandQueues();
-    m_AwaitingGreeting = false;
+    setSession(SessionState::Closed);
     if (ws21->State() != SckClosed)
         ws21->Close();
     HandleSocketError(WinsockError::TimedOut);
@@ -153,7 +153,7 @@ void CWorker::serverNotAnswering()
 
 void CWorker::closeControlForRetry()
 {
-    m_AwaitingLogin = true; // what is queued now waits for the next login
+    setSession(SessionState::Connecting); // what is queued now waits for the next login
     if (ws21->State() != SckConnected && ws21->State() != SckClosed) {
         RaiseAddToLog(SocketStateText(ws21->State()), LogColour::Yellow);
         RaiseAddToLog(QStringLiteral(" .. Closing."), LogColour::Blue);
@@ -192,8 +192,7 @@ void CWorker::HandleSocketError(int number)
         ShutdownWorker();
         return;
     }
-    if (m_WorkerIndex != 0 || ParamNumber(SlotAutoReconnect) == 0
-        || ParamNumber(SlotQuitSent) != 0) {
+    if (m_WorkerIndex != 0 || ParamNumber(SlotAutoReconnect) == 0 || isQuitting()) {
         ShutdownWorker();
         return;
     }
@@ -227,7 +226,7 @@ void CWorker::HandleSocketError(int number)
             m_Param[SlotRetryCountdown] = QStringLiteral("1");
         finishInterruptedTransfer();
         EndTransfer();
-        if (immediate && !m_ShutDown)
+        if (immediate && !isShutDown())
             tmrwsTimeout_Timer();
         return;
     }
@@ -236,16 +235,16 @@ void CWorker::HandleSocketError(int number)
 
 void CWorker::ShutdownWorker()
 {
-    if (m_ShutDown)
+    if (isShutDown())
         return; // the pool hears of an end once
     const QPointer<CWorker> self(this);
     finishPause();
-    if (!self || m_ShutDown)
+    if (!self || isShutDown())
         return;
-    if (m_ListCloseHeld && !finishListSteps())
+    if (listCloseHeld() && !finishListSteps())
         return;
     SetReady(false);
-    m_ShutDown = true;
+    setSession(SessionState::ShutDown);
     if (ws21)
         RaiseAddToLog(SocketStateText(ws21->State()), LogColour::Yellow);
     m_Param[SlotReconnectAttempts].clear();
@@ -268,8 +267,9 @@ void CWorker::ShutdownWorker()
     finishInterruptedTransfer();
     if (m_ListFile && m_Param[SlotListArgument].isEmpty())
         m_ListFolder = m_Param[SlotCurrentDir];
-    if (m_ListHeld || (m_ListFile && m_Param[SlotListArgument].isEmpty()))
-        dropListing(QStringLiteral("the connection ended"));
+    const bool listHeld = m_ListReply == ListReply::HeldForReply;
+    if (listHeld || (m_ListFile && m_Param[SlotListArgument].isEmpty()))
+        dropListing(QStringLiteral("the connection ended"), listHeld);
     for (IWinsock* s : { ws20, ws20List }) {
         if (s && s->State() != SckClosed)
             s->Close();

@@ -24,14 +24,12 @@ CWorkers::CWorkers(QObject* parent)
     , m_WorkerEvent(new CWorkerEvent(this))
 {
     connect(tmrPoll, &CIntervalTimer::Timer, this, &CWorkers::tmrPoll_Timer);
-    // Log, status, progress, completion and FtpEvent pass straight through.
-    connect(m_WorkerEvent, &CWorkerEvent::AddToLog, this, &CWorkers::AddToLog);
-    connect(m_WorkerEvent, &CWorkerEvent::Status, this, &CWorkers::Status);
-    connect(m_WorkerEvent, &CWorkerEvent::TransferProgress, this, &CWorkers::TransferProgress);
+    // Every event passes straight through; a finished queue file is kept first.
     connect(m_WorkerEvent, &CWorkerEvent::TransferComplete, this, &CWorkers::keepRetired);
-    connect(m_WorkerEvent, &CWorkerEvent::TransferComplete, this, &CWorkers::TransferComplete);
-    connect(m_WorkerEvent, &CWorkerEvent::FtpEvent, this, &CWorkers::FtpEvent);
-    connect(m_WorkerEvent, &CWorkerEvent::Closed, this, &CWorkers::Closed);
+#define SKELVO_PASS_ON(name, parameters, arguments)                                                \
+    connect(m_WorkerEvent, &CWorkerEvent::name, this, &CWorkers::name);
+    SKELVO_EVENTS(SKELVO_PASS_ON)
+#undef SKELVO_PASS_ON
     connect(m_WorkerEvent, &CWorkerEvent::WorkerEvent, this, &CWorkers::m_WorkerEvent_WorkerEvent);
     connect(m_WorkerEvent, &CWorkerEvent::TerminateWorker, this,
         &CWorkers::m_WorkerEvent_TerminateWorker);
@@ -236,7 +234,7 @@ void CWorkers::returnUnfinishedRecords()
 
 void CWorkers::m_WorkerEvent_WorkerEvent(qint16, qint32 lEvent, const QString& sMsg)
 {
-    if (lEvent == 43)
+    if (lEvent == WorkerEventMaxWorkers)
         m_MaxWorkers = qint32(qint16(LeadingInt(sMsg)));
 }
 

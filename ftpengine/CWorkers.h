@@ -1,7 +1,8 @@
 #pragma once
 // The engine object a client creates: a pool of up to seven workers for one
 // site (worker 0 browses, 1..6 transfer), the transfer list, the intake of
-// queue files and the events of every worker, raised again as its own.
+// queue files and the events of every worker, raised again as its own
+// (ftpengine/SkelvoEvents.h).
 
 #include <QObject>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <deque>
 
 #include "ftpengine/CTransfers.h"
+#include "ftpengine/SkelvoEvents.h"
 
 class CIntervalTimer;
 class CWorker;
@@ -55,14 +57,7 @@ public:
     QString QueuePrefix() const { return m_QueuePrefix; }
 
 signals:
-    void AddToLog(qint16 WorkerIndex, const QString& sMsg, qint32 Colour);
-    void Status(qint16 WorkerIndex, const QString& sMsg);
-    void TransferProgress(qint16 WorkerIndex, const QString& sTransferType,
-        const QString& sFileName, const QString& sStats, const QString& sProgress,
-        const QString& sIncrement);
-    void TransferComplete(qint16 WorkerIndex, const QString& sMsg);
-    void FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QString& sParam);
-    void Closed(qint16 WorkerIndex);
+    SKELVO_EVENT_SIGNALS
 
 private:
     int AddWorker();

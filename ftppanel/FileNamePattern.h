@@ -1,8 +1,7 @@
 #pragma once
-// The remote list's file filter: ";"-separated patterns with * (any run),
-// ? (one character), # (one digit 0 to 9) and [list] or [!list] (one
-// character in or not in the list, ranges such as a-z allowed). Letter case
-// counts.
+// The remote list's file filter: ";"-separated wildcard patterns
+// (platform/helpers/Wildcard.h) in which # is one digit 0 to 9 and letter
+// case counts.
 
 #include <QString>
 #include <QStringList>

@@ -18,24 +18,34 @@ std::unique_ptr<QObject> SkelvoClient::CreateWorkers()
     return platform::com::CreateObject(SkelvoProgId::CWorkers);
 }
 
-void SkelvoClient::attach(QObject* workers)
+const QList<QMetaMethod>& SkelvoClient::Events()
+{
+#define SKELVO_OWN_EVENT(name, parameters, arguments) QMetaMethod::fromSignal(&SkelvoClient::name),
+    static const QList<QMetaMethod> events { SKELVO_EVENTS(SKELVO_OWN_EVENT) };
+#undef SKELVO_OWN_EVENT
+    return events;
+}
+
+QStringList SkelvoClient::attach(QObject* workers)
 {
     if (m_workers)
         m_workers->disconnect(this);
     m_workers = workers;
+    QStringList missing;
     if (!workers)
-        return;
-    // The engine is another library's class: its events are joined by name.
-    connect(workers, SIGNAL(AddToLog(qint16, QString, qint32)), this,
-        SIGNAL(AddToLog(qint16, QString, qint32)));
-    connect(workers, SIGNAL(Status(qint16, QString)), this, SIGNAL(Status(qint16, QString)));
-    connect(workers, SIGNAL(TransferProgress(qint16, QString, QString, QString, QString, QString)),
-        this, SIGNAL(TransferProgress(qint16, QString, QString, QString, QString, QString)));
-    connect(workers, SIGNAL(TransferComplete(qint16, QString)), this,
-        SIGNAL(TransferComplete(qint16, QString)));
-    connect(workers, SIGNAL(FtpEvent(qint16, qint32, QString)), this,
-        SIGNAL(FtpEvent(qint16, qint32, QString)));
-    connect(workers, SIGNAL(Closed(qint16)), this, SIGNAL(Closed(qint16)));
+        return missing;
+    // The engine is another library's class: its events are joined by their
+    // signatures, which come from the same list as the client's.
+    const QMetaObject* engine = workers->metaObject();
+    for (const QMetaMethod& own : Events()) {
+        const int index = engine->indexOfSignal(own.methodSignature().constData());
+        if (index < 0 || !connect(workers, engine->method(index), this, own)) {
+            missing.append(QString::fromLatin1(own.methodSignature()));
+            qWarning("SkelvoClient: the engine object %s raises no event %s", engine->className(),
+                own.methodSignature().constData());
+        }
+    }
+    return missing;
 }
 
 void SkelvoClient::setAppPath(const QString& path)

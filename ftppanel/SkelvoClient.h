@@ -5,11 +5,14 @@
 // client (no engine library) accepts every call and does nothing.
 
 #include <QList>
+#include <QMetaMethod>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
+#include "ftpengine/SkelvoEvents.h"
 #include "ftpengine/SkelvoTypes.h"
 
 // What the panel reads of one transfer record.
@@ -33,8 +36,12 @@ public:
     static std::unique_ptr<QObject> CreateWorkers();
 
     // Takes the engine object to drive (null empties the client) and relays
-    // its events as this object's signals.
-    void attach(QObject* workers);
+    // its events as this object's signals. Returns the signatures of the
+    // events the object does not raise as the client declares them (each
+    // also a warning); they never reach the client.
+    QStringList attach(QObject* workers);
+    // The client's signals for the engine's events, in the list's order.
+    static const QList<QMetaMethod>& Events();
     QObject* workers() const { return m_workers; }
     bool isEmpty() const { return m_workers.isNull(); }
 
@@ -60,14 +67,7 @@ public:
     static TransferInfo ReadTransfer(const QObject& transfer);
 
 signals:
-    void AddToLog(qint16 WorkerIndex, const QString& sMsg, qint32 Colour);
-    void Status(qint16 WorkerIndex, const QString& sMsg);
-    void TransferProgress(qint16 WorkerIndex, const QString& sTransferType,
-        const QString& sFileName, const QString& sStats, const QString& sProgress,
-        const QString& sIncrement);
-    void TransferComplete(qint16 WorkerIndex, const QString& sMsg);
-    void FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QString& sParam);
-    void Closed(qint16 WorkerIndex);
+    SKELVO_EVENT_SIGNALS
 
 private:
     QPointer<QObject> m_workers;

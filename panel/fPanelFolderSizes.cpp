@@ -12,11 +12,14 @@
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
 #include "platform/shell/PTxShList.h"
+#include "platform/shell/PTxShListModel.h"
 #include "platform/timer/CIntervalTimer.h"
 
 namespace {
 
-constexpr int kSizeColumn = 1;
+// The place of a folder's Size column, in every view: in My Computer it
+// holds the type, a text that is never empty, so no volume is walked.
+constexpr int kSizeColumn = PTxShListModel::FolderColumn(ListColumn::Size);
 // Work between two looks at pending events: one frame.
 constexpr int kYieldMs = 16;
 

@@ -5,10 +5,13 @@
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
 #include "platform/shell/PTxShList.h"
+#include "platform/shell/PTxShListModel.h"
 
 namespace {
 
-constexpr int kTypeColumn = 2;
+// An item's type is its cell in the place of a folder's Type column, in
+// every view (in My Computer that place holds the total size).
+constexpr int kTypeColumn = PTxShListModel::FolderColumn(ListColumn::Type);
 constexpr float kNarrowType = 300;
 constexpr float kNarrowBelow = 310;
 constexpr float kWideType = 2500;
@@ -86,13 +89,7 @@ void fPanel::ResizeSCPColumns()
     if (!m || !m->Option(PanelOption::ShrinkTypeColumn).toBool())
         return;
     PTxShColumns& columns = PTxShList1->Columns();
-    int type = -1;
-    for (int c = 1; c <= 3 && c < columns.Count(); ++c) {
-        if (columns.Caption(c) == QLatin1String("Type")) {
-            type = c;
-            break;
-        }
-    }
+    const int type = columns.IndexOf(ListColumn::Type);
     if (type < 0)
         return;
     if (const PanelHostState state = m->State(); state.panelState == 0 && state.arrangeMode == 2)

@@ -22,7 +22,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QElapsedTimer* gDbg = nullptr;
 namespace {
 
 void makeFiles(const QString& dir, int count)
@@ -71,18 +70,12 @@ TrashRun trashInList(const QString& dir, const QString& dataHome, int count)
     QElapsedTimer t;
     QObject::connect(&watchdog, &QTimer::timeout, &list, [&] {
         longestNs = std::max(longestNs, sinceTick.nsecsElapsed());
-        if (sinceTick.nsecsElapsed() > 40000000)
-            fprintf(stderr, "GAP %lld ms ending at %lld\n", sinceTick.nsecsElapsed() / 1000000,
-                t.elapsed());
         sinceTick.restart();
     });
     t.start();
-    gDbg = &t;
     sinceTick.start();
     watchdog.start(1);
     const bool done = list.DoCommandForAllSelected(QStringLiteral("Delete"));
-    fprintf(stderr, "GAP %lld ms ending at %lld (end)\n", sinceTick.nsecsElapsed() / 1000000,
-        t.elapsed());
     longestNs = std::max(longestNs, sinceTick.nsecsElapsed());
     run.ms = double(t.nsecsElapsed()) / 1e6;
     watchdog.stop();

@@ -147,8 +147,7 @@ bool PTxShFolder::DoCommand(const QString& verb, QWidget* parentWidget)
         m_lastError = QStringLiteral("My Computer has no such command.");
         return false;
     }
-    QString error;
-    const bool ok = ShellVerbs::RunOnPaths(parentWidget, verb, { m_path }, m_path, &error);
-    m_lastError = error;
-    return ok;
+    const VerbResult result = ShellVerbs::RunOnPaths(parentWidget, verb, { m_path }, m_path);
+    m_lastError = result.error();
+    return result.ok();
 }

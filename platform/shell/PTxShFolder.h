@@ -38,7 +38,8 @@ public:
     bool IsSameFolder(const PTxShFolder& other) const;
 
     // Runs a shell verb on this folder itself ("cut", "copy", "paste", "Delete",
-    // "Properties", "FIND"); verbs are compared without regard to case.
+    // "Properties", "FIND"; ShellVerbs::VerbNamed). False when it is not done:
+    // LastError then tells why, and is empty when the user cancelled it.
     bool DoCommand(const QString& verb, QWidget* parentWidget = nullptr);
 
     QString LastError() const { return m_lastError; }

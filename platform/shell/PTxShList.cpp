@@ -83,11 +83,6 @@ public:
     }
 };
 
-bool isCut(const QString& v)
-{
-    return v.compare(QLatin1String("cut"), Qt::CaseInsensitive) == 0;
-}
-
 // More changed items than this in one selection change raise one event for the
 // current item only: handlers walk the whole list per event.
 constexpr int kSelectionEventLimit = 64;
@@ -117,7 +112,13 @@ QString PTxShColumns::Caption(int column) const
 {
     if (column < 0 || column >= Count())
         return QString();
-    return m_list->model()->headers().value(column);
+    return QString::fromLatin1(m_list->model()->columnAt(column)->caption);
+}
+
+int PTxShColumns::IndexOf(ListColumn id) const
+{
+    const int column = m_list->model()->columnOf(id);
+    return column < Count() ? column : -1;
 }
 
 float PTxShColumns::Width(int column) const
@@ -902,22 +903,21 @@ void PTxShList::executeItem(quint64 id)
 
 bool PTxShList::doCommandForPaths(const QString& verb, const QStringList& paths)
 {
-    const QString v = verb.trimmed().toLower();
-    if (paths.isEmpty() && v != QLatin1String("paste") && v != QLatin1String("find")) {
+    const ShellVerb v = ShellVerbs::VerbNamed(verb);
+    if (paths.isEmpty() && v != ShellVerb::Paste && v != ShellVerb::Find)
         return false;
-    }
     QPointer<PTxShList> self(this);
     emit OnItemsCommand(paths, verb);
     if (!self)
         return false;
-    if (v == QLatin1String("rename")) {
+    if (v == ShellVerb::Rename) {
         const PTxShListItem item = ItemByPath(paths.first());
         if (item.isNull())
             return false;
         editItem(item.id());
         return true;
     }
-    if (v == QLatin1String("open")) {
+    if (v == ShellVerb::Open) {
         for (const QString& p : paths) {
             const PTxShListItem item = ItemByPath(p);
             if (!item.isNull()) {
@@ -927,15 +927,13 @@ bool PTxShList::doCommandForPaths(const QString& verb, const QStringList& paths)
         }
         return true;
     }
-    if (v == QLatin1String("delete") || v == QLatin1String("deleteforgood")
-        || v == QLatin1String("delete permanently")) {
+    if (v == ShellVerb::Delete || v == ShellVerb::DeleteForGood) {
         LongWork work(this);
         if (!work.started())
             return false;
-        QString error;
         QStringList deleted;
-        const bool ok
-            = ShellVerbs::DeletePaths(this, paths, v != QLatin1String("delete"), &error, &deleted);
+        const VerbResult result
+            = ShellVerbs::DeletePaths(this, paths, v == ShellVerb::DeleteForGood, &deleted);
         if (!self)
             return false;
         // The rows go only from the listing the delete began in; another
@@ -962,14 +960,12 @@ bool PTxShList::doCommandForPaths(const QString& verb, const QStringList& paths)
             // What the listing shows has changed: its count and sizes are read again.
             emit OnListingDone();
             if (!self)
-                return ok;
+                return result.ok();
         }
-        if (!ok && !error.isEmpty() && error != QLatin1String("Cancelled."))
-            Prompts::instance().messageBox(
-                this, QMessageBox::Warning, QStringLiteral("Delete"), error);
-        return ok;
+        ShellVerbs::Report(this, QStringLiteral("Delete"), result);
+        return result.ok();
     }
-    if (v == QLatin1String("find")) {
+    if (v == ShellVerb::Find) {
         const QString root = paths.size() == 1 && QFileInfo(paths.first()).isDir()
                 && !QFileInfo(paths.first()).isSymLink()
             ? paths.first()
@@ -989,23 +985,22 @@ bool PTxShList::doCommandForPaths(const QString& verb, const QStringList& paths)
         });
         return true;
     }
-    const bool paste = v == QLatin1String("paste");
+    const bool paste = v == ShellVerb::Paste;
     std::optional<LongWork> work;
     if (paste && !work.emplace(this).started())
         return false;
-    QString error;
     QStringList done;
-    const bool ok = ShellVerbs::RunOnPaths(this, verb, paths, m_folder->PathName(), &error, &done);
+    const VerbResult result
+        = ShellVerbs::RunOnPaths(this, verb, paths, m_folder->PathName(), &done);
     if (!self)
         return false;
     work.reset();
     if (paste && !done.isEmpty())
         refreshDiff(); // the new items show at once
-    if (!ok && !error.isEmpty() && error != QLatin1String("Cancelled."))
-        Prompts::instance().messageBox(this, QMessageBox::Warning, verb, error);
-    if (ok && isCut(verb))
+    ShellVerbs::Report(this, verb, result);
+    if (result.ok() && v == ShellVerb::Cut)
         m_details->viewport()->update();
-    return ok;
+    return result.ok();
 }
 
 bool PTxShList::DoCommandForAllSelected(const QString& verb)
@@ -1016,8 +1011,7 @@ bool PTxShList::DoCommandForAllSelected(const QString& verb)
         if (const ShellEntry* e = m_model->entryById(id); e && !e->path.isEmpty())
             paths << e->path;
     }
-    const QString v = verb.trimmed().toLower();
-    if (v == QLatin1String("paste") && paths.isEmpty())
+    if (paths.isEmpty() && ShellVerbs::VerbNamed(verb) == ShellVerb::Paste)
         return DoCommandForFolder(verb);
     if (paths.isEmpty())
         return false;
@@ -1026,44 +1020,37 @@ bool PTxShList::DoCommandForAllSelected(const QString& verb)
 
 bool PTxShList::DoCommandForFolder(const QString& verb)
 {
-    const QString v = verb.trimmed().toLower();
+    const ShellVerb v = ShellVerbs::VerbNamed(verb);
     const QString folder = m_folder->PathName();
-    if (v == QLatin1String("paste")) {
+    if (v == ShellVerb::Paste) {
         if (folder.isEmpty())
             return false;
         return pasteInto(folder);
     }
-    if (v == QLatin1String("find"))
+    if (v == ShellVerb::Find)
         return doCommandForPaths(verb, {});
-    if (folder.isEmpty()) {
-        if (v == QLatin1String("properties"))
-            return false;
+    if (folder.isEmpty())
         return false;
-    }
-    if (v == QLatin1String("delete") || v == QLatin1String("deleteforgood")) {
+    if (v == ShellVerb::Delete || v == ShellVerb::DeleteForGood) {
         LongWork work(this);
         if (!work.started())
             return false;
         QPointer<PTxShList> self(this);
-        QString error;
-        const bool ok
-            = ShellVerbs::DeletePaths(this, { folder }, v != QLatin1String("delete"), &error);
+        const VerbResult result
+            = ShellVerbs::DeletePaths(this, { folder }, v == ShellVerb::DeleteForGood);
         if (!self)
             return false;
         work.release();
-        if (ok)
+        if (result.ok())
             Refresh(); // shows the nearest folder left
-        else if (!error.isEmpty() && error != QLatin1String("Cancelled."))
-            Prompts::instance().messageBox(
-                this, QMessageBox::Warning, QStringLiteral("Delete"), error);
-        return ok;
+        else
+            ShellVerbs::Report(this, QStringLiteral("Delete"), result);
+        return result.ok();
     }
-    QString error;
-    const bool ok
-        = ShellVerbs::RunOnPaths(this, verb, { folder }, QFileInfo(folder).path(), &error);
-    if (!ok && !error.isEmpty())
-        Prompts::instance().messageBox(this, QMessageBox::Warning, verb, error);
-    return ok;
+    const VerbResult result
+        = ShellVerbs::RunOnPaths(this, verb, { folder }, QFileInfo(folder).path());
+    ShellVerbs::Report(this, verb, result);
+    return result.ok();
 }
 
 PTxShList::LongWork::LongWork(PTxShList* list, bool beepWhenBusy)
@@ -1089,18 +1076,16 @@ bool PTxShList::pasteInto(const QString& folder)
     if (!work.started())
         return false;
     QPointer<PTxShList> self(this);
-    QString error;
     QStringList done;
-    const bool ok
-        = ShellVerbs::RunOnPaths(this, QStringLiteral("paste"), {}, folder, &error, &done);
+    const VerbResult result
+        = ShellVerbs::RunOnPaths(this, QStringLiteral("paste"), {}, folder, &done);
     if (!self)
         return false;
     work.release();
     if (!done.isEmpty())
         refreshDiff();
-    if (!ok && !error.isEmpty() && error != QLatin1String("Cancelled."))
-        Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Paste"), error);
-    return ok;
+    ShellVerbs::Report(this, QStringLiteral("Paste"), result);
+    return result.ok();
 }
 
 void PTxShList::deleteSelection(bool forGood)
@@ -1440,17 +1425,15 @@ bool PTxShList::performDrop(
     const QStringList files = ShellVerbs::FilesFromMime(data, nullptr);
     if (files.isEmpty() || folder.isEmpty() || effect == EffectNone)
         return false;
-    QString error;
-    bool ok;
+    VerbResult result = VerbResult::Failed();
     if (effect & EffectCopy)
-        ok = ShellVerbs::CopyOrMove(parent, files, folder, false, &error);
+        result = ShellVerbs::CopyOrMove(parent, files, folder, false);
     else if (effect & EffectMove)
-        ok = ShellVerbs::CopyOrMove(parent, files, folder, true, &error);
+        result = ShellVerbs::CopyOrMove(parent, files, folder, true);
     else
-        ok = ShellVerbs::LinkInto(parent, files, folder, &error);
-    if (!ok && !error.isEmpty() && error != QLatin1String("Cancelled."))
-        Prompts::instance().messageBox(parent, QMessageBox::Warning, QStringLiteral("Drop"), error);
-    return ok;
+        result = ShellVerbs::LinkInto(parent, files, folder);
+    ShellVerbs::Report(parent, QStringLiteral("Drop"), result);
+    return result.ok();
 }
 
 void PTxShList::handleDragEvent(QEvent* event)

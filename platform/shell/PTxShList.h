@@ -26,6 +26,7 @@ class QListView;
 class QFileSystemWatcher;
 class QTimer;
 class PTxShListModel;
+enum class ListColumn : quint8; // PTxShListModel.h
 class PTxShList;
 
 // Item count and item by position (from 0).
@@ -52,6 +53,9 @@ public:
     }
     int Count() const;
     QString Caption(int column) const; // empty when out of range
+    // Where a column stands, -1 when it is not shown (in a view without
+    // columns only the name is).
+    int IndexOf(ListColumn id) const;
     float Width(int column) const; // 0 when out of range
     bool setWidth(int column, float twips);
 

@@ -24,6 +24,31 @@
 
 namespace {
 
+// The shown columns are a table's first rows: the places of the others never move.
+constexpr bool optionalLast(std::span<const ListColumnSpec> table)
+{
+    bool optional = false;
+    for (const ListColumnSpec& c : table) {
+        if (optional && !c.optional)
+            return false;
+        optional = optional || c.optional;
+    }
+    return true;
+}
+static_assert(optionalLast(PTxShListModel::kFolderColumns));
+static_assert(optionalLast(PTxShListModel::kDriveColumns));
+// The views hang an item's icon, check box and editor on column 0.
+static_assert(PTxShListModel::kFolderColumns[0].id == ListColumn::Name);
+static_assert(PTxShListModel::kDriveColumns[0].id == ListColumn::Name);
+
+constexpr size_t requiredCount(std::span<const ListColumnSpec> table)
+{
+    size_t n = 0;
+    for (const ListColumnSpec& c : table)
+        n += c.optional ? 0 : 1;
+    return n;
+}
+
 QMimeDatabase& mimeDb()
 {
     static QMimeDatabase db;
@@ -330,7 +355,19 @@ bool PTxShListModel::passes(const ShellEntry& e) const
     return ShellFormat::MatchesFilter(m_patterns, e.name);
 }
 
-bool PTxShListModel::lessThan(const ShellEntry& a, const ShellEntry& b) const
+ListSortKey PTxShListModel::sortKey() const
+{
+    const ListColumnSpec* c = columnAt(m_sortColumn);
+    return c ? c->sortKey : ListSortKey::NameOnly;
+}
+
+bool PTxShListModel::sortReadsStat() const
+{
+    const ListColumnSpec* c = columnAt(m_sortColumn);
+    return c && c->needsStat && c->sortKey != ListSortKey::NameOnly;
+}
+
+bool PTxShListModel::lessThan(const ShellEntry& a, const ShellEntry& b, ListSortKey key) const
 {
     // Virtual items first, then folders, then files; the order inside each
     // group follows the column.
@@ -339,35 +376,25 @@ bool PTxShListModel::lessThan(const ShellEntry& a, const ShellEntry& b) const
     if (ga != gb)
         return ga < gb;
     int c = 0;
-    if (m_mode == DrivesMode) {
-        switch (m_sortColumn) {
-        case ColDriveType:
-            c = QString::compare(a.volumeType, b.volumeType, Qt::CaseInsensitive);
-            break;
-        case ColTotal:
-            c = a.totalBytes < b.totalBytes ? -1 : a.totalBytes > b.totalBytes;
-            break;
-        case ColFree:
-            c = a.freeBytes < b.freeBytes ? -1 : a.freeBytes > b.freeBytes;
-            break;
-        default:
-            break;
-        }
-    } else {
-        switch (m_sortColumn) {
-        case ColSize:
-            if (ga == 2)
-                c = a.size < b.size ? -1 : a.size > b.size;
-            break;
-        case ColType:
-            c = QString::compare(typeNameOf(a), typeNameOf(b), Qt::CaseInsensitive);
-            break;
-        case ColModified:
-            c = a.mtimeMs < b.mtimeMs ? -1 : a.mtimeMs > b.mtimeMs;
-            break;
-        default:
-            break;
-        }
+    switch (key) {
+    case ListSortKey::NameOnly:
+        break;
+    case ListSortKey::Size:
+        if (ga == 2)
+            c = a.size < b.size ? -1 : a.size > b.size;
+        break;
+    case ListSortKey::Type:
+        c = QString::compare(typeNameOf(a), typeNameOf(b), Qt::CaseInsensitive);
+        break;
+    case ListSortKey::Modified:
+        c = a.mtimeMs < b.mtimeMs ? -1 : a.mtimeMs > b.mtimeMs;
+        break;
+    case ListSortKey::TotalBytes:
+        c = a.totalBytes < b.totalBytes ? -1 : a.totalBytes > b.totalBytes;
+        break;
+    case ListSortKey::FreeBytes:
+        c = a.freeBytes < b.freeBytes ? -1 : a.freeBytes > b.freeBytes;
+        break;
     }
     if (c == 0)
         c = a.folded.compare(b.folded);
@@ -378,7 +405,7 @@ bool PTxShListModel::lessThan(const ShellEntry& a, const ShellEntry& b) const
 
 void PTxShListModel::rebuildRows()
 {
-    if (m_mode == FolderMode && (m_sortColumn == ColSize || m_sortColumn == ColModified)) {
+    if (sortReadsStat()) {
         for (const ShellEntry& e : m_entries) {
             if (!e.dead)
                 ensureStat(e); // once each; later calls return at once
@@ -390,8 +417,9 @@ void PTxShListModel::rebuildRows()
         if (!e.dead && passes(e))
             m_rows.push_back(&e);
     }
+    const ListSortKey key = sortKey();
     std::stable_sort(m_rows.begin(), m_rows.end(),
-        [this](const ShellEntry* a, const ShellEntry* b) { return lessThan(*a, *b); });
+        [this, key](const ShellEntry* a, const ShellEntry* b) { return lessThan(*a, *b, key); });
     m_rowCacheValid = false;
 }
 
@@ -467,10 +495,11 @@ void PTxShListModel::addEntry(ShellEntry entry)
         m_byPath.insert(e->path, e);
     if (!passes(*e))
         return;
-    if (m_mode == FolderMode && (m_sortColumn == ColSize || m_sortColumn == ColModified))
+    if (sortReadsStat())
         ensureStat(*e);
+    const ListSortKey key = sortKey();
     const auto pos = std::upper_bound(m_rows.begin(), m_rows.end(), e,
-        [this](const ShellEntry* a, const ShellEntry* b) { return lessThan(*a, *b); });
+        [this, key](const ShellEntry* a, const ShellEntry* b) { return lessThan(*a, *b, key); });
     const int row = int(pos - m_rows.begin());
     beginInsertRows(QModelIndex(), row, row);
     m_rows.insert(pos, e);
@@ -571,7 +600,9 @@ void PTxShListModel::keepSorted(int row)
     // A change in the sort column can put the row out of order; the rows
     // around it still are in order, so it moves to its place among them.
     ShellEntry* e = m_rows[size_t(row)];
-    const auto less = [this](const ShellEntry* a, const ShellEntry* b) { return lessThan(*a, *b); };
+    const ListSortKey key = sortKey();
+    const auto less
+        = [this, key](const ShellEntry* a, const ShellEntry* b) { return lessThan(*a, *b, key); };
     const auto first = m_rows.begin();
     int dest = row; // before which row (numbered before the move) it goes
     if (row > 0 && less(e, m_rows[size_t(row - 1)]))
@@ -666,15 +697,38 @@ QString PTxShListModel::typeNameOf(const ShellEntry& e) const
     return e.typeName;
 }
 
+std::span<const ListColumnSpec> PTxShListModel::columns() const
+{
+    static constexpr size_t kFolderRequired = requiredCount(kFolderColumns);
+    static constexpr size_t kDriveRequired = requiredCount(kDriveColumns);
+    using Table = std::span<const ListColumnSpec>;
+    const Table table = m_mode == DrivesMode ? Table(kDriveColumns) : Table(kFolderColumns);
+    if (m_showAttributes)
+        return table;
+    return table.first(m_mode == DrivesMode ? kDriveRequired : kFolderRequired);
+}
+
+const ListColumnSpec* PTxShListModel::columnAt(int column) const
+{
+    const std::span<const ListColumnSpec> shown = columns();
+    return column >= 0 && size_t(column) < shown.size() ? &shown[size_t(column)] : nullptr;
+}
+
+int PTxShListModel::columnOf(ListColumn id) const
+{
+    const std::span<const ListColumnSpec> shown = columns();
+    for (size_t c = 0; c < shown.size(); ++c) {
+        if (shown[c].id == id)
+            return int(c);
+    }
+    return -1;
+}
+
 QStringList PTxShListModel::headers() const
 {
-    if (m_mode == DrivesMode)
-        return { QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Total Size"),
-            QStringLiteral("Free Space") };
-    QStringList h { QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type"),
-        QStringLiteral("Modified") };
-    if (m_showAttributes)
-        h << QStringLiteral("Attributes");
+    QStringList h;
+    for (const ListColumnSpec& c : columns())
+        h << QLatin1String(c.caption);
     return h;
 }
 
@@ -695,35 +749,28 @@ QString PTxShListModel::cellText(const ShellEntry& e, int column) const
     const auto over = e.cellText.constFind(column);
     if (over != e.cellText.constEnd())
         return over.value();
-    if (m_mode == DrivesMode) {
-        switch (column) {
-        case ColDriveName:
-            return e.name;
-        case ColDriveType:
-            return typeNameOf(e);
-        case ColTotal:
-            return ShellFormat::DiskSize(e.totalBytes);
-        case ColFree:
-            return ShellFormat::DiskSize(e.freeBytes);
-        default:
-            return QString();
-        }
-    }
-    if (m_mode == FolderMode && column >= ColSize && column != ColType)
+    const ListColumnSpec* c = columnAt(column);
+    if (!c)
+        return QString();
+    if (c->needsStat)
         ensureStat(e);
-    switch (column) {
-    case ColName:
+    switch (c->id) {
+    case ListColumn::Name:
         return DisplayFileName(e.name);
-    case ColSize:
+    case ListColumn::Size:
         return e.isDir || e.virtualCsidl >= 0 ? QString() : ShellFormat::SizeKB(e.size);
-    case ColType:
+    case ListColumn::Type:
         return typeNameOf(e);
-    case ColModified:
+    case ListColumn::Modified:
         return e.mtimeMs
             ? QDateTime::fromMSecsSinceEpoch(e.mtimeMs).toString(QStringLiteral("yyyy-MM-dd hh:mm"))
             : QString();
-    case ColAttributes: {
-        if (!m_showAttributes || e.virtualCsidl >= 0)
+    case ListColumn::TotalSize:
+        return ShellFormat::DiskSize(e.totalBytes);
+    case ListColumn::FreeSpace:
+        return ShellFormat::DiskSize(e.freeBytes);
+    case ListColumn::Attributes: {
+        if (e.virtualCsidl >= 0)
             return QString();
         QString a;
         if (!(e.perms & QFile::WriteUser))
@@ -736,9 +783,8 @@ QString PTxShListModel::cellText(const ShellEntry& e, int column) const
             a += QLatin1Char('X');
         return a;
     }
-    default:
-        return QString();
     }
+    return QString();
 }
 
 QIcon PTxShListModel::iconFor(const ShellEntry& e) const
@@ -810,7 +856,7 @@ int PTxShListModel::rowCount(const QModelIndex& parent) const
 
 int PTxShListModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(headers().size());
+    return parent.isValid() ? 0 : int(columns().size());
 }
 
 QVariant PTxShListModel::data(const QModelIndex& index, int role) const
@@ -830,8 +876,7 @@ QVariant PTxShListModel::data(const QModelIndex& index, int role) const
             return e->checked ? Qt::Checked : Qt::Unchecked;
         return QVariant();
     case Qt::TextAlignmentRole:
-        if ((m_mode == FolderMode && index.column() == ColSize)
-            || (m_mode == DrivesMode && index.column() >= ColTotal))
+        if (const ListColumnSpec* c = columnAt(index.column()); c && c->alignRight)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
     case Qt::ToolTipRole:
@@ -839,12 +884,15 @@ QVariant PTxShListModel::data(const QModelIndex& index, int role) const
             return QVariant();
         if (m_mode == DrivesMode)
             return QStringLiteral("%1\nFree Space: %2\nTotal Size: %3")
-                .arg(e->path, cellText(*e, ColFree), cellText(*e, ColTotal));
+                .arg(e->path, cellText(*e, columnOf(ListColumn::FreeSpace)),
+                    cellText(*e, columnOf(ListColumn::TotalSize)));
         return e->path.isEmpty()
             ? e->name
             : QStringLiteral("%1\nType: %2%3")
                   .arg(DisplayFileName(e->name), typeNameOf(*e),
-                      e->isDir ? QString() : QStringLiteral("\nSize: ") + cellText(*e, ColSize));
+                      e->isDir
+                          ? QString()
+                          : QStringLiteral("\nSize: ") + cellText(*e, columnOf(ListColumn::Size)));
     case kIdRole:
         return QVariant::fromValue(e->id);
     default:
@@ -944,11 +992,12 @@ QVariant PTxShListModel::headerData(int section, Qt::Orientation o, int role) co
 {
     if (o != Qt::Horizontal)
         return QVariant();
+    const ListColumnSpec* c = columnAt(section);
+    if (!c)
+        return QVariant();
     if (role == Qt::DisplayRole)
-        return headers().value(section);
-    if (role == Qt::TextAlignmentRole && section > 0
-        && ((m_mode == FolderMode && section == ColSize)
-            || (m_mode == DrivesMode && section >= ColTotal)))
+        return QString::fromLatin1(c->caption);
+    if (role == Qt::TextAlignmentRole && c->alignRight)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return QVariant();
 }

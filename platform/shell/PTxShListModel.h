@@ -10,7 +10,9 @@
 #include <QIcon>
 #include <QStringList>
 #include <deque>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <vector>
 
 struct ShellEntry {
@@ -38,13 +40,56 @@ struct ShellEntry {
     QHash<int, QString> cellText; // texts written by SetItemText
 };
 
+// What a column of the list shows. Its place is its row in the model's
+// tables; callers name a column by this id, never by a number.
+enum class ListColumn : quint8 { Name, Size, Type, Modified, Attributes, TotalSize, FreeSpace };
+
+// What sorting on a column compares; equal keys, and NameOnly, go by name.
+enum class ListSortKey : quint8 { NameOnly, Size, Type, Modified, TotalBytes, FreeBytes };
+
+struct ListColumnSpec {
+    ListColumn id;
+    const char* caption;
+    bool needsStat; // its cell shows what the entry's stat reads (read on first show)
+    ListSortKey sortKey;
+    bool optional; // shown only with setShowAttributes on
+    bool alignRight;
+};
+
 class PTxShListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Mode { FolderMode, DrivesMode };
-    enum FolderColumn { ColName = 0, ColSize = 1, ColType = 2, ColModified = 3, ColAttributes = 4 };
-    enum DriveColumn { ColDriveName = 0, ColDriveType = 1, ColTotal = 2, ColFree = 3 };
     static constexpr int kIdRole = Qt::UserRole + 1;
+
+    // The columns of a folder and of My Computer, in their order; every
+    // header, cell, sort and stat rule of the list follows from these rows.
+    // clang-format off
+    static constexpr ListColumnSpec kFolderColumns[] = {
+        // id                     caption       stat   sort key                 optional right
+        { ListColumn::Name,       "Name",       false, ListSortKey::NameOnly,   false,   false },
+        { ListColumn::Size,       "Size",       true,  ListSortKey::Size,       false,   true  },
+        { ListColumn::Type,       "Type",       false, ListSortKey::Type,       false,   false },
+        { ListColumn::Modified,   "Modified",   true,  ListSortKey::Modified,   false,   false },
+        { ListColumn::Attributes, "Attributes", true,  ListSortKey::NameOnly,   true,    false },
+    };
+    static constexpr ListColumnSpec kDriveColumns[] = {
+        { ListColumn::Name,       "Name",       false, ListSortKey::NameOnly,   false,   false },
+        { ListColumn::Type,       "Type",       false, ListSortKey::Type,       false,   false },
+        { ListColumn::TotalSize,  "Total Size", false, ListSortKey::TotalBytes, false,   true  },
+        { ListColumn::FreeSpace,  "Free Space", false, ListSortKey::FreeBytes,  false,   true  },
+    };
+    // clang-format on
+
+    // The place of a column among a folder's columns, -1 when a folder has none.
+    static constexpr int FolderColumn(ListColumn id)
+    {
+        for (int c = 0; c < int(std::size(kFolderColumns)); ++c) {
+            if (kFolderColumns[c].id == id)
+                return c;
+        }
+        return -1;
+    }
 
     explicit PTxShListModel(QObject* parent = nullptr);
     ~PTxShListModel() override;
@@ -99,6 +144,13 @@ public:
     ShellEntry* entryById(quint64 id);
     int rowOf(quint64 id) const; // -1 when not shown
     int rowOfPath(const QString& path) const;
+    // The columns shown now, in their order: the mode's table, its optional
+    // columns only while they are on.
+    std::span<const ListColumnSpec> columns() const;
+    // The column shown at a place, or null.
+    const ListColumnSpec* columnAt(int column) const;
+    // The place of a column among those shown now, -1 when it is not shown.
+    int columnOf(ListColumn id) const;
     QString cellText(const ShellEntry& e, int column) const;
     QString typeNameOf(const ShellEntry& e) const;
     // Reads size, time and permissions of an entry once.
@@ -128,7 +180,10 @@ signals:
 
 private:
     void rebuildRows();
-    bool lessThan(const ShellEntry& a, const ShellEntry& b) const;
+    ListSortKey sortKey() const;
+    // Sorting on a key its cell's stat gives reads every entry's stat first.
+    bool sortReadsStat() const;
+    bool lessThan(const ShellEntry& a, const ShellEntry& b, ListSortKey key) const;
     void keepSorted(int row);
     bool passes(const ShellEntry& e) const;
     QIcon iconFor(const ShellEntry& e) const;

@@ -473,9 +473,7 @@ bool PTxShTree::handleDefaultKey(int vk, int shift)
     auto run = [this, &path](const QString& verb) {
         if (path.isEmpty())
             return;
-        QString error;
-        if (!m_folder->DoCommand(verb, this) && !m_folder->LastError().isEmpty()
-            && m_folder->LastError() != QLatin1String("Cancelled."))
+        if (!m_folder->DoCommand(verb, this) && !m_folder->LastError().isEmpty())
             Prompts::instance().messageBox(this, QMessageBox::Warning, verb, m_folder->LastError());
     };
     if (vk == Vk::F5 && shift == 0) {
@@ -483,18 +481,16 @@ bool PTxShTree::handleDefaultKey(int vk, int shift)
     } else if (vk == Vk::Delete && shift == 0) {
         if (path.isEmpty())
             return true;
-        QString error;
         QPointer<PTxShTree> self(this);
-        const bool deleted = ShellVerbs::DeletePaths(this, { path }, false, &error);
+        const VerbResult deleted = ShellVerbs::DeletePaths(this, { path }, false);
         if (!self)
             return true;
-        if (deleted) {
+        if (deleted.ok()) {
             const QString up = QFileInfo(path).path();
             m_folder->setPathName(up);
             Refresh();
-        } else if (!error.isEmpty() && error != QLatin1String("Cancelled.")) {
-            Prompts::instance().messageBox(
-                this, QMessageBox::Warning, QStringLiteral("Delete"), error);
+        } else {
+            ShellVerbs::Report(this, QStringLiteral("Delete"), deleted);
         }
     } else if ((vk == Vk::Delete && shift == PTxShList::ShiftMask)
         || (vk == Vk::X && shift == PTxShList::CtrlMask)) {
@@ -503,17 +499,22 @@ bool PTxShTree::handleDefaultKey(int vk, int shift)
         run(QStringLiteral("copy"));
     } else if ((vk == Vk::Insert && shift == PTxShList::ShiftMask)
         || (vk == Vk::V && shift == PTxShList::CtrlMask)) {
-        bool cut = false;
-        const QStringList files = ShellVerbs::ClipboardFiles(&cut);
-        QString error;
+        const QStringList files = ShellVerbs::ClipboardFiles(nullptr);
         if (!path.isEmpty() && !files.isEmpty()) {
+            // The copy lets events run: the tree may be gone when it ends.
+            QPointer<PTxShTree> self(this);
             QStringList done;
-            ShellVerbs::RunOnPaths(this, QStringLiteral("paste"), { path }, path, &error, &done);
+            const VerbResult pasted
+                = ShellVerbs::RunOnPaths(this, QStringLiteral("paste"), { path }, path, &done);
+            if (!self)
+                return true;
             if (!done.isEmpty()) {
                 Refresh();
                 if (m_list && m_list->Folder()->PathName() == path)
                     m_list->Refresh();
             }
+            if (self)
+                ShellVerbs::Report(this, QStringLiteral("Paste"), pasted);
         }
     } else {
         return false;

@@ -1,5 +1,7 @@
 #include "platform/shell/ShellFormat.h"
 
+#include "platform/helpers/Wildcard.h"
+
 #include <cmath>
 
 namespace ShellFormat {
@@ -52,78 +54,12 @@ QStringList SplitFilter(const QString& filter)
     return out;
 }
 
-namespace {
-
-// Matches p[pi..] against n[ni..]; iterative with one star back-track point.
-bool matchFrom(const QString& p, const QString& n)
-{
-    int pi = 0, ni = 0;
-    int starP = -1, starN = 0;
-    while (ni < n.size()) {
-        if (pi < p.size()) {
-            const QChar pc = p.at(pi);
-            if (pc == QLatin1Char('*')) {
-                starP = pi++;
-                starN = ni;
-                continue;
-            }
-            if (pc == QLatin1Char('[')) {
-                const int close = p.indexOf(QLatin1Char(']'), pi + 1);
-                if (close > pi + 1) {
-                    int start = pi + 1;
-                    const bool negate = p.at(start) == QLatin1Char('!');
-                    if (negate)
-                        ++start;
-                    bool hit = false;
-                    for (int k = start; k < close; ++k) {
-                        if (k + 2 < close && p.at(k + 1) == QLatin1Char('-')) {
-                            if (n.at(ni) >= p.at(k) && n.at(ni) <= p.at(k + 2))
-                                hit = true;
-                            k += 2;
-                        } else if (p.at(k) == n.at(ni)) {
-                            hit = true;
-                        }
-                    }
-                    if (hit != negate) {
-                        pi = close + 1;
-                        ++ni;
-                        continue;
-                    }
-                } else if (n.at(ni) == pc) { // a lone "[" is itself
-                    ++pi;
-                    ++ni;
-                    continue;
-                }
-            } else if (pc == QLatin1Char('?') || pc == n.at(ni)) {
-                ++pi;
-                ++ni;
-                continue;
-            }
-        }
-        if (starP < 0)
-            return false;
-        pi = starP + 1;
-        ni = ++starN;
-    }
-    while (pi < p.size() && p.at(pi) == QLatin1Char('*'))
-        ++pi;
-    return pi == p.size();
-}
-
-} // namespace
-
-bool WildcardMatch(const QString& pattern, const QString& name)
-{
-    return matchFrom(pattern.toCaseFolded(), name.toCaseFolded());
-}
-
 bool MatchesFilter(const QStringList& patterns, const QString& name)
 {
     if (patterns.isEmpty())
         return true;
-    const QString folded = name.toCaseFolded();
     for (const QString& p : patterns) {
-        if (matchFrom(p.toCaseFolded(), folded))
+        if (WildcardMatches(p, name, { .caseSensitivity = Qt::CaseInsensitive }))
             return true;
     }
     return false;

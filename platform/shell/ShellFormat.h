@@ -16,10 +16,9 @@ QString GroupDigits(qint64 value);
 
 // The ";"-separated patterns of a filter; blanks around each are dropped, empty ones too.
 QStringList SplitFilter(const QString& filter);
-// Whether a name matches a wildcard pattern (* any run, ? one character,
-// [list] and [!list] one of / none of), without regard to case.
-bool WildcardMatch(const QString& pattern, const QString& name);
-// True when the filter is empty or any of its patterns matches.
+// True when the filter is empty or any of its patterns matches the name, as
+// wildcards (platform/helpers/Wildcard.h) without regard to case; "#" is
+// itself.
 bool MatchesFilter(const QStringList& patterns, const QString& name);
 
 // The first free name among "base", "base (2)", "base (3)" ... (ext kept after it).

@@ -121,8 +121,7 @@ public:
     {
     }
 
-    bool run(const QStringList& sources, const QString& destFolder, QString* error,
-        QStringList* created);
+    VerbResult run(const QStringList& sources, const QString& destFolder, QStringList* created);
 
 private:
     enum class Answer { Replace, Skip, Cancel };
@@ -400,24 +399,20 @@ QString Transfer::report(const QStringList& sources, qsizetype stoppedAt) const
     return lines.join(QLatin1Char('\n'));
 }
 
-bool Transfer::run(
-    const QStringList& sources, const QString& destFolder, QString* error, QStringList* created)
+VerbResult Transfer::run(
+    const QStringList& sources, const QString& destFolder, QStringList* created)
 {
     const QString folder = QDir::cleanPath(destFolder);
-    if (!isRealDir(folder)) {
-        *error = QStringLiteral("The folder \"%1\" does not exist.").arg(folder);
-        return false;
-    }
+    if (!isRealDir(folder))
+        return VerbResult::Failed(QStringLiteral("The folder \"%1\" does not exist.").arg(folder));
     QList<qint64> itemsOf; // what each source counts for in m_totalItems
     for (const QString& s : sources) {
         qint64 files = 0, folders = 0;
         m_total += treeSize(s, &files, &folders, &m_progress);
         itemsOf << files + folders + (isRealDir(s) ? 1 : 0);
         m_totalItems += itemsOf.last();
-        if (m_progress.cancelled()) {
-            *error = QStringLiteral("Cancelled.");
-            return false;
-        }
+        if (m_progress.cancelled())
+            return VerbResult::Cancelled();
     }
     m_progress.setShowAtOnce(m_total >= ShellVerbs::kProgressBytes);
 
@@ -484,11 +479,12 @@ bool Transfer::run(
             *created << dest;
     }
     m_progress.finish();
+    // A stop comes after a failure: what was not done is told.
     if (m_stopped || !m_failures.isEmpty())
-        *error = report(sources, at);
-    else if (m_cancelled)
-        *error = QStringLiteral("Cancelled.");
-    return m_failures.isEmpty() && !m_cancelled;
+        return VerbResult::Failed(report(sources, at));
+    if (m_cancelled)
+        return VerbResult::Cancelled();
+    return VerbResult::Done();
 }
 
 // nftw has no context argument; one walk runs at a time on our one thread
@@ -709,20 +705,17 @@ bool ShellVerbs::ClipboardHasFiles()
     return !ClipboardFiles(nullptr).isEmpty();
 }
 
-bool ShellVerbs::CopyOrMove(QWidget* parent, const QStringList& sources, const QString& destFolder,
-    bool move, QString* error, QStringList* created)
+VerbResult ShellVerbs::CopyOrMove(QWidget* parent, const QStringList& sources,
+    const QString& destFolder, bool move, QStringList* created)
 {
-    QString err;
     Transfer t(parent, move);
-    const bool ok = t.run(sources, destFolder, &err, created);
-    if (error)
-        *error = err;
-    return ok;
+    return t.run(sources, destFolder, created);
 }
 
-bool ShellVerbs::LinkInto(QWidget*, const QStringList& sources, const QString& destFolder,
-    QString* error, QStringList* created)
+VerbResult ShellVerbs::LinkInto(
+    QWidget*, const QStringList& sources, const QString& destFolder, QStringList* created)
 {
+    QString firstError;
     bool ok = true;
     for (const QString& s : sources) {
         QString dest = joinPath(destFolder, QFileInfo(s).fileName());
@@ -731,21 +724,21 @@ bool ShellVerbs::LinkInto(QWidget*, const QStringList& sources, const QString& d
         std::error_code ec;
         fs::create_symlink(toFs(s), toFs(dest), ec);
         if (ec) {
+            if (ok)
+                firstError = QStringLiteral("%1 cannot be created.").arg(quoted(dest));
             ok = false;
-            if (error && error->isEmpty())
-                *error = QStringLiteral("%1 cannot be created.").arg(quoted(dest));
         } else if (created) {
             *created << dest;
         }
     }
-    return ok;
+    return ok ? VerbResult::Done() : VerbResult::Failed(firstError);
 }
 
-bool ShellVerbs::DeletePaths(
-    QWidget* parent, const QStringList& paths, bool forGood, QString* error, QStringList* deleted)
+VerbResult ShellVerbs::DeletePaths(
+    QWidget* parent, const QStringList& paths, bool forGood, QStringList* deleted)
 {
     if (paths.isEmpty())
-        return false;
+        return VerbResult::Failed();
     const QString what = paths.size() == 1 ? quoted(paths.first())
                                            : QStringLiteral("these %L1 items").arg(paths.size());
     const QString title = forGood ? QStringLiteral("Delete") : QStringLiteral("Move to Trash");
@@ -754,11 +747,8 @@ bool ShellVerbs::DeletePaths(
         : QStringLiteral("Are you sure you want to move %1 to the trash?").arg(what);
     const auto b = Prompts::instance().messageBox(parent, QMessageBox::Question, title, question,
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (b != QMessageBox::Yes) {
-        if (error)
-            *error = QStringLiteral("Cancelled.");
-        return false;
-    }
+    if (b != QMessageBox::Yes)
+        return VerbResult::Cancelled();
     QPointer<QWidget> owner(parent);
     OperationProgress progress(parent, title,
         forGood ? QStringLiteral("Deleting...") : QStringLiteral("Moving to the trash..."), true);
@@ -820,71 +810,99 @@ bool ShellVerbs::DeletePaths(
             *deleted << p;
     }
     progress.finish();
-    if (error) {
-        if (failures.size() == 1)
-            *error = failures.first();
-        else if (!failures.isEmpty())
-            *error = (QStringList {
-                          QStringLiteral("These %L1 items were not deleted:").arg(failures.size()) }
-                + boundedLines(failures))
-                         .join(QLatin1Char('\n'));
-        else if (cancelled)
-            *error = QStringLiteral("Cancelled.");
-    }
-    return failures.isEmpty() && !cancelled && !kept;
+    if (failures.size() == 1)
+        return VerbResult::Failed(failures.first());
+    if (!failures.isEmpty())
+        return VerbResult::Failed((
+            QStringList { QStringLiteral("These %L1 items were not deleted:").arg(failures.size()) }
+            + boundedLines(failures))
+                                      .join(QLatin1Char('\n')));
+    if (cancelled)
+        return VerbResult::Cancelled();
+    // An item the user chose to keep: not all is done, and nothing is to be told.
+    return kept ? VerbResult::Failed() : VerbResult::Done();
 }
 
-bool ShellVerbs::RunOnPaths(QWidget* parent, const QString& verb, const QStringList& paths,
-    const QString& folder, QString* error, QStringList* done)
+ShellVerb ShellVerbs::VerbNamed(const QString& text)
 {
-    const QString v = verb.trimmed().toLower();
-    QString err;
-    bool ok = false;
-    if (v == QLatin1String("cut") || v == QLatin1String("copy")) {
-        if (paths.isEmpty()) {
-            err = QStringLiteral("Nothing is selected.");
-        } else {
-            SetClipboardFiles(paths, v == QLatin1String("cut"));
-            ok = true;
-        }
-    } else if (v == QLatin1String("paste")) {
+    static constexpr struct {
+        const char* name;
+        ShellVerb verb;
+    } kNames[] = {
+        { "open", ShellVerb::Open },
+        { "cut", ShellVerb::Cut },
+        { "copy", ShellVerb::Copy },
+        { "paste", ShellVerb::Paste },
+        { "delete", ShellVerb::Delete },
+        { "deleteforgood", ShellVerb::DeleteForGood },
+        { "delete permanently", ShellVerb::DeleteForGood },
+        { "properties", ShellVerb::Properties },
+        { "find", ShellVerb::Find },
+        { "rename", ShellVerb::Rename },
+    };
+    const QString v = text.trimmed().toLower();
+    for (const auto& n : kNames) {
+        if (v == QLatin1String(n.name))
+            return n.verb;
+    }
+    return ShellVerb::Unknown;
+}
+
+VerbResult ShellVerbs::RunOnPaths(QWidget* parent, const QString& verb, const QStringList& paths,
+    const QString& folder, QStringList* done)
+{
+    const ShellVerb v = VerbNamed(verb);
+    switch (v) {
+    case ShellVerb::Cut:
+    case ShellVerb::Copy:
+        if (paths.isEmpty())
+            return VerbResult::Failed(QStringLiteral("Nothing is selected."));
+        SetClipboardFiles(paths, v == ShellVerb::Cut);
+        return VerbResult::Done();
+    case ShellVerb::Paste: {
         // Pasting on one selected folder pastes into it.
         const QString target
             = paths.size() == 1 && isRealDir(paths.first()) ? paths.first() : folder;
         bool cut = false;
         const QStringList files = ClipboardFiles(&cut);
-        if (target.isEmpty()) {
-            err = QStringLiteral("Nothing can be pasted here.");
-        } else if (files.isEmpty()) {
-            err = QStringLiteral("The clipboard holds no files.");
-        } else {
-            QStringList created;
-            ok = CopyOrMove(parent, files, target, cut, &err, &created);
-            if (done)
-                *done << created;
-            if (ok && cut && !created.isEmpty())
-                QGuiApplication::clipboard()->clear(); // the cut files are gone from their place
-        }
-    } else if (v == QLatin1String("delete")) {
-        ok = DeletePaths(parent, paths, false, &err, done);
-    } else if (v == QLatin1String("deleteforgood") || v == QLatin1String("delete permanently")) {
-        ok = DeletePaths(parent, paths, true, &err, done);
-    } else if (v == QLatin1String("properties")) {
+        if (target.isEmpty())
+            return VerbResult::Failed(QStringLiteral("Nothing can be pasted here."));
+        if (files.isEmpty())
+            return VerbResult::Failed(QStringLiteral("The clipboard holds no files."));
+        QStringList created;
+        const VerbResult result = CopyOrMove(parent, files, target, cut, &created);
+        if (done)
+            *done << created;
+        if (result.ok() && cut && !created.isEmpty())
+            QGuiApplication::clipboard()->clear(); // the cut files are gone from their place
+        return result;
+    }
+    case ShellVerb::Delete:
+        return DeletePaths(parent, paths, false, done);
+    case ShellVerb::DeleteForGood:
+        return DeletePaths(parent, paths, true, done);
+    case ShellVerb::Properties: {
         const QStringList what = paths.isEmpty() ? QStringList { folder } : paths;
-        if (what.first().isEmpty()) {
-            err = QStringLiteral("There are no properties to show.");
-        } else {
-            PTxShPropertiesDialog::showFor(parent, what);
-            ok = true;
-        }
-    } else if (v == QLatin1String("find")) {
+        if (what.first().isEmpty())
+            return VerbResult::Failed(QStringLiteral("There are no properties to show."));
+        PTxShPropertiesDialog::showFor(parent, what);
+        return VerbResult::Done();
+    }
+    case ShellVerb::Find: {
         const QString root = paths.size() == 1 && isRealDir(paths.first()) ? paths.first() : folder;
         PTxShFindDialog::showFor(parent, root.isEmpty() ? QStringLiteral("/") : root, {});
-        ok = true;
-    } else {
-        err = QStringLiteral("The command \"%1\" is not known.").arg(verb);
+        return VerbResult::Done();
     }
-    if (error)
-        *error = err;
-    return ok;
+    case ShellVerb::Open:
+    case ShellVerb::Rename:
+    case ShellVerb::Unknown:
+        break;
+    }
+    return VerbResult::Failed(QStringLiteral("The command \"%1\" is not known.").arg(verb));
+}
+
+void ShellVerbs::Report(QWidget* parent, const QString& title, const VerbResult& result)
+{
+    if (!result.error().isEmpty())
+        Prompts::instance().messageBox(parent, QMessageBox::Warning, title, result.error());
 }

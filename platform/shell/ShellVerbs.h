@@ -4,20 +4,43 @@
 // or for good, Properties and Find. Every question goes through Prompts; long
 // copies show a cancellable progress dialog. No walk follows a symlinked folder.
 
+#include "platform/shell/VerbResult.h"
+
 #include <QString>
 #include <QStringList>
 
 class QMimeData;
 class QWidget;
 
+enum class ShellVerb {
+    Unknown,
+    Open, // the list's own
+    Cut,
+    Copy,
+    Paste,
+    Delete, // to the trash
+    DeleteForGood,
+    Properties,
+    Find,
+    Rename, // the list's own
+};
+
 class ShellVerbs {
 public:
-    // Verbs (without regard to case): "open", "cut", "copy", "paste", "delete",
-    // "deleteforgood", "properties", "find", "rename" is the list's own.
-    // paths: the items; folder: the listed folder (paste target when no item is
-    // a folder, the Find root). Done paths (deleted, created) go to *done.
-    static bool RunOnPaths(QWidget* parent, const QString& verb, const QStringList& paths,
-        const QString& folder, QString* error, QStringList* done = nullptr);
+    // The verb a caller names: "open", "cut", "copy", "paste", "delete",
+    // "deleteforgood" (or "delete permanently"), "properties", "find",
+    // "rename", without regard to case and blanks at either end.
+    static ShellVerb VerbNamed(const QString& text);
+
+    // Runs a verb named as VerbNamed reads it on paths: the items; folder: the
+    // listed folder (paste target when no item is a folder, the Find root).
+    // Done paths (deleted, created) go to *done. Open and rename are the
+    // list's own and are not known here.
+    static VerbResult RunOnPaths(QWidget* parent, const QString& verb, const QStringList& paths,
+        const QString& folder, QStringList* done = nullptr);
+    // Tells the user why a verb failed, in a warning with the title; a cancel,
+    // or a failure with nothing to tell, says nothing.
+    static void Report(QWidget* parent, const QString& title, const VerbResult& result);
 
     // --- clipboard ---
     static QMimeData* MimeForFiles(const QStringList& paths, bool cut);
@@ -28,16 +51,16 @@ public:
     static bool ClipboardHasFiles();
 
     // --- operations ---
-    // Copies or moves into destFolder; asks before replacing anything. Returns
-    // false on error or cancel (with what was done kept). *created: new top-level paths.
-    static bool CopyOrMove(QWidget* parent, const QStringList& sources, const QString& destFolder,
-        bool move, QString* error, QStringList* created = nullptr);
+    // Copies or moves into destFolder; asks before replacing anything. What
+    // was done before a failure or a cancel is kept. *created: new top-level paths.
+    static VerbResult CopyOrMove(QWidget* parent, const QStringList& sources,
+        const QString& destFolder, bool move, QStringList* created = nullptr);
     // Creates symbolic links to the sources in destFolder.
-    static bool LinkInto(QWidget* parent, const QStringList& sources, const QString& destFolder,
-        QString* error, QStringList* created = nullptr);
+    static VerbResult LinkInto(QWidget* parent, const QStringList& sources,
+        const QString& destFolder, QStringList* created = nullptr);
     // After a confirmation: to the trash (forGood false) or removed for good.
-    static bool DeletePaths(QWidget* parent, const QStringList& paths, bool forGood, QString* error,
-        QStringList* deleted = nullptr);
+    static VerbResult DeletePaths(
+        QWidget* parent, const QStringList& paths, bool forGood, QStringList* deleted = nullptr);
     // Size of a file, or of a folder's tree without following symlinks and on
     // one file system; *files and *folders count what was walked.
     static qint64 TreeSize(const QString& path, qint64* files = nullptr, qint64* folders = nullptr);

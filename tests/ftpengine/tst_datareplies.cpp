@@ -14,6 +14,7 @@
 #include "platform/registry/SettingsStore.h"
 #include "tests/ftpengine/EngineRecorder.h"
 #include "tests/ftpengine/EngineRig.h"
+#include "tests/ftpengine/StateLog.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -122,6 +123,7 @@ void tst_DataReplies::refusedThenNext()
                      QStringLiteral("next.bin"), m_local, 2, QString::number(next.size()))
                  .isEmpty());
 
+    StateLog states;
     CWorkers pool;
     EngineRecorder rec(&pool);
     m_rig->connect(pool);
@@ -136,6 +138,9 @@ void tst_DataReplies::refusedThenNext()
     QVERIFY2(rec.logTexts().contains(logged), qPrintable(rec.logTexts().join('\n')));
     QVERIFY(rec.countLogsStarting(QStringLiteral("Timeout:Cmd")) == 0);
     QTRY_VERIFY_WITH_TIMEOUT(pool.Worker(0)->IsWorkerIdle(), kWaitMs);
+    // The refusal ended the transfer, not the session.
+    QCOMPARE(states.path(QStringLiteral("w0 session")),
+        QStringList({ "closed", "connecting", "awaiting greeting", "logging in", "ready" }));
     // Both records ended for the queue: nothing is left behind in FtpTmpC.
     QCOMPARE(rec.completed.size(), 2);
     QVERIFY(QDir(m_app + QStringLiteral("/FtpTmpC")).entryList(QDir::Files).isEmpty());
@@ -194,6 +199,7 @@ void tst_DataReplies::refusedDataConnection()
                      m_local + (folder ? QStringLiteral("/pub") : QString()))
                  .isEmpty());
 
+    StateLog states;
     CWorkers pool;
     EngineRecorder rec(&pool);
     m_rig->connect(pool);
@@ -209,6 +215,10 @@ void tst_DataReplies::refusedDataConnection()
         1);
     QTRY_VERIFY_WITH_TIMEOUT(pool.Worker(0)->IsWorkerIdle(), kWaitMs);
     QVERIFY(rec.countLogsStarting(QStringLiteral("Timeout:Cmd")) == 0);
+    // A folder's record is a folder listing until its transfer ends.
+    QCOMPARE(states.of(QStringLiteral("w0 data side")),
+        folder ? QStringList({ "plain -> folder listing", "folder listing -> plain" })
+               : QStringList());
     const QStringList transcript = m_server->transcript();
     QVERIFY(!transcript.contains(QStringLiteral("RETR /pub/a.bin")));
     QVERIFY(!transcript.contains(QStringLiteral("STOR /pub/a.bin")));

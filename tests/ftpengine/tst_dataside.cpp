@@ -9,6 +9,7 @@
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/propertybag/ListingCacheName.h"
 #include "platform/registry/SettingsStore.h"
+#include "tests/ftpengine/StateLog.h"
 #include "tests/ftpengine/WorkerRig.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -174,6 +175,7 @@ void tst_DataSide::resumeAbove4GiB()
 
 void tst_DataSide::throttleSplitsPieces()
 {
+    StateLog states;
     RegWriteValue(
         HKEY_CURRENT_USER, kSkelvoKey, QStringLiteral("FtpDelay"), QStringLiteral("1000"), false);
     const QString local = m_env->folder(QStringLiteral("downloads"));
@@ -209,6 +211,9 @@ void tst_DataSide::throttleSplitsPieces()
     w.ws20->acceptConnect().wait(50).reply(data).peerClose(10);
     QTRY_COMPARE_WITH_TIMEOUT(w.rec.progress.size(), 5, 15000); // four pieces, then the close
     QCOMPARE(w.rec.progress.last(), QStringLiteral("4kB t-0 Done."));
+    // The close came during the throttle's pauses: it waited for their end.
+    QCOMPARE(states.of(QStringLiteral("w1 data side")),
+        QStringList({ "plain -> close held", "close held -> plain" }));
     QFile f(local + QStringLiteral("/four.bin"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), data);

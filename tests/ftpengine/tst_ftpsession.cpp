@@ -14,6 +14,7 @@
 #include "platform/timer/CIntervalTimer.h"
 #include "tests/ftpengine/EngineRecorder.h"
 #include "tests/ftpengine/EngineRig.h"
+#include "tests/ftpengine/StateLog.h"
 
 namespace {
 constexpr int kWaitMs = 15000;
@@ -84,6 +85,7 @@ void tst_FtpSession::browseAndManage()
     a.close();
     QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
 
+    StateLog states;
     CWorkers pool;
     EngineRecorder rec(&pool);
     m_rig->connect(pool);
@@ -147,6 +149,12 @@ void tst_FtpSession::browseAndManage()
     QCOMPARE(rec.eventsWithCode(FtpEventQuitting).size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(rec.closed, QList<qint16>({ 0 }), kWaitMs);
     QVERIFY(!pool.Worker(0));
+    QCOMPARE(states.path(QStringLiteral("w0 session")),
+        QStringList({ "closed", "connecting", "awaiting greeting", "logging in", "ready",
+            "quitting", "shut down" }));
+    // Every listing of a folder was kept: none ended failed or was dropped.
+    for (const QString& change : states.of(QStringLiteral("w0 listing reply")))
+        QVERIFY2(!change.contains(QLatin1String("failed")), qPrintable(change));
 
     const QStringList expected = {
         "USER anna",
@@ -183,6 +191,7 @@ void tst_FtpSession::idleTimeoutReconnectsToLastFolder()
     QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
     m_rig->setSite(QStringLiteral("4Initial Dir"), QStringLiteral("/sub"));
 
+    StateLog states;
     CWorkers pool;
     EngineRecorder rec(&pool);
     m_rig->connect(pool);
@@ -198,6 +207,10 @@ void tst_FtpSession::idleTimeoutReconnectsToLastFolder()
     QCOMPARE(t.count(QStringLiteral("USER anna")), 2);
     QCOMPARE(t.count(QStringLiteral("CWD /sub")), 2);
     QVERIFY(rec.closed.isEmpty());
+    // The lost session goes the way of a new one, login included.
+    QCOMPARE(states.path(QStringLiteral("w0 session")),
+        QStringList({ "closed", "connecting", "awaiting greeting", "logging in", "ready",
+            "connecting", "awaiting greeting", "logging in", "ready" }));
     pool.Free();
 }
 
@@ -211,10 +224,13 @@ void tst_FtpSession::refusedConnectionEndsWorker()
         port = probe.serverPort();
     }
     SeedEngineSite(QStringLiteral("Local"), port, QStringLiteral("anna"), QStringLiteral("x"));
+    StateLog states;
     CWorkers pool;
     EngineRecorder rec(&pool);
     m_rig->connect(pool);
     QTRY_COMPARE_WITH_TIMEOUT(rec.closed, QList<qint16>({ 0 }), kWaitMs);
+    QCOMPARE(states.path(QStringLiteral("w0 session")),
+        QStringList({ "closed", "connecting", "awaiting greeting", "shut down" }));
     QVERIFY(rec.allLogText().contains(QStringLiteral("10061:")));
     QVERIFY(!rec.allLogText().contains(QStringLiteral("Login attempts remaining")));
     QCOMPARE(pool.pollTimer()->Interval(), 0);

@@ -21,6 +21,7 @@
 #include "platform/propertybag/QueueFile.h"
 #include "tests/ftpengine/EngineRecorder.h"
 #include "tests/ftpengine/EngineSite.h"
+#include "tests/ftpengine/StateLog.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
@@ -216,6 +217,7 @@ void tst_HostileServer::controlClosedInsideTheLastReply()
 {
     m_server->setCloseInside226(true);
     QVERIFY(!queueDownload(QStringLiteral("data.bin")).isEmpty());
+    StateLog states;
     CWorkers pool;
     EngineRecorder rec(&pool);
     connectPool(pool);
@@ -226,6 +228,11 @@ void tst_HostileServer::controlClosedInsideTheLastReply()
     QVERIFY(readFile(m_local + QStringLiteral("/data.bin")) == m_content);
     QVERIFY2(rec.countLogsStarting(QStringLiteral("ws21_Close: "), LogColour::Red) == 1,
         qPrintable(rec.allLogText()));
+    // The worker ended with the download's data, not with its control connection.
+    QTRY_COMPARE_WITH_TIMEOUT(rec.closed, QList<qint16>({ 0 }), kWaitMs);
+    QCOMPARE(states.of(QStringLiteral("w0 data side")), QStringList({ "plain -> last data" }));
+    const QStringList session = states.path(QStringLiteral("w0 session"));
+    QCOMPARE(session.mid(session.size() - 3), QStringList({ "ready", "closed", "shut down" }));
 }
 
 void tst_HostileServer::overdueReplyEndsTheTransfer_data()

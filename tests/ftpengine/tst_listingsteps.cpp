@@ -10,6 +10,7 @@
 
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/propertybag/ListingCacheName.h"
+#include "tests/ftpengine/StateLog.h"
 #include "tests/ftpengine/WorkerRig.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -124,6 +125,7 @@ void tst_ListingSteps::closeBeforeTheLinesAreHandled()
     }
     const QString app = m_env->folder(QStringLiteral("home"));
     QDir().mkpath(app + QStringLiteral("/FtpCache"));
+    StateLog states;
     WorkerRig w(0, app);
     w->setParamSlot(SlotPasvMode, QStringLiteral("1"));
     w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
@@ -165,6 +167,16 @@ void tst_ListingSteps::closeBeforeTheLinesAreHandled()
     const qsizetype closed = logs.indexOf(QStringLiteral("List port 5001 closed."));
     QVERIFY(closed >= 0);
     QVERIFY(closed < logs.indexOf(QStringLiteral("19.226 done")));
+    // The close was held for the lines, and let go after the last of them.
+    const QStringList steps = states.of(QStringLiteral("w0 listing steps"));
+    QVERIFY2(steps.contains(QStringLiteral("step queued -> step queued, close held")),
+        qPrintable(steps.join('\n')));
+    QVERIFY2(!states.path(QStringLiteral("w0 listing steps")).last().contains(u"close held"),
+        qPrintable(steps.join('\n')));
+    // A cache file waits for the reply that says it is whole.
+    QCOMPARE(states.path(QStringLiteral("w0 listing reply")),
+        asEntries ? QStringList({ "awaited", "whole" })
+                  : QStringList({ "awaited", "held for its reply", "whole" }));
     QList<QByteArray> got;
     if (asEntries) {
         for (const auto& e : w.rec.eventsWithCode(FtpEventListEntry))

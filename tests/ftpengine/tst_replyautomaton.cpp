@@ -1,10 +1,11 @@
 // The reply reader and the automaton on the scripted socket: multi-line and
-// split replies, 211, 227 and 257, the login sequence, resume detection and
-// the events of refused and finished commands.
+// split replies, 211, 227 and 257, the login sequence and the session's states,
+// resume detection and the events of refused and finished commands.
 #include <QtTest>
 
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/registry/SettingsStore.h"
+#include "tests/ftpengine/StateLog.h"
 #include "tests/ftpengine/WorkerRig.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -27,6 +28,8 @@ private slots:
     void init() { m_env = std::make_unique<TestEnvironment>(); }
     void cleanup() { m_env.reset(); }
     void greetingAndLogin();
+    void sessionStates_data();
+    void sessionStates();
     void replyCodes();
     void resumeDetection_data();
     void resumeDetection();
@@ -73,6 +76,58 @@ void tst_ReplyAutomaton::greetingAndLogin()
     QCOMPARE(w.ws20List->RemoteHost(), QStringLiteral("ftp.example"));
     QCOMPARE(w.ws20List->RemotePort(), 5001);
     QCOMPARE(w->Param(SlotDataPort), QStringLiteral("5001"));
+}
+
+void tst_ReplyAutomaton::sessionStates_data()
+{
+    QTest::addColumn<QByteArray>("loginAnswer");
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QList<QByteArray>>("sent");
+    // A command the client queues during the login goes out once it is done,
+    // never after a QUIT that ended the login.
+    QTest::newRow("logged in, then QUIT")
+        << QByteArray("230 in\r\n")
+        << QStringList { "closed", "connecting", "awaiting greeting", "logging in", "ready",
+               "quitting", "shut down" }
+        << QList<QByteArray> { "USER anna", "PASS pw", "MKD /made", "QUIT" };
+    QTest::newRow("login refused") << QByteArray("530 no\r\n")
+                                   << QStringList { "closed", "connecting", "awaiting greeting",
+                                          "logging in", "quitting before login", "shut down" }
+                                   << QList<QByteArray> { "USER anna", "PASS pw", "QUIT" };
+}
+
+void tst_ReplyAutomaton::sessionStates()
+{
+    QFETCH(QByteArray, loginAnswer);
+    QFETCH(QStringList, path);
+    QFETCH(QList<QByteArray>, sent);
+    StateLog states;
+    WorkerRig w(1); // a transfer worker: its login queues nothing of its own
+    login(w);
+    w->setParamSlot(SlotPort, QStringLiteral("21"));
+    w->setParamSlot(SlotMaxWorkers, QStringLiteral("6"));
+    w->setParamSlot(SlotCommandTimeout, QStringLiteral("30"));
+    w->StartQueueTimer();
+    w.ws21->acceptConnect()
+        .reply("220 hi\r\n")
+        .expect("USER anna")
+        .reply("331 pass please\r\n")
+        .expect("PASS pw")
+        .reply(loginAnswer);
+    if (sent.contains("MKD /made"))
+        w.ws21->expect("MKD /made").reply("257 \"/made\" made\r\n");
+    w.ws21->expect("QUIT").peerClose();
+    w->ftpCmd(CmdConnect, QString());
+    w->ftpCmd(CmdMkd, QStringLiteral("/made"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.ws21->sentLines().contains("QUIT") || (w->Pending().isEmpty() && w->Ready()), kWait);
+    if (!w.ws21->sentLines().contains("QUIT"))
+        w->ftpCmd(CmdQuit);
+    QTRY_COMPARE_WITH_TIMEOUT(w.terminated, QList<qint16> { 1 }, kWait);
+    QVERIFY2(w.ws21->mismatches().isEmpty(), qPrintable(w.ws21->mismatches().join('\n')));
+    QCOMPARE(w.ws21->sentLines(), sent);
+    QCOMPARE(states.path(QStringLiteral("w1 session")), path);
+    QCOMPARE(w->Param(SlotQuitSent), QStringLiteral("1"));
 }
 
 void tst_ReplyAutomaton::replyCodes()

@@ -5,6 +5,7 @@
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/timer/CIntervalTimer.h"
 #include "tests/ftpengine/HostPromptsRecorder.h"
+#include "tests/ftpengine/StateLog.h"
 #include "tests/ftpengine/WorkerRig.h"
 
 namespace {
@@ -96,6 +97,7 @@ void tst_Timeouts::transferWorkerIdleCountdown()
 
 void tst_Timeouts::quitWithoutCloseEndsWorker()
 {
+    StateLog states;
     WorkerRig w(0);
     QVERIFY(w.connectControl());
     w->ftpCmd(CmdQuit);
@@ -111,6 +113,8 @@ void tst_Timeouts::quitWithoutCloseEndsWorker()
     QCOMPARE(w.terminated, QList<qint16>({ 0 }));
     QCOMPARE(w.ws21->State(), SckClosed);
     QVERIFY(!w->Ready());
+    QCOMPARE(states.path(QStringLiteral("w0 session")),
+        QStringList({ "closed", "quitting", "shut down" }));
 }
 
 void tst_Timeouts::socketErrors_data()
@@ -190,6 +194,7 @@ void tst_Timeouts::loginRetriesCountDown()
 
 void tst_Timeouts::reconnectionAfterLogin()
 {
+    StateLog states;
     WorkerRig w(0);
     w->setParamSlot(SlotRetryDelay, QStringLiteral("0"));
     w->setParamSlot(SlotHost, QStringLiteral("ftp.example"));
@@ -207,6 +212,8 @@ void tst_Timeouts::reconnectionAfterLogin()
     QCOMPARE(w->Param(SlotReconnectAttempts), QStringLiteral("1"));
     QCOMPARE(w->Param(SlotInitialDir), QStringLiteral("/pub/deep")); // back to where it was
     QVERIFY(w.terminated.isEmpty());
+    QCOMPARE(states.path(QStringLiteral("w0 session")),
+        QStringList({ "closed", "connecting", "awaiting greeting" }));
 }
 
 void tst_Timeouts::shutdownAbortsAndCloses()

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include "ftpengine/SkelvoEvents.h"
 #include "ftppanel/FtpDragState.h"
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpPanelForm.h"
@@ -46,12 +47,7 @@ public:
         commands << QStringLiteral("%1 %2 w%3").arg(command).arg(argument).arg(worker);
     }
 signals:
-    void AddToLog(qint16, QString, qint32);
-    void Status(qint16, QString);
-    void TransferProgress(qint16, QString, QString, QString, QString, QString);
-    void TransferComplete(qint16, QString);
-    void FtpEvent(qint16, qint32, QString);
-    void Closed(qint16);
+    SKELVO_EVENT_SIGNALS
 };
 
 QWidget* viewportOf(QWidget* view)

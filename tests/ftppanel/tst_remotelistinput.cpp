@@ -12,6 +12,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "ftpengine/SkelvoEvents.h"
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpPanelForm.h"
 #include "ftppanel/FtpViewItems.h"
@@ -67,14 +68,7 @@ public:
     }
 
 signals:
-    void AddToLog(qint16 WorkerIndex, const QString& sMsg, qint32 Colour);
-    void Status(qint16 WorkerIndex, const QString& sMsg);
-    void TransferProgress(qint16 WorkerIndex, const QString& sTransferType,
-        const QString& sFileName, const QString& sStats, const QString& sProgress,
-        const QString& sIncrement);
-    void TransferComplete(qint16 WorkerIndex, const QString& sMsg);
-    void FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QString& sParam);
-    void Closed(qint16 WorkerIndex);
+    SKELVO_EVENT_SIGNALS
 
 private:
     BusyWorker m_worker;

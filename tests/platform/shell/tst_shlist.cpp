@@ -67,6 +67,7 @@ private slots:
     void watcherChangesKeepTheSortAndEndWithListingDone();
     void scatteredRemovalsKeepTheSelection();
     void columnsAndCells();
+    void columnsByTheirIds();
     void columnsFitAndKeepTheirWidths();
     void columnsFitInEveryFolder_data();
     void columnsFitInEveryFolder();
@@ -197,13 +198,13 @@ void tst_ShList::sortBySizeDescendingKeepsFoldersFirst()
     PTxShList list;
     QVERIFY(list.Folder()->setPathName(m_dir));
     list.setShowHiddenFiles(false);
-    list.SortByColumn(PTxShListModel::ColSize, false);
+    list.SortByColumn(PTxShListModel::FolderColumn(ListColumn::Size), false);
     QCOMPARE(
         names(list), (QStringList { "sub", "Another", "b.doc", "c.png", "a.txt", "README.TXT" }));
-    list.SortByColumn(PTxShListModel::ColSize, true);
+    list.SortByColumn(PTxShListModel::FolderColumn(ListColumn::Size), true);
     QCOMPARE(
         names(list), (QStringList { "Another", "sub", "README.TXT", "a.txt", "c.png", "b.doc" }));
-    list.SortByColumn(PTxShListModel::ColName, true);
+    list.SortByColumn(PTxShListModel::FolderColumn(ListColumn::Name), true);
     QCOMPARE(
         names(list), (QStringList { "Another", "sub", "a.txt", "b.doc", "c.png", "README.TXT" }));
 }
@@ -669,7 +670,7 @@ void tst_ShList::watcherChangesKeepTheSortAndEndWithListingDone()
     PTxShList list;
     QVERIFY(list.Folder()->setPathName(m_dir));
     list.setShowHiddenFiles(false);
-    list.SortByColumn(PTxShListModel::ColSize, true);
+    list.SortByColumn(PTxShListModel::FolderColumn(ListColumn::Size), true);
     QCOMPARE(
         names(list), (QStringList { "Another", "sub", "README.TXT", "a.txt", "c.png", "b.doc" }));
     list.ItemByPath(m_dir + QStringLiteral("/c.png")).setSelected(true);
@@ -725,6 +726,30 @@ void tst_ShList::columnsAndCells()
     QVERIFY(list.SetItemText(sub, 1, QStringLiteral("12,345KB")));
     QCOMPARE(list.GetItemText(sub, 1), QStringLiteral("12,345KB"));
     QCOMPARE(list.GetItemText(99, 1), QString());
+}
+
+// Where each column stands in each layout, and none in a view without columns.
+void tst_ShList::columnsByTheirIds()
+{
+    PTxShList list;
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    PTxShColumns& columns = list.Columns();
+    QCOMPARE(columns.IndexOf(ListColumn::Size), 1);
+    QCOMPARE(columns.IndexOf(ListColumn::Type), 2);
+    QCOMPARE(columns.IndexOf(ListColumn::Attributes), -1);
+    QCOMPARE(columns.IndexOf(ListColumn::TotalSize), -1);
+    list.setShowAttribCol(true);
+    QCOMPARE(columns.IndexOf(ListColumn::Attributes), 4);
+    QCOMPARE(
+        columns.Caption(columns.IndexOf(ListColumn::Attributes)), QStringLiteral("Attributes"));
+    QVERIFY(list.Folder()->setCSIDL(PTxShFolder::kCsidlDrives));
+    QCOMPARE(columns.IndexOf(ListColumn::Type), 1);
+    QCOMPARE(columns.IndexOf(ListColumn::FreeSpace), 3);
+    QCOMPARE(columns.IndexOf(ListColumn::Size), -1);
+    QCOMPARE(columns.IndexOf(ListColumn::Attributes), -1);
+    list.setViewStyle(PTxShList::List);
+    QCOMPARE(columns.IndexOf(ListColumn::Name), 0);
+    QCOMPARE(columns.IndexOf(ListColumn::Type), -1);
 }
 
 void tst_ShList::columnsFitAndKeepTheirWidths()

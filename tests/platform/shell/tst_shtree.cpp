@@ -166,6 +166,16 @@ void tst_ShTree::keysRunVerbsOnTheSelectedFolder()
     QVERIFY(tree.Folder()->setPathName(m_dir + QStringLiteral("/other")));
     QTest::keyClick(tree.ViewWidget(), Qt::Key_Insert, Qt::ShiftModifier);
     QCOMPARE(readFile(m_dir + QStringLiteral("/other/file.txt")), QByteArray("f"));
+
+    // A paste that leaves an item out says so at its end.
+    const QString pipe = m_dir + QStringLiteral("/pipe");
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0644) == 0);
+    ShellVerbs::SetClipboardFiles({ pipe }, false);
+    QTest::keyClick(tree.ViewWidget(), Qt::Key_Insert, Qt::ShiftModifier);
+    QVERIFY(!m_prompts->asked.isEmpty());
+    QCOMPARE(m_prompts->asked.last().title, QStringLiteral("Paste"));
+    QVERIFY2(m_prompts->asked.last().text.contains(QLatin1String("not a regular file")),
+        qPrintable(m_prompts->asked.last().text));
 }
 
 void tst_ShTree::dropOnAFolderNode()

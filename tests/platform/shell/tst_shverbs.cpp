@@ -62,6 +62,8 @@ class tst_ShVerbs : public QObject {
 private slots:
     void init();
     void cleanup();
+    void verbNames_data();
+    void verbNames();
     void copyPasteCopiesBytesAndAsksBeforeReplacing();
     void cutPasteMoves();
     void moveKeepsSourceWhenReplaceRefused();
@@ -72,6 +74,8 @@ private slots:
     void cancelledCopyLeavesNoPartialFile();
     void symlinkedFoldersAreNotFollowed();
     void deleteMovesToTrashAfterConfirmation();
+    void folderDeleteDeclinedSaysNothing_data();
+    void folderDeleteDeclinedSaysNothing();
     void shiftDeleteDeletesForGood();
     void propertiesAndFind();
     void rawNamesReachTheirOwnItem_data();
@@ -119,6 +123,28 @@ PTxShList* tst_ShVerbs::makeList(const QString& folder)
     if (!list->Folder()->setPathName(folder))
         qWarning() << list->Folder()->LastError();
     return list;
+}
+
+void tst_ShVerbs::verbNames_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<ShellVerb>("verb");
+    QTest::newRow("lower case") << "paste" << ShellVerb::Paste;
+    QTest::newRow("as the menus spell it") << "Properties" << ShellVerb::Properties;
+    QTest::newRow("upper case") << "FIND" << ShellVerb::Find;
+    QTest::newRow("blanks around") << " Cut " << ShellVerb::Cut;
+    QTest::newRow("for good") << "DeleteForGood" << ShellVerb::DeleteForGood;
+    QTest::newRow("for good, in words") << "delete permanently" << ShellVerb::DeleteForGood;
+    QTest::newRow("the list's own") << "rename" << ShellVerb::Rename;
+    QTest::newRow("unknown") << "format" << ShellVerb::Unknown;
+    QTest::newRow("a part is not the verb") << "del" << ShellVerb::Unknown;
+}
+
+void tst_ShVerbs::verbNames()
+{
+    QFETCH(QString, text);
+    QFETCH(ShellVerb, verb);
+    QCOMPARE(ShellVerbs::VerbNamed(text), verb);
 }
 
 void tst_ShVerbs::copyPasteCopiesBytesAndAsksBeforeReplacing()
@@ -180,12 +206,10 @@ void tst_ShVerbs::cutPasteMoves()
 void tst_ShVerbs::moveKeepsSourceWhenReplaceRefused()
 {
     writeFile(m_dst + QStringLiteral("/tree/inner/deep.bin"), "theirs");
-    QString error;
     m_prompts->buttonAnswers << QMessageBox::No;
     // A move that has to copy (the target folder exists) keeps the source
     // when the user keeps the target's file.
-    QVERIFY(
-        ShellVerbs::CopyOrMove(nullptr, { m_src + QStringLiteral("/tree") }, m_dst, true, &error));
+    QVERIFY(ShellVerbs::CopyOrMove(nullptr, { m_src + QStringLiteral("/tree") }, m_dst, true).ok());
     QCOMPARE(readFile(m_dst + QStringLiteral("/tree/inner/deep.bin")), QByteArray("theirs"));
     QCOMPARE(readFile(m_src + QStringLiteral("/tree/inner/deep.bin")).size(), 70000);
 }
@@ -238,21 +262,22 @@ void tst_ShVerbs::copyIntoSameFolderMakesACopy()
 
 void tst_ShVerbs::folderIntoItselfIsRefused()
 {
-    QString error;
-    QVERIFY(!ShellVerbs::CopyOrMove(nullptr, { m_src + QStringLiteral("/tree") },
-        m_src + QStringLiteral("/tree/inner"), false, &error));
-    QVERIFY(error.contains(QLatin1String("into itself")));
+    VerbResult result = ShellVerbs::CopyOrMove(
+        nullptr, { m_src + QStringLiteral("/tree") }, m_src + QStringLiteral("/tree/inner"), false);
+    QVERIFY(!result.ok());
+    QVERIFY(result.error().contains(QLatin1String("into itself")));
     QVERIFY(!QFileInfo::exists(m_src + QStringLiteral("/tree/inner/tree")));
-    QVERIFY(!ShellVerbs::CopyOrMove(nullptr, { m_src + QStringLiteral("/tree") },
-        m_src + QStringLiteral("/tree"), true, &error));
+    QVERIFY(!ShellVerbs::CopyOrMove(
+        nullptr, { m_src + QStringLiteral("/tree") }, m_src + QStringLiteral("/tree"), true)
+                 .ok());
     QVERIFY(QFileInfo::exists(m_src + QStringLiteral("/tree/inner/deep.bin")));
     // Reached through a link to the folder itself: decided on the disk, not the spelling.
     QVERIFY(QFile::link(m_src + QStringLiteral("/tree"), m_dst + QStringLiteral("/link")));
     for (const bool move : { false, true }) {
-        error.clear();
-        QVERIFY(!ShellVerbs::CopyOrMove(nullptr, { m_src + QStringLiteral("/tree") },
-            m_dst + QStringLiteral("/link/inner"), move, &error));
-        QVERIFY(error.contains(QLatin1String("into itself")));
+        result = ShellVerbs::CopyOrMove(nullptr, { m_src + QStringLiteral("/tree") },
+            m_dst + QStringLiteral("/link/inner"), move);
+        QVERIFY(!result.ok());
+        QVERIFY(result.error().contains(QLatin1String("into itself")));
         QVERIFY(!QFileInfo::exists(m_src + QStringLiteral("/tree/inner/tree")));
         QVERIFY(QFileInfo::exists(m_src + QStringLiteral("/tree/inner/deep.bin")));
     }
@@ -299,15 +324,19 @@ void tst_ShVerbs::symlinkedFoldersAreNotFollowed()
     QCOMPARE(files, qint64(2)); // deep.bin and the link itself
     QCOMPARE(folders, qint64(1));
     // A copy carries the link, not the folder behind it.
-    QString error;
     QVERIFY(
-        ShellVerbs::CopyOrMove(nullptr, { m_src + QStringLiteral("/tree") }, m_dst, false, &error));
+        ShellVerbs::CopyOrMove(nullptr, { m_src + QStringLiteral("/tree") }, m_dst, false).ok());
     const QFileInfo copied(m_dst + QStringLiteral("/tree/link"));
     QVERIFY(copied.isSymLink());
     QCOMPARE(copied.symLinkTarget(), outside);
-    // Deleting for good removes the link and leaves its target alone.
-    m_prompts->buttonAnswers << QMessageBox::Yes;
-    QVERIFY(ShellVerbs::DeletePaths(nullptr, { m_dst + QStringLiteral("/tree") }, true, &error));
+    // Deleting for good removes the link and leaves its target alone; a No
+    // to the question first is a cancel, with nothing to tell.
+    m_prompts->buttonAnswers << QMessageBox::No << QMessageBox::Yes;
+    const VerbResult declined
+        = ShellVerbs::DeletePaths(nullptr, { m_dst + QStringLiteral("/tree") }, true);
+    QVERIFY(declined.cancelled());
+    QVERIFY(declined.error().isEmpty());
+    QVERIFY(ShellVerbs::DeletePaths(nullptr, { m_dst + QStringLiteral("/tree") }, true).ok());
     QVERIFY(!QFileInfo::exists(m_dst + QStringLiteral("/tree")));
     QCOMPARE(readFile(outside + QStringLiteral("/big.bin")).size(), 50000);
 }
@@ -319,6 +348,7 @@ void tst_ShVerbs::deleteMovesToTrashAfterConfirmation()
     m_prompts->buttonAnswers << QMessageBox::No;
     QVERIFY(!src->DoCommandForAllSelected(QStringLiteral("Delete")));
     QVERIFY(QFile::exists(m_src + QStringLiteral("/a.txt")));
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1); // the question; the No says nothing
     QSignalSpy deleted(src, &PTxShList::OnItemDeleted);
     QSignalSpy command(src, &PTxShList::OnItemsCommand);
     m_prompts->buttonAnswers << QMessageBox::Yes;
@@ -330,6 +360,27 @@ void tst_ShVerbs::deleteMovesToTrashAfterConfirmation()
     QCOMPARE(deleted.count(), 1);
     QCOMPARE(command.count(), 1);
     QVERIFY(src->ItemByPath(m_src + QStringLiteral("/a.txt")).isNull());
+}
+
+void tst_ShVerbs::folderDeleteDeclinedSaysNothing_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::newRow("to the trash") << "Delete";
+    QTest::newRow("for good") << "deleteforgood";
+    QTest::newRow("for good, in words") << "delete permanently";
+}
+
+// The listed folder itself: a No to the question leaves it and tells nothing more.
+void tst_ShVerbs::folderDeleteDeclinedSaysNothing()
+{
+    QFETCH(QString, verb);
+    const QString folder = m_src + QStringLiteral("/tree");
+    PTxShList* list = makeList(folder);
+    m_prompts->buttonAnswers << QMessageBox::No;
+    QVERIFY(!list->DoCommandForFolder(verb));
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/inner/deep.bin")));
+    QCOMPARE(list->Folder()->PathName(), folder);
 }
 
 void tst_ShVerbs::shiftDeleteDeletesForGood()
@@ -519,8 +570,8 @@ void tst_ShVerbs::copyWritesAFreshPrivatePartFile()
         }
     });
     watcher.start(0);
-    QString error;
-    QVERIFY2(ShellVerbs::CopyOrMove(nullptr, { secret }, m_dst, false, &error), qPrintable(error));
+    VerbResult result = ShellVerbs::CopyOrMove(nullptr, { secret }, m_dst, false);
+    QVERIFY2(result.ok(), qPrintable(result.error()));
     watcher.stop();
     QCOMPARE(readFile(outside), QByteArray("untouched"));
     QCOMPARE(readFile(m_dst + QStringLiteral("/secret.bin")), big);
@@ -532,9 +583,8 @@ void tst_ShVerbs::copyWritesAFreshPrivatePartFile()
 
     const QString longName = QString(250, QLatin1Char('n')) + QStringLiteral(".txt");
     writeFile(m_src + QLatin1Char('/') + longName, "long");
-    QVERIFY2(ShellVerbs::CopyOrMove(
-                 nullptr, { m_src + QLatin1Char('/') + longName }, m_dst, false, &error),
-        qPrintable(error));
+    result = ShellVerbs::CopyOrMove(nullptr, { m_src + QLatin1Char('/') + longName }, m_dst, false);
+    QVERIFY2(result.ok(), qPrintable(result.error()));
     QCOMPARE(readFile(m_dst + QLatin1Char('/') + longName), QByteArray("long"));
     QCOMPARE(
         strayNames(m_dst,
@@ -603,13 +653,14 @@ void tst_ShVerbs::moveKeepsEverySourceNotCopiedWhole()
         sources << folder;
     }
     m_prompts->buttonAnswers << QMessageBox::Yes; // go on after the first
-    QString error;
-    QVERIFY(!ShellVerbs::CopyOrMove(nullptr, sources, m_dst, true, &error));
+    const VerbResult result = ShellVerbs::CopyOrMove(nullptr, sources, m_dst, true);
+    QVERIFY(!result.ok());
     for (const QString& folder : std::as_const(sources)) {
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/pipe")));
         QCOMPARE(readFile(folder + QStringLiteral("/kept.txt")), QByteArray("kept"));
     }
-    QVERIFY2(error.startsWith(QLatin1String("These 2 items were not moved:")), qPrintable(error));
+    QVERIFY2(result.error().startsWith(QLatin1String("These 2 items were not moved:")),
+        qPrintable(result.error()));
 }
 
 // Copy and paste as an ordinary user (the tests run as root): a folder
