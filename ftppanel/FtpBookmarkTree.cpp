@@ -8,14 +8,16 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <algorithm>
 
 #include "ftppanel/BookmarkStore.h"
 #include "ftppanel/FtpClipboardAddress.h"
 #include "ftppanel/FtpViewItems.h"
 #include "ftppanel/LabelEditDelegate.h"
+#include "ftppanel/RemoteListModel.h"
+#include "ftppanel/RemoteTreeModel.h"
 #include "ftppanel/SiteSettingRules.h"
 #include "panel/fPanel.h"
 #include "platform/prompts/Prompts.h"
@@ -30,12 +32,18 @@ constexpr int kImageRoot = 4;
 constexpr int kImageSite = 4;
 constexpr int kImageFolder = 54;
 
-int Depth(const QTreeWidgetItem* node)
+int Depth(const QStandardItem* node)
 {
     int depth = 0;
-    for (const QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+    for (const QStandardItem* p = node->parent(); p; p = p->parent())
         ++depth;
     return depth;
+}
+
+// The node's children, read from the store again when it is next opened.
+void RemoveChildren(QStandardItem* node)
+{
+    node->removeRows(0, node->rowCount());
 }
 
 bool IsNavigationKey(int key)
@@ -81,150 +89,178 @@ FtpBookmarks::FtpBookmarks(fPanel& panel, Hooks hooks)
     : QObject(&panel)
     , m_panel(panel)
     , m_hooks(std::move(hooks))
+    , m_tree(new QStandardItemModel(this))
+    , m_settings(new QStandardItemModel(this))
 {
-    QTreeWidget* tree = m_panel.tvFTP;
+    QTreeView* tree = m_panel.tvFTP;
     // The program starts every label edit itself.
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setHeaderHidden(true);
     tree->setItemDelegate(new LabelEditDelegate(
         tree, [this] { tvFTP_BeforeLabelEdit(); },
-        [this](QTreeWidgetItem* node, QString& newString, bool& cancel) {
+        [this](const QModelIndex& node, QString& newString, bool& cancel) {
             tvFTP_AfterLabelEdit(node, cancel, newString);
         }));
     tree->installEventFilter(this);
     tree->viewport()->installEventFilter(this);
-    connect(tree, &QTreeWidget::itemExpanded, this, &FtpBookmarks::tvFTP_Expand);
-    connect(tree, &QTreeWidget::itemClicked, this,
-        [this](QTreeWidgetItem* node) { tvFTP_NodeClick(node); });
-    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] {
+    connect(tree, &QTreeView::expanded, this,
+        [this](const QModelIndex& node) { tvFTP_Expand(BookmarkNode(node)); });
+    connect(tree, &QTreeView::clicked, this,
+        [this](const QModelIndex& node) { tvFTP_NodeClick(node); });
+    connect(tree, &QTreeView::doubleClicked, this, [this] {
         if (m_hooks.tvFTP_DblClick)
             m_hooks.tvFTP_DblClick();
     });
 
-    QTreeWidget* list = m_panel.lvArray[0];
+    QTreeView* list = m_panel.lvArray[0];
     // A click on the selected row edits its value; F2 is the list's own key
     // handler's (lvArray_KeyUp).
     list->setEditTriggers(QAbstractItemView::SelectedClicked);
     auto* rowEdits = new LabelEditDelegate(
         list, [this] { bEditingLabel = true; },
-        [this](QTreeWidgetItem* row, QString& newString, bool& cancel) {
+        [this](const QModelIndex& row, QString& newString, bool& cancel) {
             lvArray_AfterLabelEdit(0, row, cancel, newString);
         });
-    rowEdits->setSecret([this](const QTreeWidgetItem* row) {
-        return !m_panel.bConnected
-            && (ItemTag(row) + row->text(1)).compare(kPasswordValueName, Qt::CaseInsensitive) == 0;
+    rowEdits->setSecret([this](const QModelIndex& row) {
+        const QStandardItem* item = ViewItem(m_panel.lvArray[0], row);
+        return !m_panel.bConnected && item && item->model() == m_settings
+            && (ItemTag(item) + row.siblingAtColumn(1).data().toString())
+                   .compare(kPasswordValueName, Qt::CaseInsensitive)
+            == 0;
     });
     list->setItemDelegate(rowEdits);
 }
 
-QString FtpBookmarks::FullPath(const QTreeWidgetItem* node)
+QString FtpBookmarks::FullPath(const QStandardItem* node)
 {
     if (!node)
         return QString();
     // A bookmark node knows its key: texts joined with "\" could name another.
-    const QVariant own = node->data(0, kBookmarkPathRole);
+    const QVariant own = node->data(kBookmarkPathRole);
     if (own.isValid())
         return own.toString();
     QStringList parts;
-    for (const QTreeWidgetItem* n = node; n; n = n->parent())
-        parts.prepend(n->text(0));
+    for (const QStandardItem* n = node; n; n = n->parent())
+        parts.prepend(n->text());
     return parts.join(QLatin1Char('\\'));
 }
 
-QList<QTreeWidgetItem*> FtpBookmarks::NodesInOrder() const
+QList<QStandardItem*> FtpBookmarks::NodesInOrder() const
 {
-    QList<QTreeWidgetItem*> nodes;
-    for (QTreeWidgetItemIterator it(m_panel.tvFTP); *it; ++it)
-        nodes.append(*it);
-    std::stable_sort(nodes.begin(), nodes.end(), [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        return a->data(0, kItemOrderRole).toLongLong() < b->data(0, kItemOrderRole).toLongLong();
+    QList<QStandardItem*> nodes;
+    QList<QStandardItem*> open;
+    for (int i = m_tree->rowCount() - 1; i >= 0; --i)
+        open.append(m_tree->item(i));
+    while (!open.isEmpty()) {
+        QStandardItem* node = open.takeLast();
+        nodes.append(node);
+        for (int i = node->rowCount() - 1; i >= 0; --i)
+            open.append(node->child(i));
+    }
+    std::stable_sort(nodes.begin(), nodes.end(), [](QStandardItem* a, QStandardItem* b) {
+        return a->data(kItemOrderRole).toLongLong() < b->data(kItemOrderRole).toLongLong();
     });
     return nodes;
 }
 
-QTreeWidgetItem* FtpBookmarks::Node(int index) const
+QStandardItem* FtpBookmarks::Node(int index) const
 {
-    const QList<QTreeWidgetItem*> nodes = NodesInOrder();
+    const QList<QStandardItem*> nodes = NodesInOrder();
     return index >= 1 && index <= nodes.size() ? nodes[index - 1] : nullptr;
 }
 
-int FtpBookmarks::NodeIndex(const QTreeWidgetItem* node) const
+int FtpBookmarks::NodeIndex(const QStandardItem* node) const
 {
-    return int(NodesInOrder().indexOf(const_cast<QTreeWidgetItem*>(node))) + 1;
+    return int(NodesInOrder().indexOf(node)) + 1;
 }
 
-QTreeWidgetItem* FtpBookmarks::AddNode(QTreeWidgetItem* parent, const QString& text, int image)
+QStandardItem* FtpBookmarks::BookmarkNode(const QModelIndex& index) const
 {
-    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_panel.tvFTP);
-    node->setText(0, text);
-    node->setFlags(node->flags() | Qt::ItemIsEditable);
-    node->setData(0, kItemOrderRole, ++m_nextOrder);
-    node->setData(
-        0, kBookmarkPathRole, parent ? FullPath(parent) + QLatin1Char('\\') + text : text);
+    return index.model() == m_tree ? m_tree->itemFromIndex(index) : nullptr;
+}
+
+QStandardItem* FtpBookmarks::CurrentNode() const
+{
+    return BookmarkNode(m_panel.tvFTP->currentIndex());
+}
+
+QStandardItem* FtpBookmarks::AddNode(QStandardItem* parent, const QString& text, int image)
+{
+    auto* node = new QStandardItem(text);
+    node->setEditable(true);
+    node->setData(++m_nextOrder, kItemOrderRole);
+    node->setData(parent ? FullPath(parent) + QLatin1Char('\\') + text : text, kBookmarkPathRole);
     SetItemImage(node, image);
+    if (parent)
+        parent->appendRow(node);
+    else
+        m_tree->appendRow(node);
     return node;
 }
 
-void FtpBookmarks::SetNodePath(QTreeWidgetItem* node, const QString& path)
+void FtpBookmarks::SetNodePath(QStandardItem* node, const QString& path)
 {
-    node->setData(0, kBookmarkPathRole, path);
-    for (int i = 0; i < node->childCount(); ++i)
-        SetNodePath(node->child(i), path + QLatin1Char('\\') + node->child(i)->text(0));
+    node->setData(path, kBookmarkPathRole);
+    for (int i = 0; i < node->rowCount(); ++i)
+        SetNodePath(node->child(i), path + QLatin1Char('\\') + node->child(i)->text());
 }
 
-QTreeWidgetItem* FtpBookmarks::ChildNamed(QTreeWidgetItem* parent, const QString& text) const
+QStandardItem* FtpBookmarks::ChildNamed(QStandardItem* parent, const QString& text) const
 {
-    for (int i = 0; i < parent->childCount(); ++i)
-        if (parent->child(i)->text(0) == text)
+    for (int i = 0; i < parent->rowCount(); ++i)
+        if (parent->child(i)->text() == text)
             return parent->child(i);
     return nullptr;
 }
 
-void FtpBookmarks::MakeVisible(QTreeWidgetItem* node)
+void FtpBookmarks::MakeVisible(QStandardItem* node)
 {
     const bool keep = m_keepChildren;
     m_keepChildren = true;
-    m_panel.tvFTP->scrollToItem(node);
+    m_panel.tvFTP->scrollTo(node->index());
     m_keepChildren = keep;
 }
 
-void FtpBookmarks::SelectNode(QTreeWidgetItem* node)
+void FtpBookmarks::SelectNode(QStandardItem* node)
 {
     // Selecting scrolls to the node and so opens its folder.
     const bool keep = m_keepChildren;
     m_keepChildren = true;
-    m_panel.tvFTP->setCurrentItem(node);
+    m_panel.tvFTP->setCurrentIndex(node->index());
     m_keepChildren = keep;
 }
 
-void FtpBookmarks::StartLabelEdit(QTreeWidgetItem* node)
+void FtpBookmarks::StartLabelEdit(QStandardItem* node)
 {
     MakeVisible(node);
     SelectNode(node);
-    m_panel.tvFTP->editItem(node, 0);
+    m_panel.tvFTP->edit(node->index());
 }
 
 void FtpBookmarks::ShowBookmarkTree()
 {
-    QTreeWidget* tree = m_panel.tvFTP;
-    if (tree->topLevelItemCount() > 0 && tree->topLevelItem(0)->text(0) == kBookmarkRootText)
+    QTreeView* tree = m_panel.tvFTP;
+    if (tree->model() == m_tree && m_tree->rowCount() > 0
+        && m_tree->item(0)->text() == kBookmarkRootText)
         return;
 
     m_panel.fraFTP_Resize(1);
-    QTreeWidget* list = m_panel.lvArray[0];
-    list->clear();
+    QTreeView* list = m_panel.lvArray[0];
+    m_settings->setRowCount(0);
+    SetViewModel(list, m_settings);
     m_panel.fraFTP_Resize(0);
-    list->setColumnCount(2);
-    list->setHeaderLabels({ QStringLiteral("Properties"), QStringLiteral("Site") });
+    m_settings->setColumnCount(2);
+    m_settings->setHorizontalHeaderLabels({ QStringLiteral("Properties"), QStringLiteral("Site") });
     list->setColumnWidth(0, 5000 / 15);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setAllColumnsShowFocus(true);
     list->setRootIsDecorated(false);
 
-    tree->clear();
-    QTreeWidgetItem* root = AddNode(nullptr, kBookmarkRootText, kImageRoot);
-    AddNode(root, kPlaceholderText, kImageFolder)->setData(0, kPlaceholderRole, true);
-    tree->expandItem(root);
+    m_tree->clear();
+    SetViewModel(tree, m_tree);
+    QStandardItem* root = AddNode(nullptr, kBookmarkRootText, kImageRoot);
+    AddNode(root, kPlaceholderText, kImageFolder)->setData(true, kPlaceholderRole);
+    tree->expand(root->index());
     QPointer<FtpBookmarks> alive(this);
     QCoreApplication::processEvents();
     if (!alive)
@@ -232,38 +268,38 @@ void FtpBookmarks::ShowBookmarkTree()
 
     const QString tag = tree->property("Tag").toString();
     if (tag.isEmpty()) {
-        if (QTreeWidgetItem* first = Node(1)) {
+        if (QStandardItem* first = Node(1)) {
             SelectNode(first);
-            tvFTP_NodeClick(first);
+            tvFTP_NodeClick(first->index());
         }
         return;
     }
     // The site's own folder: "Work" must not open for "Work2\Mirror".
-    for (QTreeWidgetItem* node : NodesInOrder()) {
-        if (node->text(0) == kBookmarkRootText)
+    for (QStandardItem* node : NodesInOrder()) {
+        if (node->text() == kBookmarkRootText)
             continue;
         if (tag.startsWith(FullPath(node) + QLatin1Char('\\'))) {
-            tree->expandItem(node);
+            tree->expand(node->index());
             break;
         }
     }
     QCoreApplication::processEvents();
     if (!alive)
         return;
-    for (QTreeWidgetItem* node : NodesInOrder()) {
+    for (QStandardItem* node : NodesInOrder()) {
         if (FullPath(node) == tag) {
             SelectNode(node);
-            tvFTP_NodeClick(node);
+            tvFTP_NodeClick(node->index());
             break;
         }
     }
 }
 
-void FtpBookmarks::tvFTP_Expand(QTreeWidgetItem* node)
+void FtpBookmarks::tvFTP_Expand(QStandardItem* node)
 {
     if (m_panel.bConnected || !node || m_keepChildren)
         return;
-    qDeleteAll(node->takeChildren());
+    RemoveChildren(node);
     const bool isRoot = node->parent() == nullptr;
     for (const QString& name : BookmarkChildren(FullPath(node))) {
         // A key another program named so that no path can address it alone
@@ -271,8 +307,8 @@ void FtpBookmarks::tvFTP_Expand(QTreeWidgetItem* node)
         if (!IsValidBookmarkName(name))
             continue;
         if (isRoot) {
-            QTreeWidgetItem* folder = AddNode(node, name, kImageFolder);
-            AddNode(folder, kPlaceholderText, kImageFolder)->setData(0, kPlaceholderRole, true);
+            QStandardItem* folder = AddNode(node, name, kImageFolder);
+            AddNode(folder, kPlaceholderText, kImageFolder)->setData(true, kPlaceholderRole);
         } else {
             AddNode(node, name, kImageSite);
         }
@@ -283,9 +319,9 @@ void FtpBookmarks::tvFTP_MouseUp(Qt::MouseButton button)
 {
     if (m_panel.bConnected)
         return;
-    QTreeWidgetItem* node = m_panel.tvFTP->currentItem();
+    QStandardItem* node = CurrentNode();
     if (bEditingLabel && node)
-        tvFTP_NodeClick(node);
+        tvFTP_NodeClick(node->index());
     bEditingLabel = false;
     if (button != Qt::RightButton || !node)
         return;
@@ -304,18 +340,18 @@ void FtpBookmarks::tvFTP_MouseUp(Qt::MouseButton button)
     }
 }
 
-void FtpBookmarks::NewSiteFolder(QTreeWidgetItem* root)
+void FtpBookmarks::NewSiteFolder(QStandardItem* root)
 {
     const QString name = CreateSiteFolder(FullPath(root));
-    m_panel.tvFTP->expandItem(root);
+    m_panel.tvFTP->expand(root->index());
     // Expanding a closed root has read the new folder already.
-    QTreeWidgetItem* node = ChildNamed(root, name);
+    QStandardItem* node = ChildNamed(root, name);
     if (!node)
         node = AddNode(root, name, kImageFolder);
     StartLabelEdit(node);
 }
 
-void FtpBookmarks::NewSite(QTreeWidgetItem* folder)
+void FtpBookmarks::NewSite(QStandardItem* folder)
 {
     const QClipboard* clipboard = QApplication::clipboard();
     const QString text = clipboard ? clipboard->text() : QString();
@@ -324,8 +360,8 @@ void FtpBookmarks::NewSite(QTreeWidgetItem* folder)
     const QString name
         = FreeSiteName(folderPath, address.name.isEmpty() ? kNewSiteName : address.name);
 
-    m_panel.tvFTP->expandItem(folder);
-    QTreeWidgetItem* node = ChildNamed(folder, name);
+    m_panel.tvFTP->expand(folder->index());
+    QStandardItem* node = ChildNamed(folder, name);
     if (!node)
         node = AddNode(folder, name, kImageSite);
     WriteNewSite(folderPath + QLatin1Char('\\') + name,
@@ -334,28 +370,28 @@ void FtpBookmarks::NewSite(QTreeWidgetItem* folder)
     MakeVisible(node);
     SelectNode(node);
     if (address.isAddress)
-        tvFTP_NodeClick(node);
+        tvFTP_NodeClick(node->index());
     else
         StartLabelEdit(node);
 }
 
 void FtpBookmarks::tvFTP_KeyUp(int keyCode)
 {
-    QTreeWidget* tree = m_panel.tvFTP;
-    QTreeWidgetItem* node = tree->currentItem();
     if (m_panel.bConnected) {
-        if (keyCode == 116 && node) {
+        auto* remote = qobject_cast<RemoteTreeModel*>(m_panel.tvFTP->model());
+        const QModelIndex node = m_panel.tvFTP->currentIndex();
+        if (keyCode == 116 && remote && node.isValid()) {
             if (m_hooks.PurgeFtpCache)
-                m_hooks.PurgeFtpCache(node->data(0, kItemKeyRole).toString(), false);
-            qDeleteAll(node->takeChildren());
-            m_panel.lvArray[0]->clear();
-            m_panel.lvArray[0]->setCurrentItem(nullptr);
+                m_hooks.PurgeFtpCache(remote->path(node).key(), false);
+            remote->removeChildren(node);
+            ClearList(m_panel.lvArray[0]);
             AddCommand(CmdList, QString());
         } else if (keyCode == 8) {
             AddCommand(CmdCdup, QString());
         }
         return;
     }
+    QStandardItem* node = CurrentNode();
     const int index = node ? NodeIndex(node) : 0;
     switch (keyCode) {
     case 46:
@@ -369,7 +405,7 @@ void FtpBookmarks::tvFTP_KeyUp(int keyCode)
     case 13:
         if (node && index > 1) {
             if (bEditingLabel)
-                tvFTP_NodeClick(node);
+                tvFTP_NodeClick(node->index());
             else if (Depth(node) == 2 && m_hooks.tvFTP_DblClick)
                 m_hooks.tvFTP_DblClick();
             bEditingLabel = false;
@@ -381,7 +417,7 @@ void FtpBookmarks::tvFTP_KeyUp(int keyCode)
     }
 }
 
-void FtpBookmarks::DeleteNode(QTreeWidgetItem* node)
+void FtpBookmarks::DeleteNode(QStandardItem* node)
 {
     const QString path = FullPath(node);
     if (Depth(node) == 1 || !BookmarkChildren(path).isEmpty()) {
@@ -392,19 +428,21 @@ void FtpBookmarks::DeleteNode(QTreeWidgetItem* node)
             return;
     }
     if (!DeleteBookmark(path)) {
-        TellLater(
-            QStringLiteral("\"") + node->text(0) + QStringLiteral("\" could not be deleted."));
+        TellLater(QStringLiteral("\"") + node->text() + QStringLiteral("\" could not be deleted."));
         return;
     }
     const int index = NodeIndex(node);
-    delete node;
-    QTreeWidgetItem* before = Node(index - 1);
+    if (QStandardItem* parent = node->parent())
+        parent->removeRow(node->row());
+    else
+        m_tree->removeRow(node->row());
+    QStandardItem* before = Node(index - 1);
     // The stand-in child of an unread folder is no bookmark: its folder is.
-    if (before && before->data(0, kPlaceholderRole).toBool())
+    if (before && before->data(kPlaceholderRole).toBool())
         before = before->parent();
     if (before) {
         SelectNode(before);
-        tvFTP_NodeClick(before);
+        tvFTP_NodeClick(before->index());
     }
 }
 
@@ -413,18 +451,19 @@ void FtpBookmarks::tvFTP_BeforeLabelEdit()
     bEditingLabel = true;
 }
 
-void FtpBookmarks::tvFTP_AfterLabelEdit(QTreeWidgetItem* node, bool& cancel, QString& newString)
+void FtpBookmarks::tvFTP_AfterLabelEdit(const QModelIndex& index, bool& cancel, QString& newString)
 {
     if (newString.isEmpty()) {
         cancel = true;
         return;
     }
-    if (!node || newString == node->text(0))
+    if (!index.isValid() || newString == index.data().toString())
         return;
-    const int depth = Depth(node);
+    QStandardItem* node = BookmarkNode(index);
+    const int depth = node ? Depth(node) : -1;
     // The root's text is how the bookmark view knows itself; a remote node
     // is renamed through the list.
-    if (depth == 0 || depth > 2 || m_panel.bConnected) {
+    if (depth <= 0 || depth > 2 || m_panel.bConnected) {
         cancel = true;
         return;
     }
@@ -464,9 +503,9 @@ void FtpBookmarks::AddCommand(FtpCommand command, const QString& argument)
 
 bool FtpBookmarks::eventFilter(QObject* watched, QEvent* event)
 {
-    QTreeWidget* tree = m_panel.tvFTP;
+    QTreeView* tree = m_panel.tvFTP;
     if (watched == tree && event->type() == QEvent::KeyPress) {
-        m_keyPressCurrent = tree->currentItem();
+        m_keyPressCurrent = tree->currentIndex();
         m_keyPressed = static_cast<QKeyEvent*>(event)->key();
     } else if (watched == tree && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -478,9 +517,9 @@ bool FtpBookmarks::eventFilter(QObject* watched, QEvent* event)
         const bool strayEnter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !pressedHere && !bEditingLabel;
         if (!key->isAutoRepeat() && !strayEnter) {
-            if (IsNavigationKey(key->key()) && tree->currentItem()
-                && tree->currentItem() != m_keyPressCurrent)
-                tvFTP_NodeClick(tree->currentItem());
+            if (IsNavigationKey(key->key()) && tree->currentIndex().isValid()
+                && tree->currentIndex() != m_keyPressCurrent)
+                tvFTP_NodeClick(tree->currentIndex());
             tvFTP_KeyUp(DesignKeyCode(key->key()));
         }
     } else if (watched == tree->viewport() && event->type() == QEvent::MouseButtonRelease) {

@@ -5,11 +5,14 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStandardItemModel>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "ftppanel/FtpLabelButton.h"
 #include "ftppanel/FtpViewItems.h"
+#include "ftppanel/RemoteListModel.h"
+#include "ftppanel/RemoteTreeModel.h"
 #include "ftppanel/SiteSettingRules.h"
 #include "panel/PanelColours.h"
 #include "panel/PanelHost.h"
@@ -78,6 +81,9 @@ FtpPanel::FtpPanel(fPanel& panel)
     : QObject(&panel)
     , m_panel(panel)
     , m_client(new SkelvoClient(this))
+    , m_remoteList(new RemoteListModel(this))
+    , m_remoteTree(new RemoteTreeModel(this))
+    , m_queue(new QStandardItemModel(this))
 {
     setObjectName(QStringLiteral("FtpPanel"));
     buildControls();
@@ -174,7 +180,6 @@ void FtpPanel::buildControls()
         lblSpawnClose[size_t(i)] = close;
     }
     m_panel.txtLog->installEventFilter(this);
-    m_panel.lvArray[0]->installEventFilter(this);
     m_panel.lvArray[0]->viewport()->installEventFilter(this);
 }
 
@@ -223,27 +228,28 @@ void FtpPanel::SetUp(std::unique_ptr<QObject> engine)
         host->SetTabIcon(&m_panel, FtpImage::FtpTab);
 
     const QFont font = fileFont(host);
-    QTreeWidget* remote = m_panel.lvArray[0];
+    // The list's columns come with the model it shows: the bookmarks' below,
+    // the remote folder's once connected.
+    QTreeView* remote = m_panel.lvArray[0];
     remote->setFont(font);
     remote->setRootIsDecorated(false);
-    remote->setHeaderLabels(
-        { QStringLiteral("Property"), QStringLiteral("Attributes"), QStringLiteral("Date") });
     remote->setSelectionMode(QAbstractItemView::ExtendedSelection);
     remote->setIconSize(QSize(16, 16));
 
-    QTreeWidget* queue = m_panel.lvArray[1];
+    QTreeView* queue = m_panel.lvArray[1];
     QFont terminal(QStringLiteral("Terminal"));
     terminal.setStyleHint(QFont::TypeWriter);
     terminal.setPointSizeF(6);
     queue->setFont(terminal);
     queue->setRootIsDecorated(false);
-    queue->setHeaderLabels({ QStringLiteral("File"), QStringLiteral("Time"), QStringLiteral("Type"),
-        QStringLiteral("From"), QStringLiteral("To") });
+    m_queue->setHorizontalHeaderLabels({ QStringLiteral("File"), QStringLiteral("Time"),
+        QStringLiteral("Type"), QStringLiteral("From"), QStringLiteral("To") });
+    SetViewModel(queue, m_queue);
     queue->setSelectionMode(QAbstractItemView::ExtendedSelection);
     queue->setIconSize(QSize(16, 16));
     queue->hide();
 
-    QTreeWidget* tree = m_panel.tvFTP;
+    QTreeView* tree = m_panel.tvFTP;
     tree->setFont(font);
     tree->setIndentation(TwipsToPixels(tree, 240));
     tree->setHeaderHidden(true);
@@ -288,8 +294,6 @@ bool FtpPanel::eventFilter(QObject* watched, QEvent* event)
         fraFTP_Resize(2);
     else if (watched == m_panel.txtLog && event->type() == QEvent::FocusOut)
         fraFTP_Resize(0);
-    else if (watched == m_panel.lvArray[0] && event->type() == QEvent::DynamicPropertyChange)
-        m_liveListTagSet = false; // the tag, or another property: either way, set it again
     else if (watched == m_panel.lvArray[0]->viewport() && event->type() == QEvent::Resize
         && m_panel.bConnected)
         m_panel.ResizeRemoteColumns(); // the scroll bar came or went

@@ -3,25 +3,32 @@
 // frames and command labels, the log and the queue view. It lives as a child
 // of its fPanel (found again with Of) and uses the panel's own controls
 // (lvArray, tvFTP, txtLog, fraFTP, lblHdr) beside the ones it adds here.
+// While connected, lvArray(0) and tvFTP show the remote list and folder
+// tree, whose models it owns.
 
 #include <QHash>
 #include <QIcon>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <array>
 
 #include "ftppanel/FileNamePattern.h"
+#include "ftppanel/RemoteListing.h"
 #include "ftppanel/SkelvoClient.h"
 
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QMimeData;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QStandardItemModel;
 class QWidget;
+class RemoteListModel;
+class RemotePath;
+class RemoteTreeModel;
 class FtpBookmarks;
 class FtpLabelButton;
 class PanelHost;
@@ -39,6 +46,11 @@ public:
     static FtpPanel* Of(const fPanel& panel);
     fPanel& panel() const { return m_panel; }
     SkelvoClient& workers() { return *m_client; }
+    // The models of the remote list lvArray(0), the remote folder tree tvFTP
+    // and the queue view lvArray(1).
+    RemoteListModel& remoteList() const { return *m_remoteList; }
+    RemoteTreeModel& remoteTree() const { return *m_remoteTree; }
+    QStandardItemModel& queueList() const { return *m_queue; }
 
     // ---- Set-up ----
     // The FTP steps of the bFtp let. With a null engine (no engine library)
@@ -85,9 +97,12 @@ public:
     // ---- Connecting and the remote view ----
     // Connects to the site selected in the bookmark tree.
     void tvFTP_DblClick();
+    // The tree and the list show the remote folders and entries, emptied,
+    // with the list's columns; the connection's first step.
+    void ShowRemoteView();
     // The connected part of a node click: the folder change follows 300 ms
     // after the last click (tmrPie_Timer).
-    void tvFTP_NodeClickConnected(QTreeWidgetItem* Node);
+    void tvFTP_NodeClickConnected(const QModelIndex& Node);
     // The FTP branch of the panel's tmrPie.
     void tmrPie_Timer();
     // GoUp of a connected FTP panel.
@@ -169,8 +184,8 @@ protected:
 private:
     void buildControls();
     void installDragHandling();
-    void setListDropRow(QTreeWidgetItem* row);
-    void setTreeDropNode(QTreeWidgetItem* node);
+    void setListDropRow(int row);
+    void setTreeDropNode(const QModelIndex& node);
     // Queue files for the local files and folders of the drop, into the remote folder.
     void queueUploads(const QMimeData* Data, const QString& remoteFolder);
     void connectEvents();
@@ -188,32 +203,29 @@ private:
     QString cacheSite() const;
     void showListingProgress();
     void addQueueFileRows(); // the site's queue files not taken yet
-    void flushPendingRows();
 
-    // One entry of a listing: name, attributes, size and date.
-    struct ListedEntry {
-        QString name;
-        QString attributes;
-        QString size;
-        QString date;
-    };
+    // The selected node of the remote tree; invalid when there is none or the
+    // tree shows the bookmarks.
+    QModelIndex currentRemoteNode() const;
+    void setCurrentRemoteNode(const QModelIndex& node);
+    bool currentRemoteNodeIs(const RemotePath& folder) const;
+    QModelIndex selectRemotePathNode(const RemotePath& path);
     void fillFromCache(QString& sText);
     void addLiveEntry(const QString& sText);
     // Starts what the entries of a listing share; live entries keep what
     // the last one of the same folder, filter and host started.
     void shareEntries(const QString& folder, bool live);
     // The row of an entry, or for a live one the update of the row of its
-    // name and kind; a folder or link gets its node below listTag.
-    void addListedEntry(ListedEntry entry, const QString& listTag, bool live);
-    void addPathNode(const QString& listTag, const QString& Name, int Image);
+    // name and kind; a folder or link gets its node below the list's folder.
+    void addListedEntry(ListingEntry entry, bool live);
     int fileImage(const QString& name);
-    void setRowImage(QTreeWidgetItem* row, int image, bool fromHost);
 
     fPanel& m_panel;
     SkelvoClient* m_client = nullptr;
     FtpBookmarks* m_bookmarks = nullptr;
-    // Rows of a cache listing not in the list yet.
-    QList<QTreeWidgetItem*> m_pendingRows;
+    RemoteListModel* m_remoteList = nullptr;
+    RemoteTreeModel* m_remoteTree = nullptr;
+    QStandardItemModel* m_queue = nullptr;
     // What the entries of one listing share: the filter, and the host's
     // answers, asked once per extension and picture. A live listing comes
     // one entry per event, so it lasts from one entry to the next.
@@ -224,19 +236,11 @@ private:
         FileNameFilter filter { QString() };
         PanelHost* host = nullptr;
         QHash<QString, int> extensionImages;
-        QHash<int, QIcon> hostPictures;
+        QSet<int> hostPictures; // the numbers whose pictures the list has
     };
     EntryShared m_entryShared;
-    // The remote list's tag as a live entry last set it, while no one has
-    // set a property of the list since: the entries of a listing then skip
-    // the property's look-up.
-    QString m_liveListTag;
-    bool m_liveListTagSet = false;
     // What the last fill from the cache was given.
     QString m_lastCacheListing;
-    // The drop highlights of the remote list and tree during a drag.
-    QTreeWidgetItem* m_listDropRow = nullptr;
-    QTreeWidgetItem* m_treeDropNode = nullptr;
     // The worker rows of the spawn area during this connection (-1: none yet).
     int m_spawnRows = -1;
     // Each frame's text as last given, and the font size that fits it: the

@@ -3,6 +3,8 @@
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/SkelvoClient.h"
 
+#include <QModelIndex>
+
 void FtpPanel::ShowBookmarkTree()
 {
     if (!m_bookmarks) {
@@ -10,7 +12,7 @@ void FtpPanel::ShowBookmarkTree()
         hooks.UpdateLogQueueButton = [this] { UpdateLogQueueButton(); };
         hooks.tvFTP_DblClick = [this] { tvFTP_DblClick(); };
         hooks.NodeClickConnected
-            = [this](QTreeWidgetItem* node) { tvFTP_NodeClickConnected(node); };
+            = [this](const QModelIndex& node) { tvFTP_NodeClickConnected(node); };
         hooks.AddCommand = [this](FtpCommand command, const QString& argument, int workerIndex) {
             m_client->AddCommand(command, argument, workerIndex);
         };

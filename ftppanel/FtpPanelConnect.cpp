@@ -1,9 +1,10 @@
 // Connecting to a bookmarked site and changing the remote folder.
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpViewItems.h"
+#include "ftppanel/RemoteTreeModel.h"
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
 #include "platform/helpers/mFunctionsEx.h"
@@ -16,10 +17,11 @@ namespace {
 // clicks change the folder once.
 constexpr int kFolderChangeDelayMs = 300;
 
-bool isSiteNode(const QTreeWidgetItem* node)
+// A node with a parent and a grandparent but no great-grandparent.
+bool isSiteNode(const QModelIndex& node)
 {
-    return node && node->parent() && node->parent()->parent()
-        && !node->parent()->parent()->parent();
+    return node.isValid() && node.parent().isValid() && node.parent().parent().isValid()
+        && !node.parent().parent().parent().isValid();
 }
 
 } // namespace
@@ -28,8 +30,8 @@ void FtpPanel::tvFTP_DblClick()
 {
     if (m_panel.bConnected)
         return;
-    QTreeWidget* tree = m_panel.tvFTP;
-    QTreeWidgetItem* node = tree->currentItem();
+    QTreeView* tree = m_panel.tvFTP;
+    const QModelIndex node = tree->currentIndex();
     if (!isSiteNode(node))
         return;
     const QString sitePath = ControlTag(tree);
@@ -58,18 +60,18 @@ void FtpPanel::tvFTP_DblClick()
     sSitePrefix = MakeValidFileName(siteKey, false);
     m_client->Connect(siteKey);
     if (PanelHost* host = m_panel.host())
-        host->SetTabCaption(&m_panel, node->text(0));
+        host->SetTabCaption(&m_panel, node.data().toString());
     m_panel.lvArray[1]->hide();
     UpdateLogQueueButton();
 }
 
-void FtpPanel::tvFTP_NodeClickConnected(QTreeWidgetItem* Node)
+void FtpPanel::tvFTP_NodeClickConnected(const QModelIndex& Node)
 {
-    if (!Node)
+    if (Node.model() != m_remoteTree)
         return;
-    QTreeWidget* tree = m_panel.tvFTP;
-    if (ItemKey(tree->currentItem()) != ItemKey(Node))
-        tree->setCurrentItem(Node);
+    const QModelIndex current = currentRemoteNode();
+    if (!current.isValid() || m_remoteTree->path(current) != m_remoteTree->path(Node))
+        setCurrentRemoteNode(Node);
     if (m_panel.tmrPie)
         m_panel.tmrPie->setInterval(kFolderChangeDelayMs);
 }
@@ -78,12 +80,12 @@ void FtpPanel::tmrPie_Timer()
 {
     if (m_panel.tmrPie)
         m_panel.tmrPie->setInterval(0);
-    QTreeWidgetItem* node = m_panel.tvFTP->currentItem();
-    if (!m_panel.bConnected || !node)
+    const QModelIndex node = currentRemoteNode();
+    if (!m_panel.bConnected || !node.isValid())
         return;
-    m_client->AddCommand(CmdCwd, ItemKey(node), 0);
+    m_client->AddCommand(CmdCwd, m_remoteTree->path(node).key(), 0);
     if (PanelHost* host = m_panel.host())
-        host->SetTabCaption(&m_panel, node->text(0));
+        host->SetTabCaption(&m_panel, node.data().toString());
 }
 
 void FtpPanel::GoUp()

@@ -6,13 +6,14 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 
 #include "ftppanel/FtpDragState.h"
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpViewItems.h"
 #include "ftppanel/RemoteDragData.h"
+#include "ftppanel/RemoteListModel.h"
+#include "ftppanel/RemoteTreeModel.h"
 #include "ftppanel/UploadWalk.h"
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
@@ -33,46 +34,6 @@ const QString kQueueSuffix = QStringLiteral(".Skelvo");
 
 // Rows left out of a drag's clipboard block are logged once per drag.
 bool g_leftOutLogged = false;
-
-// The remote folder of a tree node: the root's key "/" is the list's empty tag.
-QString nodeFolder(const QTreeWidgetItem* node)
-{
-    const QString key = ItemKey(node);
-    return key == QLatin1String("/") ? QString() : key;
-}
-
-// The name the server knows a row by: a link row shows "name -> target".
-QString serverName(const QTreeWidgetItem* row)
-{
-    return ItemImage(row) == FtpImage::RemoteLink ? ItemTag(row).mid(1) : row->text(0);
-}
-
-QList<QTreeWidgetItem*> selectedRows(const QTreeWidget* list)
-{
-    QList<QTreeWidgetItem*> rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        if (list->topLevelItem(i)->isSelected())
-            rows << list->topLevelItem(i);
-    }
-    return rows;
-}
-
-bool inTree(const QTreeWidget* tree, const QTreeWidgetItem* item)
-{
-    if (!item)
-        return false;
-    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it) {
-        if (*it == item)
-            return true;
-    }
-    return false;
-}
-
-void showDropHighlight(QTreeWidgetItem* item, bool on)
-{
-    const QTreeWidget* view = item->treeWidget();
-    item->setBackground(0, on && view ? view->palette().brush(QPalette::Highlight) : QBrush());
-}
 
 // Drags on the remote list and tree go to the panel's handlers, never to the
 // views' own drag handling; presses and moves on the list arm and start a drag.
@@ -119,11 +80,11 @@ private:
         m_form.lvArray_MouseDown(0, mouse->button(), at);
         // A plain press on one of several selected rows keeps the selection,
         // so that they can all be dragged.
-        QTreeWidget* list = m_form.panel().lvArray[0];
-        QTreeWidgetItem* row = list->itemAt(at);
-        if (m_form.lDragMoves == 0 || !row || !row->isSelected()
+        QTreeView* list = m_form.panel().lvArray[0];
+        const QModelIndex row = list->indexAt(at);
+        if (m_form.lDragMoves == 0 || !row.isValid() || !IsRowSelected(list, row.row())
             || (mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
-            || list->selectedItems().size() < 2)
+            || SelectedRows(list).size() < 2)
             return false;
         list->setFocus(Qt::MouseFocusReason);
         return true;
@@ -216,27 +177,14 @@ void FtpPanel::installDragHandling()
     new DragEvents(*this, m_panel.lvArray[0]->viewport(), m_panel.tvFTP->viewport());
 }
 
-void FtpPanel::setListDropRow(QTreeWidgetItem* row)
+void FtpPanel::setListDropRow(int row)
 {
-    QTreeWidget* list = m_panel.lvArray[0];
-    if (m_listDropRow == row)
-        return;
-    if (m_listDropRow && list->indexOfTopLevelItem(m_listDropRow) >= 0)
-        showDropHighlight(m_listDropRow, false);
-    m_listDropRow = row;
-    if (row)
-        showDropHighlight(row, true);
+    m_remoteList->setDropRow(row, m_panel.lvArray[0]->palette().brush(QPalette::Highlight));
 }
 
-void FtpPanel::setTreeDropNode(QTreeWidgetItem* node)
+void FtpPanel::setTreeDropNode(const QModelIndex& node)
 {
-    if (m_treeDropNode == node)
-        return;
-    if (inTree(m_panel.tvFTP, m_treeDropNode))
-        showDropHighlight(m_treeDropNode, false);
-    m_treeDropNode = node;
-    if (node)
-        showDropHighlight(node, true);
+    m_remoteTree->setDropNode(node, m_panel.tvFTP->palette().brush(QPalette::Highlight));
 }
 
 // ------------------------------------------------------------ dragging out
@@ -244,7 +192,7 @@ void FtpPanel::setTreeDropNode(QTreeWidgetItem* node)
 void FtpPanel::lvArray_MouseDown(int Index, Qt::MouseButton Button, const QPoint& at)
 {
     if (Index == 0 && Button == Qt::LeftButton && m_panel.bConnected
-        && m_panel.lvArray[0]->itemAt(at))
+        && m_panel.lvArray[0]->indexAt(at).isValid())
         lDragMoves = 1;
 }
 
@@ -290,43 +238,46 @@ QStringList FtpPanel::lvArray_OLESetData(int Index)
 {
     if (Index != 0)
         return {};
-    const QList<QTreeWidgetItem*> rows = selectedRows(m_panel.lvArray[0]);
+    const RemoteListModel& list = *m_remoteList;
+    const QList<int> rows = m_panel.lvArray[0]->model() == m_remoteList
+        ? SelectedRows(m_panel.lvArray[0])
+        : QList<int>();
     if (gDragTargetPanel != 0) {
         QStringList names;
         if (gDragTargetPanel == PanelNumber(m_panel)) {
-            for (const QTreeWidgetItem* row : rows)
-                names << serverName(row);
+            for (const int r : rows)
+                names << list.serverName(r);
         }
         return names;
     }
     PanelHost* host = m_panel.host();
     if (!host)
         return {};
-    const QString listTag = ControlTag(m_panel.lvArray[0]);
+    const RemotePath& folder = list.folder();
     const QString siteKey = SiteKey();
     QList<QByteArray> records;
     QStringList names; // of the records, for the log
     QStringList skipped;
-    for (const QTreeWidgetItem* row : rows) {
+    for (const int r : rows) {
+        const RemoteListModel::Row& row = list.row(r);
         // The engine reads "\" in a remote path as a level.
-        if (row->text(0).contains(QLatin1Char('\\'))) {
-            skipped << QStringLiteral("Not dragged, the name holds a \"\\\": ") + row->text(0);
+        if (row.text.contains(QLatin1Char('\\'))) {
+            skipped << QStringLiteral("Not dragged, the name holds a \"\\\": ") + row.text;
             continue;
         }
-        names << row->text(0);
+        names << row.text;
         QObject t;
         t.setProperty("TransferType", QStringLiteral("download"));
         t.setProperty("SiteKey", siteKey);
-        const QString tag = ItemTag(row);
-        if (!tag.isEmpty()) {
+        if (list.isFolderRow(r)) {
             t.setProperty("FileName", QStringLiteral("*"));
-            t.setProperty("RemotePath", listTag + tag);
+            t.setProperty("RemotePath", folder.child(list.serverName(r)).key());
             // A link row goes under the link's own name, never its " -> target" text.
-            t.setProperty("FilePath", QLatin1Char('\\') + serverName(row));
+            t.setProperty("FilePath", QLatin1Char('\\') + list.serverName(r));
         } else {
-            t.setProperty("FileName", row->text(0));
-            t.setProperty("RemotePath", listTag);
-            t.setProperty("FileDate", row->text(2));
+            t.setProperty("FileName", row.text);
+            t.setProperty("RemotePath", folder.tag());
+            t.setProperty("FileDate", row.date);
         }
         records << platform::TransferContainerBytes(t);
     }
@@ -349,8 +300,8 @@ void FtpPanel::lvArray_OLECompleteDrag(int, int)
 {
     gDragSourcePanel = 0;
     gDragTargetPanel = 0;
-    setListDropRow(nullptr);
-    setTreeDropNode(nullptr);
+    setListDropRow(-1);
+    setTreeDropNode(QModelIndex());
 }
 
 // ------------------------------------------------------------ drops
@@ -362,7 +313,7 @@ void FtpPanel::lvArray_OLEDragOver(
         return;
     const int self = PanelNumber(m_panel);
     if (State == StateEnter || State == StateLeave) {
-        setListDropRow(nullptr);
+        setListDropRow(-1);
         gDragTargetPanel = State == StateEnter ? self : 0;
         return;
     }
@@ -370,14 +321,14 @@ void FtpPanel::lvArray_OLEDragOver(
         Effect = EffectNone;
         return;
     }
-    QTreeWidgetItem* h = m_panel.lvArray[0]->itemAt(at);
-    if (!h) {
-        setListDropRow(nullptr);
+    const QModelIndex h = m_panel.lvArray[0]->indexAt(at);
+    if (!h.isValid() || h.model() != m_remoteList) {
+        setListDropRow(-1);
         Effect = gDragSourcePanel != self ? EffectCopy : EffectNone;
         return;
     }
-    const bool folder = !ItemTag(h).isEmpty();
-    setListDropRow(folder ? h : nullptr);
+    const bool folder = m_remoteList->isFolderRow(h.row());
+    setListDropRow(folder ? h.row() : -1);
     if (gDragSourcePanel == self)
         Effect = folder ? EffectMove : EffectNone;
     else
@@ -387,35 +338,35 @@ void FtpPanel::lvArray_OLEDragOver(
 void FtpPanel::lvArray_OLEDragDrop(
     int Index, const QMimeData* Data, int& Effect, int, int, const QPoint&)
 {
-    QTreeWidget* list = m_panel.lvArray[0];
     QPointer<FtpPanel> alive(this);
     if (Index == 0) {
-        QTreeWidgetItem* h
-            = list->indexOfTopLevelItem(m_listDropRow) >= 0 ? m_listDropRow : nullptr;
-        const QString d = h ? ItemTag(h) : QString();
+        const RemoteListModel& list = *m_remoteList;
+        const int h = list.dropRow();
         const int self = PanelNumber(m_panel);
         gDragTargetPanel = self;
-        const QString listTag = ControlTag(list);
+        const RemotePath& folder = list.folder();
         if (!Data || !Data->hasUrls()) {
             // Nothing to do.
         } else if (gDragSourcePanel == 0) {
             Effect = EffectCopy;
-            queueUploads(Data, listTag + d);
+            queueUploads(Data, h >= 0 ? folder.child(list.serverName(h)).key() : folder.tag());
         } else if (gDragSourcePanel != self) {
             Prompts::instance().messageBox(&m_panel, QMessageBox::Information, QString(),
                 QStringLiteral("FXP is not available in this version"));
-        } else if (h) {
-            const QString into = listTag + ItemTag(h) + QLatin1Char('/');
+        } else if (h >= 0) {
+            const RemotePath into = folder.child(list.serverName(h));
+            const QString hText = list.row(h).text;
+            const QString hName = list.serverName(h);
             for (const QString& f : RemoteDragData::RowNames(Data)) {
-                if (f == h->text(0) || f == serverName(h) || f.endsWith(kQueueSuffix))
+                if (f == hText || f == hName || f.endsWith(kQueueSuffix))
                     continue;
-                m_client->AddCommand(CmdRnfr, listTag + QLatin1Char('/') + f, 0);
-                m_client->AddCommand(CmdRnto, into + f, 0);
+                m_client->AddCommand(CmdRnfr, folder.child(f).key(), 0);
+                m_client->AddCommand(CmdRnto, into.child(f).key(), 0);
             }
         }
     }
     if (alive)
-        setListDropRow(nullptr);
+        setListDropRow(-1);
 }
 
 void FtpPanel::queueUploads(const QMimeData* Data, const QString& remoteFolder)
@@ -449,7 +400,7 @@ void FtpPanel::tvFTP_OLEDragOver(
     const QMimeData* Data, int& Effect, int, int, const QPoint& at, int State)
 {
     if (State == StateEnter || State == StateLeave) {
-        setTreeDropNode(nullptr);
+        setTreeDropNode(QModelIndex());
         gDragTargetPanel = State == StateEnter ? PanelNumber(m_panel) : 0;
         return;
     }
@@ -461,15 +412,16 @@ void FtpPanel::tvFTP_OLEDragOver(
         Effect = EffectNone;
         return;
     }
-    QTreeWidgetItem* n = m_panel.tvFTP->itemAt(at);
-    if (n && local) {
+    const QModelIndex n = m_panel.tvFTP->indexAt(at);
+    const bool remoteNode = n.isValid() && n.model() == m_remoteTree;
+    if (remoteNode && local) {
         setTreeDropNode(n);
         Effect = EffectCopy;
-    } else if (n && nodeFolder(n) != ControlTag(m_panel.lvArray[0])) {
+    } else if (remoteNode && m_remoteTree->path(n) != m_remoteList->folder()) {
         setTreeDropNode(n);
         Effect = EffectMove;
     } else {
-        setTreeDropNode(nullptr);
+        setTreeDropNode(QModelIndex());
         Effect = EffectNone;
     }
 }
@@ -478,18 +430,18 @@ void FtpPanel::tvFTP_OLEDragDrop(const QMimeData* Data, int&, int, int, const QP
 {
     const int self = PanelNumber(m_panel);
     gDragTargetPanel = self;
-    QTreeWidgetItem* n = inTree(m_panel.tvFTP, m_treeDropNode) ? m_treeDropNode : nullptr;
-    if (n && Data && Data->hasUrls() && gDragSourcePanel == 0 && m_panel.bConnected) {
-        queueUploads(Data, nodeFolder(n));
-    } else if (n && Data && Data->hasUrls() && gDragSourcePanel == self) {
-        const QString listTag = ControlTag(m_panel.lvArray[0]);
-        const QString key = nodeFolder(n);
+    const QModelIndex n = m_remoteTree->dropNode();
+    if (n.isValid() && Data && Data->hasUrls() && gDragSourcePanel == 0 && m_panel.bConnected) {
+        queueUploads(Data, m_remoteTree->path(n).tag());
+    } else if (n.isValid() && Data && Data->hasUrls() && gDragSourcePanel == self) {
+        const RemotePath& folder = m_remoteList->folder();
+        const RemotePath into = m_remoteTree->path(n);
         for (const QString& f : RemoteDragData::RowNames(Data)) {
             if (f.endsWith(kQueueSuffix))
                 continue;
-            m_client->AddCommand(CmdRnfr, listTag + QLatin1Char('/') + f, 0);
-            m_client->AddCommand(CmdRnto, key + QLatin1Char('/') + f, 0);
+            m_client->AddCommand(CmdRnfr, folder.child(f).key(), 0);
+            m_client->AddCommand(CmdRnto, into.child(f).key(), 0);
         }
     }
-    setTreeDropNode(nullptr);
+    setTreeDropNode(QModelIndex());
 }

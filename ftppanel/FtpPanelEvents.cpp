@@ -4,14 +4,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "ftppanel/BookmarkStore.h"
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpViewItems.h"
+#include "ftppanel/RemoteListModel.h"
+#include "ftppanel/RemoteTreeModel.h"
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
 #include "platform/helpers/LeadingNumber.h"
@@ -30,10 +33,10 @@ bool validWorker(qint16 index)
     return index >= 0 && index < FtpPanel::kWorkerFrames;
 }
 
-void clearRemoteList(QTreeWidget* list)
+// The name of a path's last part; the whole text when it holds no "/".
+QString nameOf(QStringView path)
 {
-    list->clear();
-    list->setCurrentItem(nullptr);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toString();
 }
 
 } // namespace
@@ -71,7 +74,6 @@ void FtpPanel::mWorkers_AddToLog(qint16 WorkerIndex, const QString& sMsg, qint32
 void FtpPanel::mWorkers_FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QString& sParam)
 {
     Q_UNUSED(WorkerIndex);
-    QTreeWidget* list = m_panel.lvArray[0];
     switch (lEvent) {
     case FtpEventListEntry: {
         QString text = sParam;
@@ -101,20 +103,20 @@ void FtpPanel::mWorkers_FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QStrin
         connected();
         break;
     case FtpEventDirChanging:
-        clearRemoteList(list);
+        m_remoteList->clear();
         break;
     case FtpEventQuitting:
         m_panel.bConnected = false;
-        clearRemoteList(list);
-        m_panel.tvFTP->clear();
+        m_remoteList->clear();
+        m_remoteTree->clear();
         break;
     case FtpEventCurrentDir:
         if (m_panel.bConnected) {
-            QTreeWidgetItem* node = FindNodeByKey(m_panel.tvFTP, SelectRemotePathNode(sParam));
-            m_panel.tvFTP->setCurrentItem(node);
+            const QModelIndex node = selectRemotePathNode(RemotePath::Normalised(sParam));
+            setCurrentRemoteNode(node);
             // Every folder change, up as well as down, names the tab.
-            if (PanelHost* h = m_panel.host(); h && node)
-                h->SetTabCaption(&m_panel, node->text(0));
+            if (PanelHost* h = m_panel.host(); h && node.isValid())
+                h->SetTabCaption(&m_panel, node.data().toString());
         }
         break;
     default:
@@ -128,7 +130,7 @@ void FtpPanel::listingDone(const QString& sParam)
     FillRemoteListing(text, true);
     const QString host
         = RegReadValue(HKEY_CURRENT_USER, SiteKeyPath(), QString(), QString(), false).toString();
-    m_panel.lblHdr[0]->setText(host + ControlTag(m_panel.lvArray[0]));
+    m_panel.lblHdr[0]->setText(host + m_remoteList->folder().tag());
     showItemCount();
     if (PanelHost* h = m_panel.host())
         h->SetCaption(m_panel.lblHdr[0]->text());
@@ -138,7 +140,7 @@ void FtpPanel::listingDone(const QString& sParam)
 void FtpPanel::showItemCount()
 {
     if (m_panel.lblHdr[1])
-        m_panel.lblHdr[1]->setText(QString::number(m_panel.lvArray[0]->topLevelItemCount()));
+        m_panel.lblHdr[1]->setText(QString::number(m_remoteList->rowCount()));
 }
 
 void FtpPanel::renameRefused(const QString& sParam)
@@ -147,24 +149,18 @@ void FtpPanel::renameRefused(const QString& sParam)
     if (bar < 0)
         return;
     // Both sides may be paths; the rows show names.
-    const auto nameOf = [](QStringView path) {
-        return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toString();
-    };
     const QString restored = nameOf(QStringView(sParam).left(bar));
-    QTreeWidget* list = m_panel.lvArray[0];
-    QTreeWidgetItem* item = FindItemByName(list, nameOf(QStringView(sParam).mid(bar + 1)));
-    if (!item || restored.isEmpty())
+    RemoteListModel& list = *m_remoteList;
+    const int r = list.rowNamed(nameOf(QStringView(sParam).mid(bar + 1)));
+    if (r < 0 || restored.isEmpty())
         return;
-    item->setText(0, restored);
-    const QString tag = ItemTag(item);
-    if (tag.isEmpty())
+    const QString refused = list.serverName(r);
+    const bool folder = list.isFolderRow(r);
+    list.setData(list.index(r, RemoteListModel::Name), restored, Qt::EditRole);
+    if (!folder)
         return;
-    const QString listTag = ControlTag(list);
-    if (QTreeWidgetItem* node = FindNodeByKey(m_panel.tvFTP, listTag + tag)) {
-        node->setText(0, restored);
-        RekeyNode(node, listTag + QLatin1Char('/') + restored);
-    }
-    SetItemTag(item, QLatin1Char('/') + restored);
+    list.setLinkName(r, restored);
+    m_remoteTree->renameFolder(list.folder().child(refused), list.folder().child(restored));
 }
 
 void FtpPanel::fileGone(const QString& sParam)
@@ -173,14 +169,14 @@ void FtpPanel::fileGone(const QString& sParam)
     if (slash < 0)
         return;
     const QString name = sParam.mid(slash + 1);
-    QTreeWidget* list = m_panel.lvArray[0];
-    QTreeWidgetItem* item = FindItemByName(list, name);
+    RemoteListModel& list = *m_remoteList;
+    int r = list.rowNamed(name);
     PurgeFtpCache(sParam.left(slash), true);
     // A folder of the same name may stand before the file.
-    if (item && !ItemTag(item).isEmpty())
-        item = FindItemByName(list, name, list->indexOfTopLevelItem(item) + 1);
-    if (item && ItemTag(item).isEmpty())
-        delete item;
+    if (r >= 0 && list.isFolderRow(r))
+        r = list.rowNamed(name, r + 1);
+    if (r >= 0 && !list.isFolderRow(r))
+        list.removeRow(r);
 }
 
 void FtpPanel::folderGone(const QString& sParam)
@@ -188,41 +184,46 @@ void FtpPanel::folderGone(const QString& sParam)
     const qsizetype slash = sParam.lastIndexOf(QLatin1Char('/'));
     bool found = false;
     if (slash >= 0) {
-        if (QTreeWidgetItem* item = FindItemByTag(m_panel.lvArray[0], sParam.mid(slash))) {
-            delete item;
+        if (const int r = m_remoteList->rowTagged(sParam.mid(slash)); r >= 0) {
+            m_remoteList->removeRow(r);
             found = true;
         }
     }
-    QTreeWidget* tree = m_panel.tvFTP;
-    if (!found && tree->topLevelItemCount() == 0)
+    RemoteTreeModel& tree = *m_remoteTree;
+    if (!found && tree.isEmpty())
         return;
-    QTreeWidgetItem* node = FindNodeByKey(tree, sParam);
-    if (!node)
+    const QModelIndex node = tree.find(RemotePath::Normalised(sParam));
+    if (!node.isValid())
         return;
-    if (QTreeWidgetItem* parent = node->parent())
-        PurgeFtpCache(ItemKey(parent), false);
-    delete node;
+    if (const QModelIndex parent = node.parent(); parent.isValid())
+        PurgeFtpCache(tree.path(parent).key(), false);
+    tree.removeNode(node);
 }
 
 void FtpPanel::connected()
 {
-    m_panel.tvFTP->clear();
-    clearRemoteList(m_panel.lvArray[0]);
+    ShowRemoteView();
     m_panel.bConnected = true;
     fraFTP_Resize(1);
-    QTreeWidget* list = m_panel.lvArray[0];
-    list->setHeaderLabels({ QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Date"),
-        QStringLiteral("Attributes") });
-    list->setSelectionBehavior(QAbstractItemView::SelectItems);
-    list->setAllColumnsShowFocus(false);
-    // The settings view shows its label column first; the remote view starts with the name.
-    if (QHeaderView* columns = list->header(); columns->visualIndex(0) != 0)
-        columns->moveSection(columns->visualIndex(0), 0);
     // The bookmarks' widths go: a listed date and time is shown whole.
     m_panel.ResizeRemoteColumns();
     QString root;
     FillRemoteListing(root, true);
     UpdateLogQueueButton();
+}
+
+void FtpPanel::ShowRemoteView()
+{
+    m_remoteTree->clear();
+    m_remoteList->clear();
+    SetViewModel(m_panel.tvFTP, m_remoteTree);
+    QTreeView* list = m_panel.lvArray[0];
+    SetViewModel(list, m_remoteList);
+    list->setSelectionBehavior(QAbstractItemView::SelectItems);
+    list->setAllColumnsShowFocus(false);
+    // The settings view shows its label column first; the remote view starts with the name.
+    if (QHeaderView* columns = list->header(); columns->visualIndex(0) != 0)
+        columns->moveSection(columns->visualIndex(0), 0);
 }
 
 void FtpPanel::mWorkers_TransferProgress(qint16 WorkerIndex, const QString& sTransferType,
@@ -299,8 +300,10 @@ void FtpPanel::mWorkers_Status(qint16 WorkerIndex, const QString& sMsg)
 
 void FtpPanel::mWorkers_TransferComplete(qint16 WorkerIndex, const QString& sMsg)
 {
-    if (!sMsg.isEmpty())
-        delete FindItemByTag(m_panel.lvArray[1], sMsg);
+    if (!sMsg.isEmpty()) {
+        if (const QStandardItem* row = FindItemByTag(m_queue, sMsg))
+            m_queue->removeRow(row->row());
+    }
     if (validWorker(WorkerIndex))
         lblProgress[size_t(WorkerIndex)]->hide();
 }

@@ -4,11 +4,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "ftppanel/FtpLabelButton.h"
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpViewItems.h"
+#include "ftppanel/RemoteTreeModel.h"
 #include "ftppanel/SiteSettingRules.h"
 #include "panel/fPanel.h"
 #include "platform/helpers/LeadingNumber.h"
@@ -93,7 +94,9 @@ void FtpPanel::fraFTP_Resize(int iMode)
     QWidget* F = m_panel.fraFTP[0];
     double share = 18.0 / 24;
     if (iMode == 0)
-        share = m_panel.lvArray[0]->topLevelItemCount() >= 16 ? 6.0 / 24 : 10.0 / 24;
+        share = m_panel.lvArray[0]->model() && m_panel.lvArray[0]->model()->rowCount() >= 16
+            ? 6.0 / 24
+            : 10.0 / 24;
     const int logHeight = int(HeightTwips(F) * share);
     MoveTwips(m_panel.lvArray[1], 0, 0, WidthTwips(F), logHeight);
     MoveTwips(m_panel.txtLog, 0, 0, WidthTwips(F), logHeight);
@@ -217,15 +220,15 @@ void FtpPanel::cmdFTP_Click(int Index)
     label->setPalette(pal);
     label->restoreColour();
 
-    QTreeWidget* tree = m_panel.tvFTP;
-    QTreeWidgetItem* node = tree->currentItem();
+    QTreeView* tree = m_panel.tvFTP;
+    const QModelIndex node = currentRemoteNode();
     switch (Index) {
     case Quit:
         m_client->AddCommand(CmdQuit, QString(), 0);
         break;
     case Mkd:
-        if (m_panel.bConnected && node) {
-            QString answer = ItemKey(node) + QLatin1Char('/');
+        if (m_panel.bConnected && node.isValid()) {
+            QString answer = m_remoteTree->path(node).key() + QLatin1Char('/');
             answer.replace(QLatin1String("//"), QLatin1String("/"));
             if (Prompts::instance().inputBox(&m_panel, QStringLiteral("Make Directory"),
                     QStringLiteral(
@@ -236,8 +239,9 @@ void FtpPanel::cmdFTP_Click(int Index)
         }
         break;
     case ListAll:
-        if (node) {
-            PurgeFtpCache(ItemKey(node), false);
+        // A bookmark selected: its key is the root's.
+        if (tree->currentIndex().isValid()) {
+            PurgeFtpCache(m_remoteTree->path(node).key(), false);
             m_client->SetParameter(SlotListArgument, QStringLiteral("-a"), 0);
             m_client->AddCommand(CmdList, QString(), 0);
             m_client->SetParameter(SlotListArgument, QString(), 0);

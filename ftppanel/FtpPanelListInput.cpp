@@ -7,13 +7,16 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSet>
-#include <QTreeWidget>
+#include <QStandardItemModel>
+#include <QTreeView>
 
 #include <cstring>
 
 #include "ftppanel/FtpBookmarks.h"
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpViewItems.h"
+#include "ftppanel/RemoteListModel.h"
+#include "ftppanel/RemoteTreeModel.h"
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
 #include "platform/files/RenameNoReplace.h"
@@ -24,7 +27,6 @@
 
 namespace {
 
-enum RemoteColumn { Name = 0, Size = 1, Date = 2, Attributes = 3 };
 constexpr qint32 kLogRed = 255;
 
 // The panel whose tab is selected on the other side, when it is not this one.
@@ -35,24 +37,21 @@ fPanel* OtherSidePanel(const fPanel& panel)
     return other == &panel ? nullptr : other;
 }
 
-// The list's current row when it is selected.
-QTreeWidgetItem* SelectedRow(const QTreeWidget* list)
+// The list's current row when it is selected; -1 when none.
+int SelectedRow(const QAbstractItemView* list)
 {
-    QTreeWidgetItem* row = list->currentItem();
-    return row && row->isSelected() ? row : nullptr;
+    const QModelIndex current = list->currentIndex();
+    return current.isValid() && IsRowSelected(list, current.row()) ? current.row() : -1;
 }
 
-void StartLabelEdit(QTreeWidget* list, QTreeWidgetItem* row)
+void StartLabelEdit(QAbstractItemView* list, int row)
 {
     // Remote rows come without the flag; the program starts their edits itself.
-    row->setFlags(row->flags() | Qt::ItemIsEditable);
-    list->scrollToItem(row);
-    list->editItem(row, Name);
-}
-
-bool IsLinkRow(const QTreeWidgetItem* row)
-{
-    return row->text(Attributes).startsWith(QLatin1Char('l'));
+    if (auto* remote = qobject_cast<RemoteListModel*>(list->model()))
+        remote->setEditable(row);
+    const QModelIndex name = list->model()->index(row, 0);
+    list->scrollTo(name);
+    list->edit(name);
 }
 
 void ShowError(QWidget* parent, const QString& description)
@@ -62,13 +61,13 @@ void ShowError(QWidget* parent, const QString& description)
 
 // Walks the rows by position from the first. `step` handles a selected row
 // and says whether it goes; a row that stays is passed.
-template <typename Step> void WalkSelectedRows(QTreeWidget* view, Step step)
+template <typename Step> void WalkSelectedRows(QAbstractItemView* view, Step step)
 {
+    auto* model = qobject_cast<QStandardItemModel*>(view->model());
     int i = 0;
-    while (i < view->topLevelItemCount()) {
-        QTreeWidgetItem* row = view->topLevelItem(i);
-        if (row->isSelected() && step(row))
-            delete row;
+    while (model && i < model->rowCount()) {
+        if (IsRowSelected(view, i) && step(model->item(i)))
+            model->removeRow(i);
         else
             ++i;
     }
@@ -191,11 +190,11 @@ private:
 void FtpPanel::installListInput()
 {
     auto* filter = new ListInputFilter(*this);
-    for (QTreeWidget* list : m_panel.lvArray) {
+    for (QTreeView* list : m_panel.lvArray) {
         list->installEventFilter(filter);
         list->viewport()->installEventFilter(filter);
     }
-    QTreeWidget* remote = m_panel.lvArray[0];
+    QTreeView* remote = m_panel.lvArray[0];
     // The list keeps the order SortRemoteList gives it.
     remote->setSortingEnabled(false);
     remote->header()->setSectionsClickable(true);
@@ -228,32 +227,31 @@ void FtpPanel::lvArray_KeyDown(int Index, int KeyCode, int Shift)
 
 void FtpPanel::lvArray_KeyUp(int Index, int KeyCode)
 {
-    QTreeWidget* list = m_panel.lvArray[0];
+    QTreeView* list = m_panel.lvArray[0];
     if (Index == 0) {
         switch (KeyCode) {
         case Vk::F5:
             RefreshRemoteList();
             break;
         case Vk::F2:
-            if (QTreeWidgetItem* row = SelectedRow(list))
+            if (const int row = SelectedRow(list); row >= 0)
                 StartLabelEdit(list, row);
             break;
         case Vk::Delete:
             // The settings rows carry tags too: never sent to a server
             // that is still being reached.
-            if (m_panel.bConnected) {
-                const QString folder = ControlTag(list);
-                for (int i = 0; i < list->topLevelItemCount(); ++i) {
-                    const QTreeWidgetItem* row = list->topLevelItem(i);
-                    if (!row->isSelected())
-                        continue;
-                    const QString tag = ItemTag(row);
+            if (m_panel.bConnected && list->model() == m_remoteList) {
+                const RemoteListModel& rows = *m_remoteList;
+                const RemotePath& folder = rows.folder();
+                for (const int r : SelectedRows(list)) {
+                    const RemoteListModel::Row& row = rows.row(r);
                     // A link shows "name -> target" and is removed by its name.
-                    if (tag.isEmpty())
-                        m_client->AddCommand(
-                            CmdDele, folder + QLatin1Char('/') + row->text(Name), 0);
+                    if (!rows.isFolderRow(r))
+                        m_client->AddCommand(CmdDele, folder.child(row.text).key(), 0);
                     else
-                        m_client->AddCommand(IsLinkRow(row) ? CmdDele : CmdRmd, folder + tag, 0);
+                        m_client->AddCommand(
+                            row.attributes.startsWith(QLatin1Char('l')) ? CmdDele : CmdRmd,
+                            folder.child(rows.serverName(r)).key(), 0);
                 }
             }
             SetEditingLabel(false);
@@ -261,12 +259,10 @@ void FtpPanel::lvArray_KeyUp(int Index, int KeyCode)
         case Vk::Enter:
             if (EditingLabel())
                 break;
-            if (m_panel.bConnected) {
+            if (m_panel.bConnected)
                 lvArray_DblClick(0);
-            } else if (QTreeWidgetItem* row = SelectedRow(list);
-                       row && list->indexOfTopLevelItem(row) == 0) {
+            else if (SelectedRow(list) == 0)
                 tvFTP_DblClick();
-            }
             break;
         case Vk::Back:
             m_client->AddCommand(CmdCdup, QString(), 0);
@@ -280,9 +276,9 @@ void FtpPanel::lvArray_KeyUp(int Index, int KeyCode)
     if (Index != 1 || !m_panel.bIsFtp)
         return;
 
-    QTreeWidget* queue = m_panel.lvArray[1];
+    QTreeView* queue = m_panel.lvArray[1];
     if (KeyCode == Vk::Delete) {
-        WalkSelectedRows(queue, [this](QTreeWidgetItem* row) {
+        WalkSelectedRows(queue, [this](const QStandardItem* row) {
             // A waiting record leaves the pool's list too, or a worker would
             // still run it; a running one goes on to its end.
             m_client->RemoveWaitingTransfer(ItemKey(row));
@@ -305,7 +301,7 @@ void FtpPanel::lvArray_KeyUp(int Index, int KeyCode)
             if (m_client->WorkerTransfer(i, &t))
                 running.insert(t.Batch);
         }
-        WalkSelectedRows(queue, [&](QTreeWidgetItem* row) {
+        WalkSelectedRows(queue, [&](const QStandardItem* row) {
             const QString key = ItemKey(row);
             const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
             if (key.left(slash) != taken || ItemImage(row) == FtpImage::QueueRunning
@@ -324,11 +320,9 @@ void FtpPanel::RefreshRemoteList()
 {
     if (!m_panel.bConnected)
         return;
-    if (QTreeWidgetItem* node = m_panel.tvFTP->currentItem())
-        PurgeFtpCache(ItemKey(node), false);
-    QTreeWidget* list = m_panel.lvArray[0];
-    list->clear();
-    list->setCurrentItem(nullptr);
+    if (const QModelIndex node = currentRemoteNode(); node.isValid())
+        PurgeFtpCache(m_remoteTree->path(node).key(), false);
+    m_remoteList->clear();
     m_client->AddCommand(CmdList, QString(), 0);
 }
 
@@ -337,13 +331,13 @@ void FtpPanel::lvArray_MouseUp(int Index, Qt::MouseButton Button)
     if (Index != 0)
         return;
     lDragMoves = 0;
-    QTreeWidget* list = m_panel.lvArray[0];
+    QTreeView* list = m_panel.lvArray[0];
     if (!m_panel.bConnected && Button == Qt::RightButton) {
-        if (QTreeWidgetItem* row = SelectedRow(list)) {
+        if (const int row = SelectedRow(list); row >= 0) {
             // The edit's start sets the flag: the Enter that ends it must
             // find it set, or it would connect.
             StartLabelEdit(list, row);
-            if (list->itemWidget(row, Name))
+            if (list->indexWidget(list->model()->index(row, 0)))
                 return;
         }
     }
@@ -357,40 +351,41 @@ void FtpPanel::lvArray_DblClick(int Index)
     lDragMoves = 0;
     if (!m_panel.bConnected)
         return;
-    QTreeWidget* list = m_panel.lvArray[0];
-    const QTreeWidgetItem* row = SelectedRow(list);
-    if (!row) {
+    const RemoteListModel& rows = *m_remoteList;
+    const int r
+        = m_panel.lvArray[0]->model() == m_remoteList ? SelectedRow(m_panel.lvArray[0]) : -1;
+    if (r < 0) {
         m_client->AddCommand(CmdCdup, QString(), 0);
         return;
     }
-    const QString folder = ControlTag(list);
-    const QString rowTag = ItemTag(row);
-    if (!rowTag.isEmpty()) {
-        const QString path = folder + rowTag;
-        if (QTreeWidgetItem* node = FindNodeByKey(m_panel.tvFTP, path)) {
+    const RemotePath& folder = rows.folder();
+    if (rows.isFolderRow(r)) {
+        const RemotePath path = folder.child(rows.serverName(r));
+        if (const QModelIndex node = m_remoteTree->find(path); node.isValid()) {
             // The node click empties the list: the row is gone after it.
             if (m_bookmarks)
                 m_bookmarks->tvFTP_NodeClick(node);
         } else {
-            SelectRemotePathNode(path);
-            Prompts::instance().messageBox(&m_panel, QMessageBox::Information, QString(), path);
+            SelectRemotePathNode(path.key());
+            Prompts::instance().messageBox(
+                &m_panel, QMessageBox::Information, QString(), path.key());
         }
         return;
     }
 
+    const RemoteListModel::Row& row = rows.row(r);
     QObject transfer;
     transfer.setProperty("TransferType", QStringLiteral("download"));
-    transfer.setProperty("FileName", row->text(Name));
-    transfer.setProperty("RemotePath", folder);
+    transfer.setProperty("FileName", row.text);
+    transfer.setProperty("RemotePath", folder.tag());
     transfer.setProperty("SiteKey", SiteKey());
     transfer.setProperty("FilePath", m_panel.sTmpDownloadPath);
-    transfer.setProperty("FileDate", row->text(Date));
+    transfer.setProperty("FileDate", row.date);
     // The engine's intake takes the file in from FtpTmpB.
     QString error;
     if (platform::WriteQueueFile(AppDataPath(), transfer, 1, &error).isEmpty())
-        mWorkers_AddToLog(0,
-            QStringLiteral("Download : ") + error + QStringLiteral(": ") + row->text(Name),
-            kLogRed);
+        mWorkers_AddToLog(
+            0, QStringLiteral("Download : ") + error + QStringLiteral(": ") + row.text, kLogRed);
 }
 
 void FtpPanel::lvArray_ColumnClick(int Index, int Column)

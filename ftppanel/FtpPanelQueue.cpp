@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QTreeWidget>
+#include <QStandardItemModel>
+#include <QTreeView>
 
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpViewItems.h"
@@ -15,17 +16,17 @@
 
 namespace {
 
-enum QueueColumn { File = 0, Time = 1, Type = 2, From = 3, To = 4 };
+enum QueueColumn { File = 0, Time = 1, Type = 2, From = 3, To = 4, QueueColumns = 5 };
 
 } // namespace
 
 void FtpPanel::UpdateLogQueueButton()
 {
-    QTreeWidget* queue = m_panel.lvArray[1];
-    queue->clear();
+    QTreeView* queue = m_panel.lvArray[1];
+    m_queue->setRowCount(0);
     queue->setFrameShape(QFrame::NoFrame);
     RefreshQueueView();
-    if (queue->topLevelItemCount() > 0) {
+    if (m_queue->rowCount() > 0) {
         queue->show();
         queue->raise();
         cmdFTP[3]->setText(QStringLiteral("Log"));
@@ -39,9 +40,8 @@ void FtpPanel::RefreshQueueView()
 {
     if (m_client->isEmpty())
         return;
-    QTreeWidget* queue = m_panel.lvArray[1];
-    for (int i = 0; i < queue->topLevelItemCount(); ++i)
-        SetItemImage(queue->topLevelItem(i), FtpImage::QueueStale);
+    for (int i = 0; i < m_queue->rowCount(); ++i)
+        SetItemImage(m_queue->item(i), FtpImage::QueueStale);
     // Every slot, whatever MaxWorkers says now: a worker started under a
     // higher maximum may still be running.
     for (int i = 0; i < kWorkerFrames; ++i) {
@@ -63,7 +63,6 @@ void FtpPanel::addQueueFileRows()
     const QString site = m_client->SiteKey();
     if (folder.isEmpty() || site.isEmpty())
         return;
-    QTreeWidget* queue = m_panel.lvArray[1];
     const QString prefix = CleanFileName(site);
     const QString suffix = QLatin1Char('.') + platform::kQueueExtension;
     const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
@@ -81,12 +80,12 @@ void FtpPanel::addQueueFileRows()
         AddQueueRow(t, FtpImage::QueueWaiting);
     }
     // A file the engine has taken since has a row under its new name.
-    for (int i = queue->topLevelItemCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* row = queue->topLevelItem(i);
+    for (int i = m_queue->rowCount() - 1; i >= 0; --i) {
+        const QStandardItem* row = m_queue->item(i);
         const QString key = ItemKey(row);
         if (ItemImage(row) == FtpImage::QueueStale && key.startsWith(folder + QLatin1Char('/'))
             && !QFileInfo::exists(key))
-            delete row;
+            m_queue->removeRow(i);
     }
 }
 
@@ -94,42 +93,49 @@ void FtpPanel::AddQueueRow(const TransferInfo& t, int icon)
 {
     if (t.Batch.isEmpty())
         return;
-    QTreeWidget* queue = m_panel.lvArray[1];
-    if (QTreeWidgetItem* row = FindItemByTag(queue, t.Batch)) {
+    if (QStandardItem* row = FindItemByTag(m_queue, t.Batch)) {
         if (ItemImage(row) != icon)
             SetItemImage(row, icon);
         return;
     }
-    auto* row = new QTreeWidgetItem(queue);
+    QList<QStandardItem*> cells;
+    for (int c = 0; c < QueueColumns; ++c) {
+        cells << new QStandardItem;
+        cells.back()->setEditable(false);
+    }
+    QStandardItem* row = cells.first();
     SetItemKey(row, t.Batch);
     SetItemTag(row, t.Batch);
     SetItemImage(row, icon);
+    const auto setText
+        = [&cells](int column, const QString& text) { cells[column]->setText(text); };
     QString name = t.FileName;
     if (name == QLatin1String("*")) {
         const qsizetype backslash = t.RemotePath.lastIndexOf(QLatin1Char('\\'));
         name = t.RemotePath.mid(backslash + 1) + QLatin1Char('*');
     }
-    row->setText(Type, t.TransferType);
+    setText(Type, t.TransferType);
     // Records keep names in their one-to-one form, and an upload's levels
     // below its folder with "\"; shown as paths are written.
     const auto shownPath = [](const QString& path) {
         return DisplayServerText(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
     };
-    row->setText(File, DisplayServerText(name));
+    setText(File, DisplayServerText(name));
     switch (ParseTransferType(t.TransferType)) {
     case TransferKind::Download:
-        row->setText(From, shownPath(t.RemotePath));
-        row->setText(To, shownPath(t.FilePath));
+        setText(From, shownPath(t.RemotePath));
+        setText(To, shownPath(t.FilePath));
         break;
     case TransferKind::Upload:
-        row->setText(From, shownPath(t.FilePath));
-        row->setText(To, shownPath(t.RemotePath));
+        setText(From, shownPath(t.FilePath));
+        setText(To, shownPath(t.RemotePath));
         break;
     case TransferKind::FxpRetr:
-        row->setText(From, t.RemotePath);
-        row->setText(To, t.FXP);
+        setText(From, t.RemotePath);
+        setText(To, t.FXP);
         break;
     default:
         break;
     }
+    m_queue->appendRow(cells);
 }

@@ -1,12 +1,10 @@
-// Sorting the remote list: by one column, folders first; the column and order
-// every remote list starts from are kept in the settings.
-#include <QTreeWidget>
-#include <algorithm>
-#include <utility>
-#include <vector>
+// Sorting the remote list: by the column clicked or remembered (the list's
+// model holds the order's rule); the column and direction every remote list
+// starts from are kept in the settings.
+#include <QTreeView>
 
 #include "ftppanel/FtpPanel.h"
-#include "ftppanel/FtpViewItems.h"
+#include "ftppanel/RemoteListModel.h"
 #include "panel/fPanel.h"
 #include "platform/registry/SettingsStore.h"
 
@@ -14,28 +12,8 @@ bool FtpPanel::gFtpSortOrder = false;
 
 namespace {
 
-enum RemoteColumn { NameColumn = 1, SizeColumn = 2, DateColumn = 3, AttributesColumn = 4 };
-
 const QString kSortOrderValue = QStringLiteral("FTPSortorder");
 const QString kSortColumnValue = QStringLiteral("FTPSortcolumn");
-
-// Sizes compare as text padded to this many digits: every 64-bit size fits.
-constexpr int kSizeDigits = 20;
-
-// The digits of a size without leading zeros; "0" for an empty or
-// non-numeric text. Blanks before the digits are passed over.
-QString plainSize(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i] == QLatin1Char(' '))
-        ++i;
-    qsizetype end = i;
-    while (end < text.size() && text[end] >= QLatin1Char('0') && text[end] <= QLatin1Char('9'))
-        ++end;
-    while (i < end - 1 && text[i] == QLatin1Char('0'))
-        ++i;
-    return i < end ? text.mid(i, end - i) : QStringLiteral("0");
-}
 
 bool readSortOrder(const QString& text)
 {
@@ -53,32 +31,12 @@ int readSortColumn(const QString& text)
     return ok ? value : 1;
 }
 
-// The text as the sort compares it: without regard to case. ASCII, which
-// most names are, is lowered without a look at the case tables.
-QString sortKey(const QString& text)
-{
-    QString key(text.size(), Qt::Uninitialized);
-    QChar* out = key.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x80)
-            return text.toCaseFolded();
-        out[i] = QChar(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    }
-    return key;
-}
-
-bool isFolderRow(const QTreeWidgetItem* row)
-{
-    return !ItemTag(row).isEmpty();
-}
-
 } // namespace
 
 void FtpPanel::SortRemoteList(int& lColumn)
 {
     if (!m_panel.bConnected) {
-        flushPendingRows();
+        m_remoteList->commitStaged();
         return;
     }
     if (lColumn != 0 && lColumn == lSortColumn)
@@ -91,46 +49,18 @@ void FtpPanel::SortRemoteList(int& lColumn)
         lColumn = lSortColumn;
     else
         lSortColumn = lColumn;
-    QTreeWidget* list = m_panel.lvArray[0];
-    list->setCurrentItem(nullptr);
-    list->clearSelection();
-    if (lColumn < NameColumn || lColumn > AttributesColumn) {
-        flushPendingRows();
+    QTreeView* list = m_panel.lvArray[0];
+    if (list->model() == m_remoteList) {
+        list->setCurrentIndex(QModelIndex());
+        list->clearSelection();
+    }
+    // The columns count from 1 here.
+    if (lColumn < 1 || lColumn > RemoteListModel::kColumns) {
+        m_remoteList->commitStaged();
         return;
     }
-
-    const int column = lColumn - 1;
-    const bool bySize = lColumn == SizeColumn;
     // The rows of a listing being loaded join the list only once sorted.
-    QList<QTreeWidgetItem*> rows = list->invisibleRootItem()->takeChildren();
-    rows += std::exchange(m_pendingRows, {});
-    struct Entry {
-        QString key;
-        QTreeWidgetItem* row;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(size_t(rows.size()));
-    for (QTreeWidgetItem* row : rows) {
-        if (bySize) {
-            const QString plain = plainSize(row->text(column));
-            row->setText(column, plain);
-            entries.push_back({ plain.rightJustified(kSizeDigits, QLatin1Char('0')), row });
-        } else {
-            entries.push_back({ sortKey(row->text(column)), row });
-        }
-    }
-    // One rule for the order and for the folders' place: text without regard
-    // to case; rows of equal text keep their order.
-    const bool descending = gFtpSortOrder;
-    std::stable_sort(entries.begin(), entries.end(), [descending](const Entry& a, const Entry& b) {
-        return descending ? b.key < a.key : a.key < b.key;
-    });
-    std::stable_partition(
-        entries.begin(), entries.end(), [](const Entry& e) { return isFolderRow(e.row); });
-    rows.clear();
-    for (const Entry& e : entries)
-        rows.append(e.row);
-    list->addTopLevelItems(rows);
+    m_remoteList->sort(lColumn - 1, gFtpSortOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void FtpPanel::Unload()

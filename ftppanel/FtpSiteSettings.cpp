@@ -5,11 +5,15 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QStandardItemModel>
 #include <QThread>
-#include <QTreeWidget>
+#include <QTreeView>
+#include <algorithm>
 
 #include "ftppanel/BookmarkStore.h"
 #include "ftppanel/FtpViewItems.h"
+#include "ftppanel/RemoteListModel.h"
+#include "ftppanel/RemoteTreeModel.h"
 #include "ftppanel/SiteSettingRules.h"
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
@@ -19,10 +23,10 @@
 
 namespace {
 
-int Depth(const QTreeWidgetItem* node)
+int Depth(const QStandardItem* node)
 {
     int depth = 0;
-    for (const QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+    for (const QStandardItem* p = node->parent(); p; p = p->parent())
         ++depth;
     return depth;
 }
@@ -34,14 +38,16 @@ bool IsRemoteNameChar(QChar c)
 
 } // namespace
 
-void FtpBookmarks::tvFTP_NodeClick(QTreeWidgetItem* node)
+void FtpBookmarks::tvFTP_NodeClick(const QModelIndex& node)
 {
-    if (!node)
+    if (!node.isValid())
         return;
-    QTreeWidget* list = m_panel.lvArray[0];
-    MakeVisible(node);
-    list->clear();
-    list->setCurrentItem(nullptr);
+    QStandardItem* bookmark = BookmarkNode(node);
+    const bool keep = m_keepChildren;
+    m_keepChildren = true;
+    m_panel.tvFTP->scrollTo(node);
+    m_keepChildren = keep;
+    ClearList(m_panel.lvArray[0]);
     // The design's pause before every node is shown.
     QThread::msleep(100);
     if (m_panel.bConnected) {
@@ -49,23 +55,26 @@ void FtpBookmarks::tvFTP_NodeClick(QTreeWidgetItem* node)
             m_hooks.NodeClickConnected(node);
         return;
     }
-    ShowSettingsRows(node);
+    if (bookmark)
+        ShowSettingsRows(bookmark);
 }
 
-void FtpBookmarks::ShowSettingsRows(QTreeWidgetItem* node)
+void FtpBookmarks::ShowSettingsRows(QStandardItem* node)
 {
-    QTreeWidget* list = m_panel.lvArray[0];
-    QTreeWidgetItem* header = list->headerItem();
+    QStandardItemModel* list = m_settings;
+    const auto setHeader = [list](int column, const QString& text) {
+        list->setHeaderData(column, Qt::Horizontal, text);
+    };
     QList<SiteSettingRow> rows;
     switch (Depth(node)) {
     case 0:
-        header->setText(1, QStringLiteral("Default Ftp Site"));
+        setHeader(1, QStringLiteral("Default Ftp Site"));
         rows = DefaultSiteRows(RegListValues(HKEY_CURRENT_USER, DefaultSiteKey()));
         if (m_hooks.UpdateLogQueueButton)
             m_hooks.UpdateLogQueueButton();
         break;
     case 1:
-        header->setText(1, QStringLiteral("Site Folder"));
+        setHeader(1, QStringLiteral("Site Folder"));
         m_panel.lvArray[1]->hide();
         break;
     case 2: {
@@ -74,8 +83,8 @@ void FtpBookmarks::ShowSettingsRows(QTreeWidgetItem* node)
         QString host;
         rows = SiteRows(RegListValues(HKEY_CURRENT_USER, DefaultSiteKey()),
             RegListValues(HKEY_CURRENT_USER, BookmarkKey(path)), &host);
-        header->setText(0, QStringLiteral("Properties"));
-        header->setText(1, host);
+        setHeader(0, QStringLiteral("Properties"));
+        setHeader(1, host);
         if (m_hooks.UpdateLogQueueButton)
             m_hooks.UpdateLogQueueButton();
         break;
@@ -84,45 +93,46 @@ void FtpBookmarks::ShowSettingsRows(QTreeWidgetItem* node)
         break;
     }
     for (const SiteSettingRow& row : rows) {
-        auto* item = new QTreeWidgetItem(list);
-        item->setText(0, row.text);
-        item->setText(1, row.label);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        auto* item = new QStandardItem(row.text);
+        item->setEditable(true);
         SetItemTag(item, row.tag);
         SetItemImage(item, row.image);
+        list->appendRow({ item, new QStandardItem(row.label) });
     }
 
     if (m_panel.lblHdr[0])
         m_panel.lblHdr[0]->setText(QStringLiteral("Skelvo"));
     if (m_panel.lblHdr[1])
-        m_panel.lblHdr[1]->setText(QString::number(list->topLevelItemCount()));
+        m_panel.lblHdr[1]->setText(QString::number(list->rowCount()));
     if (PanelHost* host = m_panel.host()) {
         host->SetCaption(QStringLiteral("Ftp Bookmarks"));
         host->SetTabCaption(&m_panel, kBookmarksTabCaption);
     }
     // The label column stands left of the value.
-    QHeaderView* columns = list->header();
+    QHeaderView* columns = m_panel.lvArray[0]->header();
     if (columns->count() >= 2 && columns->visualIndex(1) != 0)
         columns->moveSection(columns->visualIndex(1), 0);
 }
 
 void FtpBookmarks::lvArray_AfterLabelEdit(
-    int index, QTreeWidgetItem* row, bool& cancel, QString& newString)
+    int index, const QModelIndex& edited, bool& cancel, QString& newString)
 {
     // bEditingLabel stays set: the Enter that ends the edit reaches the
     // list's key handler next and must not open the row.
-    if (index != 0 || !row)
+    if (index != 0 || !edited.isValid())
         return;
     if (m_panel.bConnected) {
-        RenameRemoteItem(row, cancel, newString);
+        RenameRemoteItem(edited.row(), cancel, newString);
         return;
     }
-    QTreeWidgetItem* node = m_panel.tvFTP->currentItem();
-    if (!node)
+    QStandardItem* row = edited.model() == m_settings ? m_settings->item(edited.row()) : nullptr;
+    QStandardItem* node = CurrentNode();
+    if (!node || !row)
         return;
+    const QString label = m_settings->item(edited.row(), 1)->text();
     const QString path = FullPath(node);
     const QString key = path == kBookmarkRootText ? DefaultSiteKey() : BookmarkKey(path);
-    QString valueName = ItemTag(row) + row->text(1);
+    QString valueName = ItemTag(row) + label;
     const qint32 slot = LeadingInt(valueName);
     if (slot == kHostSlot) {
         valueName.clear();
@@ -147,44 +157,45 @@ void FtpBookmarks::lvArray_AfterLabelEdit(
         const QString typed = newString;
         newString = StoredSettingText(slot, newString);
         if (newString != typed)
-            TellLater(row->text(1) + QLatin1Char(' ') + SettingRuleText(slot)
-                + QStringLiteral(": \"") + typed.left(64) + QStringLiteral("\" is stored as \"")
-                + newString + QStringLiteral("\"."));
+            TellLater(label + QLatin1Char(' ') + SettingRuleText(slot) + QStringLiteral(": \"")
+                + typed.left(64) + QStringLiteral("\" is stored as \"") + newString
+                + QStringLiteral("\"."));
     }
     RegWriteValue(HKEY_CURRENT_USER, key, valueName, newString, false);
     SetItemImage(row, kImageSiteValue);
     // A site's header shows its host: the new one from now on.
     if (slot == kHostSlot && Depth(node) == 2)
-        m_panel.lvArray[0]->headerItem()->setText(1, newString);
+        m_settings->setHeaderData(1, Qt::Horizontal, newString);
 }
 
-void FtpBookmarks::RenameRemoteItem(QTreeWidgetItem* row, bool& cancel, QString& newString)
+void FtpBookmarks::RenameRemoteItem(int row, bool& cancel, QString& newString)
 {
-    const QString oldText = row->text(0);
+    auto* list = qobject_cast<RemoteListModel*>(m_panel.lvArray[0]->model());
+    if (!list || row < 0 || row >= list->rowCount())
+        return;
+    const QString oldText = list->row(row).text;
     if (oldText == newString)
         return;
-    const QString rowTag = ItemTag(row);
+    const bool folderRow = list->isFolderRow(row);
     // A link row shows "name -> target"; the server knows it by its name.
-    const QString oldName = rowTag.isEmpty() ? oldText : rowTag.mid(1);
+    const QString oldName = list->serverName(row);
     QString newName = newString;
     const QString linkTail = oldText.mid(oldName.size());
-    if (!rowTag.isEmpty() && !linkTail.isEmpty() && oldText.startsWith(oldName)
+    if (folderRow && !linkTail.isEmpty() && oldText.startsWith(oldName)
         && newName.endsWith(linkTail) && newName.size() > linkTail.size())
         newName.chop(linkTail.size());
     if (newName.isEmpty() || !std::all_of(newName.begin(), newName.end(), IsRemoteNameChar)) {
         cancel = true;
         return;
     }
-    const QString folder = m_panel.lvArray[0]->property("Tag").toString();
-    const QString oldPath = folder + QLatin1Char('/') + oldName;
-    const QString newPath = folder + QLatin1Char('/') + newName;
-    AddCommand(CmdRnfr, oldPath);
-    AddCommand(CmdRnto, newPath);
-    if (rowTag.isEmpty())
+    const RemotePath folder = list->folder();
+    const RemotePath oldPath = folder.child(oldName);
+    const RemotePath newPath = folder.child(newName);
+    AddCommand(CmdRnfr, oldPath.key());
+    AddCommand(CmdRnto, newPath.key());
+    if (!folderRow)
         return;
-    SetItemTag(row, QLatin1Char('/') + newName);
-    if (QTreeWidgetItem* node = FindNodeByKey(m_panel.tvFTP, oldPath)) {
-        RekeyNode(node, newPath);
-        node->setText(0, newName);
-    }
+    list->setLinkName(row, newName);
+    if (auto* tree = qobject_cast<RemoteTreeModel*>(m_panel.tvFTP->model()))
+        tree->renameFolder(oldPath, newPath);
 }

@@ -1,15 +1,19 @@
 #pragma once
-// How the FTP panel's lists and tree carry their design data on Qt items: a
-// row's or node's Tag and Key, its image number and the picture behind it,
-// and the list controls' find-by-text and find-by-tag searches. A control's
-// own tag is its dynamic property "Tag".
+// How the FTP panel's bookmark tree, settings list and queue view carry their
+// design data on their items: a row's or node's Tag and Key, its image
+// number and the picture behind it. A control's own tag is its dynamic
+// property "Tag". The remote list and tree keep theirs in their own models
+// (RemoteListModel, RemoteTreeModel); the views show one model or the other.
 
 #include <QIcon>
+#include <QList>
 #include <QString>
-#include <QTreeWidgetItem>
 
-class QTreeWidget;
-class QTreeWidgetItem;
+class QAbstractItemModel;
+class QAbstractItemView;
+class QModelIndex;
+class QStandardItem;
+class QStandardItemModel;
 class QWidget;
 
 inline constexpr int kItemTagRole = Qt::UserRole;
@@ -32,57 +36,39 @@ inline constexpr int QueueWaiting = 62;
 inline constexpr int QueueRunning = 63;
 } // namespace FtpImage
 
-// A row of the remote list: its tag, image number and picture are held in
-// the row itself, so that a listing of many thousand rows builds quickly.
-// It reads and writes through the same roles as any other item.
-class RemoteRowItem : public QTreeWidgetItem {
-public:
-    explicit RemoteRowItem(const QStringList& texts);
-    QVariant data(int column, int role) const override;
-    void setData(int column, int role, const QVariant& value) override;
-
-private:
-    QString m_tag;
-    QIcon m_icon;
-    int m_image = 0;
-    bool m_hasTag = false;
-    bool m_hasImage = false;
-};
-
 // The picture of an image number (a null icon for a number without one).
 QIcon FtpImageIcon(int number);
 
-QString ItemTag(const QTreeWidgetItem* item);
-void SetItemTag(QTreeWidgetItem* item, const QString& tag);
-QString ItemKey(const QTreeWidgetItem* item);
-void SetItemKey(QTreeWidgetItem* item, const QString& key);
-int ItemImage(const QTreeWidgetItem* item);
-// Sets the number and shows its picture in the first column.
-void SetItemImage(QTreeWidgetItem* item, int number);
+QString ItemTag(const QStandardItem* item);
+void SetItemTag(QStandardItem* item, const QString& tag);
+QString ItemKey(const QStandardItem* item);
+void SetItemKey(QStandardItem* item, const QString& key);
+int ItemImage(const QStandardItem* item);
+// Sets the number and shows its picture.
+void SetItemImage(QStandardItem* item, int number);
 // The same for a number of the main window's small list, whose picture the
 // host gives (an extension's picture).
-void SetItemImage(QTreeWidgetItem* item, int number, const QIcon& picture);
+void SetItemImage(QStandardItem* item, int number, const QIcon& picture);
 
 QString ControlTag(const QWidget* control);
 void SetControlTag(QWidget* control, const QString& tag);
 
-// The first top-level row from `from` on whose whole text (first column)
-// equals `text`, ignoring case; null when none.
-QTreeWidgetItem* FindItemByText(const QTreeWidget* list, const QString& text, int from = 0);
-// The same, but a row whose text matches exactly wins over one that differs
-// only in letter case ("README" and "readme" side by side).
-QTreeWidgetItem* FindItemByName(const QTreeWidget* list, const QString& text, int from = 0);
-// The first top-level row whose text equals `name`, ignoring case, and that
-// is a folder row (one with a tag) or not as `folder` says; null when none.
-// The list keeps an index of its rows' texts, so this is no search of it.
-QTreeWidgetItem* FindRowOfKind(const QTreeWidget* list, const QString& name, bool folder);
-// The first top-level row whose tag equals `tag` exactly; null when none.
-QTreeWidgetItem* FindItemByTag(const QTreeWidget* list, const QString& tag);
-// The node (at any depth) whose key equals `key` exactly; null when none.
-// The tree keeps an index of its keys, so this is no walk of the tree.
-QTreeWidgetItem* FindNodeByKey(const QTreeWidget* tree, const QString& key);
-// Gives the node a new key and every node below it the same change of its
-// key's leading part, so that they keep addressing the folders they show.
-void RekeyNode(QTreeWidgetItem* node, const QString& key);
-// All nodes of the tree, at any depth.
-int TreeNodeCount(const QTreeWidget* tree);
+// The item in the first column of the index's row, when the view shows
+// items; null otherwise.
+QStandardItem* ViewItem(const QAbstractItemView* view, const QModelIndex& index);
+// The same for the view's current index.
+QStandardItem* CurrentItem(const QAbstractItemView* view);
+// The first top-level row (its first item) whose tag equals `tag` exactly;
+// null when none.
+QStandardItem* FindItemByTag(const QStandardItemModel* model, const QString& tag);
+// Whether the first column of the row is selected: a row counts as selected
+// by its name, whatever the view selects.
+bool IsRowSelected(const QAbstractItemView* view, int row);
+// The selected rows, top to bottom.
+QList<int> SelectedRows(const QAbstractItemView* view);
+
+// Puts the model into the view (nothing when it shows it already); the
+// view's old selection goes with the old model.
+void SetViewModel(QAbstractItemView* view, QAbstractItemModel* model);
+// Empties the list the view shows and leaves it without a current row.
+void ClearList(QAbstractItemView* view);

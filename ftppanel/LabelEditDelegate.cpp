@@ -1,11 +1,9 @@
 #include "ftppanel/LabelEditDelegate.h"
 
 #include <QLineEdit>
-#include <QTreeWidget>
 
-LabelEditDelegate::LabelEditDelegate(QTreeWidget* view, Before before, After after)
-    : QStyledItemDelegate(view)
-    , m_view(view)
+LabelEditDelegate::LabelEditDelegate(QObject* parent, Before before, After after)
+    : QStyledItemDelegate(parent)
     , m_before(std::move(before))
     , m_after(std::move(after))
 {
@@ -19,10 +17,8 @@ QWidget* LabelEditDelegate::createEditor(
     if (m_before)
         m_before();
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* line = qobject_cast<QLineEdit*>(editor); line && m_secret) {
-        if (const QTreeWidgetItem* item = m_view->itemFromIndex(index); item && m_secret(item))
-            line->setEchoMode(QLineEdit::Password);
-    }
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && m_secret && m_secret(index))
+        line->setEchoMode(QLineEdit::Password);
     return editor;
 }
 
@@ -30,15 +26,14 @@ void LabelEditDelegate::setModelData(
     QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     const auto* line = qobject_cast<QLineEdit*>(editor);
-    QTreeWidgetItem* item = m_view->itemFromIndex(index);
-    if (!line || !item)
+    if (!line || !index.isValid())
         return;
     // The handler may change the view; the row may be gone afterwards.
     const QPersistentModelIndex row(index);
     QString newString = line->text();
     bool cancel = false;
     if (m_after)
-        m_after(item, newString, cancel);
+        m_after(index, newString, cancel);
     if (!cancel && row.isValid())
         model->setData(row, newString, Qt::EditRole);
 }

@@ -7,19 +7,16 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
-class QTreeWidget;
-class QTreeWidgetItem;
-
 class LabelEditDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using Before = std::function<void()>;
-    using After = std::function<void(QTreeWidgetItem* item, QString& newString, bool& cancel)>;
+    using After = std::function<void(const QModelIndex& index, QString& newString, bool& cancel)>;
 
-    using Secret = std::function<bool(const QTreeWidgetItem* item)>;
+    using Secret = std::function<bool(const QModelIndex& index)>;
 
-    LabelEditDelegate(QTreeWidget* view, Before before, After after);
-    // Items whose text is a secret are edited in a password field.
+    LabelEditDelegate(QObject* parent, Before before, After after);
+    // Rows whose text is a secret are edited in a password field.
     void setSecret(Secret secret) { m_secret = std::move(secret); }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -28,7 +25,6 @@ public:
         QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 private:
-    QTreeWidget* m_view;
     Before m_before;
     After m_after;
     Secret m_secret;

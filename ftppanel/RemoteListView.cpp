@@ -2,25 +2,25 @@
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QTreeView>
 
-RemoteListView::RemoteListView(QTreeWidget* list)
+RemoteListView::RemoteListView(QTreeView* list)
     : QObject(list)
 {
     list->installEventFilter(this);
-    // The header's sections come and go with the columns a listing sets.
-    const auto reapply = [list] { Apply(list, list->property("View").toInt()); };
-    connect(list->model(), &QAbstractItemModel::headerDataChanged, this, reapply);
-    connect(list->model(), &QAbstractItemModel::columnsInserted, this, reapply);
+    // The header's sections come and go with the model the list shows (the
+    // bookmarks' settings or a remote folder) and with its columns.
+    connect(list->header(), &QHeaderView::sectionCountChanged, this,
+        [list] { Apply(list, list->property("View").toInt()); });
 }
 
-void RemoteListView::Apply(QTreeWidget* list, int view)
+void RemoteListView::Apply(QTreeView* list, int view)
 {
     if (view != List && view != Details)
         return;
     const bool details = view == Details;
     list->setHeaderHidden(!details);
-    for (int c = 1; c < list->columnCount(); ++c)
+    for (int c = 1; c < list->header()->count(); ++c)
         list->setColumnHidden(c, !details);
 }
 
@@ -28,7 +28,7 @@ bool RemoteListView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::DynamicPropertyChange
         && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "View") {
-        auto* list = static_cast<QTreeWidget*>(watched);
+        auto* list = static_cast<QTreeView*>(watched);
         Apply(list, list->property("View").toInt());
     }
     return QObject::eventFilter(watched, event);

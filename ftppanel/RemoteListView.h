@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-class QTreeWidget;
+class QTreeView;
 
 class RemoteListView : public QObject {
     Q_OBJECT
@@ -13,9 +13,9 @@ public:
     static constexpr int Details = 3;
 
     // Follows the list's "View" from now on; a child of the list.
-    explicit RemoteListView(QTreeWidget* list);
+    explicit RemoteListView(QTreeView* list);
     // Shows the list in that view; other values change nothing.
-    static void Apply(QTreeWidget* list, int view);
+    static void Apply(QTreeView* list, int view);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

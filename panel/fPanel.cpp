@@ -13,7 +13,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "panel/FtpPanelHooks.h"
 #include "panel/PanelColours.h"
@@ -80,10 +80,10 @@ fPanel::fPanel(PanelHost* host, QWidget* parent)
         fraFTP[i]->setObjectName(QStringLiteral("fraFTP%1").arg(i));
     }
     for (int i = 0; i < 2; ++i) {
-        lvArray[i] = new QTreeWidget(fraFTP[0]);
+        lvArray[i] = new QTreeView(fraFTP[0]);
         lvArray[i]->setObjectName(QStringLiteral("lvArray%1").arg(i));
     }
-    tvFTP = new QTreeWidget(fraFTP[1]);
+    tvFTP = new QTreeView(fraFTP[1]);
     tvFTP->setObjectName(QStringLiteral("tvFTP"));
     txtLog = new QTextEdit(fraFTP[0]);
     txtLog->setObjectName(QStringLiteral("txtLog"));

@@ -25,7 +25,7 @@ class PTxShListItem;
 class QLabel;
 class QMimeData;
 class QTextEdit;
-class QTreeWidget;
+class QTreeView;
 class TextViewer;
 class WebViewer;
 class RichTextViewer;
@@ -159,8 +159,8 @@ public:
     QWidget* imgSpl = nullptr; // FTP splitter grip
     QWidget* imgViewerSpl = nullptr; // viewer splitter grip
     std::array<QWidget*, 2> fraFTP {};
-    std::array<QTreeWidget*, 2> lvArray {};
-    QTreeWidget* tvFTP = nullptr;
+    std::array<QTreeView*, 2> lvArray {}; // the FTP form gives them their models
+    QTreeView* tvFTP = nullptr;
     QTextEdit* txtLog = nullptr;
 
     // Timers (released by Form_Unload) and the FTP engine (empty on local panels).

@@ -1,8 +1,9 @@
 // Layout of a panel and its two splitters.
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "panel/PanelHost.h"
 #include "panel/PanelLayout.h"
@@ -69,8 +70,8 @@ void fPanel::Form_Resize()
 
 void fPanel::ResizeRemoteColumns()
 {
-    QTreeWidget* list = lvArray[0];
-    const int last = list->columnCount();
+    QTreeView* list = lvArray[0];
+    const int last = list->header()->count();
     if (last <= 0)
         return;
     // A listing (Name, Size, Date, Attributes) shows its dates whole.

@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "commands/UserTools.h"
 #include "commands/mMenuItem.h"

@@ -10,7 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -20,8 +20,11 @@
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpPanelForm.h"
 #include "ftppanel/FtpViewItems.h"
+#include "ftppanel/RemoteListModel.h"
+#include "ftppanel/RemoteTreeModel.h"
 #include "panel/fPanel.h"
 #include "platform/helpers/mAppPaths.h"
+#include "platform/propertybag/ListingCacheName.h"
 #include "platform/shell/PTxShList.h"
 #include "tests/panel/RecordingPanelHost.h"
 #include "tests/support/TestEnvironment.h"
@@ -112,7 +115,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const QString cacheName = QStringLiteral("Bench_");
+    // The root's cache file of the site the panel's tree names.
+    const QString cacheName = ListingCacheName(QStringLiteral("Bench"), QStringLiteral("/"));
     writeCache(AppDataFolder(QStringLiteral("FtpCache")) + QLatin1Char('/') + cacheName, entries);
     const QString folder = tmp.path() + QStringLiteral("/many");
     makeFolder(folder, entries);
@@ -121,6 +125,7 @@ int main(int argc, char** argv)
 
     ftp->sSitePrefix = QStringLiteral("Bench");
     SetControlTag(remote->tvFTP, QStringLiteral("Ftp Settings\\Bench"));
+    ftp->ShowRemoteView();
     remote->bConnected = true;
     window.show();
 
@@ -138,15 +143,15 @@ int main(int argc, char** argv)
     int localItems = 0;
     // Round 0 warms both sides and is not counted.
     for (int r = 0; r <= rounds; ++r) {
-        remote->tvFTP->clear();
-        remote->lvArray[0]->clear();
+        ftp->remoteTree().clear();
+        ftp->remoteList().clear();
         QElapsedTimer t;
         t.start();
         QString text = QStringLiteral("/\t") + cacheName;
         ftp->FillRemoteListing(text, true);
         const double remoteMs = double(t.nsecsElapsed()) / 1e6;
-        rows = remote->lvArray[0]->topLevelItemCount();
-        nodes = TreeNodeCount(remote->tvFTP);
+        rows = ftp->remoteList().rowCount();
+        nodes = ftp->remoteTree().nodeCount();
 
         local->PTxShList1->Folder()->setPathName(elsewhere);
         t.restart();
@@ -154,15 +159,15 @@ int main(int argc, char** argv)
         const double localMs = double(t.nsecsElapsed()) / 1e6;
         localItems = local->PTxShList1->Items().Count();
 
-        remote->tvFTP->clear();
-        remote->lvArray[0]->clear();
+        ftp->remoteTree().clear();
+        ftp->remoteList().clear();
         t.restart();
         for (const QString& entry : liveEntries) {
             QString live = entry;
             ftp->FillRemoteListing(live, false);
         }
         const double liveMs = double(t.nsecsElapsed()) / 1e6;
-        liveRows = remote->lvArray[0]->topLevelItemCount();
+        liveRows = ftp->remoteList().rowCount();
         if (r > 0) {
             bestRemote = std::min(bestRemote, remoteMs);
             bestLocal = std::min(bestLocal, localMs);

@@ -5,7 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QTreeWidget>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -44,22 +45,27 @@ void Write(const QString& path, const QString& name, const QString& text)
     RegWriteValue(HKEY_CURRENT_USER, BookmarkKey(path), name, text, false);
 }
 
-QTreeWidgetItem* Child(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& text)
+QStandardItem* Child(QTreeView* tree, QStandardItem* parent, const QString& text)
 {
-    tree->expandItem(parent);
-    for (int i = 0; i < parent->childCount(); ++i)
-        if (parent->child(i)->text(0) == text)
+    tree->expand(parent->index());
+    for (int i = 0; i < parent->rowCount(); ++i)
+        if (parent->child(i)->text() == text)
             return parent->child(i);
     return nullptr;
 }
 
-QStringList ChildTexts(QTreeWidget* tree, QTreeWidgetItem* parent)
+QStringList ChildTexts(QTreeView* tree, QStandardItem* parent)
 {
-    tree->expandItem(parent);
+    tree->expand(parent->index());
     QStringList texts;
-    for (int i = 0; i < parent->childCount(); ++i)
-        texts << parent->child(i)->text(0);
+    for (int i = 0; i < parent->rowCount(); ++i)
+        texts << parent->child(i)->text();
     return texts;
+}
+
+QStandardItemModel* Items(const QTreeView* view)
+{
+    return qobject_cast<QStandardItemModel*>(view->model());
 }
 
 // A key written by another program straight into the store's file, with a
@@ -96,10 +102,11 @@ class tst_BookmarkEdits : public QObject {
     std::unique_ptr<fPanel> m_panel;
     ConnectRecorder m_engine;
 
-    QTreeWidget* tree() const { return m_panel->tvFTP; }
-    QTreeWidget* list() const { return m_panel->lvArray[0]; }
+    QTreeView* tree() const { return m_panel->tvFTP; }
+    QTreeView* list() const { return m_panel->lvArray[0]; }
     FtpPanel* form() const { return FtpPanel::Of(*m_panel); }
-    QTreeWidgetItem* root() const { return tree()->topLevelItem(0); }
+    QStandardItem* root() const { return Items(tree())->item(0); }
+    QStandardItem* firstRow() const { return Items(list())->item(0); }
 
     std::unique_ptr<fPanel> makePanel(const QString& tag)
     {
@@ -109,33 +116,35 @@ class tst_BookmarkEdits : public QObject {
         p->show();
         return p;
     }
-    QTreeWidgetItem* site(const QString& folder, const QString& name)
+    QStandardItem* site(const QString& folder, const QString& name)
     {
-        QTreeWidgetItem* f = Child(tree(), root(), folder);
+        QStandardItem* f = Child(tree(), root(), folder);
         return f ? Child(tree(), f, name) : nullptr;
     }
-    void click(QTreeWidgetItem* node)
+    void click(const QStandardItem* node)
     {
-        tree()->scrollToItem(node);
+        tree()->scrollTo(node->index());
         QTest::mouseClick(
-            tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(node).center());
+            tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(node->index()).center());
         QCoreApplication::processEvents();
     }
-    QTreeWidgetItem* row(const QString& label) const
+    // The settings row (its value item) of that label.
+    QStandardItem* row(const QString& label) const
     {
-        for (int i = 0; i < list()->topLevelItemCount(); ++i)
-            if (list()->topLevelItem(i)->text(1) == label)
-                return list()->topLevelItem(i);
+        const QStandardItemModel* rows = Items(list());
+        for (int i = 0; rows && i < rows->rowCount(); ++i)
+            if (rows->item(i, 1)->text() == label)
+                return rows->item(i);
         return nullptr;
     }
     // Right-click on a settings row opens its editor.
-    QLineEdit* rightClickEdit(QTreeWidgetItem* r)
+    QLineEdit* rightClickEdit(const QStandardItem* r)
     {
-        list()->setCurrentItem(r);
+        list()->setCurrentIndex(r->index());
         QTest::mouseClick(
-            list()->viewport(), Qt::RightButton, {}, list()->visualItemRect(r).center());
+            list()->viewport(), Qt::RightButton, {}, list()->visualRect(r->index()).center());
         QCoreApplication::processEvents();
-        return qobject_cast<QLineEdit*>(list()->itemWidget(r, 0));
+        return qobject_cast<QLineEdit*>(list()->indexWidget(r->index()));
     }
     // Ends an edit with Enter the way a user does: the press in the editor,
     // the release on the view it closed into.
@@ -183,13 +192,14 @@ private slots:
     void reselectsTheSiteOfItsOwnFolder()
     {
         SetControlTag(tree(), QStringLiteral("Ftp Settings\\Work2\\Mirror"));
-        tree()->clear();
+        Items(tree())->clear();
         form()->mWorkers_Closed(0);
-        QTreeWidgetItem* current = tree()->currentItem();
+        QStandardItem* current = CurrentItem(tree());
         QVERIFY(current);
-        QCOMPARE(current->text(0), QStringLiteral("Mirror"));
-        QCOMPARE(current->parent()->text(0), QStringLiteral("Work2"));
-        QCOMPARE(list()->headerItem()->text(1), QStringLiteral("mirror.example.org"));
+        QCOMPARE(current->text(), QStringLiteral("Mirror"));
+        QCOMPARE(current->parent()->text(), QStringLiteral("Work2"));
+        QCOMPARE(list()->model()->headerData(1, Qt::Horizontal).toString(),
+            QStringLiteral("mirror.example.org"));
     }
 
     // The Enter that ends a right-click edit of the HOST row stores the host
@@ -198,7 +208,7 @@ private slots:
     void enterEndsAnEditOnly()
     {
         click(site("Work2", "Mirror"));
-        QLineEdit* editor = rightClickEdit(list()->topLevelItem(0));
+        QLineEdit* editor = rightClickEdit(firstRow());
         QVERIFY2(editor, "no editor on the HOST row");
         enterInto(editor, list(), QStringLiteral("mirror2.example.org"));
         QCOMPARE(Text("Ftp Settings\\Work2\\Mirror", ""), QStringLiteral("mirror2.example.org"));
@@ -208,7 +218,7 @@ private slots:
         auto other = makePanel(QStringLiteral("2"));
         QTest::keyClick(list(), Qt::Key_Down);
         QTest::keyClick(list(), Qt::Key_Up);
-        list()->setCurrentItem(list()->topLevelItem(0));
+        list()->setCurrentIndex(firstRow()->index());
         QTest::keyClick(list(), Qt::Key_Return);
         QCOMPARE(m_engine.connects, QStringList { QStringLiteral("Work2\\Mirror") });
 
@@ -216,7 +226,7 @@ private slots:
         std::swap(m_panel, other);
         click(site("Work2", "Mirror"));
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {},
-            tree()->visualItemRect(tree()->currentItem()).center());
+            tree()->visualRect(tree()->currentIndex()).center());
         QCoreApplication::processEvents();
         QCOMPARE(messages(), 1);
         QVERIFY2(
@@ -238,7 +248,7 @@ private slots:
         editor->setText(QStringLiteral("s3cret"));
         QVERIFY(!editor->displayText().contains(QStringLiteral("s3cret")));
         enterInto(editor, list(), QStringLiteral("s3cret"));
-        QCOMPARE(row(QStringLiteral("PASS"))->text(0), kPasswordMask);
+        QCOMPARE(row(QStringLiteral("PASS"))->text(), kPasswordMask);
         // Another row is edited in clear.
         QLineEdit* user = rightClickEdit(row(QStringLiteral("USER")));
         QVERIFY(user);
@@ -271,17 +281,17 @@ private slots:
         QFETCH(QString, newName);
         QFETCH(QString, said);
         Write("Ftp Settings\\Work2\\Mirror2", "", "m2.example.org");
-        QTreeWidgetItem* n = node.isEmpty() ? Child(tree(), root(), folder) : site(folder, node);
+        QStandardItem* n = node.isEmpty() ? Child(tree(), root(), folder) : site(folder, node);
         QVERIFY(n);
-        const QString before = n->text(0);
-        tree()->setCurrentItem(n);
-        tree()->editItem(n, 0);
-        auto* editor = qobject_cast<QLineEdit*>(tree()->itemWidget(n, 0));
+        const QString before = n->text();
+        tree()->setCurrentIndex(n->index());
+        tree()->edit(n->index());
+        auto* editor = qobject_cast<QLineEdit*>(tree()->indexWidget(n->index()));
         QVERIFY(editor);
         enterInto(editor, tree(), newName);
         QTRY_COMPARE(messages(), 1);
         QVERIFY2(lastMessage().contains(said), qPrintable(lastMessage()));
-        QCOMPARE(n->text(0), before);
+        QCOMPARE(n->text(), before);
         QCOMPARE(Text("Ftp Settings\\Work\\Prod", ""), QStringLiteral("prod.example.org"));
         QCOMPARE(Text("Ftp Settings\\Work2\\Mirror", ""), QStringLiteral("mirror.example.org"));
     }
@@ -357,9 +367,9 @@ private slots:
         Write("Ftp Settings\\Empty", "", "Empty");
         m_panel.reset();
         m_panel = makePanel(QStringLiteral("1"));
-        QTreeWidgetItem* empty = Child(tree(), root(), "Empty");
+        QStandardItem* empty = Child(tree(), root(), "Empty");
         QVERIFY(empty);
-        tree()->setCurrentItem(empty);
+        tree()->setCurrentIndex(empty->index());
         m_prompts->buttonAnswers = { QMessageBox::No };
         QTest::keyClick(tree(), Qt::Key_Delete);
         QCOMPARE(messages(), 1);
@@ -367,8 +377,8 @@ private slots:
         QCOMPARE(Text("Ftp Settings\\Empty", ""), QStringLiteral("Empty"));
 
         // Yes deletes that folder and nothing else.
-        QTreeWidgetItem* work = Child(tree(), root(), "Work");
-        tree()->setCurrentItem(work);
+        QStandardItem* work = Child(tree(), root(), "Work");
+        tree()->setCurrentIndex(work->index());
         m_prompts->buttonAnswers = { QMessageBox::Yes };
         QTest::keyClick(tree(), Qt::Key_Delete);
         QCOMPARE(messages(), 2);
@@ -378,13 +388,13 @@ private slots:
                     .contains(QStringLiteral("Work\\Prod")));
 
         // A renamed folder's sites keep addressing their keys.
-        QTreeWidgetItem* work2 = Child(tree(), root(), "Work2");
+        QStandardItem* work2 = Child(tree(), root(), "Work2");
         QVERIFY(Child(tree(), work2, "Mirror"));
-        tree()->setCurrentItem(work2);
-        tree()->editItem(work2, 0);
-        enterInto(qobject_cast<QLineEdit*>(tree()->itemWidget(work2, 0)), tree(), "Mirrors");
-        QCOMPARE(work2->text(0), QStringLiteral("Mirrors"));
-        QTreeWidgetItem* mirror = work2->childCount() ? work2->child(0) : nullptr;
+        tree()->setCurrentIndex(work2->index());
+        tree()->edit(work2->index());
+        enterInto(qobject_cast<QLineEdit*>(tree()->indexWidget(work2->index())), tree(), "Mirrors");
+        QCOMPARE(work2->text(), QStringLiteral("Mirrors"));
+        QStandardItem* mirror = work2->rowCount() ? work2->child(0) : nullptr;
         QVERIFY(mirror);
         QCOMPARE(FtpBookmarks::FullPath(mirror), QStringLiteral("Ftp Settings\\Mirrors\\Mirror"));
     }

@@ -4,6 +4,8 @@
 #include "ftppanel/BookmarkStore.h"
 #include "ftppanel/FtpBookmarks.h"
 #include "ftppanel/FtpViewItems.h"
+#include "ftppanel/RemoteListModel.h"
+#include "ftppanel/RemoteTreeModel.h"
 #include "panel/fPanel.h"
 #include "platform/dataprotect/DataProtect.h"
 #include "platform/registry/SettingsStore.h"
@@ -16,9 +18,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <memory>
 
 namespace {
@@ -33,29 +36,36 @@ void Write(const QString& key, const QString& name, const QString& text)
     RegWriteValue(HKEY_CURRENT_USER, key, name, text, false);
 }
 
-QStringList ChildTexts(const QTreeWidgetItem* node)
+QStringList ChildTexts(const QStandardItem* node)
 {
     QStringList texts;
-    for (int i = 0; i < node->childCount(); ++i)
-        texts << node->child(i)->text(0);
+    for (int i = 0; i < node->rowCount(); ++i)
+        texts << node->child(i)->text();
     return texts;
 }
 
-QTreeWidgetItem* RowLabelled(QTreeWidget* list, const QString& label)
+// The settings row (its value item) of that label.
+QStandardItem* RowLabelled(QTreeView* list, const QString& label)
 {
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->text(1) == label)
-            return list->topLevelItem(i);
+    const auto* rows = qobject_cast<QStandardItemModel*>(list->model());
+    for (int i = 0; rows && i < rows->rowCount(); ++i)
+        if (rows->item(i, 1)->text() == label)
+            return rows->item(i);
     return nullptr;
 }
 
-QLineEdit* OpenEditor(QTreeWidget* view)
+QString HeaderText(QTreeView* list, int column)
+{
+    return list->model()->headerData(column, Qt::Horizontal).toString();
+}
+
+QLineEdit* OpenEditor(QTreeView* view)
 {
     return qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
 }
 
 // Types the text into the open label editor and ends the edit with Enter.
-void FinishEdit(QTreeWidget* view, const QString& text)
+void FinishEdit(QTreeView* view, const QString& text)
 {
     QLineEdit* editor = OpenEditor(view);
     QVERIFY2(editor, "no label edit is open");
@@ -64,11 +74,21 @@ void FinishEdit(QTreeWidget* view, const QString& text)
     QCoreApplication::processEvents();
 }
 
-void EditLabel(QTreeWidget* view, QTreeWidgetItem* item, const QString& text)
+void EditLabel(QTreeView* view, const QModelIndex& index, const QString& text)
 {
-    view->setCurrentItem(item);
-    view->editItem(item, 0);
+    view->setCurrentIndex(index);
+    view->edit(index);
     FinishEdit(view, text);
+}
+
+void EditLabel(QTreeView* view, const QStandardItem* item, const QString& text)
+{
+    EditLabel(view, item->index(), text);
+}
+
+RemotePath Path(const char* key)
+{
+    return RemotePath::Normalised(QString::fromLatin1(key));
 }
 
 } // namespace
@@ -85,37 +105,40 @@ class tst_BookmarkTree : public QObject {
     QStringList m_purged;
     int m_connects = 0;
 
-    QTreeWidget* tree() const { return m_panel->tvFTP; }
-    QTreeWidget* list() const { return m_panel->lvArray[0]; }
-    QTreeWidgetItem* root() const { return tree()->topLevelItem(0); }
+    QTreeView* tree() const { return m_panel->tvFTP; }
+    QTreeView* list() const { return m_panel->lvArray[0]; }
+    QStandardItemModel& nodes() const { return m_bookmarks->bookmarkTree(); }
+    QStandardItem* root() const { return nodes().item(0); }
+    QStandardItem* current() const { return CurrentItem(tree()); }
+    void select(const QStandardItem* node) { tree()->setCurrentIndex(node->index()); }
 
-    QTreeWidgetItem* folder(const QString& name)
+    QStandardItem* folder(const QString& name)
     {
-        tree()->expandItem(root());
-        for (int i = 0; i < root()->childCount(); ++i)
-            if (root()->child(i)->text(0) == name)
+        tree()->expand(root()->index());
+        for (int i = 0; i < root()->rowCount(); ++i)
+            if (root()->child(i)->text() == name)
                 return root()->child(i);
         return nullptr;
     }
-    QTreeWidgetItem* site(const QString& folderName, const QString& name)
+    QStandardItem* site(const QString& folderName, const QString& name)
     {
-        QTreeWidgetItem* f = folder(folderName);
+        QStandardItem* f = folder(folderName);
         if (!f)
             return nullptr;
-        tree()->expandItem(f);
-        for (int i = 0; i < f->childCount(); ++i)
-            if (f->child(i)->text(0) == name)
+        tree()->expand(f->index());
+        for (int i = 0; i < f->rowCount(); ++i)
+            if (f->child(i)->text() == name)
                 return f->child(i);
         return nullptr;
     }
-    void click(QTreeWidgetItem* node)
+    void click(const QStandardItem* node)
     {
-        tree()->setCurrentItem(node);
-        m_bookmarks->tvFTP_NodeClick(node);
+        select(node);
+        m_bookmarks->tvFTP_NodeClick(node->index());
     }
-    void rightClick(QTreeWidgetItem* node)
+    void rightClick(const QStandardItem* node)
     {
-        const QRect r = tree()->visualItemRect(node);
+        const QRect r = tree()->visualRect(node->index());
         QTest::mouseClick(tree()->viewport(), Qt::RightButton, {}, r.center());
         QCoreApplication::processEvents();
     }
@@ -168,17 +191,17 @@ private slots:
     void firstRunShowsTheRootAndTheDefaultSite()
     {
         m_bookmarks->ShowBookmarkTree();
-        QCOMPARE(tree()->topLevelItemCount(), 1);
-        QCOMPARE(root()->text(0), QStringLiteral("Ftp Settings"));
-        QCOMPARE(root()->childCount(), 0);
-        QCOMPARE(tree()->currentItem(), root());
+        QCOMPARE(nodes().rowCount(), 1);
+        QCOMPARE(root()->text(), QStringLiteral("Ftp Settings"));
+        QCOMPARE(root()->rowCount(), 0);
+        QCOMPARE(current(), root());
 
-        QCOMPARE(list()->headerItem()->text(1), QStringLiteral("Default Ftp Site"));
-        QCOMPARE(list()->topLevelItemCount(), 6);
-        QCOMPARE(list()->topLevelItem(0)->text(1), QStringLiteral("HOST"));
-        QCOMPARE(RowLabelled(list(), "PASS")->text(0), kPasswordMask);
-        for (int i = 0; i < list()->topLevelItemCount(); ++i)
-            QCOMPARE(ItemImage(list()->topLevelItem(i)), 59);
+        QCOMPARE(HeaderText(list(), 1), QStringLiteral("Default Ftp Site"));
+        QCOMPARE(list()->model()->rowCount(), 6);
+        QCOMPARE(list()->model()->index(0, 1).data().toString(), QStringLiteral("HOST"));
+        QCOMPARE(RowLabelled(list(), "PASS")->text(), kPasswordMask);
+        for (int i = 0; i < list()->model()->rowCount(); ++i)
+            QCOMPARE(ItemImage(m_bookmarks->settingsList().item(i)), 59);
         QCOMPARE(list()->header()->visualIndex(1), 0);
         QCOMPARE(m_host.last("caption "), QStringLiteral("caption Ftp Bookmarks"));
         QCOMPARE(m_host.last("tab caption "), QStringLiteral("tab caption Skelvo"));
@@ -187,7 +210,7 @@ private slots:
         // Shown already: the store is not read again.
         Write(BookmarkKey("Ftp Settings\\Work"), "", "Work");
         m_bookmarks->ShowBookmarkTree();
-        QCOMPARE(root()->childCount(), 0);
+        QCOMPARE(root()->rowCount(), 0);
     }
 
     void rightClicksOnTheRootMakeNumberedFolders()
@@ -217,9 +240,9 @@ private slots:
         m_bookmarks->ShowBookmarkTree();
         QApplication::clipboard()->setText("Mirror: ftp://jo:s3cret@ftp.label.org/pub/file.zip");
         rightClick(folder("Work"));
-        QTreeWidgetItem* node = site("Work", "label.org/pub/file");
+        QStandardItem* node = site("Work", "label.org/pub/file");
         QVERIFY(node);
-        QCOMPARE(tree()->currentItem(), node);
+        QCOMPARE(current(), node);
         QVERIFY(!OpenEditor(tree()));
         const QString key = BookmarkKey("Ftp Settings\\Work\\label.org/pub/file");
         QCOMPARE(Text(key, ""), QStringLiteral("ftp.label.org"));
@@ -227,9 +250,9 @@ private slots:
         QCOMPARE(Text(key, "1USER"), QStringLiteral("jo"));
         QCOMPARE(platform::UnprotectText(Text(key, "2PASS")), QStringLiteral("s3cret"));
         // Its settings at once: the address's user, the password masked.
-        QCOMPARE(list()->headerItem()->text(1), QStringLiteral("ftp.label.org"));
-        QCOMPARE(RowLabelled(list(), "USER")->text(0), QStringLiteral("jo"));
-        QCOMPARE(RowLabelled(list(), "PASS")->text(0), kPasswordMask);
+        QCOMPARE(HeaderText(list(), 1), QStringLiteral("ftp.label.org"));
+        QCOMPARE(RowLabelled(list(), "USER")->text(), QStringLiteral("jo"));
+        QCOMPARE(RowLabelled(list(), "PASS")->text(), kPasswordMask);
         QCOMPARE(ItemImage(RowLabelled(list(), "PASS")), 1);
     }
 
@@ -258,7 +281,7 @@ private slots:
         Write(BookmarkKey("Ftp Settings\\Work\\Docs"), "", "ftp.b.org");
         m_bookmarks->ShowBookmarkTree();
 
-        tree()->setCurrentItem(folder("Work"));
+        select(folder("Work"));
         m_prompts->buttonAnswers = { QMessageBox::No };
         m_bookmarks->tvFTP_KeyUp(46);
         QCOMPARE(m_prompts->asked.size(), 1);
@@ -267,29 +290,29 @@ private slots:
         QCOMPARE(BookmarkChildren("Ftp Settings\\Work").size(), 2);
 
         // A site goes at once; the node added before it is selected.
-        tree()->setCurrentItem(site("Work", "Mirror"));
+        select(site("Work", "Mirror"));
         m_bookmarks->tvFTP_KeyUp(46);
         QCOMPARE(m_prompts->asked.size(), 1);
         QCOMPARE(BookmarkChildren("Ftp Settings\\Work"), QStringList { "Docs" });
-        QCOMPARE(tree()->currentItem(), site("Work", "Docs"));
+        QCOMPARE(current(), site("Work", "Docs"));
 
-        tree()->setCurrentItem(folder("Work"));
+        select(folder("Work"));
         m_prompts->buttonAnswers = { QMessageBox::Yes };
         m_bookmarks->tvFTP_KeyUp(46);
         QCOMPARE(BookmarkChildren(kBookmarkRootText), QStringList { "Empty" });
         QCOMPARE(Text(BookmarkKey("Ftp Settings\\Work\\Docs"), ""), QStringLiteral("<none>"));
 
         // An empty folder is asked about too.
-        tree()->setCurrentItem(folder("Empty"));
+        select(folder("Empty"));
         m_prompts->buttonAnswers = { QMessageBox::Yes };
         m_bookmarks->tvFTP_KeyUp(46);
         QCOMPARE(m_prompts->asked.size(), 3);
         QCOMPARE(m_prompts->asked[2].text, QStringLiteral("Delete :Ftp Settings\\Empty ?"));
         QVERIFY(BookmarkChildren(kBookmarkRootText).isEmpty());
 
-        tree()->setCurrentItem(root());
+        select(root());
         m_bookmarks->tvFTP_KeyUp(46);
-        QCOMPARE(tree()->topLevelItemCount(), 1);
+        QCOMPARE(nodes().rowCount(), 1);
     }
 
     void renamesThroughLabelEdits_data()
@@ -320,11 +343,11 @@ private slots:
         Write(BookmarkKey("Ftp Settings\\Other"), "", "Other");
         m_bookmarks->ShowBookmarkTree();
 
-        QTreeWidgetItem* node = folder("Work");
-        tree()->setCurrentItem(node);
+        QStandardItem* node = folder("Work");
+        select(node);
         m_bookmarks->tvFTP_KeyUp(113);
         FinishEdit(tree(), newName);
-        QCOMPARE(node->text(0), shown);
+        QCOMPARE(node->text(), shown);
         QCOMPARE(BookmarkChildren(kBookmarkRootText), folders);
         const QString moved = BookmarkKey("Ftp Settings\\" + shown);
         QCOMPARE(Text(moved, ""), shown);
@@ -342,26 +365,25 @@ private slots:
 
         click(site("Work", "Mirror"));
         QCOMPARE(tree()->property("Tag").toString(), QStringLiteral("Ftp Settings\\Work\\Mirror"));
-        QCOMPARE(list()->headerItem()->text(1), QStringLiteral("ftp.mirror.org"));
-        QCOMPARE(list()->topLevelItemCount(), 6);
+        QCOMPARE(HeaderText(list(), 1), QStringLiteral("ftp.mirror.org"));
+        QCOMPARE(list()->model()->rowCount(), 6);
         QCOMPARE(ItemImage(RowLabelled(list(), "HOST")), 40);
-        QCOMPARE(RowLabelled(list(), "Maximum Workers")->text(0), QStringLiteral("2"));
+        QCOMPARE(RowLabelled(list(), "Maximum Workers")->text(), QStringLiteral("2"));
         QCOMPARE(ItemImage(RowLabelled(list(), "Maximum Workers")), 1);
         QCOMPARE(ItemImage(RowLabelled(list(), "PORT")), 59);
         QVERIFY(!RowLabelled(list(), "Extra"));
 
         m_panel->lvArray[1]->show();
         click(folder("Work"));
-        QCOMPARE(list()->topLevelItemCount(), 0);
-        QCOMPARE(list()->headerItem()->text(1), QStringLiteral("Site Folder"));
+        QCOMPARE(list()->model()->rowCount(), 0);
+        QCOMPARE(HeaderText(list(), 1), QStringLiteral("Site Folder"));
         QVERIFY(m_panel->lvArray[1]->isHidden());
 
         // A rebuild opens the remembered site again.
-        tree()->clear();
+        nodes().clear();
         m_bookmarks->ShowBookmarkTree();
-        QCOMPARE(FtpBookmarks::FullPath(tree()->currentItem()),
-            QStringLiteral("Ftp Settings\\Work\\Mirror"));
-        QCOMPARE(list()->headerItem()->text(1), QStringLiteral("ftp.mirror.org"));
+        QCOMPARE(FtpBookmarks::FullPath(current()), QStringLiteral("Ftp Settings\\Work\\Mirror"));
+        QCOMPARE(HeaderText(list(), 1), QStringLiteral("ftp.mirror.org"));
     }
 
     void editsStoreTheNormalisedValue_data()
@@ -420,17 +442,17 @@ private slots:
         m_bookmarks->ShowBookmarkTree();
         click(node.isEmpty() ? root() : site("Work", node));
 
-        QTreeWidgetItem* row = RowLabelled(list(), label);
+        QStandardItem* row = RowLabelled(list(), label);
         QVERIFY(row);
         EditLabel(list(), row, typed);
         const QString key = node.isEmpty() ? DefaultSiteKey() : siteKey;
         QCOMPARE(Text(key, valueName), stored);
-        QCOMPARE(row->text(0), stored);
+        QCOMPARE(row->text(), stored);
         QCOMPARE(ItemImage(row), 1);
         if (!node.isEmpty())
             QCOMPARE(Text(DefaultSiteKey(), "43Maximum Workers"), QStringLiteral("3"));
         // A site's header names the host it has now; the root's stays.
-        QCOMPARE(list()->headerItem()->text(1),
+        QCOMPARE(HeaderText(list(), 1),
             node.isEmpty()                       ? QStringLiteral("Default Ftp Site")
                 : label == QLatin1String("HOST") ? stored
                                                  : QStringLiteral("ftp.mirror.org"));
@@ -442,15 +464,15 @@ private slots:
         Write(siteKey, "", "ftp.mirror.org");
         m_bookmarks->ShowBookmarkTree();
         click(site("Work", "Mirror"));
-        QTreeWidgetItem* row = RowLabelled(list(), "PASS");
-        QCOMPARE(row->text(0), kPasswordMask);
+        QStandardItem* row = RowLabelled(list(), "PASS");
+        QCOMPARE(row->text(), kPasswordMask);
 
         // Ending the edit with the mask unchanged writes nothing.
         EditLabel(list(), row, kPasswordMask);
         QCOMPARE(Text(siteKey, "2PASS"), QStringLiteral("<none>"));
 
         EditLabel(list(), row, "s3cret");
-        QCOMPARE(row->text(0), kPasswordMask);
+        QCOMPARE(row->text(), kPasswordMask);
         const QString stored = Text(siteKey, "2PASS");
         QVERIFY(platform::IsProtectedText(stored));
         QVERIFY(!stored.contains("s3cret"));
@@ -458,34 +480,39 @@ private slots:
         QCOMPARE(platform::UnprotectText(stored, &ok), QStringLiteral("s3cret"));
         QVERIFY(ok);
         click(site("Work", "Mirror"));
-        QCOMPARE(RowLabelled(list(), "PASS")->text(0), kPasswordMask);
+        QCOMPARE(RowLabelled(list(), "PASS")->text(), kPasswordMask);
     }
 
     void connectedRenameAndKeys()
     {
         m_bookmarks->ShowBookmarkTree();
         m_panel->bConnected = true;
-        tree()->clear();
-        auto* remoteRoot = new QTreeWidgetItem(tree(), { "/" });
-        remoteRoot->setData(0, kItemKeyRole, "/");
-        auto* pub = new QTreeWidgetItem(remoteRoot, { "pub" });
-        pub->setData(0, kItemKeyRole, "/pub");
-        auto* docs = new QTreeWidgetItem(pub, { "docs" });
-        docs->setData(0, kItemKeyRole, "/pub/docs");
-        auto* www = new QTreeWidgetItem(pub, { "www" });
-        www->setData(0, kItemKeyRole, "/pub/www");
+        RemoteTreeModel remoteTree;
+        RemoteListModel remoteList;
+        SetViewModel(tree(), &remoteTree);
+        SetViewModel(list(), &remoteList);
+        const QModelIndex remoteRoot = remoteTree.root();
+        const QPersistentModelIndex pub
+            = remoteTree.addFolder(remoteRoot, Path("/pub"), "pub", FtpImage::RemoteFolder);
+        const QPersistentModelIndex docs
+            = remoteTree.addFolder(pub, Path("/pub/docs"), "docs", FtpImage::RemoteFolder);
+        const QPersistentModelIndex www
+            = remoteTree.addFolder(pub, Path("/pub/www"), "www", FtpImage::RemoteLink);
 
-        list()->clear();
-        list()->setProperty("Tag", "/pub");
-        auto addRow = [this](const QString& text, const QString& tag) {
-            auto* row = new QTreeWidgetItem(list(), { text });
-            row->setFlags(row->flags() | Qt::ItemIsEditable);
-            SetItemTag(row, tag);
-            return row;
+        remoteList.setFolder(Path("/pub"));
+        const auto addRow = [&remoteList](const QString& text, RemoteListModel::Kind kind) {
+            RemoteListModel::Row row;
+            row.text = text;
+            row.kind = kind;
+            if (kind == RemoteListModel::Kind::Link)
+                row.linkName = text.section(QStringLiteral(" -> "), 0, 0);
+            remoteList.append(row);
+            remoteList.setEditable(remoteList.rowCount() - 1);
+            return remoteList.index(remoteList.rowCount() - 1, 0);
         };
-        QTreeWidgetItem* folderRow = addRow("docs", "/docs");
-        QTreeWidgetItem* linkRow = addRow("www -> htdocs", "/www");
-        QTreeWidgetItem* fileRow = addRow("a.txt", "");
+        const QModelIndex folderRow = addRow("docs", RemoteListModel::Kind::Folder);
+        const QModelIndex linkRow = addRow("www -> htdocs", RemoteListModel::Kind::Link);
+        const QModelIndex fileRow = addRow("a.txt", RemoteListModel::Kind::File);
 
         EditLabel(list(), folderRow, "papers");
         EditLabel(list(), linkRow, "site -> htdocs");
@@ -494,21 +521,21 @@ private slots:
         QCOMPARE(m_commands,
             (QStringList { "22 /pub/docs 0", "23 /pub/papers 0", "22 /pub/www 0", "23 /pub/site 0",
                 "22 /pub/a.txt 0", "23 /pub/b.txt 0" }));
-        QCOMPARE(folderRow->text(0), QStringLiteral("papers"));
-        QCOMPARE(ItemTag(folderRow), QStringLiteral("/papers"));
-        QCOMPARE(docs->data(0, kItemKeyRole).toString(), QStringLiteral("/pub/papers"));
-        QCOMPARE(docs->text(0), QStringLiteral("papers"));
-        QCOMPARE(ItemTag(linkRow), QStringLiteral("/site"));
-        QCOMPARE(www->text(0), QStringLiteral("site"));
-        QCOMPARE(fileRow->text(0), QStringLiteral("b.txt"));
+        QCOMPARE(remoteList.row(0).text, QStringLiteral("papers"));
+        QCOMPARE(remoteList.tag(0), QStringLiteral("/papers"));
+        QCOMPARE(remoteTree.path(docs).key(), QStringLiteral("/pub/papers"));
+        QCOMPARE(docs.data().toString(), QStringLiteral("papers"));
+        QCOMPARE(remoteList.tag(1), QStringLiteral("/site"));
+        QCOMPARE(www.data().toString(), QStringLiteral("site"));
+        QCOMPARE(remoteList.row(2).text, QStringLiteral("b.txt"));
 
         m_commands.clear();
-        tree()->setCurrentItem(pub);
+        tree()->setCurrentIndex(pub);
         m_bookmarks->tvFTP_KeyUp(116);
         m_bookmarks->tvFTP_KeyUp(8);
         QCOMPARE(m_purged, QStringList { "/pub" });
-        QCOMPARE(pub->childCount(), 0);
-        QCOMPARE(list()->topLevelItemCount(), 0);
+        QCOMPARE(remoteTree.rowCount(pub), 0);
+        QCOMPARE(remoteList.rowCount(), 0);
         QCOMPARE(m_commands, (QStringList { "19  0", "5  0" }));
     }
 
@@ -539,7 +566,7 @@ private slots:
         m_panel->fraFTP[0]->setGeometry(222, 20, 418, 300);
         list()->setGeometry(0, 0, 418, 300);
         m_bookmarks->ShowBookmarkTree();
-        tree()->expandItem(folder("Home"));
+        tree()->expand(folder("Home")->index());
         click(site("Work", "Mirror"));
         list()->setColumnWidth(0, 200);
         list()->header()->resizeSection(1, 150);

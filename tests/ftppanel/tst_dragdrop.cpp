@@ -8,7 +8,7 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QtTest>
 
@@ -17,6 +17,7 @@
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpPanelForm.h"
 #include "ftppanel/FtpViewItems.h"
+#include "ftppanel/RemoteListModel.h"
 #include "panel/fPanel.h"
 #include "platform/com/ComObjects.h"
 #include "platform/helpers/mAppPaths.h"
@@ -74,14 +75,37 @@ Qt::DropAction playDrag(QWidget* viewport, const QMimeData* data, const QPoint& 
     return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
 }
 
-QPoint rowPoint(QTreeWidget* tree, const QString& text)
+// The last item of that text below `parent`, in the tree's order.
+void LastNamed(const QAbstractItemModel& model, const QModelIndex& parent, const QString& text,
+    QModelIndex& found)
 {
-    QTreeWidgetItem* row = nullptr;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if ((*it)->text(0) == text)
-            row = *it;
+    for (int i = 0; i < model.rowCount(parent); ++i) {
+        const QModelIndex item = model.index(i, 0, parent);
+        if (item.data().toString() == text)
+            found = item;
+        LastNamed(model, item, text, found);
     }
-    return row ? tree->visualItemRect(row).center() : QPoint(-1, -1);
+}
+
+QPoint rowPoint(QTreeView* tree, const QString& text)
+{
+    QModelIndex row;
+    LastNamed(*tree->model(), QModelIndex(), text, row);
+    return row.isValid() ? tree->visualRect(row).center() : QPoint(-1, -1);
+}
+
+void AddRow(fPanel& p, const QString& text, RemoteListModel::Kind kind, int image = 0,
+    const QString& date = QString(), const QString& size = QString())
+{
+    RemoteListModel::Row row;
+    row.text = text;
+    row.kind = kind;
+    row.image = image;
+    row.date = date;
+    row.size = size;
+    if (kind == RemoteListModel::Kind::Link)
+        row.linkName = text.section(QStringLiteral(" -> "), 0, 0);
+    FtpPanel::Of(p)->remoteList().append(row);
 }
 
 // A point of the view where no item lies.
@@ -271,25 +295,19 @@ void tst_DragDrop::pretendConnected(fPanel& p, const QString& listTag)
 {
     FtpPanel* f = FtpPanel::Of(p);
     SetControlTag(p.tvFTP, QStringLiteral("Ftp Settings\\Home"));
-    p.tvFTP->clear();
-    QTreeWidget* list = p.lvArray[0];
-    list->clear();
-    list->setColumnCount(4);
+    f->ShowRemoteView();
     p.bConnected = true; // before the nodes, which a bookmark tree would fill
     f->SelectRemotePathNode(listTag.isEmpty() ? QStringLiteral("/") : listTag + "/docs");
-    SetControlTag(list, listTag);
-    const auto add = [&](const QString& text, const QString& tag, int image, const QString& date) {
-        auto* row = new QTreeWidgetItem(list, { text, QStringLiteral("1"), date, QString() });
-        SetItemTag(row, tag);
-        SetItemImage(row, image);
-    };
-    add(QStringLiteral("docs"), QStringLiteral("/docs"), FtpImage::RemoteFolder, QString());
-    add(QStringLiteral("sub"), QStringLiteral("/sub"), FtpImage::RemoteFolder, QString());
-    add(QStringLiteral("ln -> /x"), QStringLiteral("/ln"), FtpImage::RemoteLink, QString());
-    add(QStringLiteral("a.txt"), QString(), FtpImage::PlainFile,
-        QStringLiteral("2001-02-03 04:05"));
-    add(QStringLiteral("b.txt"), QString(), FtpImage::PlainFile,
-        QStringLiteral("2002-03-04 05:06"));
+    f->remoteList().setFolder(RemotePath::Normalised(listTag));
+    using Kind = RemoteListModel::Kind;
+    const QString one = QStringLiteral("1");
+    AddRow(p, QStringLiteral("docs"), Kind::Folder, FtpImage::RemoteFolder, QString(), one);
+    AddRow(p, QStringLiteral("sub"), Kind::Folder, FtpImage::RemoteFolder, QString(), one);
+    AddRow(p, QStringLiteral("ln -> /x"), Kind::Link, FtpImage::RemoteLink, QString(), one);
+    AddRow(p, QStringLiteral("a.txt"), Kind::File, FtpImage::PlainFile,
+        QStringLiteral("2001-02-03 04:05"), one);
+    AddRow(p, QStringLiteral("b.txt"), Kind::File, FtpImage::PlainFile,
+        QStringLiteral("2002-03-04 05:06"), one);
 }
 
 CommandRecorder* tst_DragDrop::recordCommands(fPanel& p)
@@ -302,9 +320,15 @@ CommandRecorder* tst_DragDrop::recordCommands(fPanel& p)
 
 void tst_DragDrop::select(fPanel& p, const QStringList& names)
 {
-    QTreeWidget* list = p.lvArray[0];
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        list->topLevelItem(i)->setSelected(names.contains(list->topLevelItem(i)->text(0)));
+    QTreeView* list = p.lvArray[0];
+    const QAbstractItemModel* rows = list->model();
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        const QModelIndex row = rows->index(i, 0);
+        list->selectionModel()->select(row,
+            (names.contains(row.data().toString()) ? QItemSelectionModel::Select
+                                                   : QItemSelectionModel::Deselect)
+                | QItemSelectionModel::Rows);
+    }
 }
 
 void tst_DragDrop::dragRows(fPanel& p, const QString& row)
@@ -359,7 +383,7 @@ void tst_DragDrop::dragStart()
         gDragTargetPanel = 5; // the pointer ended over some FTP panel
         return Qt::IgnoreAction;
     });
-    QTreeWidget* list = p->lvArray[0];
+    QTreeView* list = p->lvArray[0];
     QWidget* viewport = list->viewport();
     const QPoint at = where.isEmpty() ? emptySpace(list) : rowPoint(list, where);
     QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at),
@@ -377,7 +401,7 @@ void tst_DragDrop::dragStart()
         QVERIFY(formats.contains(QStringLiteral("text/uri-list")));
         QCOMPARE(allowedSeen, Qt::CopyAction | Qt::MoveAction);
         // The press on one of the selected rows kept both for the drag.
-        QCOMPARE(list->selectedItems().size(), 2);
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 2);
         QCOMPARE(FtpPanel::Of(*p)->lDragMoves, 0);
     }
     // Completed or never started: no drag is left under way.
@@ -390,21 +414,22 @@ void tst_DragDrop::dataForEachTarget()
     fPanel* p = ftpPanel(3);
     pretendConnected(*p);
     // Left out of the records: the engine would take the "\\" for a level.
-    auto* odd = new QTreeWidgetItem(p->lvArray[0], { QStringLiteral("back\\slash") });
-    SetItemTag(odd, QStringLiteral("/back\\slash"));
+    const QString odd = QStringLiteral("back\\slash");
+    AddRow(*p, odd, RemoteListModel::Kind::Folder);
     // Long enough for no header pair.
-    auto* longRow = new QTreeWidgetItem(p->lvArray[0], { QString(1100, QLatin1Char('n')) });
+    const QString longRow(1100, QLatin1Char('n'));
+    AddRow(*p, longRow, RemoteListModel::Kind::File);
     select(*p,
         { QStringLiteral("docs"), QStringLiteral("ln -> /x"), QStringLiteral("a.txt"),
-            QStringLiteral("b.txt"), odd->text(0), longRow->text(0) });
+            QStringLiteral("b.txt"), odd, longRow });
     FtpPanel* f = FtpPanel::Of(*p);
     gDragSourcePanel = 3;
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
     // Over its own list or tree: the names the server knows the rows by.
     gDragTargetPanel = 3;
-    QCOMPARE(f->lvArray_OLESetData(0),
-        QStringList({ "docs", "ln", "a.txt", "b.txt", odd->text(0), longRow->text(0) }));
+    QCOMPARE(
+        f->lvArray_OLESetData(0), QStringList({ "docs", "ln", "a.txt", "b.txt", odd, longRow }));
     // Over another FTP panel: nothing.
     gDragTargetPanel = 5;
     QVERIFY(f->lvArray_OLESetData(0).isEmpty());
@@ -504,7 +529,7 @@ void tst_DragDrop::uploadDrops()
     for (const QString& d : dropped)
         paths << local + QLatin1Char('/') + d;
     std::unique_ptr<QMimeData> data(filesMime(paths));
-    QTreeWidget* list = p->lvArray[0];
+    QTreeView* list = p->lvArray[0];
     const QPoint at = onRow.isEmpty() ? emptySpace(list) : rowPoint(list, onRow);
     QCOMPARE(playDrag(list->viewport(), data.get(), at), Qt::CopyAction);
     QStringList want;
@@ -534,7 +559,7 @@ void tst_DragDrop::fxpRefused()
     QList<Qt::DropAction> results;
     SetRemoteDragRunner([&](QDrag& drag, Qt::DropActions) {
         // Over the other panel's tree, then dropped on its list.
-        QTreeWidget* tree = to->tvFTP;
+        QTreeView* tree = to->tvFTP;
         results << playDrag(tree->viewport(), drag.mimeData(), rowPoint(tree, "docs"));
         results << playDrag(
             to->lvArray[0]->viewport(), drag.mimeData(), emptySpace(to->lvArray[0]));
@@ -592,12 +617,12 @@ void tst_DragDrop::movesOnTheServer()
     pretendConnected(*p);
     CommandRecorder* recorder = recordCommands(*p);
     // A queue file shown in the list is never moved.
-    auto* queueRow = new QTreeWidgetItem(p->lvArray[0], { QStringLiteral("x_123456.Skelvo") });
-    SetItemImage(queueRow, FtpImage::PlainFile);
-    select(*p, rows + QStringList { queueRow->text(0) });
+    const QString queueRow = QStringLiteral("x_123456.Skelvo");
+    AddRow(*p, queueRow, RemoteListModel::Kind::File, FtpImage::PlainFile);
+    select(*p, rows + QStringList { queueRow });
     QList<Qt::DropAction> results;
     SetRemoteDragRunner([&](QDrag& drag, Qt::DropActions) {
-        QTreeWidget* view = onTree ? p->tvFTP : p->lvArray[0];
+        QTreeView* view = onTree ? p->tvFTP : p->lvArray[0];
         results << playDrag(view->viewport(), drag.mimeData(), rowPoint(view, target));
         return results.last();
     });
@@ -767,7 +792,8 @@ void tst_DragDrop::dropsAgainstServer()
     SetControlTag(p->tvFTP, QStringLiteral("Ftp Settings\\Home"));
     f->workers().Connect(QStringLiteral("Home"));
     QTRY_VERIFY_WITH_TIMEOUT(p->bConnected, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(FindItemByText(p->lvArray[0], QStringLiteral("pub")), 30000);
+    RemoteListModel& rows = f->remoteList();
+    QTRY_VERIFY_WITH_TIMEOUT(rows.rowNamed(QStringLiteral("pub")) >= 0, 30000);
 
     // A local folder tree dropped on the remote list: uploaded level by level.
     const QString up = m_local->path() + "/up/photos";
@@ -779,7 +805,7 @@ void tst_DragDrop::dropsAgainstServer()
     for (auto it = tree.cbegin(); it != tree.cend(); ++it)
         writeFile(up + QLatin1Char('/') + it.key(), it.value());
     std::unique_ptr<QMimeData> files(filesMime({ up }));
-    QTreeWidget* list = p->lvArray[0];
+    QTreeView* list = p->lvArray[0];
     QCOMPARE(playDrag(list->viewport(), files.get(), emptySpace(list)), Qt::CopyAction);
     for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
         const QString there = served.filePath(QStringLiteral("photos/") + it.key());
@@ -789,7 +815,7 @@ void tst_DragDrop::dropsAgainstServer()
 
     // Rows moved onto a folder row of the same list: renamed on the server.
     f->workers().AddCommand(CmdList, QString(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(FindItemByText(list, QStringLiteral("photos")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rows.rowNamed(QStringLiteral("photos")) >= 0, 30000);
     SetRemoteDragRunner([&](QDrag& drag, Qt::DropActions) {
         return playDrag(list->viewport(), drag.mimeData(), rowPoint(list, "photos"));
     });
@@ -802,7 +828,7 @@ void tst_DragDrop::dropsAgainstServer()
     tree.insert(QStringLiteral("pub/docs/deep/two.bin"), QByteArray(70000, 't'));
 
     // A remote folder dragged onto a local panel: downloaded into the drop folder.
-    QTRY_VERIFY_WITH_TIMEOUT(FindItemByText(list, QStringLiteral("photos")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rows.rowNamed(QStringLiteral("photos")) >= 0, 30000);
     const QString into = m_local->path() + "/down";
     QDir().mkpath(into);
     fPanel* local = localPanel(4, into);

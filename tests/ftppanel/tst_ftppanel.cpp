@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 #include "ftppanel/FtpLabelButton.h"
@@ -23,6 +23,7 @@
 #include "platform/shell/Twips.h"
 #include "tests/ftpengine/EngineSite.h"
 #include "tests/ftppanel/FtpPanelRig.h"
+#include "tests/ftppanel/RemoteViewProbe.h"
 #include "tests/panel/RecordingPanelHost.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/RecordingPrompts.h"
@@ -121,8 +122,7 @@ void tst_FtpPanel::pretendConnected()
     SetControlTag(m_panel->tvFTP, QStringLiteral("Ftp Settings\\Home"));
     RegWriteValue(HKEY_CURRENT_USER, kSiteKey, QString(), QStringLiteral("127.0.0.1"), false);
     // A connection replaces the bookmarks in the tree and the list.
-    m_panel->tvFTP->clear();
-    m_panel->lvArray[0]->clear();
+    form()->ShowRemoteView();
     m_panel->bConnected = true;
 }
 
@@ -164,14 +164,15 @@ void tst_FtpPanel::withoutEngineStillAPanel()
     for (const char* folder : { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache" })
         QVERIFY2(QFileInfo(AppDataFolder(QString::fromLatin1(folder))).isDir(), folder);
     QCOMPARE(m_panel->sTmpDownloadPath, AppDataFolder(QStringLiteral("Tmp")));
-    QCOMPARE(m_panel->lvArray[1]->headerItem()->text(4), QStringLiteral("To"));
+    QCOMPARE(m_panel->lvArray[1]->model()->headerData(4, Qt::Horizontal).toString(),
+        QStringLiteral("To"));
     QCOMPARE(m_panel->txtLog->palette().color(QPalette::Base), QColor(192, 192, 192));
     pretendConnected();
     for (int k : { 0, 1, 2, 3, 4, 6 })
         form()->cmdFTP_Click(k);
     form()->RefreshQueueView();
     form()->lblSpawnClose_Click(2);
-    QCOMPARE(m_panel->lvArray[1]->topLevelItemCount(), 0);
+    QCOMPARE(form()->queueList().rowCount(), 0);
 }
 
 void tst_FtpPanel::logLinesAndCut()
@@ -263,9 +264,10 @@ void tst_FtpPanel::listColumnSplit()
     QFETCH(double, share);
     m_panel = ftpPanel(false);
     // The list holds the default site's settings until it is cleared.
-    m_panel->lvArray[0]->clear();
+    QStandardItemModel* rows = Items(m_panel->lvArray[0]);
+    rows->removeRows(0, rows->rowCount());
     for (int i = 0; i < items; ++i)
-        new QTreeWidgetItem(m_panel->lvArray[0], { QString::number(i) });
+        rows->appendRow(new QStandardItem(QString::number(i)));
     form()->fraFTP_Resize(mode);
     const int column = HeightTwips(m_panel->fraFTP[0]);
     QVERIFY(qAbs(HeightTwips(m_panel->txtLog) - int(column * share)) <= 30);
@@ -313,58 +315,57 @@ void tst_FtpPanel::remoteEvents()
 {
     m_panel = ftpPanel(false);
     FtpPanel* f = form();
-    QTreeWidget* list = m_panel->lvArray[0];
-    QTreeWidget* tree = m_panel->tvFTP;
-    const auto row = [list](const QString& text, const QString& tag) {
-        auto* item = new QTreeWidgetItem(list, { text });
-        SetItemTag(item, tag);
-        return item;
+    QTreeView* tree = m_panel->tvFTP;
+    RemoteListModel& list = f->remoteList();
+    RemoteTreeModel& nodes = f->remoteTree();
+    const auto row = [&list](const QString& text, bool folder) {
+        list.append(ListedRow(text, QString(), QString(), folder));
     };
     // Code 92 while not connected does nothing: the bookmark root stays alone.
     f->mWorkers_FtpEvent(0, FtpEventCurrentDir, QStringLiteral("/pub"));
-    QCOMPARE(tree->topLevelItemCount(), 1);
-    QVERIFY(!FindNodeByKey(tree, QStringLiteral("/pub")));
+    QCOMPARE(tree->model()->rowCount(), 1);
+    QVERIFY(!NodeOf(nodes, QStringLiteral("/pub")).isValid());
     pretendConnected();
     f->mWorkers_FtpEvent(0, FtpEventCurrentDir, QStringLiteral("/pub/docs"));
-    QCOMPARE(ItemKey(tree->currentItem()), QStringLiteral("/pub/docs"));
-    QVERIFY(FindNodeByKey(tree, QStringLiteral("/pub")));
-    SetControlTag(list, QStringLiteral("/pub"));
+    QCOMPARE(nodes.path(tree->currentIndex()).key(), QStringLiteral("/pub/docs"));
+    QVERIFY(NodeOf(nodes, QStringLiteral("/pub")).isValid());
+    list.setFolder(RemotePath::Normalised(QStringLiteral("/pub")));
 
     // 24: the file of a folder's name goes, the folder stays.
-    row(QStringLiteral("notes"), QStringLiteral("/notes"));
-    row(QStringLiteral("notes"), QString());
-    row(QStringLiteral("docs"), QStringLiteral("/docs"));
+    row(QStringLiteral("notes"), true);
+    row(QStringLiteral("notes"), false);
+    row(QStringLiteral("docs"), true);
     f->mWorkers_FtpEvent(0, FtpEventFileGone, QStringLiteral("/pub/notes"));
-    QCOMPARE(list->topLevelItemCount(), 2);
-    QCOMPARE(ItemTag(list->topLevelItem(0)), QStringLiteral("/notes"));
+    QCOMPARE(list.rowCount(), 2);
+    QCOMPARE(list.tag(0), QStringLiteral("/notes"));
     f->mWorkers_FtpEvent(0, FtpEventFileGone, QStringLiteral("/pub/docs"));
-    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list.rowCount(), 2);
 
     // 22: the refused name comes back, with its node.
     f->mWorkers_FtpEvent(0, FtpEventRenameRefused, QStringLiteral("papers|docs"));
-    QTreeWidgetItem* restored = list->topLevelItem(1);
-    QCOMPARE(restored->text(0), QStringLiteral("papers"));
-    QCOMPARE(ItemTag(restored), QStringLiteral("/papers"));
-    QVERIFY(FindNodeByKey(tree, QStringLiteral("/pub/papers")));
-    QCOMPARE(FindNodeByKey(tree, QStringLiteral("/pub/papers"))->text(0), QStringLiteral("papers"));
+    QCOMPARE(list.row(1).text, QStringLiteral("papers"));
+    QCOMPARE(list.tag(1), QStringLiteral("/papers"));
+    const QModelIndex papers = NodeOf(nodes, QStringLiteral("/pub/papers"));
+    QVERIFY(papers.isValid());
+    QCOMPARE(papers.data().toString(), QStringLiteral("papers"));
     f->mWorkers_FtpEvent(0, FtpEventRenameRefused, QStringLiteral("no bar"));
 
     // 25: a folder not in the list still loses its node.
     f->SelectRemotePathNode(QStringLiteral("/pub/old/deep"));
     f->mWorkers_FtpEvent(0, FtpEventFolderGone, QStringLiteral("/pub/old"));
-    QVERIFY(!FindNodeByKey(tree, QStringLiteral("/pub/old")));
-    QVERIFY(!FindNodeByKey(tree, QStringLiteral("/pub/old/deep")));
-    QCOMPARE(list->topLevelItemCount(), 2);
+    QVERIFY(!NodeOf(nodes, QStringLiteral("/pub/old")).isValid());
+    QVERIFY(!NodeOf(nodes, QStringLiteral("/pub/old/deep")).isValid());
+    QCOMPARE(list.rowCount(), 2);
     f->mWorkers_FtpEvent(0, FtpEventFolderGone, QStringLiteral("/pub/notes"));
-    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list.rowCount(), 1);
 
     // 91 empties the list, -91 the tree as well.
     f->mWorkers_FtpEvent(0, FtpEventDirChanging, QString());
-    QCOMPARE(list->topLevelItemCount(), 0);
-    QVERIFY(tree->topLevelItemCount() > 0);
+    QCOMPARE(list.rowCount(), 0);
+    QVERIFY(tree->model()->rowCount() > 0);
     f->mWorkers_FtpEvent(0, FtpEventQuitting, QString());
     QVERIFY(!m_panel->bConnected);
-    QCOMPARE(tree->topLevelItemCount(), 0);
+    QCOMPARE(nodes.rowCount(), 0);
 }
 
 void tst_FtpPanel::framesFollowWorkers()
@@ -482,8 +483,7 @@ void tst_FtpPanel::mkdProposal()
     f->cmdFTP_Click(1); // not connected: no question
     QVERIFY(m_prompts->offered.isEmpty());
     pretendConnected();
-    m_panel->tvFTP->setCurrentItem(
-        FindNodeByKey(m_panel->tvFTP, f->SelectRemotePathNode(nodePath)));
+    m_panel->tvFTP->setCurrentIndex(NodeOf(f->remoteTree(), f->SelectRemotePathNode(nodePath)));
     f->cmdFTP_Click(1);
     QCOMPARE(m_prompts->offered, QStringList { proposal });
     QCOMPARE(m_prompts->asked.first().title, QStringLiteral("Make Directory"));
@@ -493,7 +493,7 @@ void tst_FtpPanel::queueRows()
 {
     m_panel = ftpPanel(false);
     FtpPanel* f = form();
-    QTreeWidget* queue = m_panel->lvArray[1];
+    QStandardItemModel& queue = f->queueList();
     TransferInfo down { QStringLiteral("/q/1"), QStringLiteral("a.txt"), QStringLiteral("/pub"),
         QStringLiteral("/home/u"), QStringLiteral("download"), QString(), QStringLiteral("Home") };
     TransferInfo up = down;
@@ -509,23 +509,24 @@ void tst_FtpPanel::queueRows()
     f->AddQueueRow(up, FtpImage::QueueWaiting);
     f->AddQueueRow(folder, FtpImage::QueueRunning);
     f->AddQueueRow(noBatch, FtpImage::QueueRunning);
-    QCOMPARE(queue->topLevelItemCount(), 3);
-    const auto cells = [](QTreeWidgetItem* r) {
-        return QStringList { r->text(0), r->text(1), r->text(2), r->text(3), r->text(4) };
+    QCOMPARE(queue.rowCount(), 3);
+    const auto cells = [&queue](int r) {
+        QStringList texts;
+        for (int c = 0; c < 5; ++c)
+            texts << queue.item(r, c)->text();
+        return texts;
     };
-    QCOMPARE(
-        cells(queue->topLevelItem(0)), QStringList({ "a.txt", "", "download", "/pub", "/home/u" }));
-    QCOMPARE(
-        cells(queue->topLevelItem(1)), QStringList({ "a.txt", "", "upload", "/home/u", "/pub" }));
-    QCOMPARE(queue->topLevelItem(2)->text(0), QStringLiteral("/pub/photos*"));
+    QCOMPARE(cells(0), QStringList({ "a.txt", "", "download", "/pub", "/home/u" }));
+    QCOMPARE(cells(1), QStringList({ "a.txt", "", "upload", "/home/u", "/pub" }));
+    QCOMPARE(queue.item(2)->text(), QStringLiteral("/pub/photos*"));
     // The same queue file again: its icon changes, no second row.
     f->AddQueueRow(down, FtpImage::QueueRunning);
-    QCOMPARE(queue->topLevelItemCount(), 3);
-    QCOMPARE(ItemImage(queue->topLevelItem(0)), FtpImage::QueueRunning);
+    QCOMPARE(queue.rowCount(), 3);
+    QCOMPARE(ItemImage(queue.item(0)), FtpImage::QueueRunning);
     // Its completion removes it.
     f->mWorkers_TransferComplete(1, QStringLiteral("/q/1"));
-    QCOMPARE(queue->topLevelItemCount(), 2);
-    QVERIFY(!FindItemByTag(queue, QStringLiteral("/q/1")));
+    QCOMPARE(queue.rowCount(), 2);
+    QVERIFY(!FindItemByTag(&queue, QStringLiteral("/q/1")));
 }
 
 void tst_FtpPanel::connectedPanelAgainstServer()
@@ -558,14 +559,15 @@ void tst_FtpPanel::connectedPanelAgainstServer()
 
     // Connected: the log holds the engine's lines, the list the root listing.
     QTRY_VERIFY_WITH_TIMEOUT(m_panel->bConnected, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        FindItemByText(m_panel->lvArray[0], QStringLiteral("readme.txt")), 30000);
-    QTreeWidgetItem* pub = FindItemByText(m_panel->lvArray[0], QStringLiteral("pub"));
-    QVERIFY(pub);
-    QCOMPARE(ItemTag(pub), QStringLiteral("/pub"));
-    QCOMPARE(ItemImage(pub), FtpImage::RemoteFolder);
-    QVERIFY(FindNodeByKey(m_panel->tvFTP, QStringLiteral("/pub")));
-    QCOMPARE(m_panel->lvArray[0]->headerItem()->text(0), QStringLiteral("Name"));
+    RemoteListModel& list = f->remoteList();
+    QTRY_VERIFY_WITH_TIMEOUT(list.rowNamed(QStringLiteral("readme.txt")) >= 0, 30000);
+    const int pub = list.rowNamed(QStringLiteral("pub"));
+    QVERIFY(pub >= 0);
+    QCOMPARE(list.tag(pub), QStringLiteral("/pub"));
+    QCOMPARE(list.row(pub).image, FtpImage::RemoteFolder);
+    QVERIFY(NodeOf(f->remoteTree(), QStringLiteral("/pub")).isValid());
+    QCOMPARE(m_panel->lvArray[0]->model()->headerData(0, Qt::Horizontal).toString(),
+        QStringLiteral("Name"));
     QCOMPARE(m_panel->lblHdr[0]->text(), QStringLiteral("127.0.0.1"));
     const QStringList lines = logLines(*m_panel);
     QVERIFY(lines.first().startsWith(QStringLiteral("w0.Skelvo Version ")));
@@ -578,20 +580,20 @@ void tst_FtpPanel::connectedPanelAgainstServer()
     QVERIFY2(replyInGreen, qPrintable(lines.mid(0, 12).join(QLatin1Char('|'))));
 
     // "Mkd" makes the folder on the server.
-    QTreeWidget* tree = m_panel->tvFTP;
-    tree->setCurrentItem(FindNodeByKey(tree, QStringLiteral("/")));
+    QTreeView* tree = m_panel->tvFTP;
+    tree->setCurrentIndex(NodeOf(f->remoteTree(), QStringLiteral("/")));
     m_prompts->textAnswers << QStringLiteral("/made");
     QTest::mouseClick(f->cmdFTP[1], Qt::LeftButton);
     QVERIFY(server.waitForTranscriptLine(QStringLiteral("MKD /made"), 30000));
     QTRY_VERIFY_WITH_TIMEOUT(QDir(served.path()).exists(QStringLiteral("made")), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(FindItemByText(m_panel->lvArray[0], QStringLiteral("made")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(list.rowNamed(QStringLiteral("made")) >= 0, 30000);
 
     // "List-a" lists entry by entry and leaves no cache file behind.
     const QString rootCache = AppDataFolder(QStringLiteral("FtpCache")) + QLatin1Char('/')
         + ListingCacheName(QStringLiteral("Home"), QStringLiteral("/"));
     QSignalSpy events(&f->workers(), &SkelvoClient::FtpEvent);
     QSignalSpy statuses(&f->workers(), &SkelvoClient::Status);
-    tree->setCurrentItem(FindNodeByKey(tree, QStringLiteral("/")));
+    tree->setCurrentIndex(NodeOf(f->remoteTree(), QStringLiteral("/")));
     QTest::mouseClick(f->cmdFTP[2], Qt::LeftButton);
     QVERIFY(!QFile::exists(rootCache));
     QVERIFY(server.waitForTranscriptLine(QStringLiteral("LIST -a"), 30000));
@@ -629,13 +631,12 @@ void tst_FtpPanel::connectedPanelAgainstServer()
     record.setProperty("FileName", QStringLiteral("big.bin"));
     record.setProperty("FilePath", local.path());
     QVERIFY(!platform::WriteQueueFile(AppDataPath(), record, 1).isEmpty());
-    QTreeWidget* queue = m_panel->lvArray[1];
-    QTRY_VERIFY_WITH_TIMEOUT(queue->topLevelItemCount() == 1, 30000);
-    QTreeWidgetItem* running = queue->topLevelItem(0);
-    QCOMPARE(running->text(0), QStringLiteral("big.bin"));
-    QCOMPARE(running->text(3), QStringLiteral("/pub"));
-    QCOMPARE(running->text(4), local.path());
-    QTRY_COMPARE_WITH_TIMEOUT(ItemImage(queue->topLevelItem(0)), FtpImage::QueueRunning, 30000);
+    QStandardItemModel& queue = f->queueList();
+    QTRY_VERIFY_WITH_TIMEOUT(queue.rowCount() == 1, 30000);
+    QCOMPARE(queue.item(0, 0)->text(), QStringLiteral("big.bin"));
+    QCOMPARE(queue.item(0, 3)->text(), QStringLiteral("/pub"));
+    QCOMPARE(queue.item(0, 4)->text(), local.path());
+    QTRY_COMPARE_WITH_TIMEOUT(ItemImage(queue.item(0)), FtpImage::QueueRunning, 30000);
     QTest::mouseClick(f->cmdFTP[3], Qt::LeftButton); // back to the log
     QTRY_VERIFY_WITH_TIMEOUT(!f->lblProgress[1]->isHidden() && !f->fraSpawn[1]->isHidden(), 30000);
     if (const QString shot = qEnvironmentVariable("FTPPANEL_SCREENSHOT"); !shot.isEmpty()) {
@@ -645,7 +646,7 @@ void tst_FtpPanel::connectedPanelAgainstServer()
         QTest::qWait(200);
         m_panel->grab().save(shot);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(queue->topLevelItemCount(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(queue.rowCount(), 0, 60000);
     QTRY_COMPARE_WITH_TIMEOUT(
         QFileInfo(local.filePath(QStringLiteral("big.bin"))).size(), qint64(256 * 1024), 30000);
 }

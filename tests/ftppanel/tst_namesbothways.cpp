@@ -6,9 +6,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStandardItemModel>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpPanelForm.h"
 #include "ftppanel/FtpViewItems.h"
+#include "ftppanel/RemoteListModel.h"
+#include "ftppanel/RemoteTreeModel.h"
 #include "panel/fPanel.h"
 #include "platform/files/FolderNames.h"
 #include "platform/files/NativeName.h"
@@ -80,11 +83,11 @@ QStringList redLines(const fPanel& p)
     return out;
 }
 
-QStringList rowTexts(const QTreeWidget* list)
+QStringList rowTexts(const RemoteListModel& list)
 {
     QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->text(0) + QLatin1Char('|') + ItemTag(list->topLevelItem(i));
+    for (int i = 0; i < list.rowCount(); ++i)
+        out << list.row(i).text + QLatin1Char('|') + list.tag(i);
     return out;
 }
 
@@ -177,7 +180,7 @@ void tst_NamesBothWays::uploadKeepsLocalBytesAndEmptyFolders()
 
     QMimeData files;
     files.setData(QStringLiteral("text/uri-list"), FileUrlOf(tree) + "\r\n");
-    QTreeWidget* list = p->lvArray[0];
+    QTreeView* list = p->lvArray[0];
     QCOMPARE(playDrop(list->viewport(), &files, emptySpace(list)), Qt::CopyAction);
 
     QList<QByteArray> expected { "tree", "tree/d\xefr", "tree/d\xefr/inner.dat", "tree/emptyA",
@@ -209,6 +212,7 @@ void tst_NamesBothWays::linkRowsAndListingFolders()
     fPanel* p = m_panel.get();
     FtpPanel* f = FtpPanel::Of(*p);
     SetControlTag(p->tvFTP, QStringLiteral("Ftp Settings\\Home"));
+    f->ShowRemoteView();
     p->bConnected = true;
     const QString cache = MakeAppDataFolder(QStringLiteral("FtpCache"));
     const auto writeCache = [&](const QString& name, const QStringList& lines) {
@@ -223,16 +227,16 @@ void tst_NamesBothWays::linkRowsAndListingFolders()
     QString text
         = QStringLiteral("/A\t") + ListingCacheName(QStringLiteral("Home"), QStringLiteral("/A"));
     f->FillRemoteListing(text, true);
-    QCOMPARE(ControlTag(p->lvArray[0]), QStringLiteral("/A"));
-    QCOMPARE(ItemKey(p->tvFTP->currentItem()), QStringLiteral("/A"));
-    QCOMPARE(rowTexts(p->lvArray[0]),
+    QCOMPARE(f->remoteList().folder().tag(), QStringLiteral("/A"));
+    QCOMPARE(f->remoteTree().path(p->tvFTP->currentIndex()).key(), QStringLiteral("/A"));
+    QCOMPARE(rowTexts(f->remoteList()),
         QStringList({ "04-unix-std link -> usr/bin|/04-unix-std link",
             "dangling_link -> /nonexistent|/dangling_link", "a.dat|" }));
 
     // Dragged out, a link row is a folder record under the link's own name.
     gDragTargetPanel = 0;
-    for (int i = 0; i < p->lvArray[0]->topLevelItemCount(); ++i)
-        p->lvArray[0]->topLevelItem(i)->setSelected(i == 0);
+    p->lvArray[0]->selectionModel()->select(f->remoteList().index(0, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QStringList local;
     QVERIFY(f->lvArray_OLESetData(0).isEmpty()); // the records go on the clipboard
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
@@ -266,7 +270,8 @@ void tst_NamesBothWays::queueViewShowsAndDeletes()
     QVERIFY2(p, qPrintable(server.errorText()));
     QTRY_VERIFY_WITH_TIMEOUT(p->bConnected, kWaitMs);
     FtpPanel* f = FtpPanel::Of(*p);
-    QTreeWidget* queue = p->lvArray[1];
+    QTreeView* queue = p->lvArray[1];
+    QStandardItemModel& rows = f->queueList();
     QVERIFY(queue->isHidden());
 
     const QString into = m_local->path() + QStringLiteral("/down");
@@ -292,22 +297,21 @@ void tst_NamesBothWays::queueViewShowsAndDeletes()
 
     f->cmdFTP_Click(3); // "Queue"
     QVERIFY(!queue->isHidden());
-    QVERIFY2(
-        queue->topLevelItemCount() >= 6, qPrintable(QString::number(queue->topLevelItemCount())));
-    QTreeWidgetItem* waiting = nullptr;
-    for (int i = 0; i < queue->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = queue->topLevelItem(i);
-        QCOMPARE(row->text(4), into); // "To": the local folder
-        if (row->text(0) == QLatin1String("small0.bin"))
-            waiting = row;
+    QVERIFY2(rows.rowCount() >= 6, qPrintable(QString::number(rows.rowCount())));
+    QStandardItem* waiting = nullptr;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        QCOMPARE(rows.item(i, 4)->text(), into); // "To": the local folder
+        if (rows.item(i)->text() == QLatin1String("small0.bin"))
+            waiting = rows.item(i);
     }
     QVERIFY(waiting);
     QCOMPARE(ItemImage(waiting), int(FtpImage::QueueWaiting));
     QVERIFY(ItemKey(waiting).startsWith(taken + QLatin1Char('/')));
     queue->clearSelection();
-    waiting->setSelected(true);
+    queue->selectionModel()->select(
+        waiting->index(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QTest::keyClick(queue, Qt::Key_Delete);
-    QVERIFY(!FindItemByText(queue, QStringLiteral("small0.bin")));
+    QVERIFY(rows.findItems(QStringLiteral("small0.bin")).isEmpty());
 
     // The rest run to their end; the deleted one never does.
     for (int i = 1; i < 6; ++i)

@@ -9,7 +9,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 #include "ftpengine/SkelvoEvents.h"
@@ -24,6 +24,7 @@
 #include "platform/registry/SettingsStore.h"
 #include "tests/ftpengine/EngineSite.h"
 #include "tests/ftppanel/FtpPanelRig.h"
+#include "tests/ftppanel/RemoteViewProbe.h"
 #include "tests/panel/RecordingPanelHost.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/RecordingPrompts.h"
@@ -73,12 +74,22 @@ private:
     BusyWorker m_worker;
 };
 
-QTreeWidgetItem* AddRemoteRow(QTreeWidget* list, const QString& text, const QString& tag,
+// A file (no tag), a folder, or a link (attributes of a link) with its own name in the tag.
+void AddRemoteRow(RemoteListModel& list, const QString& text, const QString& tag,
     const QString& attributes, const QString& date = QStringLiteral("2004/03/15 10:30:00"))
 {
-    auto* row = new QTreeWidgetItem(list, { text, QStringLiteral("512"), date, attributes });
-    SetItemTag(row, tag);
-    return row;
+    RemoteListModel::Row row;
+    row.text = text;
+    row.size = QStringLiteral("512");
+    row.date = date;
+    row.attributes = attributes;
+    if (!tag.isEmpty()) {
+        const bool link = attributes.startsWith(QLatin1Char('l'));
+        row.kind = link ? RemoteListModel::Kind::Link : RemoteListModel::Kind::Folder;
+        if (link)
+            row.linkName = tag.mid(1);
+    }
+    list.append(row);
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes)
@@ -122,8 +133,17 @@ private slots:
 private:
     std::unique_ptr<fPanel> ftpPanel(bool withEngine);
     FtpPanel* form() const { return FtpPanel::Of(*m_panel); }
-    QTreeWidget* list() const { return m_panel->lvArray[0]; }
-    QTreeWidget* queue() const { return m_panel->lvArray[1]; }
+    QTreeView* list() const { return m_panel->lvArray[0]; }
+    QTreeView* queue() const { return m_panel->lvArray[1]; }
+    RemoteListModel& rows() const { return RemoteList(*m_panel); }
+    QStandardItemModel& queueRows() const { return form()->queueList(); }
+    // Selects (or deselects) the whole row of the queue view.
+    void selectQueueRow(int r, bool selected)
+    {
+        queue()->selectionModel()->select(queueRows().index(r, 0),
+            (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                | QItemSelectionModel::Rows);
+    }
     // Worker 0 connected to the site Home, the list showing /pub with a
     // folder, a link and a file.
     void pretendConnected(const QString& folder = QStringLiteral("/pub"));
@@ -165,24 +185,24 @@ std::unique_ptr<fPanel> tst_RemoteListInput::ftpPanel(bool withEngine)
 void tst_RemoteListInput::pretendConnected(const QString& folder)
 {
     SetControlTag(m_panel->tvFTP, QStringLiteral("Ftp Settings\\Home"));
-    m_panel->tvFTP->clear();
-    list()->clear();
-    m_panel->bConnected = true;
     FtpPanel* f = form();
-    m_panel->tvFTP->setCurrentItem(FindNodeByKey(m_panel->tvFTP, f->SelectRemotePathNode(folder)));
+    f->ShowRemoteView();
+    m_panel->bConnected = true;
+    m_panel->tvFTP->setCurrentIndex(NodeOf(f->remoteTree(), f->SelectRemotePathNode(folder)));
     AddRemoteRow(
-        list(), QStringLiteral("docs"), QStringLiteral("/docs"), QStringLiteral("drwxr-xr-x"));
-    AddRemoteRow(list(), QStringLiteral("www -> htdocs"), QStringLiteral("/www"),
+        rows(), QStringLiteral("docs"), QStringLiteral("/docs"), QStringLiteral("drwxr-xr-x"));
+    AddRemoteRow(rows(), QStringLiteral("www -> htdocs"), QStringLiteral("/www"),
         QStringLiteral("lrwxrwxrwx"));
-    AddRemoteRow(list(), QStringLiteral("a.txt"), QString(), QStringLiteral("-rw-r--r--"));
+    AddRemoteRow(rows(), QStringLiteral("a.txt"), QString(), QStringLiteral("-rw-r--r--"));
 }
 
 void tst_RemoteListInput::select(const QList<int>& rows)
 {
     list()->clearSelection();
-    list()->setCurrentItem(nullptr);
+    list()->setCurrentIndex(QModelIndex());
     for (int r : rows) {
-        list()->setCurrentItem(list()->topLevelItem(r), 0, QItemSelectionModel::Select);
+        list()->selectionModel()->setCurrentIndex(
+            list()->model()->index(r, 0), QItemSelectionModel::Select);
     }
 }
 
@@ -249,7 +269,7 @@ void tst_RemoteListInput::remoteListKeys()
 
     QTest::keyClick(list(), Qt::Key(key));
     QCOMPARE(m_engine.commands, commands);
-    QCOMPARE(list()->topLevelItemCount(), rowsLeft);
+    QCOMPARE(list()->model()->rowCount(), rowsLeft);
     QCOMPARE(f->EditingLabel(), editingAfter);
     const bool purged = connected && key == Qt::Key_F5;
     QCOMPARE(QueueFiles(cache).isEmpty(), purged);
@@ -264,17 +284,17 @@ void tst_RemoteListInput::labelEdits()
     FtpPanel* f = form();
 
     // Not connected: a right click on a settings row edits its value.
-    QTreeWidgetItem* first = list()->topLevelItem(0);
+    QStandardItem* first = Items(list())->item(0);
     QVERIFY(first);
-    const QString hostValue = first->text(0);
-    list()->setCurrentItem(first);
-    const QPoint at = list()->visualItemRect(first).center();
+    const QString hostValue = first->text();
+    list()->setCurrentIndex(first->index());
+    const QPoint at = list()->visualRect(first->index()).center();
     QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, at);
     QTRY_VERIFY(qobject_cast<QLineEdit*>(list()->indexWidget(list()->currentIndex())));
     // The flag stays set, so that the Enter ending the edit does not connect.
     QVERIFY(f->EditingLabel());
     QTest::keyClick(list()->indexWidget(list()->currentIndex()), Qt::Key_Escape);
-    QCOMPARE(first->text(0), hostValue);
+    QCOMPARE(first->text(), hostValue);
 
     // Connected: F2 renames on the server; the Enter that ends the edit
     // does not then open the renamed file.
@@ -289,7 +309,7 @@ void tst_RemoteListInput::labelEdits()
     QCoreApplication::processEvents(); // the editor commits and closes
     QTest::keyRelease(list(), Qt::Key_Return);
     QCOMPARE(m_engine.commands, (QStringList { "22 /pub/a.txt 0", "23 /pub/b.txt 0" }));
-    QCOMPARE(list()->topLevelItem(2)->text(0), QStringLiteral("b.txt"));
+    QCOMPARE(rows().row(2).text, QStringLiteral("b.txt"));
     QVERIFY(QueueFiles(AppDataFolder(QStringLiteral("FtpTmpB"))).isEmpty());
     // F2 with no selected row edits nothing.
     select({});
@@ -307,9 +327,8 @@ void tst_RemoteListInput::doubleClickOpens()
     const QString waiting = AppDataFolder(QStringLiteral("FtpTmpB"));
 
     // A file: a download record for the engine's intake.
-    QTreeWidgetItem* file = list()->topLevelItem(2);
     QTest::mouseDClick(
-        list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(file).center());
+        list()->viewport(), Qt::LeftButton, {}, list()->visualRect(rows().index(2, 0)).center());
     QTRY_COMPARE(QueueFiles(waiting).size(), 1);
     const QString name = QueueFiles(waiting).first();
     QVERIFY2(QRegularExpression(QStringLiteral("^Home01_[1-9][0-9]{5}\\.Skelvo$"))
@@ -333,15 +352,15 @@ void tst_RemoteListInput::doubleClickOpens()
     // A folder whose node is missing: the node is made and its path shown.
     select({ 0 });
     f->lvArray_DblClick(0);
-    QVERIFY(FindNodeByKey(m_panel->tvFTP, QStringLiteral("/pub/docs")));
+    QVERIFY(NodeOf(f->remoteTree(), QStringLiteral("/pub/docs")).isValid());
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
     QCOMPARE(m_prompts->asked.last().text, QStringLiteral("/pub/docs"));
-    SetControlTag(list(), QStringLiteral("/pub"));
+    rows().setFolder(RemotePath::Normalised(QStringLiteral("/pub")));
     // With its node: the node is opened (the list makes way for its listing).
     select({ 0 });
     f->lvArray_DblClick(0);
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
-    QCOMPARE(list()->topLevelItemCount(), 0);
+    QCOMPARE(rows().rowCount(), 0);
 
     // Empty space: up one folder. Not connected: nothing.
     pretendConnected();
@@ -410,7 +429,7 @@ void tst_RemoteListInput::clipboardKeysSayWhatTheyCannot()
         QCOMPARE(now->urls(), urls);
     }
     QVERIFY(m_engine.commands.isEmpty());
-    QCOMPARE(list()->topLevelItemCount(), 3);
+    QCOMPARE(rows().rowCount(), 3);
     QVERIFY(QueueFiles(AppDataFolder(QStringLiteral("FtpTmpB"))).isEmpty());
     // The settings editor of a panel not connected is no remote folder.
     m_panel->bConnected = false;
@@ -430,7 +449,7 @@ void tst_RemoteListInput::queueViewDelete()
         t.FileName = name;
         t.TransferType = QStringLiteral("download");
         f->AddQueueRow(t, icon);
-        queue()->topLevelItem(queue()->topLevelItemCount() - 1)->setSelected(selected);
+        selectQueueRow(queueRows().rowCount() - 1, selected);
         return t.Batch;
     };
     const QString a = row(QStringLiteral("Home01_100001.Skelvo"), FtpImage::QueueWaiting, true);
@@ -445,13 +464,13 @@ void tst_RemoteListInput::queueViewDelete()
     QVERIFY(QFile::exists(kept));
     // The file that could not go keeps its row, and the walk went on past it.
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
-    QCOMPARE(queue()->topLevelItemCount(), 2);
-    QCOMPARE(ItemKey(queue()->topLevelItem(0)), missing);
-    QCOMPARE(ItemKey(queue()->topLevelItem(1)), kept);
+    QCOMPARE(queueRows().rowCount(), 2);
+    QCOMPARE(ItemKey(queueRows().item(0)), missing);
+    QCOMPARE(ItemKey(queueRows().item(1)), kept);
 
     // The queue view of a panel that is no FTP panel does nothing.
     m_panel->bIsFtp = false;
-    queue()->topLevelItem(1)->setSelected(true);
+    selectQueueRow(1, true);
     QTest::keyClick(queue(), Qt::Key_Delete);
     QVERIFY(QFile::exists(kept));
     m_panel->bIsFtp = true;
@@ -459,7 +478,7 @@ void tst_RemoteListInput::queueViewDelete()
     // Getting the focus refreshes the rows from the engine, which holds none.
     QFocusEvent in(QEvent::FocusIn);
     QApplication::sendEvent(queue(), &in);
-    QCOMPARE(ItemImage(queue()->topLevelItem(1)), FtpImage::QueueStale);
+    QCOMPARE(ItemImage(queueRows().item(1)), FtpImage::QueueStale);
 }
 
 void tst_RemoteListInput::queueViewEnter()
@@ -475,7 +494,7 @@ void tst_RemoteListInput::queueViewEnter()
         t.FileName = name;
         t.TransferType = QStringLiteral("download");
         f->AddQueueRow(t, icon);
-        queue()->topLevelItem(queue()->topLevelItemCount() - 1)->setSelected(true);
+        selectQueueRow(queueRows().rowCount() - 1, true);
         WriteFile(t.Batch, name.toUtf8());
         return t.Batch;
     };
@@ -502,10 +521,10 @@ void tst_RemoteListInput::queueViewEnter()
     for (const QString& path : { running, startedSince, outside, clash })
         QVERIFY2(QFile::exists(path), qPrintable(path));
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
-    QStringList rows;
-    for (int i = 0; i < queue()->topLevelItemCount(); ++i)
-        rows << ItemKey(queue()->topLevelItem(i));
-    QCOMPARE(rows, (QStringList { running, startedSince, outside, clash }));
+    QStringList keys;
+    for (int i = 0; i < queueRows().rowCount(); ++i)
+        keys << ItemKey(queueRows().item(i));
+    QCOMPARE(keys, (QStringList { running, startedSince, outside, clash }));
 }
 
 void tst_RemoteListInput::againstServer()
@@ -537,36 +556,39 @@ void tst_RemoteListInput::againstServer()
     QVERIFY(m_panel->mWorkers);
 
     // Enter on the site's first settings row connects; on another row it does not.
-    QTreeWidget* tree = m_panel->tvFTP;
-    const auto child = [tree](QTreeWidgetItem* parent, const char* text) -> QTreeWidgetItem* {
-        tree->expandItem(parent);
-        for (int i = 0; i < parent->childCount(); ++i)
-            if (parent->child(i)->text(0) == QLatin1String(text))
+    QTreeView* tree = m_panel->tvFTP;
+    const auto child = [tree](QStandardItem* parent, const char* text) -> QStandardItem* {
+        tree->expand(parent->index());
+        for (int i = 0; i < parent->rowCount(); ++i)
+            if (parent->child(i)->text() == QLatin1String(text))
                 return parent->child(i);
         return nullptr;
     };
-    QTreeWidgetItem* site = child(tree->topLevelItem(0), "Work");
+    QStandardItem* site = child(Items(tree)->item(0), "Work");
     QVERIFY(site);
     site = child(site, "Home");
     QVERIFY(site);
-    tree->scrollToItem(site);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(site).center());
-    QTRY_VERIFY(list()->topLevelItemCount() > 1);
-    list()->setCurrentItem(list()->topLevelItem(1));
+    tree->scrollTo(site->index());
+    QTest::mouseClick(
+        tree->viewport(), Qt::LeftButton, {}, tree->visualRect(site->index()).center());
+    QTRY_VERIFY(list()->model()->rowCount() > 1);
+    list()->setCurrentIndex(list()->model()->index(1, 0));
     QTest::keyClick(list(), Qt::Key_Return);
     QVERIFY(!f->workers().Worker(0));
-    list()->setCurrentItem(list()->topLevelItem(0));
+    list()->setCurrentIndex(list()->model()->index(0, 0));
     QTest::keyClick(list(), Qt::Key_Return);
     QVERIFY(f->workers().Worker(0));
     QTRY_VERIFY_WITH_TIMEOUT(m_panel->bConnected, 30000);
     QCOMPARE(list()->header()->visualIndex(0), 0); // the name column first again
-    QTRY_VERIFY_WITH_TIMEOUT(FindItemByText(list(), QStringLiteral("old.txt")), 30000);
+    // The row of the name, -1 when none.
     const auto row
-        = [this](const char* name) { return FindItemByText(list(), QString::fromLatin1(name)); };
-    const auto selectRows = [this](const QList<QTreeWidgetItem*>& rows) {
+        = [this](const char* name) { return rows().rowNamed(QString::fromLatin1(name)); };
+    QTRY_VERIFY_WITH_TIMEOUT(row("old.txt") >= 0, 30000);
+    const auto selectRows = [this](const QList<int>& named) {
         list()->clearSelection();
-        for (QTreeWidgetItem* r : rows)
-            list()->setCurrentItem(r, 0, QItemSelectionModel::Select);
+        for (int r : named)
+            list()->selectionModel()->setCurrentIndex(
+                rows().index(r, 0), QItemSelectionModel::Select);
     };
 
     // F5 empties the list and lists the folder again.
@@ -575,11 +597,11 @@ void tst_RemoteListInput::againstServer()
     };
     QTRY_VERIFY_WITH_TIMEOUT(listings() > 0, 30000);
     const qsizetype listedBefore = listings();
-    m_panel->tvFTP->setCurrentItem(FindNodeByKey(m_panel->tvFTP, QStringLiteral("/")));
+    m_panel->tvFTP->setCurrentIndex(NodeOf(f->remoteTree(), QStringLiteral("/")));
     QTest::keyClick(list(), Qt::Key_F5);
-    QCOMPARE(list()->topLevelItemCount(), 0);
+    QCOMPARE(rows().rowCount(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(listings() > listedBefore, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(row("readme.txt") && row("empty"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(row("readme.txt") >= 0 && row("empty") >= 0, 30000);
 
     // Delete: a file and a folder go on the server, then from the list.
     selectRows({ row("gone.txt"), row("empty") });
@@ -588,7 +610,7 @@ void tst_RemoteListInput::againstServer()
     QVERIFY(server.waitForTranscriptLine(QStringLiteral("RMD /empty"), 30000));
     QTRY_VERIFY_WITH_TIMEOUT(
         !root.exists(QStringLiteral("gone.txt")) && !root.exists(QStringLiteral("empty")), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!row("gone.txt") && !row("empty"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(row("gone.txt") < 0 && row("empty") < 0, 30000);
 
     // A label edit renames on the server.
     selectRows({ row("old.txt") });
@@ -610,13 +632,13 @@ void tst_RemoteListInput::againstServer()
     QVERIFY(!root.exists(QStringLiteral("old.txt")));
 
     // A double-clicked file lands in the download folder with its listed date.
-    QTreeWidgetItem* file = row("data.bin");
-    QVERIFY(file);
-    const QString listedDate = file->text(2);
+    const int file = row("data.bin");
+    QVERIFY(file >= 0);
+    const QString listedDate = rows().row(file).date;
     QVERIFY2(listedDate.startsWith(QStringLiteral("2004/03/15")), qPrintable(listedDate));
-    list()->scrollToItem(file);
+    list()->scrollTo(rows().index(file, 0));
     QTest::mouseDClick(
-        list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(file).center());
+        list()->viewport(), Qt::LeftButton, {}, list()->visualRect(rows().index(file, 0)).center());
     const QString local = m_panel->sTmpDownloadPath + QStringLiteral("/data.bin");
     QTRY_COMPARE_WITH_TIMEOUT(
         QFileInfo(local).lastModified().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")), listedDate,
@@ -626,18 +648,13 @@ void tst_RemoteListInput::againstServer()
     QVERIFY(got.readAll() == data);
 
     // The Size header twice: ascending, then descending, the folder on top.
-    const auto names = [this] {
-        QStringList texts;
-        for (int i = 0; i < list()->topLevelItemCount(); ++i)
-            texts << list()->topLevelItem(i)->text(0);
-        return texts;
-    };
+    const auto names = [this] { return ColumnTexts(rows(), RemoteListModel::Name); };
     QHeaderView* header = list()->header();
     const QPoint sizeHeader(
         header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
     QCOMPARE(names(), (QStringList { "pub", "new.txt", "readme.txt", "data.bin" }));
-    QCOMPARE(list()->topLevelItem(3)->text(1), QStringLiteral("70000"));
+    QCOMPARE(rows().row(3).size, QStringLiteral("70000"));
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
     QCOMPARE(names(), (QStringList { "pub", "data.bin", "readme.txt", "new.txt" }));
 }

@@ -10,7 +10,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QtTest>
 
@@ -23,6 +23,7 @@
 #include "platform/registry/SettingsStore.h"
 #include "tests/ftpengine/EngineSite.h"
 #include "tests/ftppanel/FtpPanelRig.h"
+#include "tests/ftppanel/RemoteViewProbe.h"
 #include "tests/panel/RecordingPanelHost.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/RecordingPrompts.h"
@@ -39,11 +40,12 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-QTreeWidgetItem* Child(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& text)
+// A child of a bookmark node.
+QStandardItem* Child(QTreeView* tree, QStandardItem* parent, const QString& text)
 {
-    tree->expandItem(parent);
-    for (int i = 0; i < parent->childCount(); ++i)
-        if (parent->child(i)->text(0) == text)
+    tree->expand(parent->index());
+    for (int i = 0; i < parent->rowCount(); ++i)
+        if (parent->child(i)->text() == text)
             return parent->child(i);
     return nullptr;
 }
@@ -58,15 +60,19 @@ class tst_RemoteRenames : public QObject {
     std::unique_ptr<fPanel> m_panel;
     QTemporaryDir m_served;
 
-    QTreeWidget* tree() const { return m_panel->tvFTP; }
-    QTreeWidget* list() const { return m_panel->lvArray[0]; }
+    QTreeView* tree() const { return m_panel->tvFTP; }
+    QTreeView* list() const { return m_panel->lvArray[0]; }
     FtpPanel* form() const { return FtpPanel::Of(*m_panel); }
-    QTreeWidgetItem* row(const QString& text) const
+    QStandardItem* bookmarkRoot() const { return Items(tree())->item(0); }
+    RemoteListModel& rows() const { return RemoteList(*m_panel); }
+    QModelIndex node(const QString& key) const { return NodeOf(RemoteTree(*m_panel), key); }
+    // The first remote row of exactly that text; invalid when none.
+    QModelIndex row(const QString& text) const
     {
-        for (int i = 0; i < list()->topLevelItemCount(); ++i)
-            if (list()->topLevelItem(i)->text(0) == text)
-                return list()->topLevelItem(i);
-        return nullptr;
+        for (int i = 0; i < rows().rowCount(); ++i)
+            if (rows().row(i).text == text)
+                return rows().index(i, 0);
+        return QModelIndex();
     }
     QString log() const { return m_panel->txtLog->toPlainText(); }
 
@@ -89,11 +95,11 @@ class tst_RemoteRenames : public QObject {
         m_panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
     }
-    void clickNode(QTreeWidgetItem* node)
+    void clickNode(const QModelIndex& node)
     {
-        tree()->scrollToItem(node);
+        tree()->scrollTo(node);
         QTest::mouseClick(
-            tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(node).center());
+            tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(node).center());
         QCoreApplication::processEvents();
     }
     // Connects to the site Work\Home and waits for the root's listing.
@@ -102,32 +108,33 @@ class tst_RemoteRenames : public QObject {
         SeedEngineSite(QStringLiteral("Work\\Home"), server.port(), QStringLiteral("anna"),
             QStringLiteral("secret"));
         openPanel();
-        QTreeWidgetItem* folder = Child(tree(), tree()->topLevelItem(0), QStringLiteral("Work"));
+        QStandardItem* folder = Child(tree(), bookmarkRoot(), QStringLiteral("Work"));
         QVERIFY(folder);
-        QTreeWidgetItem* site = Child(tree(), folder, QStringLiteral("Home"));
+        QStandardItem* site = Child(tree(), folder, QStringLiteral("Home"));
         QVERIFY(site);
-        clickNode(site);
+        clickNode(site->index());
         form()->tvFTP_DblClick();
         QTRY_VERIFY_WITH_TIMEOUT(m_panel->bConnected, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("a.txt")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("a.txt")).isValid(), kWait);
     }
     // Opens a folder by its node and waits until its listing is shown.
     void openFolder(const QString& key, const QString& shownRow)
     {
-        QTreeWidgetItem* node = FindNodeByKey(tree(), key);
-        QVERIFY2(node, qPrintable(key));
-        clickNode(node);
+        const QModelIndex at = node(key);
+        QVERIFY2(at.isValid(), qPrintable(key));
+        clickNode(at);
         QTRY_VERIFY_WITH_TIMEOUT(
-            ControlTag(list()) == (key == "/" ? QString() : key) && row(shownRow), kWait);
+            rows().folder().tag() == (key == "/" ? QString() : key) && row(shownRow).isValid(),
+            kWait);
     }
     void rename(const QString& from, const QString& to)
     {
-        QTreeWidgetItem* r = row(from);
-        QVERIFY2(r, qPrintable(from));
+        const QModelIndex r = row(from);
+        QVERIFY2(r.isValid(), qPrintable(from));
         list()->clearSelection();
-        list()->setCurrentItem(r);
+        list()->setCurrentIndex(r);
         QTest::keyClick(list(), Qt::Key_F2);
-        auto* editor = qobject_cast<QLineEdit*>(list()->itemWidget(r, 0));
+        auto* editor = qobject_cast<QLineEdit*>(list()->indexWidget(r));
         QVERIFY(editor);
         editor->setText(to);
         QTest::keyPress(editor, Qt::Key_Return);
@@ -168,26 +175,26 @@ private slots:
         QVERIFY(server.waitForTranscriptLine(QStringLiteral("RNTO /readme"), kWait));
         QTRY_VERIFY_WITH_TIMEOUT(replies(QStringLiteral("250 Renaming ok.")) == 1, kWait);
         QVERIFY(QFile::exists(m_served.filePath(QStringLiteral("readme"))));
-        QVERIFY(row(QStringLiteral("readme")));
-        QVERIFY(!row(QStringLiteral("README")));
+        QVERIFY(row(QStringLiteral("readme")).isValid());
+        QVERIFY(!row(QStringLiteral("README")).isValid());
 
         // The node of docs/sub exists once docs was opened.
         openFolder(QStringLiteral("/docs"), QStringLiteral("sub"));
-        QVERIFY(FindNodeByKey(tree(), QStringLiteral("/docs/sub")));
+        QVERIFY(node(QStringLiteral("/docs/sub")).isValid());
         openFolder(QStringLiteral("/"), QStringLiteral("docs"));
         rename(QStringLiteral("docs"), QStringLiteral("papers"));
         QTRY_VERIFY_WITH_TIMEOUT(replies(QStringLiteral("250 Renaming ok.")) == 2, kWait);
-        QTreeWidgetItem* papers = FindNodeByKey(tree(), QStringLiteral("/papers"));
-        QVERIFY(papers);
-        QCOMPARE(papers->text(0), QStringLiteral("papers"));
-        QVERIFY(!FindNodeByKey(tree(), QStringLiteral("/docs/sub")));
-        QVERIFY(FindNodeByKey(tree(), QStringLiteral("/papers/sub")));
+        const QModelIndex papers = node(QStringLiteral("/papers"));
+        QVERIFY(papers.isValid());
+        QCOMPARE(papers.data().toString(), QStringLiteral("papers"));
+        QVERIFY(!node(QStringLiteral("/docs/sub")).isValid());
+        QVERIFY(node(QStringLiteral("/papers/sub")).isValid());
         openFolder(QStringLiteral("/papers/sub"), QStringLiteral("deep.txt"));
         QVERIFY(server.transcript().contains(QStringLiteral("CWD /papers/sub")));
         // Every folder change names the tab, going up as well as down.
         QCOMPARE(m_host.last("tab caption "), QStringLiteral("tab caption sub"));
         form()->GoUp();
-        QTRY_VERIFY_WITH_TIMEOUT(ControlTag(list()) == QStringLiteral("/papers"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(rows().folder().tag() == QStringLiteral("/papers"), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(
             m_host.last("tab caption "), QStringLiteral("tab caption papers"), kWait);
     }
@@ -203,18 +210,18 @@ private slots:
         openFolder(QStringLiteral("/"), QStringLiteral("docs"));
 
         rename(QStringLiteral("a.txt"), QStringLiteral("b.txt"));
-        QVERIFY(row(QStringLiteral("b.txt")));
-        QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("a.txt")), kWait);
-        QVERIFY(!row(QStringLiteral("b.txt")));
+        QVERIFY(row(QStringLiteral("b.txt")).isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("a.txt")).isValid(), kWait);
+        QVERIFY(!row(QStringLiteral("b.txt")).isValid());
 
         rename(QStringLiteral("docs"), QStringLiteral("papers"));
-        QVERIFY(FindNodeByKey(tree(), QStringLiteral("/papers/sub")));
-        QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("docs")), kWait);
-        QCOMPARE(ItemTag(row(QStringLiteral("docs"))), QStringLiteral("/docs"));
-        QTreeWidgetItem* docs = FindNodeByKey(tree(), QStringLiteral("/docs"));
-        QVERIFY(docs);
-        QCOMPARE(docs->text(0), QStringLiteral("docs"));
-        QVERIFY(FindNodeByKey(tree(), QStringLiteral("/docs/sub")));
+        QVERIFY(node(QStringLiteral("/papers/sub")).isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("docs")).isValid(), kWait);
+        QCOMPARE(rows().tag(row(QStringLiteral("docs")).row()), QStringLiteral("/docs"));
+        const QModelIndex docs = node(QStringLiteral("/docs"));
+        QVERIFY(docs.isValid());
+        QCOMPARE(docs.data().toString(), QStringLiteral("docs"));
+        QVERIFY(node(QStringLiteral("/docs/sub")).isValid());
         QVERIFY(QFile::exists(m_served.filePath(QStringLiteral("a.txt"))));
     }
 
@@ -227,17 +234,17 @@ private slots:
         connectToServer(server);
         openFolder(QStringLiteral("/docs"), QStringLiteral("sub"));
         openFolder(QStringLiteral("/"), QStringLiteral("docs"));
-        QCOMPARE(m_panel->lblHdr[1]->text(), QString::number(list()->topLevelItemCount()));
+        QCOMPARE(m_panel->lblHdr[1]->text(), QString::number(rows().rowCount()));
 
         QTemporaryDir local;
         QVERIFY(QDir(local.path()).mkpath(QStringLiteral("photos")));
         WriteFile(local.filePath(QStringLiteral("photos/p1.jpg")), "jpeg");
         QMimeData data;
         data.setUrls({ QUrl::fromLocalFile(local.filePath(QStringLiteral("photos"))) });
-        QTreeWidgetItem* sub = FindNodeByKey(tree(), QStringLiteral("/docs/sub"));
-        QVERIFY(sub);
-        tree()->scrollToItem(sub);
-        const QPoint at = tree()->visualItemRect(sub).center();
+        const QModelIndex sub = node(QStringLiteral("/docs/sub"));
+        QVERIFY(sub.isValid());
+        tree()->scrollTo(sub);
+        const QPoint at = tree()->visualRect(sub).center();
         int effect = 3;
         form()->tvFTP_OLEDragOver(&data, effect, 1, 0, at, 0);
         effect = 3;
@@ -253,18 +260,18 @@ private slots:
         const qsizetype before = listings();
         fPanel::ftpHooks()->refresh(*m_panel);
         QTRY_VERIFY_WITH_TIMEOUT(listings() > before, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("a.txt")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("a.txt")).isValid(), kWait);
 
         m_prompts->textAnswers = { QStringLiteral("/fresh") };
-        tree()->setCurrentItem(FindNodeByKey(tree(), QStringLiteral("/")));
+        tree()->setCurrentIndex(node(QStringLiteral("/")));
         form()->cmdFTP_Click(1);
-        QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("fresh")), kWait);
-        QCOMPARE(m_panel->lblHdr[1]->text(), QString::number(list()->topLevelItemCount()));
+        QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("fresh")).isValid(), kWait);
+        QCOMPARE(m_panel->lblHdr[1]->text(), QString::number(rows().rowCount()));
         list()->clearSelection();
-        list()->setCurrentItem(row(QStringLiteral("a.txt")));
+        list()->setCurrentIndex(row(QStringLiteral("a.txt")));
         QTest::keyClick(list(), Qt::Key_Delete);
-        QTRY_VERIFY_WITH_TIMEOUT(!row(QStringLiteral("a.txt")), kWait);
-        QCOMPARE(m_panel->lblHdr[1]->text(), QString::number(list()->topLevelItemCount()));
+        QTRY_VERIFY_WITH_TIMEOUT(!row(QStringLiteral("a.txt")).isValid(), kWait);
+        QCOMPARE(m_panel->lblHdr[1]->text(), QString::number(rows().rowCount()));
     }
 
     // Only with FTPPANEL_TRANSFERS_SCREENSHOT=<file.png> (for the docs): a
@@ -281,18 +288,18 @@ private slots:
         connectToServer(server);
         m_panel->resize(1000, 640);
         m_panel->Form_Resize();
-        QTreeWidgetItem* big = row(QStringLiteral("video.mp4"));
-        QVERIFY(big);
-        list()->scrollToItem(big);
+        const QModelIndex big = row(QStringLiteral("video.mp4"));
+        QVERIFY(big.isValid());
+        list()->scrollTo(big);
         QTest::mouseDClick(
-            list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(big).center());
+            list()->viewport(), Qt::LeftButton, {}, list()->visualRect(big).center());
         QTemporaryDir local;
         WriteFile(local.filePath(QStringLiteral("backup.tar")), QByteArray(3 << 20, 'b'));
         QMimeData data;
         data.setUrls({ QUrl::fromLocalFile(local.filePath(QStringLiteral("backup.tar"))) });
-        QTreeWidgetItem* docs = FindNodeByKey(tree(), QStringLiteral("/docs"));
-        QVERIFY(docs);
-        const QPoint at = tree()->visualItemRect(docs).center();
+        const QModelIndex docs = node(QStringLiteral("/docs"));
+        QVERIFY(docs.isValid());
+        const QPoint at = tree()->visualRect(docs).center();
         int effect = 3;
         form()->tvFTP_OLEDragOver(&data, effect, 1, 0, at, 0);
         effect = 3;
@@ -321,12 +328,12 @@ private slots:
         QApplication::clipboard()->setText(
             QStringLiteral("ftp://anna:secret@127.0.0.1:%1/").arg(server.port()));
         openPanel();
-        QTreeWidgetItem* folder = Child(tree(), tree()->topLevelItem(0), QStringLiteral("Work"));
+        QStandardItem* folder = Child(tree(), bookmarkRoot(), QStringLiteral("Work"));
         QVERIFY(folder);
-        tree()->setCurrentItem(folder);
+        tree()->setCurrentIndex(folder->index());
         QTest::mouseClick(
-            tree()->viewport(), Qt::RightButton, {}, tree()->visualItemRect(folder).center());
-        QTRY_VERIFY(tree()->currentItem() && tree()->currentItem()->text(0) == "127.0.0.1");
+            tree()->viewport(), Qt::RightButton, {}, tree()->visualRect(folder->index()).center());
+        QTRY_VERIFY(CurrentItem(tree()) && CurrentItem(tree())->text() == "127.0.0.1");
         const QString key = BookmarkKey(QStringLiteral("Ftp Settings\\Work\\127.0.0.1"));
         QCOMPARE(RegReadValue(HKEY_CURRENT_USER, key, QString(), "", false).toString(),
             QStringLiteral("127.0.0.1"));
@@ -335,7 +342,7 @@ private slots:
             QString::number(server.port()));
         form()->tvFTP_DblClick();
         QTRY_VERIFY_WITH_TIMEOUT(m_panel->bConnected, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("a.txt")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("a.txt")).isValid(), kWait);
     }
 };
 

@@ -9,7 +9,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 #include "ftppanel/FileNamePattern.h"
@@ -25,6 +25,7 @@
 #include "platform/timer/CIntervalTimer.h"
 #include "tests/ftpengine/EngineSite.h"
 #include "tests/ftppanel/FtpPanelRig.h"
+#include "tests/ftppanel/RemoteViewProbe.h"
 #include "tests/panel/RecordingPanelHost.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/RecordingPrompts.h"
@@ -57,34 +58,6 @@ QString entry(
 {
     return name + QLatin1Char('\t') + attributes + QLatin1Char('\t') + size
         + QStringLiteral("\t2004/03/15 10:30:00");
-}
-
-// "text|tag|image" of each row in list order.
-QStringList rows(const QTreeWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* r = list->topLevelItem(i);
-        out << r->text(0) + QLatin1Char('|') + ItemTag(r) + QLatin1Char('|')
-                + QString::number(ItemImage(r));
-    }
-    return out;
-}
-
-QStringList column(const QTreeWidget* list, int c)
-{
-    QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->text(c);
-    return out;
-}
-
-QStringList nodeKeys(QTreeWidget* tree)
-{
-    QStringList out;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        out << ItemKey(*it);
-    return out;
 }
 
 // The texts a label showed when it was painted.
@@ -147,9 +120,13 @@ private slots:
 private:
     std::unique_ptr<fPanel> ftpPanel(bool withEngine = false);
     FtpPanel* form() const { return FtpPanel::Of(*m_panel); }
+    RemoteListModel& list() const { return RemoteList(*m_panel); }
+    RemoteTreeModel& tree() const { return RemoteTree(*m_panel); }
     void pretendConnected();
+    // Makes the nodes of the path and selects the last, as a folder change does.
+    void selectNode(const QString& path);
     // The tree "Ftp Settings" > folder > site, the site selected.
-    QTreeWidgetItem* bookmarkTree(fPanel& p, const QString& folder, const QString& site);
+    QStandardItem* bookmarkTree(fPanel& p, const QString& folder, const QString& site);
 
     std::unique_ptr<TestEnvironment> m_env;
     RecordingPanelHost m_host;
@@ -185,19 +162,27 @@ void tst_RemoteView::pretendConnected()
 {
     SetControlTag(m_panel->tvFTP, QStringLiteral("Ftp Settings\\Home"));
     form()->sSitePrefix = QStringLiteral("Home");
-    m_panel->tvFTP->clear();
-    m_panel->lvArray[0]->clear();
+    form()->ShowRemoteView();
     m_panel->bConnected = true;
 }
 
-QTreeWidgetItem* tst_RemoteView::bookmarkTree(fPanel& p, const QString& folder, const QString& site)
+void tst_RemoteView::selectNode(const QString& path)
 {
-    QTreeWidget* tree = p.tvFTP;
-    tree->clear();
-    auto* root = new QTreeWidgetItem(tree, { QStringLiteral("Ftp Settings") });
-    auto* f = new QTreeWidgetItem(root, { folder });
-    auto* s = new QTreeWidgetItem(f, { site });
-    tree->setCurrentItem(s);
+    m_panel->tvFTP->setCurrentIndex(NodeOf(tree(), form()->SelectRemotePathNode(path)));
+}
+
+QStandardItem* tst_RemoteView::bookmarkTree(fPanel& p, const QString& folder, const QString& site)
+{
+    QTreeView* tree = p.tvFTP;
+    QStandardItemModel* nodes = Items(tree);
+    nodes->clear();
+    auto* root = new QStandardItem(QStringLiteral("Ftp Settings"));
+    auto* f = new QStandardItem(folder);
+    auto* s = new QStandardItem(site);
+    nodes->appendRow(root);
+    root->appendRow(f);
+    f->appendRow(s);
+    tree->setCurrentIndex(s->index());
     SetControlTag(tree, QStringLiteral("Ftp Settings\\") + folder + QLatin1Char('\\') + site);
     return s;
 }
@@ -235,12 +220,13 @@ void tst_RemoteView::selectRemotePathNode()
     if (!before.isEmpty())
         f->SelectRemotePathNode(before);
     QCOMPARE(f->SelectRemotePathNode(path), key);
-    QCOMPARE(ControlTag(m_panel->lvArray[0]), listTag);
-    QCOMPARE(nodeKeys(m_panel->tvFTP), nodes);
-    QTreeWidgetItem* node = FindNodeByKey(m_panel->tvFTP, key);
-    QVERIFY(node);
-    QVERIFY(node->isExpanded());
-    QCOMPARE(node->text(0), key == QLatin1String("/") ? key : key.mid(key.lastIndexOf('/') + 1));
+    QCOMPARE(list().folder().tag(), listTag);
+    QCOMPARE(NodeKeys(tree()), nodes);
+    const QModelIndex node = NodeOf(tree(), key);
+    QVERIFY(node.isValid());
+    QVERIFY(m_panel->tvFTP->isExpanded(node));
+    QCOMPARE(node.data().toString(),
+        key == QLatin1String("/") ? key : key.mid(key.lastIndexOf('/') + 1));
     QVERIFY(!f->FindRemoteNode(key));
     QVERIFY(f->FindRemoteNode(key + QStringLiteral("/none")));
 }
@@ -250,29 +236,39 @@ void tst_RemoteView::nodeIndexFollowsTheTree()
     m_panel = ftpPanel();
     pretendConnected();
     FtpPanel* f = form();
-    QTreeWidget* tree = m_panel->tvFTP;
+    RemoteTreeModel& t = tree();
+    const auto path
+        = [](const char* key) { return RemotePath::Normalised(QString::fromLatin1(key)); };
+    f->SelectRemotePathNode(QStringLiteral("/a/b/c/d"));
+    const QPersistentModelIndex b = NodeOf(t, QStringLiteral("/a/b"));
+    QVERIFY(b.isValid());
+    // A folder is renamed: it and the nodes below it answer to the new keys.
+    t.renameFolder(path("/a/b"), path("/a/z"));
+    QVERIFY(!NodeOf(t, QStringLiteral("/a/b")).isValid());
+    QVERIFY(!NodeOf(t, QStringLiteral("/a/b/c")).isValid());
+    QCOMPARE(NodeOf(t, QStringLiteral("/a/z")), QModelIndex(b));
+    QCOMPARE(b.data().toString(), QStringLiteral("z"));
+    QCOMPARE(NodeOf(t, QStringLiteral("/a/z/c/d")).data().toString(), QStringLiteral("d"));
+    // The old key comes again beside it; children go (F5 on a node).
     f->SelectRemotePathNode(QStringLiteral("/a/b/c"));
-    QTreeWidgetItem* b = FindNodeByKey(tree, QStringLiteral("/a/b"));
-    QVERIFY(b);
-    // Children go (F5 on a node), a key changes (a rename), a built subtree
-    // comes in, the tree is emptied.
-    qDeleteAll(b->takeChildren());
-    QVERIFY(!FindNodeByKey(tree, QStringLiteral("/a/b/c")));
-    b->setData(0, kItemKeyRole, QStringLiteral("/a/z"));
-    QVERIFY(!FindNodeByKey(tree, QStringLiteral("/a/b")));
-    QCOMPARE(FindNodeByKey(tree, QStringLiteral("/a/z")), b);
-    auto* loose = new QTreeWidgetItem({ QStringLiteral("x") });
-    SetItemKey(loose, QStringLiteral("/x"));
-    auto* inner = new QTreeWidgetItem(loose, { QStringLiteral("y") });
-    SetItemKey(inner, QStringLiteral("/x/y"));
-    tree->topLevelItem(0)->addChild(loose);
-    QCOMPARE(FindNodeByKey(tree, QStringLiteral("/x/y")), inner);
-    QCOMPARE(TreeNodeCount(tree), 5);
-    delete loose;
-    QVERIFY(!FindNodeByKey(tree, QStringLiteral("/x/y")));
-    tree->clear();
-    QVERIFY(!FindNodeByKey(tree, QStringLiteral("/")));
-    QCOMPARE(TreeNodeCount(tree), 0);
+    QCOMPARE(t.nodeCount(), 7);
+    t.removeChildren(b);
+    QVERIFY(!NodeOf(t, QStringLiteral("/a/z/c")).isValid());
+    QVERIFY(!NodeOf(t, QStringLiteral("/a/z/c/d")).isValid());
+    QVERIFY(NodeOf(t, QStringLiteral("/a/b/c")).isValid());
+    QCOMPARE(t.nodeCount(), 5);
+    // A rename onto a name another node has: the first in the tree's order
+    // answers, and the other once it is gone.
+    const QPersistentModelIndex second = NodeOf(t, QStringLiteral("/a/b"));
+    t.renameFolder(path("/a/b"), path("/a/z"));
+    QCOMPARE(NodeOf(t, QStringLiteral("/a/z")), QModelIndex(b));
+    QCOMPARE(NodeOf(t, QStringLiteral("/a/z/c")), t.index(0, 0, second));
+    t.removeNode(b);
+    QCOMPARE(NodeOf(t, QStringLiteral("/a/z")), QModelIndex(second));
+    QCOMPARE(t.nodeCount(), 4);
+    t.clear();
+    QVERIFY(!NodeOf(t, QStringLiteral("/")).isValid());
+    QCOMPARE(t.nodeCount(), 0);
 }
 
 void tst_RemoteView::listingShowsProgress()
@@ -287,15 +283,14 @@ void tst_RemoteView::listingShowsProgress()
             QStringLiteral("d%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("drwxr-xr-x"));
     writeCache(homeCache("/"), lines);
     PaintedTexts painted(m_panel->lblHdr[1]);
-    form()->SelectRemotePathNode(QStringLiteral("/"));
-    m_panel->tvFTP->setCurrentItem(m_panel->tvFTP->topLevelItem(0));
+    selectNode(QStringLiteral("/"));
     QString text = QStringLiteral("/\t") + homeCache("/");
     form()->FillRemoteListing(text, true);
     // The tree reaches 100 and 200 nodes; the row of the folder that made the
     // count is not in the list yet.
     QCOMPARE(painted.texts, (QStringList { "98", "198" }));
-    QCOMPARE(m_panel->lvArray[0]->topLevelItemCount(), 250);
-    QCOMPARE(TreeNodeCount(m_panel->tvFTP), 251);
+    QCOMPARE(list().rowCount(), 250);
+    QCOMPARE(tree().nodeCount(), 251);
 }
 
 void tst_RemoteView::fillFromCache_data()
@@ -349,14 +344,13 @@ void tst_RemoteView::fillFromCache()
     QString text = QStringLiteral("/\t") + homeCache("/");
     form()->FillRemoteListing(text, true);
     QCOMPARE(text, homeCache("/"));
-    QCOMPARE(rows(m_panel->lvArray[0]), expected);
-    QCOMPARE(nodeKeys(m_panel->tvFTP), nodes);
-    QCOMPARE(ControlTag(m_panel->lvArray[0]), QString());
-    for (int i = 0; i < m_panel->lvArray[0]->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* r = m_panel->lvArray[0]->topLevelItem(i);
+    QCOMPARE(RemoteRows(list()), expected);
+    QCOMPARE(NodeKeys(tree()), nodes);
+    QCOMPARE(list().folder().tag(), QString());
+    for (int i = 0; i < list().rowCount(); ++i) {
         // The host's picture for its numbers, the panel's own for the others.
-        QCOMPARE(r->icon(0).isNull(), false);
-        QCOMPARE(r->text(2), QStringLiteral("2004/03/15 10:30:00"));
+        QCOMPARE(list().index(i, 0).data(Qt::DecorationRole).value<QIcon>().isNull(), false);
+        QCOMPARE(list().row(i).date, QStringLiteral("2004/03/15 10:30:00"));
     }
 }
 
@@ -367,21 +361,17 @@ void tst_RemoteView::filterChangeRefillsTheList()
     FtpPanel* f = form();
     writeCache(
         homeCache("/pub"), { entry("in", "drwx"), entry("a.txt", "-rw"), entry("b.doc", "-rw") });
-    m_panel->tvFTP->setCurrentItem(
-        FindNodeByKey(m_panel->tvFTP, f->SelectRemotePathNode(QStringLiteral("/pub"))));
+    selectNode(QStringLiteral("/pub"));
     QString text = QStringLiteral("/pub\t") + homeCache("/pub");
     f->FillRemoteListing(text, true);
-    QCOMPARE(m_panel->lvArray[0]->topLevelItemCount(), 3);
+    QCOMPARE(list().rowCount(), 3);
     // The filter box or the filter window sets the panel's list filter.
     m_panel->PTxShList1->setFileFilter(QStringLiteral("*.txt"));
-    QTreeWidget* list = m_panel->lvArray[0];
-    QCOMPARE(list->topLevelItemCount(), 2);
-    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("in"));
-    QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("a.txt"));
+    QCOMPARE(ColumnTexts(list(), 0), (QStringList { "in", "a.txt" }));
     QCOMPARE(m_panel->lblHdr[1]->text(), QStringLiteral("2"));
     m_panel->PTxShList1->setFileFilter(QString());
-    QCOMPARE(m_panel->lvArray[0]->topLevelItemCount(), 3);
-    QCOMPARE(nodeKeys(m_panel->tvFTP), (QStringList { "/", "/pub", "/pub/in" }));
+    QCOMPARE(list().rowCount(), 3);
+    QCOMPARE(NodeKeys(tree()), (QStringList { "/", "/pub", "/pub/in" }));
 }
 
 void tst_RemoteView::cacheListingTwiceAddsNoNode()
@@ -391,34 +381,31 @@ void tst_RemoteView::cacheListingTwiceAddsNoNode()
     FtpPanel* f = form();
     writeCache(
         homeCache("/pub"), { entry("in", "drwx"), entry("ln -> in", "lrwx"), entry("f", "-rw") });
-    const QString key = f->SelectRemotePathNode(QStringLiteral("/pub"));
-    m_panel->tvFTP->setCurrentItem(FindNodeByKey(m_panel->tvFTP, key));
+    selectNode(QStringLiteral("/pub"));
     for (int pass = 0; pass < 2; ++pass) {
         QString text = QStringLiteral("/pub\t") + homeCache("/pub");
         f->FillRemoteListing(text, true);
     }
-    QCOMPARE(nodeKeys(m_panel->tvFTP), (QStringList { "/", "/pub", "/pub/in", "/pub/ln" }));
-    QCOMPARE(
-        FindNodeByKey(m_panel->tvFTP, QStringLiteral("/pub/ln"))->text(0), QStringLiteral("ln"));
-    QCOMPARE(ItemImage(FindNodeByKey(m_panel->tvFTP, QStringLiteral("/pub/ln"))),
-        int(FtpImage::RemoteLink));
-    QCOMPARE(m_panel->lvArray[0]->topLevelItemCount(), 3);
-    QCOMPARE(ControlTag(m_panel->lvArray[0]), QStringLiteral("/pub"));
+    QCOMPARE(NodeKeys(tree()), (QStringList { "/", "/pub", "/pub/in", "/pub/ln" }));
+    const QModelIndex ln = NodeOf(tree(), QStringLiteral("/pub/ln"));
+    QCOMPARE(ln.data().toString(), QStringLiteral("ln"));
+    QCOMPARE(tree().image(ln), int(FtpImage::RemoteLink));
+    QCOMPARE(list().rowCount(), 3);
+    QCOMPARE(list().folder().tag(), QStringLiteral("/pub"));
 }
 
 void tst_RemoteView::missingCacheLeavesView()
 {
     m_panel = ftpPanel();
     pretendConnected();
-    auto* row = new QTreeWidgetItem(m_panel->lvArray[0], { QStringLiteral("kept") });
-    Q_UNUSED(row);
+    list().append(ListedRow(QStringLiteral("kept")));
     // Another folder's cache file is no listing of this one.
     writeCache(homeCache("/y"), { entry("other.bin", "-rw") });
     for (const QString& name :
         { homeCache("/gone"), QStringLiteral("../escape"), homeCache("/y") }) {
         QString text = QStringLiteral("/x\t") + name;
         form()->FillRemoteListing(text, true);
-        QCOMPARE(m_panel->lvArray[0]->topLevelItemCount(), 1);
+        QCOMPARE(list().rowCount(), 1);
     }
 }
 
@@ -431,7 +418,7 @@ void tst_RemoteView::datesShownWholeBesideTheScrollBar()
     m_panel->Form_Resize();
     m_panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
-    QTreeWidget* list = m_panel->lvArray[0];
+    QTreeView* list = m_panel->lvArray[0];
     QStringList lines;
     for (int i = 0; i < 200; ++i)
         lines << QStringLiteral("file%1.bin\t-rw-r--r--\t%2\t2026/12/17 06:47:08").arg(i).arg(i);
@@ -443,9 +430,9 @@ void tst_RemoteView::datesShownWholeBesideTheScrollBar()
         QString text = QStringLiteral("/\t") + homeCache("/");
         form()->FillRemoteListing(text, true);
         QTRY_VERIFY(list->verticalScrollBar()->isVisible());
-        QCOMPARE(list->topLevelItemCount(), 200);
+        QCOMPARE(list->model()->rowCount(), 200);
         int total = 0;
-        for (int c = 0; c < list->columnCount(); ++c)
+        for (int c = 0; c < list->header()->count(); ++c)
             total += list->columnWidth(c);
         QVERIFY2(total <= list->viewport()->width(),
             qPrintable(QStringLiteral("connection %1: columns %2 in %3 (%4 %5 %6 %7)")
@@ -457,10 +444,10 @@ void tst_RemoteView::datesShownWholeBesideTheScrollBar()
                            .arg(list->columnWidth(2))
                            .arg(list->columnWidth(3))));
         QVERIFY(list->columnWidth(2)
-            > list->fontMetrics().horizontalAdvance(list->topLevelItem(0)->text(2)));
+            > list->fontMetrics().horizontalAdvance(list->model()->index(0, 2).data().toString()));
         // The server goes: the bookmarks come back, with their own columns.
         form()->mWorkers_Closed(0);
-        QCOMPARE(list->columnCount(), 2);
+        QCOMPARE(list->header()->count(), 2);
     }
 }
 
@@ -510,9 +497,8 @@ void tst_RemoteView::liveEntries()
     m_panel = ftpPanel();
     pretendConnected();
     FtpPanel* f = form();
-    QTreeWidget* list = m_panel->lvArray[0];
-    const QString key = f->SelectRemotePathNode(QStringLiteral("/pub"));
-    m_panel->tvFTP->setCurrentItem(FindNodeByKey(m_panel->tvFTP, key));
+    RemoteListModel& list = this->list();
+    selectNode(QStringLiteral("/pub"));
     const auto live = [f](const QString& folder, const QString& e) {
         QString text = folder + QLatin1Char('\t') + e;
         f->FillRemoteListing(text, false);
@@ -520,22 +506,23 @@ void tst_RemoteView::liveEntries()
     live(QStringLiteral("/pub/"), entry("same", "drwx", "1"));
     live(QStringLiteral("/pub"), entry("same", "-rw", "2"));
     live(QStringLiteral("/pub"), entry("ln -> t", "lrwx", "3"));
-    QCOMPARE(rows(list), (QStringList { "same|/same|55", "same||54", "ln -> t|/ln|56" }));
+    QCOMPARE(RemoteRows(list), (QStringList { "same|/same|55", "same||54", "ln -> t|/ln|56" }));
     // The file row of the name is updated, not the folder row before it.
     live(QStringLiteral("/pub"), entry("SAME", "-rw-r--r--", "99"));
-    QCOMPARE(list->topLevelItemCount(), 3);
-    QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("99"));
-    QCOMPARE(list->topLevelItem(1)->text(3), QStringLiteral("-rw-r--r--"));
-    QCOMPARE(list->topLevelItem(1)->foreground(0).color(),
-        list->palette().color(QPalette::Disabled, QPalette::Text));
-    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("1"));
+    QCOMPARE(list.rowCount(), 3);
+    QCOMPARE(list.row(1).size, QStringLiteral("99"));
+    QCOMPARE(list.row(1).attributes, QStringLiteral("-rw-r--r--"));
+    QCOMPARE(list.index(1, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+        m_panel->lvArray[0]->palette().color(QPalette::Disabled, QPalette::Text));
+    QVERIFY(!list.index(0, 0).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(list.row(0).size, QStringLiteral("1"));
     // A link never updates a link row: it is added again.
     live(QStringLiteral("/pub"), entry("ln -> t", "lrwx", "4"));
-    QCOMPARE(list->topLevelItemCount(), 4);
+    QCOMPARE(list.rowCount(), 4);
     // Another folder's entry changes nothing.
     live(QStringLiteral("/other"), entry("new", "-rw"));
-    QCOMPARE(list->topLevelItemCount(), 4);
-    QVERIFY(!FindNodeByKey(m_panel->tvFTP, QStringLiteral("/other")));
+    QCOMPARE(list.rowCount(), 4);
+    QVERIFY(!NodeOf(tree(), QStringLiteral("/other")).isValid());
 }
 
 // A live entry finds its row after the list changed under it: a row renamed,
@@ -546,37 +533,39 @@ void tst_RemoteView::liveEntriesFollowTheListsChanges()
     m_panel = ftpPanel();
     pretendConnected();
     FtpPanel* f = form();
-    QTreeWidget* list = m_panel->lvArray[0];
-    const QString key = f->SelectRemotePathNode(QStringLiteral("/pub"));
-    m_panel->tvFTP->setCurrentItem(FindNodeByKey(m_panel->tvFTP, key));
+    RemoteListModel& list = this->list();
+    selectNode(QStringLiteral("/pub"));
     const auto live = [f](const QString& e) {
         QString text = QStringLiteral("/pub\t") + e;
         f->FillRemoteListing(text, false);
     };
-    const auto sizes
-        = [list] { return column(list, 0).join(' ') + " / " + column(list, 1).join(' '); };
+    const auto sizes = [&list] {
+        return ColumnTexts(list, 0).join(' ') + " / " + ColumnTexts(list, 1).join(' ');
+    };
     live(entry("b", "-rw", "1"));
     live(entry("a", "-rw", "2"));
     live(entry("c", "drwx", "3"));
-    list->topLevelItem(0)->setText(0, QStringLiteral("z")); // "b" renamed
+    // "b" renamed, as the label edit does it.
+    list.setData(list.index(0, RemoteListModel::Name), QStringLiteral("z"), Qt::EditRole);
     live(entry("Z", "-rw", "10"));
     live(entry("b", "-rw", "11"));
     QCOMPARE(sizes(), QStringLiteral("z a c b / 10 2 3 11"));
-    delete list->topLevelItem(1); // "a"
+    list.removeRow(1); // "a"
     live(entry("a", "-rw", "12"));
     live(entry("c", "drwx", "13"));
     QCOMPARE(sizes(), QStringLiteral("z c b a / 10 13 11 12"));
-    list->sortItems(0, Qt::AscendingOrder);
+    list.sort(RemoteListModel::Name);
     live(entry("B", "-rw", "14"));
-    QCOMPARE(sizes(), QStringLiteral("a b c z / 12 14 13 10"));
+    QCOMPARE(sizes(), QStringLiteral("c a b z / 13 12 14 10"));
     // Two file rows of one name: the one above takes the entry, wherever
     // the index met them first.
-    list->insertTopLevelItem(0, new QTreeWidgetItem(QStringList { "A", "20" }));
+    list.append(ListedRow(QStringLiteral("A"), QStringLiteral("20")));
+    list.sort(RemoteListModel::Size, Qt::DescendingOrder);
     live(entry("a", "-rw", "15"));
-    QCOMPARE(sizes(), QStringLiteral("A a b c z / 15 12 14 13 10"));
-    list->clear();
+    QCOMPARE(sizes(), QStringLiteral("c A b a z / 13 15 14 12 10"));
+    list.clear();
     live(entry("c", "drwx", "16"));
-    QCOMPARE(rows(list), QStringList { "c|/c|55" });
+    QCOMPARE(RemoteRows(list), QStringList { "c|/c|55" });
 }
 
 void tst_RemoteView::liveEntryFindsItsRowIgnoringCase_data()
@@ -608,17 +597,15 @@ void tst_RemoteView::liveEntryFindsItsRowIgnoringCase()
     m_panel = ftpPanel();
     pretendConnected();
     FtpPanel* f = form();
-    QTreeWidget* list = m_panel->lvArray[0];
-    m_panel->tvFTP->setCurrentItem(
-        FindNodeByKey(m_panel->tvFTP, f->SelectRemotePathNode(QStringLiteral("/pub"))));
+    selectNode(QStringLiteral("/pub"));
     for (const auto& [name, size] : { std::pair(listed, "1"), std::pair(again, "2") }) {
         QString text = QStringLiteral("/pub\t") + entry(name, QStringLiteral("-rw"), size);
         f->FillRemoteListing(text, false);
     }
     const QStringList names = sameRow ? QStringList { listed } : QStringList { listed, again };
     const QStringList sizes = sameRow ? QStringList { "2" } : QStringList { "1", "2" };
-    QCOMPARE(column(list, 0), names);
-    QCOMPARE(column(list, 1), sizes);
+    QCOMPARE(ColumnTexts(list(), 0), names);
+    QCOMPARE(ColumnTexts(list(), 1), sizes);
 }
 
 // The entries of a live listing follow a filter set while it runs and put
@@ -630,9 +617,8 @@ void tst_RemoteView::liveEntriesFollowTheFilterAndTheListTag()
     m_panel = ftpPanel();
     pretendConnected();
     FtpPanel* f = form();
-    QTreeWidget* list = m_panel->lvArray[0];
-    m_panel->tvFTP->setCurrentItem(
-        FindNodeByKey(m_panel->tvFTP, f->SelectRemotePathNode(QStringLiteral("/pub"))));
+    RemoteListModel& list = this->list();
+    selectNode(QStringLiteral("/pub"));
     const auto live = [f](const QString& e) {
         QString text = QStringLiteral("/pub\t") + e;
         f->FillRemoteListing(text, false);
@@ -641,14 +627,14 @@ void tst_RemoteView::liveEntriesFollowTheFilterAndTheListTag()
     m_panel->PTxShList1->setFileFilter(QStringLiteral("*.doc"));
     live(entry("b.txt", "-rw"));
     live(entry("c.doc", "-rw"));
-    SetControlTag(list, QStringLiteral("/elsewhere"));
+    list.setFolder(RemotePath::Normalised(QStringLiteral("/elsewhere")));
     live(entry("d", "drwx"));
     m_panel->PTxShList1->setFileFilter(QString());
     live(entry("e.txt", "-rw"));
-    QCOMPARE(rows(list), (QStringList { "a.txt||7", "c.doc||54", "d|/d|55", "e.txt||7" }));
-    QVERIFY(!list->topLevelItem(3)->icon(0).isNull());
-    QCOMPARE(ControlTag(list), QStringLiteral("/pub"));
-    QCOMPARE(nodeKeys(m_panel->tvFTP), (QStringList { "/", "/pub", "/pub/d" }));
+    QCOMPARE(RemoteRows(list), (QStringList { "a.txt||7", "c.doc||54", "d|/d|55", "e.txt||7" }));
+    QVERIFY(!list.index(3, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    QCOMPARE(list.folder().tag(), QStringLiteral("/pub"));
+    QCOMPARE(NodeKeys(tree()), (QStringList { "/", "/pub", "/pub/d" }));
 }
 
 void tst_RemoteView::sortBySize()
@@ -656,10 +642,9 @@ void tst_RemoteView::sortBySize()
     m_panel = ftpPanel();
     pretendConnected();
     FtpPanel* f = form();
-    QTreeWidget* list = m_panel->lvArray[0];
-    const auto add = [list](const QString& name, const QString& size, bool folder) {
-        auto* r = new QTreeWidgetItem(list, { name, size, QString(), QString() });
-        SetItemTag(r, folder ? QLatin1Char('/') + name : QString());
+    RemoteListModel& list = this->list();
+    const auto add = [&list](const QString& name, const QString& size, bool folder) {
+        list.append(ListedRow(name, size, QString(), folder));
     };
     add(QStringLiteral("big"), QStringLiteral("1500000000"), false);
     add(QStringLiteral("dirB"), QStringLiteral("4096"), true);
@@ -670,20 +655,20 @@ void tst_RemoteView::sortBySize()
     add(QStringLiteral("huge"), QStringLiteral("18446744073709551615"), false);
     int bySize = 2;
     f->SortRemoteList(bySize);
-    QCOMPARE(
-        column(list, 0), (QStringList { "dirA", "dirB", "none", "text", "small", "big", "huge" }));
+    QCOMPARE(ColumnTexts(list, 0),
+        (QStringList { "dirA", "dirB", "none", "text", "small", "big", "huge" }));
     // Plain numbers after the sort: no leading zeros, "0" for no number.
-    QCOMPARE(column(list, 1),
+    QCOMPARE(ColumnTexts(list, 1),
         (QStringList {
             "512", "4096", "0", "0", "999999999", "1500000000", "18446744073709551615" }));
     f->SortRemoteList(bySize);
-    QCOMPARE(
-        column(list, 0), (QStringList { "dirB", "dirA", "huge", "big", "small", "none", "text" }));
+    QCOMPARE(ColumnTexts(list, 0),
+        (QStringList { "dirB", "dirA", "huge", "big", "small", "none", "text" }));
     // Another column keeps the reversed direction.
     int byName = 1;
     f->SortRemoteList(byName);
-    QCOMPARE(
-        column(list, 0), (QStringList { "dirB", "dirA", "text", "small", "none", "huge", "big" }));
+    QCOMPARE(ColumnTexts(list, 0),
+        (QStringList { "dirB", "dirA", "text", "small", "none", "huge", "big" }));
     QCOMPARE(f->lSortColumn, 1);
     f->Unload();
     QCOMPARE(ReadSettingText(QStringLiteral("FTPSortorder"), QString()), QStringLiteral("True"));
@@ -697,15 +682,14 @@ void tst_RemoteView::firstSortOfAPanelResetsDirection()
     FtpPanel::gFtpSortOrder = true;
     m_panel = ftpPanel();
     pretendConnected();
-    QTreeWidget* list = m_panel->lvArray[0];
+    RemoteListModel& list = this->list();
     for (const char* date : { "2004/01/02", "2003/05/06", "2004/01/01" })
-        new QTreeWidgetItem(
-            list, { QStringLiteral("f"), QStringLiteral("1"), QString::fromLatin1(date) });
+        list.append(ListedRow(QStringLiteral("f"), QStringLiteral("1"), QString::fromLatin1(date)));
     int remembered = 0;
     form()->SortRemoteList(remembered);
     QCOMPARE(remembered, 3);
     QVERIFY(!FtpPanel::gFtpSortOrder);
-    QCOMPARE(column(list, 2), (QStringList { "2003/05/06", "2004/01/01", "2004/01/02" }));
+    QCOMPARE(ColumnTexts(list, 2), (QStringList { "2003/05/06", "2004/01/01", "2004/01/02" }));
     // Not connected: nothing happens.
     m_panel->bConnected = false;
     int byDate = 3;
@@ -773,19 +757,18 @@ void tst_RemoteView::connectFromBookmark()
 {
     m_panel = ftpPanel();
     FtpPanel* f = form();
-    QTreeWidget* tree = m_panel->tvFTP;
-    QTreeWidgetItem* site
-        = bookmarkTree(*m_panel, QStringLiteral("Work"), QStringLiteral("Mirror"));
+    QTreeView* tree = m_panel->tvFTP;
+    QStandardItem* site = bookmarkTree(*m_panel, QStringLiteral("Work"), QStringLiteral("Mirror"));
     m_host.calls.clear();
     m_panel->txtLog->setPlainText(QStringLiteral("old"));
     m_panel->lvArray[1]->show();
     // A folder or the root connects nothing.
-    for (QTreeWidgetItem* node : { site->parent(), site->parent()->parent() }) {
-        tree->setCurrentItem(node);
+    for (QStandardItem* node : { site->parent(), site->parent()->parent() }) {
+        tree->setCurrentIndex(node->index());
         f->tvFTP_DblClick();
         QVERIFY(m_host.callsStarting(QStringLiteral("tab caption")).isEmpty());
     }
-    tree->setCurrentItem(site);
+    tree->setCurrentIndex(site->index());
     f->tvFTP_DblClick();
     QCOMPARE(f->sSitePrefix, QStringLiteral("Work_Mirror"));
     QCOMPARE(m_host.last(QStringLiteral("tab caption")), QStringLiteral("tab caption Mirror"));
@@ -868,26 +851,30 @@ void tst_RemoteView::browseAgainstServer()
     m_panel = ftpPanel(true);
     FtpPanel* f = form();
     QVERIFY(m_panel->mWorkers);
-    QTreeWidget* tree = m_panel->tvFTP;
-    QTreeWidget* list = m_panel->lvArray[0];
+    QTreeView* tree = m_panel->tvFTP;
+    QTreeView* list = m_panel->lvArray[0];
+    const auto child = [](QStandardItem* node, const QString& text) -> QStandardItem* {
+        for (int i = 0; node && i < node->rowCount(); ++i)
+            if (node->child(i)->text() == text)
+                return node->child(i);
+        return nullptr;
+    };
     const auto connectSite = [&] {
-        QTreeWidgetItem* root = tree->topLevelItem(0);
+        QVERIFY(Items(tree));
+        QStandardItem* root = Items(tree)->item(0);
         QVERIFY(root);
-        tree->expandItem(root);
-        QTreeWidgetItem* work = nullptr;
-        for (int i = 0; i < root->childCount(); ++i)
-            if (root->child(i)->text(0) == QLatin1String("Work"))
-                work = root->child(i);
+        tree->expand(root->index());
+        QStandardItem* work = child(root, QStringLiteral("Work"));
         QVERIFY(work);
-        tree->expandItem(work);
-        QTreeWidgetItem* home = nullptr;
-        for (int i = 0; i < work->childCount(); ++i)
-            if (work->child(i)->text(0) == QLatin1String("Home"))
-                home = work->child(i);
+        tree->expand(work->index());
+        QStandardItem* home = child(work, QStringLiteral("Home"));
         QVERIFY(home);
-        tree->setCurrentItem(home);
-        emit tree->itemClicked(home, 0);
-        emit tree->itemDoubleClicked(home, 0);
+        tree->setCurrentIndex(home->index());
+        emit tree->clicked(home->index());
+        emit tree->doubleClicked(home->index());
+    };
+    const auto listed = [this](const char* name) {
+        return RemoteList(*m_panel).rowNamed(QString::fromLatin1(name)) >= 0;
     };
 
     // First connection: the engine lists the root into its cache.
@@ -899,14 +886,14 @@ void tst_RemoteView::browseAgainstServer()
         QCOMPARE(m_prompts->count(QStringLiteral("beep")), 1);
     }
     QTRY_VERIFY_WITH_TIMEOUT(m_panel->bConnected, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(FindItemByText(list, QStringLiteral("large.bin")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(listed("large.bin"), 30000);
     const QString rootCache = cacheFolder() + QLatin1Char('/')
         + ListingCacheName(QStringLiteral("Work\\Home"), QStringLiteral("/"));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rootCache), 30000);
     f->cmdFTP_Click(0); // "Quit"
     QTRY_VERIFY_WITH_TIMEOUT(!f->workers().Worker(0), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(tree->topLevelItemCount() > 0
-            && tree->topLevelItem(0)->text(0) == QLatin1String("Ftp Settings"),
+    QTRY_VERIFY_WITH_TIMEOUT(Items(tree) && Items(tree)->rowCount() > 0
+            && Items(tree)->item(0)->text() == QLatin1String("Ftp Settings"),
         30000);
 
     // Reconnect: the root is shown from the cache at once, sorted by size.
@@ -923,9 +910,9 @@ void tst_RemoteView::browseAgainstServer()
             rootListed = rootListed || event == FtpEventListDone;
             if (event != FtpEventConnected)
                 return;
-            names = column(list, 0);
-            sizes = column(list, 1);
-            keys = nodeKeys(tree);
+            names = ColumnTexts(RemoteList(*m_panel), 0);
+            sizes = ColumnTexts(RemoteList(*m_panel), 1);
+            keys = NodeKeys(RemoteTree(*m_panel));
         });
     connectSite();
     QTRY_VERIFY_WITH_TIMEOUT(m_panel->bConnected, 30000);
@@ -944,21 +931,22 @@ void tst_RemoteView::browseAgainstServer()
     // (once the engine's own report of the root is in).
     QTRY_VERIFY_WITH_TIMEOUT(rootListed, 30000);
     for (const char* key : { "/alpha", "/beta", "/gamma" }) {
-        QTreeWidgetItem* node = FindNodeByKey(tree, QString::fromLatin1(key));
-        QVERIFY(node);
-        emit tree->itemClicked(node, 0);
+        const QModelIndex node = NodeOf(RemoteTree(*m_panel), QString::fromLatin1(key));
+        QVERIFY(node.isValid());
+        emit tree->clicked(node);
     }
     QVERIFY2(server.waitForTranscriptLine(QStringLiteral("CWD /gamma"), 30000),
         qPrintable(server.transcript().join(QLatin1Char('|'))));
-    QTRY_COMPARE_WITH_TIMEOUT(ItemKey(tree->currentItem()), QStringLiteral("/gamma"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        RemoteTree(*m_panel).path(tree->currentIndex()).key(), QStringLiteral("/gamma"), 30000);
     QTest::qWait(500);
     const QStringList cwds
         = server.transcript().filter(QRegularExpression(QStringLiteral("^CWD ")));
     QCOMPARE(cwds, QStringList { QStringLiteral("CWD /gamma") });
     QCOMPARE(m_host.last(QStringLiteral("tab caption")), QStringLiteral("tab caption gamma"));
     if (const QString shot = qEnvironmentVariable("REMOTEVIEW_SCREENSHOT"); !shot.isEmpty()) {
-        emit tree->itemClicked(FindNodeByKey(tree, QStringLiteral("/")), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(FindItemByText(list, QStringLiteral("large.bin")), 30000);
+        emit tree->clicked(NodeOf(RemoteTree(*m_panel), QStringLiteral("/")));
+        QTRY_VERIFY_WITH_TIMEOUT(listed("large.bin"), 30000);
         m_panel->resize(900, 520);
         m_panel->show();
         m_panel->Form_Resize();

@@ -3,6 +3,7 @@
 // while frames come and go during a connection and under clicks on ">".
 #include <QGroupBox>
 #include <QLabel>
+#include <QTreeView>
 #include <QtTest>
 
 #include "ftppanel/FtpLabelButton.h"
