@@ -74,8 +74,9 @@ void fPanel::ResizeRemoteColumns()
     const int last = list->header()->count();
     if (last <= 0)
         return;
-    // A listing (Name, Size, Date, Attributes) shows its dates whole.
-    const int datePixels = last == 4
+    // A listing (Name, Size, Date, Attributes and any after them) shows its
+    // dates whole; the site settings' two columns have none.
+    const int datePixels = last >= 4
         ? list->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 12
         : 0;
     // Inside the frame and beside the scroll bar.

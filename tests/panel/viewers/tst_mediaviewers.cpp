@@ -624,7 +624,8 @@ void tst_MediaViewers::videoWithoutSoundOutput()
     QTRY_VERIFY_WITH_TIMEOUT(frames > 5, 60000);
     QVERIFY(movie->fraMovie->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(movie->LCD->text(), QStringLiteral("00:00.00"), 60000);
-    QCOMPARE(movie->player()->error(), QMediaPlayer::NoError);
+    QVERIFY2(movie->player()->error() == QMediaPlayer::NoError,
+        qPrintable(movie->player()->errorString()));
 
     // Another viewer hides the notice with the player.
     m_panel->ViewFile(file(QStringLiteral("after.txt"), "text"));
