@@ -1,6 +1,9 @@
 #include "panel/viewers/ArchiveListers.h"
 
+#include <QStringList>
+
 #include "panel/viewers/MappedFile.h"
+#include "panel/viewers/ViewerDispatch.h"
 #include "platform/files/NativeFile.h"
 
 QString NextVolumeExtension(const QString& current, const QString& first, QChar letter)
@@ -16,12 +19,33 @@ QString NextVolumeExtension(const QString& current, const QString& first, QChar 
 
 namespace {
 
+using ImageLister = ArchiveListing (*)(QByteArrayView image);
+using VolumeLister = bool (*)(QByteArrayView image, const QString& volumePath, QString& text,
+    ArchiveBudget* budget, QString* damage);
+
+// The formats by the extension that chooses them, in the order of the
+// archive list's default. A format read volume by volume names the letter of
+// its numbered volumes.
+struct ArchiveFormat {
+    const char* extension;
+    ImageLister image;
+    VolumeLister volume;
+    char volumeLetter;
+};
+constexpr ArchiveFormat kFormats[] = {
+    { "zip", ListZipImage, nullptr, 0 },
+    { "z", ListZipImage, nullptr, 0 },
+    { "arj", ListArjImage, nullptr, 0 },
+    { "ace", nullptr, ListAceVolume, 'c' },
+    { "rar", nullptr, ListRarVolume, 'r' },
+};
+
 // Volume after volume: the first file, then the same path with the numbered
 // extensions, for as long as those files exist. One budget covers them all.
 // A damaged volume before any good one fails the listing; a later one says so
 // in a line of its own.
-ArchiveListing listVolumes(const QString& path, const QString& first, QChar letter,
-    bool (*listVolume)(QByteArrayView, const QString&, QString&, ArchiveBudget*, QString*))
+ArchiveListing listVolumes(
+    const QString& path, const QString& first, QChar letter, VolumeLister listVolume)
 {
     ArchiveListing result;
     ArchiveBudget budget;
@@ -58,18 +82,30 @@ ArchiveListing listVolumes(const QString& path, const QString& first, QChar lett
 
 } // namespace
 
+QString ArchiveListDefault()
+{
+    QStringList extensions;
+    for (const ArchiveFormat& format : kFormats)
+        extensions << QLatin1String(format.extension);
+    return extensions.join(QLatin1Char(','));
+}
+
 ArchiveListing ListArchiveFile(const QString& path, const QString& extension)
 {
-    if (extension == QLatin1String("ace"))
-        return listVolumes(path, QStringLiteral("ace"), QLatin1Char('c'), ListAceVolume);
-    if (extension == QLatin1String("rar"))
-        return listVolumes(path, extension, QLatin1Char('r'), ListRarVolume);
+    const ArchiveFormat* format = &kFormats[0]; // an extension of no format's is read as ZIP
+    for (const ArchiveFormat& f : kFormats) {
+        if (extension == QLatin1String(f.extension))
+            format = &f;
+    }
+    if (format->volume) {
+        return listVolumes(path, QLatin1String(format->extension),
+            QLatin1Char(format->volumeLetter), format->volume);
+    }
     const MappedFile file(path);
     if (!file.ok()) {
         ArchiveListing failed;
         failed.error = file.errorString();
         return failed;
     }
-    return extension == QLatin1String("arj") ? ListArjImage(file.bytes())
-                                             : ListZipImage(file.bytes());
+    return format->image(file.bytes());
 }

@@ -17,7 +17,7 @@
 // "rar" -> "r00" ...; `letter` is 'c' or 'r'); "" after the last.
 QString NextVolumeExtension(const QString& current, const QString& first, QChar letter);
 
-// Lists a file: "arj", "ace" and "rar" by their readers (ACE and RAR volume by
-// volume), every other extension as ZIP. Files are mapped, not copied; a file
-// that cannot be opened gives an error.
+// Lists a file by the reader of its extension's format (ACE and RAR volume by
+// volume), an extension of no format's as ZIP. Files are mapped, not copied;
+// a file that cannot be opened gives an error.
 ArchiveListing ListArchiveFile(const QString& path, const QString& extension);

@@ -10,7 +10,9 @@ inline constexpr char kBrowserListDefault[] = "htm";
 inline constexpr char kMovieListValue[] = "MovieQuib";
 inline constexpr char kMovieListDefault[] = "avi";
 inline constexpr char kArchiveListValue[] = "ZipQuib";
-inline constexpr char kArchiveListDefault[] = "zip,z,arj,ace,rar";
+// The archive list's default: the extensions of the formats read
+// ("zip,z,arj,ace,rar"), from the table of formats in ArchiveListers.cpp.
+QString ArchiveListDefault();
 
 enum class ViewerKind {
     Text, // the text fallback
@@ -25,7 +27,7 @@ enum class ViewerKind {
 struct ViewerLists {
     QString browser = QString::fromLatin1(kBrowserListDefault);
     QString movie = QString::fromLatin1(kMovieListDefault);
-    QString archive = QString::fromLatin1(kArchiveListDefault);
+    QString archive = ArchiveListDefault();
 };
 
 struct ViewerRoute {

@@ -55,10 +55,10 @@ private:
     std::function<void()> m_onResize;
 };
 
-QString listSetting(const char* name, const char* fallback)
+QString listSetting(const char* name, const QString& fallback)
 {
-    return RegReadValue(HKEY_LOCAL_MACHINE, kCorvaneSettingsKey, QString::fromLatin1(name),
-        QString::fromLatin1(fallback), false)
+    return RegReadValue(
+        HKEY_LOCAL_MACHINE, kCorvaneSettingsKey, QString::fromLatin1(name), fallback, false)
         .toString();
 }
 
@@ -105,9 +105,9 @@ void fPanel::ViewFile(const QString& sFile)
         return;
 
     ViewerLists lists;
-    lists.browser = listSetting(kBrowserListValue, kBrowserListDefault);
-    lists.movie = listSetting(kMovieListValue, kMovieListDefault);
-    lists.archive = listSetting(kArchiveListValue, kArchiveListDefault);
+    lists.browser = listSetting(kBrowserListValue, QString::fromLatin1(kBrowserListDefault));
+    lists.movie = listSetting(kMovieListValue, QString::fromLatin1(kMovieListDefault));
+    lists.archive = listSetting(kArchiveListValue, ArchiveListDefault());
     const bool clean = gCleanAsciiOnce;
     const ViewerRoute route = ChooseViewer(sFile, lists, clean || bHtmlAsText);
     sViewerExt = route.extension;

@@ -10,6 +10,7 @@ class tst_ViewerDispatch : public QObject {
 private slots:
     void route_data();
     void route();
+    void defaultArchiveListNamesEveryFormat();
 };
 
 void tst_ViewerDispatch::route_data()
@@ -73,6 +74,11 @@ void tst_ViewerDispatch::route()
     const ViewerRoute r = ChooseViewer(path, lists, asText);
     QTEST(r.kind, "kind");
     QTEST(r.extension, "extension");
+}
+
+void tst_ViewerDispatch::defaultArchiveListNamesEveryFormat()
+{
+    QCOMPARE(ViewerLists().archive, QStringLiteral("zip,z,arj,ace,rar"));
 }
 
 QTEST_GUILESS_MAIN(tst_ViewerDispatch)
