@@ -4,7 +4,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 
-#include "panel/viewers/HtmlNesting.h"
+#include "panel/viewers/HtmlBounds.h"
 #include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
 
@@ -38,7 +38,7 @@ HtmlDocument::HtmlDocument(ResourceReader reader, QObject* parent)
 void HtmlDocument::setBoundedHtml(const QString& html)
 {
     m_loaded.clear();
-    setHtml(BoundHtmlNesting(html));
+    setHtml(BoundHtml(html));
     if (TableNesting(rootFrame()) > kMaxLaidOutTables)
         setPlainText(toPlainText());
 }
