@@ -33,10 +33,10 @@ bool notSelfNesting(const QString& n)
 // it is known to apply: moving up where Qt does not would undercount.
 bool allowedIn(const QString& n, const QString& parent)
 {
-    if (n == QLatin1String("dd"))
-        return parent == QLatin1String("dt") || parent == QLatin1String("dl");
-    if (n == QLatin1String("dt"))
+    if (n == QLatin1String("dd") || n == QLatin1String("dt"))
         return parent == QLatin1String("dl");
+    if (n == QLatin1String("body"))
+        return parent != QLatin1String("head");
     if (n == QLatin1String("tr"))
         return parent == QLatin1String("table") || parent == QLatin1String("thead")
             || parent == QLatin1String("tbody") || parent == QLatin1String("tfoot");
@@ -59,11 +59,18 @@ bool startsParagraph(const QString& n)
     return std::find(names.begin(), names.end(), n) != names.end();
 }
 
-// Text that Qt lays out nowhere.
+// Elements that Qt lays out nothing of, their children included.
 bool hidesText(const QString& n)
 {
-    return n == QLatin1String("title") || n == QLatin1String("style")
+    return n == QLatin1String("head") || n == QLatin1String("title") || n == QLatin1String("style")
         || n == QLatin1String("script");
+}
+
+// What a head holds on a sound page: the only elements handed on inside one
+// of the elements above.
+bool keptWhenHidden(const QString& n)
+{
+    return hidesText(n) || n == QLatin1String("meta") || n == QLatin1String("link");
 }
 
 bool isBreakingSpace(QChar c)
@@ -429,7 +436,14 @@ private:
         m_pos = end;
     }
 
-    bool hiddenText() const { return !m_chain.isEmpty() && hidesText(m_chain.last()); }
+    // Where the first element open stands that Qt lays out nothing of, or -1.
+    qsizetype hiddenFrom() const
+    {
+        const auto it = std::find_if(m_chain.begin(), m_chain.end(), hidesText);
+        return it == m_chain.end() ? -1 : qsizetype(it - m_chain.begin());
+    }
+
+    bool hiddenText() const { return hiddenFrom() >= 0; }
 
     // A paragraph can break unless its element nests as deep as any may and
     // is one that cannot simply end (a table's, or one Qt would not find).
@@ -493,7 +507,7 @@ private:
     void cut()
     {
         for (qsizetype i = m_chain.size() - 1; i >= 0; --i) {
-            if (isPlainName(m_chain.at(i)))
+            if (isPlainName(m_chain.at(i)) && !m_dropped.at(i))
                 m_out += QLatin1String("</") + m_chain.at(i) + QLatin1Char('>');
         }
         m_out += QLatin1String("<p>") + PageCutLine().toHtmlEscaped() + QLatin1String("</p>");
@@ -510,10 +524,13 @@ private:
 
     bool chainHas(const QString& name) const { return m_chain.contains(name); }
 
-    void push(const QString& name)
+    // An element that was left out still takes its place, so that the tags
+    // that close it are left out too.
+    void push(const QString& name, bool dropped = false)
     {
         m_chain.append(name);
-        if (name != QLatin1String("table"))
+        m_dropped.append(dropped);
+        if (dropped || name != QLatin1String("table"))
             return;
         Grid grid;
         grid.at = m_chain.size() - 1;
@@ -527,6 +544,7 @@ private:
     void truncate(qsizetype n)
     {
         m_chain.resize(n);
+        m_dropped.resize(n);
         while (!m_grids.empty() && m_grids.back().at >= n)
             m_grids.pop_back();
     }
@@ -589,16 +607,6 @@ private:
         const bool row = name == QLatin1String("tr");
         const bool cell = name == QLatin1String("td") || name == QLatin1String("th");
         const QStringView asText = cell ? u" " : u"<br>";
-        if (name == QLatin1String("table")) {
-            const bool flat = m_exhausted || (!m_tables.empty() && m_tables.back())
-                || tableDepth() >= kMaxTableNesting;
-            if (!tag.closed)
-                m_tables.push_back(flat);
-            if (flat)
-                return replace(lt, u"<br>");
-        } else if (isTablePart(name) && !m_tables.empty() && m_tables.back()) {
-            return replace(lt, cell || row ? asText : QStringView());
-        }
 
         // Where Qt puts the element: a cell or row without its table gets one.
         QList<QString> implicit;
@@ -606,11 +614,6 @@ private:
             implicit = { QStringLiteral("table"), QStringLiteral("tr") };
         else if (row && !chainHas(QStringLiteral("table")))
             implicit = { QStringLiteral("table") };
-        if (!implicit.isEmpty() && (m_exhausted || tableDepth() >= kMaxTableNesting))
-            return replace(lt, asText);
-        if (m_chain.size() + implicit.size() >= kMaxElementNesting)
-            return replace(lt, QStringView());
-
         const qsizetype depth = m_chain.size() + implicit.size();
         const auto element = [&](qsizetype i) -> const QString& {
             return i < m_chain.size() ? m_chain.at(i) : implicit.at(i - m_chain.size());
@@ -621,6 +624,32 @@ private:
         while (parent > 0
             && (!allowedIn(name, element(parent - 1)) || mayNotHaveChildren(element(parent - 1))))
             --parent;
+
+        // Qt lays out nothing of what a head, title, style or script holds,
+        // yet a table, row, cell or list in there ends or moves on the ones
+        // around it when it closes: what a head does not hold is left out.
+        const qsizetype hidden = hiddenFrom();
+        if (hidden >= 0 && parent > hidden && !keptWhenHidden(name)) {
+            truncate(qMin(parent, m_chain.size()));
+            if (!tag.closed && !mayNotHaveChildren(name) && !name.isEmpty())
+                push(name, true);
+            return replace(lt, QStringView());
+        }
+
+        if (name == QLatin1String("table")) {
+            const bool flat = m_exhausted || (!m_tables.empty() && m_tables.back())
+                || tableDepth() >= kMaxTableNesting;
+            if (!tag.closed)
+                m_tables.push_back(flat);
+            if (flat)
+                return replace(lt, u"<br>");
+        } else if (isTablePart(name) && !m_tables.empty() && m_tables.back()) {
+            return replace(lt, cell || row ? asText : QStringView());
+        }
+        if (!implicit.isEmpty() && (m_exhausted || tableDepth() >= kMaxTableNesting))
+            return replace(lt, asText);
+        if (depth >= kMaxElementNesting)
+            return replace(lt, QStringView());
 
         // Its place in a table: the table it starts, or the innermost one left
         // open above it.
@@ -687,6 +716,11 @@ private:
 
     void closeTag(const QString& name, qsizetype lt)
     {
+        const qsizetype at = m_chain.lastIndexOf(name);
+        if (at >= 0 && m_dropped.at(at)) {
+            truncate(at);
+            return replace(lt, QStringView());
+        }
         if (name == QLatin1String("table")) {
             const bool flat = !m_tables.empty() && m_tables.back();
             if (!m_tables.empty())
@@ -696,7 +730,6 @@ private:
         } else if (isTablePart(name) && !m_tables.empty() && m_tables.back()) {
             return replace(lt, QStringView());
         }
-        const qsizetype at = m_chain.lastIndexOf(name);
         if (at < 0)
             return replace(lt, QStringView()); // Qt passes over it too
         truncate(at);
@@ -710,6 +743,7 @@ private:
     qsizetype m_pos = 0;
     QString m_out;
     QList<QString> m_chain;
+    QList<bool> m_dropped; // by element of the chain: left out
     std::vector<bool> m_tables; // the page's own tables: true where flattened
     std::vector<Grid> m_grids; // the tables in the chain, outermost first
     size_t m_created = 0; // tables begun so far

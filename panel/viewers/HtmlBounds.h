@@ -17,7 +17,10 @@
 //   a row counting as one cell at least; where that is reached the open
 //   tables end and the rest of the page's tables are shown as text;
 // - a page is read up to kMaxPageChars characters, and until it has handed
-//   on kMaxPageTags tags; the rest is cut, and PageCutLine() says so.
+//   on kMaxPageTags tags; the rest is cut, and PageCutLine() says so;
+// - in a head, title, style or script, which Qt lays out nothing of, only
+//   the tags a head holds are handed on: a table in there would upset the
+//   tables around it.
 // A table's layout lays its cells out more than once, so what stands inside
 // tables weighs double for each level (its cells, characters and tags).
 // The tags are read as Qt's reader reads them (blanks after "<", quoted

@@ -98,7 +98,8 @@ void tst_HtmlBounds::shallowPagesUnchanged()
 {
     const QString page
         = QStringLiteral(
-              "<!DOCTYPE html><html><head><title>t</title><style>td { color: red }</style></head>"
+              "<!DOCTYPE html><html><head><title>t</title><meta charset=utf-8><link "
+              "rel=stylesheet href=s.css><style>td { color: red }</style></head>"
               "<body><p>One<p>two<br>three<img src=a.png>"
               "<table><tr><td><table><tr><td>inner</td></tr></table></td><td>x</td></tr></table>"
               "<ul><li>a<li>b</ul><!-- <table> -->"
@@ -106,6 +107,10 @@ void tst_HtmlBounds::shallowPagesUnchanged()
               "<tr><td>3</td><td>4</td><td>5</td></tr></table><p>")
         + QString(kMaxWordLength, QLatin1Char('w')) + QStringLiteral(" &amp;&nbsp;x</body></html>");
     QCOMPARE(BoundHtml(page), page);
+    // A head left open ends where the body begins.
+    const QString openHead = QStringLiteral(
+        "<html><head><title>t</title><body><p>a<table><tr><td>b</td></tr></table></body>");
+    QCOMPARE(BoundHtml(openHead), openHead);
     // Siblings are no nesting: a thousand tables one after another stay.
     const QString siblings
         = repeated(QStringLiteral("<table><tr><td>c</td></tr></table><p>"), 1000);
@@ -155,6 +160,11 @@ void tst_HtmlBounds::layoutBounded_data()
     QTest::newRow("cells that make their own tables")
         << "start" + bytes("<td colspan=500 rowspan=500>c</tr>", 500) + "end" << QStringLiteral("c")
         << true;
+    // Qt hides a table in a title, yet closing it moves on the tables around.
+    QTest::newRow("cells after a table in a title")
+        << "start<table><tr><td><table><tr><title>t<table></tr><tr>" + bytes("<td>a", 600)
+            + "</table>end"
+        << QStringLiteral("a") << false;
     QTest::newRow("5,000 plain rows") << manyRows(5000) << QStringLiteral("a4999") << false;
     QTest::newRow("tables in the cells of a table") << "start<table>"
             + bytes("<tr><td><table><tr><td>x</td><td>y</td></tr><tr><td>z</td></tr>"
@@ -198,7 +208,8 @@ void tst_HtmlBounds::layoutBounded()
 }
 
 // Wherever the page is cut, the line that says so is the last one shown:
-// every element open ends before it.
+// every element open ends before it. The rest's tags are handed on even in a
+// head, which keeps its meta tags.
 void tst_HtmlBounds::cutLineStandsAlone_data()
 {
     QTest::addColumn<QByteArray>("open");
@@ -214,8 +225,8 @@ void tst_HtmlBounds::cutLineStandsAlone_data()
 void tst_HtmlBounds::cutLineStandsAlone()
 {
     QFETCH(QByteArray, open);
-    for (const QByteArray& rest :
-        { QByteArray(kMaxPageChars, 'x'), LayoutPages::repeated("a<i>b</i> ", kMaxPageTags) }) {
+    for (const QByteArray& rest : { QByteArray(kMaxPageChars, 'x'),
+             LayoutPages::repeated("a<i>b</i><meta> ", kMaxPageTags) }) {
         QTextDocument doc;
         doc.setHtml(BoundHtml(QString::fromUtf8(open + rest)));
         QCOMPARE(doc.lastBlock().text(), PageCutLine());
