@@ -1,18 +1,21 @@
-// A page as the web viewer takes it: the nesting bound, Qt's reader and
-// layout, and the resource hook, which may read regular files only. Tables
-// nested deeper than the bound in Qt's own reader count as a crash.
+// A page as the web viewer takes it: the bounds, Qt's reader and layout, and
+// the resource hook, which may read regular files only. Tables nested deeper
+// than the bound in Qt's own reader, or a document beyond the layout's
+// bounds, count as a crash.
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextFrame>
 #include <QTextTable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "panel/viewers/HtmlBounds.h"
 #include "panel/viewers/HtmlDocument.h"
-#include "panel/viewers/HtmlNesting.h"
 #include "platform/files/NativeName.h"
+#include "tests/support/LayoutBounds.h"
 
 namespace {
 
@@ -37,12 +40,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString html = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString bounded = BoundHtmlNesting(html);
+    const QString bounded = BoundHtml(html);
     {
         QTextDocument plain;
         plain.setHtml(bounded);
         if (TableNesting(plain.rootFrame()) > kMaxTableNesting)
             std::abort();
+        const QString fault = LayoutBoundFault(&plain);
+        if (!fault.isEmpty()) {
+            std::fprintf(stderr, "beyond the bounds: %s\n", qPrintable(fault));
+            std::abort();
+        }
     }
     const QUrl base = QUrl::fromEncoded(FileUrlOf(gDir->filePath(QStringLiteral("page.htm"))));
     HtmlDocument doc([base](int, const QUrl& name) {
@@ -54,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     doc.setBaseUrl(base);
     doc.setBoundedHtml(html);
     doc.setTextWidth(400);
-    doc.size();
+    LayOutWhole(&doc);
     return 0;
 }

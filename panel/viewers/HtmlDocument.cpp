@@ -1,10 +1,14 @@
 #include "panel/viewers/HtmlDocument.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
 #include <QTextFrame>
 #include <QTextTable>
 
-#include "panel/viewers/HtmlNesting.h"
+#include "panel/viewers/HtmlBounds.h"
 #include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
 
@@ -29,6 +33,20 @@ int TableNesting(QTextFrame* root)
     return deepest;
 }
 
+QImage PicturePlaceholder()
+{
+    static const QImage placeholder = [] {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setPen(QColor(128, 128, 128));
+        painter.drawRect(0, 0, 15, 15);
+        painter.drawLine(3, 12, 12, 3);
+        return image;
+    }();
+    return placeholder;
+}
+
 HtmlDocument::HtmlDocument(ResourceReader reader, QObject* parent)
     : QTextDocument(parent)
     , m_reader(std::move(reader))
@@ -38,7 +56,8 @@ HtmlDocument::HtmlDocument(ResourceReader reader, QObject* parent)
 void HtmlDocument::setBoundedHtml(const QString& html)
 {
     m_loaded.clear();
-    setHtml(BoundHtmlNesting(html));
+    m_pictureBytes = 0;
+    setHtml(BoundHtml(html));
     if (TableNesting(rootFrame()) > kMaxLaidOutTables)
         setPlainText(toPlainText());
 }
@@ -49,8 +68,30 @@ QVariant HtmlDocument::loadResource(int type, const QUrl& name)
     if (it != m_loaded.constEnd())
         return it.value();
     const QByteArray bytes = m_reader ? m_reader(type, name) : QByteArray();
-    m_loaded.insert(name, bytes);
-    return bytes;
+    const QVariant resource
+        = type == ImageResource ? QVariant(decodePicture(bytes)) : QVariant(bytes);
+    m_loaded.insert(name, resource);
+    return resource;
+}
+
+QImage HtmlDocument::decodePicture(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return PicturePlaceholder();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    // Four bytes a pixel, as Qt holds most pictures once decoded.
+    const qint64 decoded = size.isValid() ? qint64(size.width()) * size.height() * 4 : -1;
+    if (decoded < 0 || m_pictureBytes + decoded > kMaxPictureBytes)
+        return PicturePlaceholder();
+    const QImage image = reader.read();
+    if (image.isNull())
+        return PicturePlaceholder();
+    m_pictureBytes += image.sizeInBytes();
+    return image;
 }
 
 QByteArray ReadLocalPageResource(const QUrl& base, const QUrl& name, qint64 maxBytes)

@@ -1,13 +1,17 @@
 #pragma once
 // The document of the web viewer and of the update window. Qt reads a page's
-// pictures and style sheets through loadResource; when that gives nothing,
-// its own fallback opens the path itself, a pipe or /dev/zero included. Here
-// every resource goes through the reader the owner gives, and nothing else
-// is ever opened. Pages come in with their nesting bounded.
+// pictures and style sheets through loadResource; when that gives no picture
+// it can decode, its own fallback opens the path itself, a pipe or /dev/zero
+// included. Here every resource goes through the reader the owner gives, a
+// picture is always one already decoded (a placeholder when it is refused or
+// does not decode), and nothing else is ever opened. Pages come in bounded
+// (HtmlBounds.h).
 
 #include <QHash>
+#include <QImage>
 #include <QTextDocument>
 #include <QUrl>
+#include <QVariant>
 #include <functional>
 
 class QTextFrame;
@@ -19,17 +23,26 @@ public:
     using ResourceReader = std::function<QByteArray(int type, const QUrl& url)>;
     explicit HtmlDocument(ResourceReader reader, QObject* parent = nullptr);
 
-    // The page with its nesting bounded; tables that Qt still nests deeper
-    // than its layout bears leave only the page's text.
+    // The page with its nesting and layout bounded; tables that Qt still
+    // nests deeper than its layout bears leave only the page's text.
     void setBoundedHtml(const QString& html);
+
+    // All the pictures of one page take at most this much once decoded.
+    static constexpr qint64 kMaxPictureBytes = 256 * 1024 * 1024;
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
+    QImage decodePicture(const QByteArray& bytes);
+
     ResourceReader m_reader;
-    QHash<QUrl, QByteArray> m_loaded;
+    QHash<QUrl, QVariant> m_loaded;
+    qint64 m_pictureBytes = 0;
 };
+
+// What a picture that is refused, or does not decode, shows instead.
+QImage PicturePlaceholder();
 
 // How deep the tables below root nest, as Qt laid them out.
 int TableNesting(QTextFrame* root);

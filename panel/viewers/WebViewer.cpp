@@ -61,11 +61,14 @@ void WebViewer::clear()
     m_path.clear();
 }
 
+// Only the empty document the viewer starts with asks here (a page's own
+// document reads its resources itself), and it gets nothing Qt would go and
+// load on its own.
 QVariant WebViewer::loadResource(int type, const QUrl& name)
 {
-    Q_UNUSED(type);
-    const QByteArray bytes = ReadLocalPageResource(document()->baseUrl(), name, kMaxPageBytes);
-    return bytes.isEmpty() ? QVariant() : QVariant(bytes);
+    Q_UNUSED(name);
+    return type == QTextDocument::ImageResource ? QVariant(PicturePlaceholder())
+                                                : QVariant(QByteArray());
 }
 
 void WebViewer::followLink(const QUrl& link)

@@ -19,7 +19,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "commands/ProgramVersion.h"
 #include "commands/fColours.h"
@@ -28,10 +30,16 @@
 #include "commands/fwb.h"
 #include "commands/mWinDiagColor.h"
 #include "panel/PieAppearance.h"
+#include "panel/viewers/HtmlBounds.h"
+#include "panel/viewers/HtmlDocument.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/timer/CIntervalTimer.h"
+#include "tests/support/FileAccesses.h"
+#include "tests/support/LayoutBounds.h"
+#include "tests/support/LayoutPages.h"
 #include "tests/support/RecordingPrompts.h"
+#include "tests/support/StallWatchdog.h"
 #include "tests/support/TestEnvironment.h"
 
 Q_DECLARE_METATYPE(fwb::Outcome)
@@ -426,27 +434,41 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // What a page from the network names on this machine is never read,
-    // and its nesting reaches Qt bounded.
+    // What a page from the network names on this machine is never read:
+    // every picture is the placeholder, so that Qt never goes and loads the
+    // path itself, and its nesting reaches Qt bounded.
     void updatePageGetsNoLocalFile()
     {
         QTemporaryDir dir;
         const QString fifo = dir.filePath(QStringLiteral("pipe"));
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        // Held open for writing with bytes in it, so that an open of it
+        // returns at once and a read finds something but never an end.
+        const int writer
+            = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        const QByteArray junk(60000, 'j');
+        QCOMPARE(::write(writer, junk.constData(), size_t(junk.size())), ssize_t(junk.size()));
         const QString own = dir.filePath(QStringLiteral("own.png"));
         QImage picture(2, 2, QImage::Format_RGB32);
         picture.fill(Qt::red);
         QVERIFY(picture.save(own));
+        FileAccesses files;
+        QVERIFY(files.watch(fifo));
+        QVERIFY(files.watch(own));
+        const QStringList named { QStringLiteral("file:///dev/zero"), QStringLiteral("/dev/zero"),
+            QStringLiteral("file://") + fifo, fifo, QStringLiteral("file://") + own, own };
         QByteArray page = "<html><head><title>Corvane Updates</title>"
-                          "<link rel=stylesheet href=\"file:///dev/zero\"></head><body>"
-                          "<img src=\"file:///dev/zero\"><img src=\"file://"
-            + QFile::encodeName(fifo) + "\"><img src=\"" + QFile::encodeName(own) + "\">";
+                          "<link rel=stylesheet href=\"file:///dev/zero\"></head><body>";
+        for (const QString& name : named)
+            page += "<img src=\"" + QFile::encodeName(name) + "\">";
         for (int i = 0; i < 40; ++i)
             page += "<table><tr><td>";
         page += "news</body></html>";
         UpdateServer server;
         QVERIFY(server.listen());
         server.pages.insert(QStringLiteral("/updates/20507.htm"), page);
+        const StallWatchdog hangGuard(60000); // a read of the pipe would wait for good
         QPointer<fwb> window
             = new fwb(UpdatePageUrl(server.base(), QStringLiteral("20507")), false, nullptr);
         window->show();
@@ -455,12 +477,52 @@ private slots:
         window->objwb->grab();
         QVERIFY(window->objwb->toPlainText().contains(QStringLiteral("news")));
         QTextDocument* doc = window->objwb->document();
-        for (const QString& name :
-            { QStringLiteral("file:///dev/zero"), QStringLiteral("file://") + fifo, own }) {
-            QVERIFY2(
-                doc->resource(QTextDocument::ImageResource, QUrl(name)).toByteArray().isEmpty(),
-                qPrintable(name));
+        for (const QString& name : named) {
+            const QVariant r = doc->resource(QTextDocument::ImageResource, QUrl(name));
+            QVERIFY2(r.userType() == QMetaType::QImage, qPrintable(name));
+            QVERIFY2(r.value<QImage>() == PicturePlaceholder(), qPrintable(name));
         }
+        QCOMPARE(files.opens(fifo), 0);
+        QCOMPARE(files.opens(own), 0);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ::close(writer);
+    }
+
+    // Pages from the update server that held the window for good reach their
+    // outcome, are shown within the layout's bounds, whole or cut with the
+    // line that says so, and their layout ends.
+    void updatePagesWithinBounds_data()
+    {
+        using namespace LayoutPages;
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("a word of 600 KiB") << longWord(600 * 1024) << false;
+        QTest::newRow("30 rows spanning 300") << spanningRows(30, 300) << false;
+        QTest::newRow("30,000 rows") << manyRows(30000) << true;
+        QTest::newRow("60,000 nested tables") << nestedTables(60000) << true;
+    }
+    void updatePagesWithinBounds()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(bool, cut);
+        UpdateServer server;
+        QVERIFY(server.listen());
+        server.pages.insert(QStringLiteral("/updates/20507.htm"), page);
+        const StallWatchdog hangGuard(120000);
+        QPointer<fwb> window
+            = new fwb(UpdatePageUrl(server.base(), QStringLiteral("20507")), false, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!window || window->outcome() != fwb::Outcome::Waiting, 60000);
+        QVERIFY(window);
+        QCOMPARE(window->outcome(), fwb::Outcome::PageShown);
+        window->objwb->grab();
+        QTextDocument* doc = window->objwb->document();
+        LayOutWhole(doc);
+        const QString fault = LayoutBoundFault(doc);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QString text = doc->toPlainText().trimmed();
+        QVERIFY(text.startsWith(QStringLiteral("start")));
+        QVERIFY(text.endsWith(cut ? PageCutLine() : QStringLiteral("end")));
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -10,16 +10,23 @@
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "panel/fPanel.h"
-#include "panel/viewers/HtmlNesting.h"
+#include "panel/viewers/HtmlBounds.h"
+#include "panel/viewers/HtmlDocument.h"
 #include "panel/viewers/TextViewer.h"
 #include "panel/viewers/WebViewer.h"
 #include "platform/files/NativeName.h"
 #include "platform/registry/SettingsStore.h"
 #include "tests/panel/RecordingPanelHost.h"
+#include "tests/support/FileAccesses.h"
+#include "tests/support/LayoutBounds.h"
+#include "tests/support/LayoutPages.h"
 #include "tests/support/RecordingPrompts.h"
+#include "tests/support/StallWatchdog.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
 
@@ -43,6 +50,22 @@ QByteArray oneEntryZip()
         + QByteArray(16, '\0') + le16(0);
 }
 
+// Whether the anchor's line stands in the viewer's visible part.
+bool anchorInView(QTextBrowser* web, const QString& name)
+{
+    QTextDocument* doc = web->document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().anchorNames().contains(name))
+                continue;
+            const qreal top = doc->documentLayout()->blockBoundingRect(block).top();
+            const int shown = web->verticalScrollBar()->value();
+            return top >= shown && top < shown + web->viewport()->height();
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class tst_ViewFile : public QObject {
@@ -63,6 +86,8 @@ private slots:
     void pageResourcesOnlyRegularFiles();
     void deepTablesBounded();
     void linksFollowed();
+    void pagesLaidOutWithinBounds_data();
+    void pagesLaidOutWithinBounds();
     void richTextScreenshot();
 
 private:
@@ -196,11 +221,15 @@ void tst_ViewFile::webThenText()
 {
     m_panel->ViewFile(file(QStringLiteral("p.htm"), "<p>page</p>"));
     QVERIFY(webShown());
-    // A remote picture is never fetched.
-    QVERIFY(!m_panel->wbViewer
-                 ->loadResource(
-                     QTextDocument::ImageResource, QUrl(QStringLiteral("http://127.0.0.1:9/x.png")))
-                 .isValid());
+    // A remote picture is never fetched: the page, and the viewer's own
+    // empty document, show the placeholder.
+    const QUrl remote(QStringLiteral("http://127.0.0.1:9/x.png"));
+    QCOMPARE(m_panel->wbViewer->document()
+                 ->resource(QTextDocument::ImageResource, remote)
+                 .value<QImage>(),
+        PicturePlaceholder());
+    QCOMPARE(m_panel->wbViewer->loadResource(QTextDocument::ImageResource, remote).value<QImage>(),
+        PicturePlaceholder());
     m_panel->ViewFile(file(QStringLiteral("t.txt"), "text"));
     QVERIFY(!webShown());
     QVERIFY(m_panel->wbViewer->toPlainText().isEmpty()); // parked on an empty page
@@ -302,31 +331,53 @@ void tst_ViewFile::richTextStopsAtTheLimit()
     m_host.textBoxLimit = QStringLiteral("640000");
 }
 
+// Every picture refused (a pipe, a device, a file that is no picture) shows
+// the placeholder, so that Qt never goes and loads the path itself: the pipe
+// is never read, the file that is no picture opened only once, by the page's
+// own reader.
 void tst_ViewFile::pageResourcesOnlyRegularFiles()
 {
     const QString dir = m_env->folder(QStringLiteral("files"));
     const QString fifo = dir + QStringLiteral("/pipe.png");
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    // Held open for writing with bytes in it, so that an open of it returns
+    // at once and a read finds something but never an end.
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    const QByteArray junk(60000, 'j');
+    QCOMPARE(::write(writer, junk.constData(), size_t(junk.size())), ssize_t(junk.size()));
     QImage picture(3, 2, QImage::Format_RGB32);
     picture.fill(Qt::blue);
     QVERIFY(picture.save(dir + QStringLiteral("/pic.png")));
-    const QString page = file(QStringLiteral("res.htm"),
-        "<html><head><link rel=stylesheet href=\"/dev/zero\"><link rel=stylesheet "
-        "href=\"pipe.png\"></head><body><img src=\"/dev/zero\"><img src=\"pipe.png\">"
-        "<img src=\"file:///dev/zero\"><img src=\"pic.png\"><p>shown</p></body></html>");
-    m_panel->ViewFile(page); // a FIFO would block here for good, /dev/zero fill the memory
+    const QString words = file(QStringLiteral("words.png"), "words, and no picture");
+    FileAccesses files;
+    QVERIFY(files.watch(fifo));
+    QVERIFY(files.watch(words));
+    const QStringList refused { QStringLiteral("/dev/zero"), QStringLiteral("pipe.png"),
+        QStringLiteral("file:///dev/zero"), fifo, QStringLiteral("file://") + fifo, words };
+    QByteArray html = "<html><head><link rel=stylesheet href=\"/dev/zero\"><link rel=stylesheet "
+                      "href=\"pipe.png\"></head><body>";
+    for (const QString& name : refused)
+        html += "<img src=\"" + name.toUtf8() + "\">";
+    html += "<img src=\"pic.png\"><p>shown</p></body></html>";
+    const StallWatchdog hangGuard(60000); // a read of the pipe would wait for good
+    m_panel->ViewFile(file(QStringLiteral("res.htm"), html));
     QVERIFY(webShown());
     m_panel->wbViewer->grab(); // lays out and paints the pictures
     QVERIFY(m_panel->wbViewer->toPlainText().contains(QStringLiteral("shown")));
     QTextDocument* doc = m_panel->wbViewer->document();
-    for (const char* name : { "/dev/zero", "pipe.png", "file:///dev/zero" }) {
-        const QVariant r
-            = doc->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(name)));
-        QVERIFY2(r.toByteArray().isEmpty(), name);
+    for (const QString& name : refused) {
+        const QVariant r = doc->resource(QTextDocument::ImageResource, QUrl(name));
+        QVERIFY2(r.userType() == QMetaType::QImage, qPrintable(name));
+        QVERIFY2(r.value<QImage>() == PicturePlaceholder(), qPrintable(name));
     }
-    QVERIFY(!doc->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic.png")))
-                 .toByteArray()
-                 .isEmpty());
+    QCOMPARE(doc->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic.png")))
+                 .value<QImage>()
+                 .size(),
+        QSize(3, 2));
+    QCOMPARE(files.reads(fifo), 0);
+    QCOMPARE(files.opens(words), 1);
+    ::close(writer);
 }
 
 void tst_ViewFile::deepTablesBounded()
@@ -356,18 +407,24 @@ void tst_ViewFile::deepTablesBounded()
 void tst_ViewFile::linksFollowed()
 {
     QByteArray longPage = "<p><a href=\"#end\">down</a> <a href=\"other.htm#there\">other</a></p>";
-    for (int i = 0; i < 300; ++i)
+    QByteArray otherPage = "<p>other page</p>";
+    for (int i = 0; i < 300; ++i) {
         longPage += "<p>line</p>";
+        otherPage += "<p>other line</p>";
+    }
     longPage += "<p><a name=\"end\">end</a></p>";
+    otherPage += "<p><a name=\"there\">there</a></p>";
+    for (int i = 0; i < 300; ++i)
+        otherPage += "<p>below</p>";
     const QString first = file(QStringLiteral("first.htm"), longPage);
-    const QString other = file(QStringLiteral("other.htm"), "<p>other page</p>");
+    const QString other = file(QStringLiteral("other.htm"), otherPage);
     m_panel->ViewFile(first);
     WebViewer* web = m_panel->wbViewer;
     QVERIFY(webShown());
     web->grab();
     QCOMPARE(web->verticalScrollBar()->value(), 0);
     web->followLink(QUrl(QStringLiteral("#end")));
-    QVERIFY(web->verticalScrollBar()->value() > 0);
+    QVERIFY(anchorInView(web, QStringLiteral("end")));
     QCOMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(first));
 
     m_host.calls.clear();
@@ -376,13 +433,63 @@ void tst_ViewFile::linksFollowed()
     QCOMPARE(m_host.callsStarting(QStringLiteral("open ")),
         QStringList { QStringLiteral("open http://127.0.0.1:9/page") });
 
+    // Another page opens at its anchor, and a link back at the first's.
     web->followLink(QUrl(QStringLiteral("other.htm#there")));
     QTRY_COMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(other));
     QVERIFY(web->toPlainText().contains(QStringLiteral("other page")));
+    QTRY_VERIFY(anchorInView(web, QStringLiteral("there")));
+    web->followLink(QUrl(QStringLiteral("first.htm#end")));
+    QTRY_COMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(first));
+    QTRY_VERIFY(anchorInView(web, QStringLiteral("end")));
+    // Also from a page short enough to need no scroll bar.
+    m_panel->ViewFile(file(QStringLiteral("short.htm"), "<a href=\"other.htm#there\">there</a>"));
+    QVERIFY(!web->verticalScrollBar()->isVisible());
+    web->followLink(QUrl(QStringLiteral("other.htm#there")));
+    QTRY_COMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(other));
+    QTRY_VERIFY(anchorInView(web, QStringLiteral("there")));
+    QTest::qWait(100); // the layout's later steps keep it there
+    QVERIFY(anchorInView(web, QStringLiteral("there")));
+    // Without an anchor a page opens at its top.
+    web->followLink(QUrl(QStringLiteral("other.htm")));
+    QTRY_COMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(other));
+    QTest::qWait(50);
+    QCOMPARE(web->verticalScrollBar()->value(), 0);
     // A link to something that is no file changes nothing.
     web->followLink(QUrl(QStringLiteral("file:///dev/zero")));
     QTest::qWait(50);
     QCOMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(other));
+}
+
+// Pages that held the layout for good are shown within its bounds, whole or
+// cut with the line that says so, and their layout ends.
+void tst_ViewFile::pagesLaidOutWithinBounds_data()
+{
+    using namespace LayoutPages;
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("a word of 256 KiB") << longWord(256 * 1024) << false;
+    QTest::newRow("ten rows spanning 1000") << spanningRows(10, 1000) << false;
+    QTest::newRow("100 rows spanning 1000") << spanningRows(100, 1000) << false;
+    QTest::newRow("200,000 rows") << manyRows(200000) << true;
+    QTest::newRow("16 MiB of words") << words(16 * 1024 * 1024) << true;
+    QTest::newRow("480 KB of words in six tables") << wordsInTables(6, 480 * 1000) << true;
+}
+
+void tst_ViewFile::pagesLaidOutWithinBounds()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(bool, cut);
+    const StallWatchdog hangGuard(120000);
+    m_panel->ViewFile(file(QStringLiteral("bounded.htm"), page));
+    QVERIFY(webShown());
+    m_panel->wbViewer->grab();
+    QTextDocument* doc = m_panel->wbViewer->document();
+    LayOutWhole(doc);
+    const QString fault = LayoutBoundFault(doc);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    const QString text = doc->toPlainText().trimmed();
+    QVERIFY(text.startsWith(QStringLiteral("start")));
+    QVERIFY(text.endsWith(cut ? PageCutLine() : QStringLiteral("end")));
 }
 
 // Only with CORVANE_RICHTEXT_SCREENSHOT=<file.png> (for the docs).

@@ -1,0 +1,772 @@
+#include "panel/viewers/HtmlBounds.h"
+
+#include <QList>
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+// A break opportunity that shows nothing: the zero width space.
+constexpr char16_t kBreakOpportunity = 0x200B;
+
+bool isTablePart(const QString& n)
+{
+    return n == QLatin1String("tr") || n == QLatin1String("td") || n == QLatin1String("th")
+        || n == QLatin1String("thead") || n == QLatin1String("tbody") || n == QLatin1String("tfoot")
+        || n == QLatin1String("caption");
+}
+
+// Elements that Qt never gives children.
+bool mayNotHaveChildren(const QString& n)
+{
+    return n == QLatin1String("img") || n == QLatin1String("hr") || n == QLatin1String("br")
+        || n == QLatin1String("meta");
+}
+
+bool notSelfNesting(const QString& n)
+{
+    return n == QLatin1String("p") || n == QLatin1String("li");
+}
+
+// Where Qt moves an element up out of a parent it does not allow. Only rules
+// it is known to apply: moving up where Qt does not would undercount.
+bool allowedIn(const QString& n, const QString& parent)
+{
+    if (n == QLatin1String("dd") || n == QLatin1String("dt"))
+        return parent == QLatin1String("dl");
+    if (n == QLatin1String("body"))
+        return parent != QLatin1String("head");
+    if (n == QLatin1String("tr"))
+        return parent == QLatin1String("table") || parent == QLatin1String("thead")
+            || parent == QLatin1String("tbody") || parent == QLatin1String("tfoot");
+    if (n == QLatin1String("td") || n == QLatin1String("th"))
+        return parent == QLatin1String("tr");
+    if (n == QLatin1String("thead") || n == QLatin1String("tbody") || n == QLatin1String("tfoot")
+        || n == QLatin1String("caption"))
+        return parent == QLatin1String("table");
+    return true;
+}
+
+// Elements at whose start Qt always begins a new paragraph.
+bool startsParagraph(const QString& n)
+{
+    static const std::array<QLatin1String, 15> names { QLatin1String("p"), QLatin1String("div"),
+        QLatin1String("li"), QLatin1String("dt"), QLatin1String("dd"), QLatin1String("td"),
+        QLatin1String("th"), QLatin1String("h1"), QLatin1String("h2"), QLatin1String("h3"),
+        QLatin1String("h4"), QLatin1String("h5"), QLatin1String("h6"), QLatin1String("pre"),
+        QLatin1String("blockquote") };
+    return std::find(names.begin(), names.end(), n) != names.end();
+}
+
+// Elements that Qt lays out nothing of, their children included.
+bool hidesText(const QString& n)
+{
+    return n == QLatin1String("head") || n == QLatin1String("title") || n == QLatin1String("style")
+        || n == QLatin1String("script");
+}
+
+// What a head holds on a sound page: the only elements handed on inside one
+// of the elements above.
+bool keptWhenHidden(const QString& n)
+{
+    return hidesText(n) || n == QLatin1String("meta") || n == QLatin1String("link");
+}
+
+bool isBreakingSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+        || c == QLatin1Char('\r') || c == QLatin1Char('\f');
+}
+
+// A name that a closing tag can give Qt's reader as it is.
+bool isPlainName(const QString& n)
+{
+    return !n.isEmpty() && std::all_of(n.begin(), n.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    });
+}
+
+// A span as Qt's reader would take it without doubt: a short decimal number.
+bool isShortNumber(const QString& v)
+{
+    return !v.isEmpty() && v.size() <= 4 && std::all_of(v.begin(), v.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
+// The cells Qt builds for a table: its rows times the columns its cells and
+// spans reach; a row without cells still costs. A table inside another one
+// is laid out again for each pass of the outer's layout: each level doubles.
+qint64 gridCells(int rows, int columns, int depth)
+{
+    return (qint64(rows) * qMax(1, columns)) << qBound(0, depth - 1, kMaxTableNesting);
+}
+
+// An opening tag as Qt's reader reads it.
+struct OpenTag {
+    QString name;
+    bool closed = false;
+    int colSpan = 1;
+    int rowSpan = 1;
+    bool spanGiven = false;
+    bool plainSpans = true;
+    qsizetype attributesEnd = -1; // where Qt stops reading the attributes
+
+    void readSpan(const QString& key, const QString& value)
+    {
+        int* span = key == QLatin1String("colspan") ? &colSpan
+            : key == QLatin1String("rowspan")       ? &rowSpan
+                                                    : nullptr;
+        if (!span)
+            return;
+        spanGiven = true;
+        bool ok = false;
+        const int v = value.toInt(&ok);
+        if (ok)
+            *span = qMax(1, v);
+        plainSpans = plainSpans && isShortNumber(value);
+    }
+};
+
+// How large a table of the page is: its rows, and the most cells in one.
+struct TableSize {
+    int rows = 0;
+    int mostCells = 0;
+    int cellsInRow = 0;
+};
+
+// A table as Qt's importer builds its grid: each row skips the columns that
+// cells of rows above still span.
+struct Grid {
+    struct Span {
+        int row = 0;
+        int rowSpan = 0;
+        int colSpan = 0;
+    };
+    qsizetype at = 0; // its table's place in the chain
+    int depth = 1; // 1 for a table in no other
+    size_t size = 0; // its entry among the sizes the first reading found
+    int rows = 0;
+    int columns = 0;
+    int nextColumn = 0; // in the current row
+    std::vector<Span> spans; // by column: the cell that took it last
+    qint64 cells = 0; // charged to the page
+
+    int freeColumn(int row) const
+    {
+        int c = nextColumn;
+        while (c < int(spans.size()) && spans[size_t(c)].row + spans[size_t(c)].rowSpan > row)
+            c += spans[size_t(c)].colSpan;
+        return c;
+    }
+};
+
+// Reads a page once to find the size of its tables (measuring), then again to
+// bound it: both readings take the same steps up to where the second one
+// ends tables early, and no table starts after that.
+class Bounder {
+public:
+    Bounder(const QString& html, std::vector<TableSize>& sizes, bool measuring)
+        : m_in(html)
+        , m_len(html.size())
+        , m_sizes(sizes)
+        , m_measuring(measuring)
+    {
+        if (!measuring)
+            m_out.reserve(qMin(m_len, kMaxPageChars) + 1024);
+    }
+
+    QString run()
+    {
+        while (m_pos < m_len && !m_stopped) {
+            qsizetype lt = m_in.indexOf(QLatin1Char('<'), m_pos);
+            if (lt < 0)
+                lt = m_len;
+            text(lt);
+            if (m_stopped || lt == m_len)
+                break;
+            m_pos = lt + 1;
+            eatSpace();
+            if (hasPrefix(u'!')) {
+                exclamation();
+                if (!fits(lt, false))
+                    break;
+                breakLongParagraph();
+                put(source(lt));
+                m_paragraph += m_pos - lt;
+            } else if (hasPrefix(u'/')) {
+                ++m_pos;
+                const QString name = word().toLower().trimmed();
+                skipToTagEnd();
+                if (!fits(lt, true))
+                    break;
+                breakLongParagraph();
+                closeTag(name, lt);
+            } else {
+                const OpenTag tag = readOpenTag();
+                if (!fits(lt, true))
+                    break;
+                breakLongParagraph();
+                openTag(tag, lt);
+            }
+        }
+        if (m_stopped && !m_measuring)
+            cut();
+        return m_out;
+    }
+
+private:
+    // ---- reading, as Qt's reader reads
+
+    bool hasPrefix(char16_t c, int offset = 0) const
+    {
+        return m_pos + offset < m_len && m_in.at(m_pos + offset) == QChar(c);
+    }
+
+    void eatSpace()
+    {
+        while (m_pos < m_len && m_in.at(m_pos).isSpace()
+            && m_in.at(m_pos) != QChar::ParagraphSeparator)
+            ++m_pos;
+    }
+
+    void exclamation()
+    {
+        ++m_pos;
+        if (hasPrefix(u'-') && hasPrefix(u'-', 1)) {
+            const qsizetype end = m_in.indexOf(QLatin1String("-->"), m_pos + 2);
+            m_pos = end >= 0 ? end + 3 : m_len;
+            return;
+        }
+        skipToTagEnd();
+    }
+
+    void skipToTagEnd()
+    {
+        while (m_pos < m_len && m_in.at(m_pos++) != QLatin1Char('>')) { }
+    }
+
+    // The end of a character reference that starts at "&" at, or at + 1
+    // when none does.
+    qsizetype referenceEnd(qsizetype at, qsizetype end) const
+    {
+        for (qsizetype p = at + 1; p < end && p - at <= 9; ++p) {
+            const QChar c = m_in.at(p);
+            if (c.isSpace())
+                break;
+            if (c == QLatin1Char(';'))
+                return p > at + 1 ? p + 1 : at + 1;
+        }
+        return at + 1;
+    }
+
+    // A character reference after "&": a numeric one gives its character, a
+    // named one something that is no letter of a tag name.
+    QString entity()
+    {
+        const qsizetype start = m_pos;
+        const qsizetype end = referenceEnd(start - 1, m_len);
+        if (end == start)
+            return QStringLiteral("&");
+        m_pos = end;
+        QStringView e = QStringView(m_in).sliced(start, end - 1 - start);
+        if (e.size() > 1 && e.at(0) == QLatin1Char('#')) {
+            e = e.sliced(1);
+            int base = 10;
+            if (e.at(0).toLower() == QLatin1Char('x')) {
+                e = e.sliced(1);
+                base = 16;
+            }
+            bool ok = false;
+            const uint code = e.toUInt(&ok, base);
+            if (ok && code < 0x80)
+                return QString(QChar(char16_t(code)));
+        }
+        return QStringLiteral("\x01"); // matches no tag
+    }
+
+    QString word()
+    {
+        QString w;
+        if (hasPrefix(u'"')) {
+            ++m_pos;
+            while (m_pos < m_len) {
+                const QChar c = m_in.at(m_pos++);
+                if (c == QLatin1Char('"'))
+                    break;
+                w += c == QLatin1Char('&') ? entity() : QString(c);
+            }
+        } else if (hasPrefix(u'\'')) {
+            ++m_pos;
+            while (m_pos < m_len) {
+                const QChar c = m_in.at(m_pos++);
+                if (c == QLatin1Char('\'') && m_in.at(m_pos - 2) != QLatin1Char('\\'))
+                    break;
+                w += c;
+            }
+        } else {
+            while (m_pos < m_len) {
+                const QChar c = m_in.at(m_pos++);
+                if (c == QLatin1Char('>') || (c == QLatin1Char('/') && hasPrefix(u'>'))
+                    || c == QLatin1Char('<') || c == QLatin1Char('=') || c.isSpace()) {
+                    --m_pos;
+                    break;
+                }
+                w += c == QLatin1Char('&') ? entity() : QString(c);
+            }
+        }
+        return w;
+    }
+
+    // The attributes; a cell's spans are kept.
+    void attributes(OpenTag* cell)
+    {
+        while (m_pos < m_len) {
+            eatSpace();
+            if (cell)
+                cell->attributesEnd = m_pos;
+            if (hasPrefix(u'>') || hasPrefix(u'/'))
+                return;
+            const QString key = word().toLower();
+            if (key.isEmpty())
+                return;
+            eatSpace();
+            QString value = QStringLiteral("1");
+            if (hasPrefix(u'=')) {
+                ++m_pos;
+                eatSpace();
+                value = word();
+            }
+            if (cell && !value.isEmpty())
+                cell->readSpan(key, value);
+        }
+        if (cell)
+            cell->attributesEnd = m_len;
+    }
+
+    OpenTag readOpenTag()
+    {
+        OpenTag tag;
+        tag.name = word().toLower();
+        const bool cell = tag.name == QLatin1String("td") || tag.name == QLatin1String("th");
+        if (m_pos < m_len && m_in.at(m_pos).isSpace())
+            attributes(cell ? &tag : nullptr);
+        while (m_pos < m_len && m_in.at(m_pos) != QLatin1Char('>')) {
+            if (m_in.at(m_pos) == QLatin1Char('/'))
+                tag.closed = true;
+            ++m_pos;
+        }
+        if (m_pos < m_len)
+            ++m_pos;
+        return tag;
+    }
+
+    // ---- what is handed on
+
+    QStringView source(qsizetype from) const
+    {
+        return QStringView(m_in).sliced(from, m_pos - from);
+    }
+
+    void put(QStringView s)
+    {
+        if (!m_measuring)
+            m_out += s;
+    }
+
+    // Whether the page goes on up to the token just read from from, a tag or
+    // not: the reading ends at the bounds, the characters counted as the page
+    // has them and the tags as they are handed on, each weighed by the
+    // depth of the tables it stands in.
+    bool fits(qsizetype from, bool tag)
+    {
+        m_weight = weight();
+        const qint64 read = m_read + (m_pos - from) * m_weight;
+        if (read > kMaxPageChars || (tag && m_tags + m_weight > kMaxPageTags))
+            m_stopped = true;
+        else
+            m_read = read;
+        return !m_stopped;
+    }
+
+    // The page's text up to end: words and paragraphs get their breaks.
+    void text(qsizetype end)
+    {
+        const bool hidden = hiddenText();
+        const qint64 weight = this->weight();
+        qsizetype copied = m_pos;
+        for (qsizetype i = m_pos; i < end;) {
+            const QChar c = m_in.at(i);
+            qsizetype next = i + 1;
+            if (c == QLatin1Char('&'))
+                next = referenceEnd(i, end);
+            else if (c.isHighSurrogate() && next < end && m_in.at(next).isLowSurrogate())
+                ++next;
+            if (m_read + (next - i) * weight > kMaxPageChars) {
+                end = i;
+                m_stopped = true;
+                break;
+            }
+            m_read += (next - i) * weight;
+            if (!hidden) {
+                const bool space = isBreakingSpace(c);
+                if (m_paragraph >= kMaxParagraphChars && canBreakParagraph()) {
+                    if (m_tags + weight > kMaxPageTags) {
+                        end = i;
+                        m_stopped = true;
+                        break;
+                    }
+                    put(QStringView(m_in).sliced(copied, i - copied));
+                    copied = i;
+                    breakParagraph();
+                } else if (!space && m_word >= kMaxWordLength) {
+                    put(QStringView(m_in).sliced(copied, i - copied));
+                    copied = i;
+                    put(QStringView(&kBreakOpportunity, 1));
+                    m_word = 0;
+                }
+                m_word = space ? 0 : m_word + 1;
+                m_paragraph += next - i;
+            }
+            i = next;
+        }
+        put(QStringView(m_in).sliced(copied, end - copied));
+        m_pos = end;
+    }
+
+    // Where the first element open stands that Qt lays out nothing of, or -1.
+    qsizetype hiddenFrom() const
+    {
+        const auto it = std::find_if(m_chain.begin(), m_chain.end(), hidesText);
+        return it == m_chain.end() ? -1 : qsizetype(it - m_chain.begin());
+    }
+
+    bool hiddenText() const { return hiddenFrom() >= 0; }
+
+    // A paragraph can break unless its element nests as deep as any may and
+    // is one that cannot simply end (a table's, or one Qt would not find).
+    bool canBreakParagraph() const
+    {
+        if (m_chain.size() < kMaxElementNesting)
+            return true;
+        const QString& innermost = m_chain.last();
+        return isPlainName(innermost) && innermost != QLatin1String("table")
+            && !isTablePart(innermost);
+    }
+
+    // A paragraph break as the page's own "<p>" would make it.
+    void breakParagraph()
+    {
+        if (m_chain.size() >= kMaxElementNesting) {
+            put(QString(QLatin1String("</") + m_chain.last() + QLatin1Char('>')));
+            truncate(m_chain.size() - 1);
+        }
+        if (!m_chain.isEmpty() && m_chain.last() == QLatin1String("p"))
+            truncate(m_chain.size() - 1);
+        push(QStringLiteral("p"));
+        put(u"<p>");
+        m_tags += weight();
+        m_paragraph = 0;
+        m_word = 0;
+    }
+
+    void breakLongParagraph()
+    {
+        if (m_paragraph >= kMaxParagraphChars && !hiddenText() && canBreakParagraph()) {
+            breakParagraph();
+        }
+    }
+
+    // The tag read from at, as the page has it; one that begins a paragraph
+    // or a line also ends the word before it.
+    void keep(qsizetype at, const QString& name)
+    {
+        put(source(at));
+        m_tags += m_weight;
+        const bool paragraph = startsParagraph(name);
+        m_paragraph = paragraph ? 0 : m_paragraph + (m_pos - at);
+        if (paragraph || name == QLatin1String("br"))
+            m_word = 0;
+    }
+
+    // The tag read from at, replaced (or left out when replacement is empty).
+    void replace(qsizetype at, QStringView replacement)
+    {
+        put(replacement);
+        if (!replacement.isEmpty())
+            m_word = 0;
+        if (replacement.startsWith(QLatin1Char('<')))
+            m_tags += m_weight;
+        m_paragraph += m_pos - at;
+    }
+
+    // The page is cut: every element open ends, so that the line saying so
+    // stands on its own.
+    void cut()
+    {
+        for (qsizetype i = m_chain.size() - 1; i >= 0; --i) {
+            if (isPlainName(m_chain.at(i)) && !m_dropped.at(i))
+                m_out += QLatin1String("</") + m_chain.at(i) + QLatin1Char('>');
+        }
+        m_out += QLatin1String("<p>") + PageCutLine().toHtmlEscaped() + QLatin1String("</p>");
+    }
+
+    // ---- the chain of open elements, as Qt's reader nests them
+
+    // Every table in the chain has its grid.
+    int tableDepth() const { return int(m_grids.size()); }
+
+    // What the layout pays for a character or a tag at this depth: a table
+    // lays its cells out more than once, so each level doubles it.
+    qint64 weight() const { return qint64(1) << qMin(tableDepth(), kMaxTableNesting + 1); }
+
+    bool chainHas(const QString& name) const { return m_chain.contains(name); }
+
+    // An element that was left out still takes its place, so that the tags
+    // that close it are left out too.
+    void push(const QString& name, bool dropped = false)
+    {
+        m_chain.append(name);
+        m_dropped.append(dropped);
+        if (dropped || name != QLatin1String("table"))
+            return;
+        Grid grid;
+        grid.at = m_chain.size() - 1;
+        grid.depth = int(m_grids.size()) + 1;
+        grid.size = m_created++;
+        if (m_measuring)
+            m_sizes.emplace_back();
+        m_grids.push_back(std::move(grid));
+    }
+
+    void truncate(qsizetype n)
+    {
+        m_chain.resize(n);
+        m_dropped.resize(n);
+        while (!m_grids.empty() && m_grids.back().at >= n)
+            m_grids.pop_back();
+    }
+
+    // ---- the tables' grids
+
+    TableSize* sizeOf(size_t index) { return index < m_sizes.size() ? &m_sizes[index] : nullptr; }
+
+    void charge(Grid& grid)
+    {
+        const qint64 cells = gridCells(grid.rows, grid.columns, grid.depth);
+        m_cells += cells - grid.cells;
+        grid.cells = cells;
+    }
+
+    void startRow(Grid& grid)
+    {
+        ++grid.rows;
+        grid.nextColumn = 0;
+        if (m_measuring) {
+            TableSize& size = m_sizes[grid.size];
+            ++size.rows;
+            size.cellsInRow = 0;
+            return;
+        }
+        charge(grid);
+    }
+
+    void placeCell(Grid& grid, int colSpan, int rowSpan)
+    {
+        if (m_measuring) {
+            TableSize& size = m_sizes[grid.size];
+            size.mostCells = qMax(size.mostCells, ++size.cellsInRow);
+            return;
+        }
+        const int row = grid.rows - 1;
+        const int start = grid.freeColumn(row);
+        grid.nextColumn = start + colSpan;
+        grid.columns = qMax(grid.columns, grid.nextColumn);
+        grid.spans.resize(size_t(grid.columns));
+        for (int c = start; c < grid.nextColumn; ++c)
+            grid.spans[size_t(c)] = { row, rowSpan, colSpan };
+        charge(grid);
+    }
+
+    // Ends every table open, and shows the page's tables from here on as text.
+    void endTables()
+    {
+        for (size_t i = 0; i < m_grids.size(); ++i)
+            put(u"</table>");
+        if (!m_grids.empty())
+            truncate(m_grids.front().at);
+        m_exhausted = true;
+        std::fill(m_tables.begin(), m_tables.end(), true);
+    }
+
+    void openTag(const OpenTag& tag, qsizetype lt)
+    {
+        const QString& name = tag.name;
+        const bool row = name == QLatin1String("tr");
+        const bool cell = name == QLatin1String("td") || name == QLatin1String("th");
+        const QStringView asText = cell ? u" " : u"<br>";
+
+        // Where Qt puts the element: a cell or row without its table gets one.
+        QList<QString> implicit;
+        if (name == QLatin1String("td") && !chainHas(QStringLiteral("tr")))
+            implicit = { QStringLiteral("table"), QStringLiteral("tr") };
+        else if (row && !chainHas(QStringLiteral("table")))
+            implicit = { QStringLiteral("table") };
+        const qsizetype depth = m_chain.size() + implicit.size();
+        const auto element = [&](qsizetype i) -> const QString& {
+            return i < m_chain.size() ? m_chain.at(i) : implicit.at(i - m_chain.size());
+        };
+        qsizetype parent = depth; // the new element's parent is [parent - 1]
+        if (parent > 0 && notSelfNesting(name) && element(parent - 1) == name)
+            --parent;
+        while (parent > 0
+            && (!allowedIn(name, element(parent - 1)) || mayNotHaveChildren(element(parent - 1))))
+            --parent;
+
+        // Qt lays out nothing of what a head, title, style or script holds,
+        // yet a table, row, cell or list in there ends or moves on the ones
+        // around it when it closes: what a head does not hold is left out.
+        const qsizetype hidden = hiddenFrom();
+        if (hidden >= 0 && parent > hidden && !keptWhenHidden(name)) {
+            truncate(qMin(parent, m_chain.size()));
+            if (!tag.closed && !mayNotHaveChildren(name) && !name.isEmpty())
+                push(name, true);
+            return replace(lt, QStringView());
+        }
+
+        if (name == QLatin1String("table")) {
+            const bool flat = m_exhausted || (!m_tables.empty() && m_tables.back())
+                || tableDepth() >= kMaxTableNesting;
+            if (!tag.closed)
+                m_tables.push_back(flat);
+            if (flat)
+                return replace(lt, u"<br>");
+        } else if (isTablePart(name) && !m_tables.empty() && m_tables.back()) {
+            return replace(lt, cell || row ? asText : QStringView());
+        }
+        if (!implicit.isEmpty() && (m_exhausted || tableDepth() >= kMaxTableNesting))
+            return replace(lt, asText);
+        if (depth >= kMaxElementNesting)
+            return replace(lt, QStringView());
+
+        // Its place in a table: the table it starts, or the innermost one left
+        // open above it.
+        const bool newGrid = !implicit.isEmpty();
+        Grid* grid = nullptr;
+        for (auto it = m_grids.rbegin(); !newGrid && it != m_grids.rend(); ++it) {
+            if (it->at < parent) {
+                grid = &*it;
+                break;
+            }
+        }
+        const bool inRow = cell && parent > 0 && element(parent - 1) == QLatin1String("tr");
+        const bool startsRow = row || (cell && newGrid);
+        int colSpan = 1;
+        int rowSpan = 1;
+        bool rewrite = false;
+        if (inRow && (newGrid || grid)) {
+            const int rowIndex = newGrid ? 0 : grid->rows - 1;
+            const TableSize* size = sizeOf(newGrid ? m_created : grid->size);
+            const int mostColumns = size ? qBound(1, size->mostCells, kMaxSpan) : kMaxSpan;
+            const int rowsLeft = size ? qBound(1, size->rows - rowIndex, kMaxSpan) : kMaxSpan;
+            colSpan = qMin(tag.colSpan, mostColumns);
+            rowSpan = qMin(tag.rowSpan, rowsLeft);
+            rewrite = tag.spanGiven
+                && (!tag.plainSpans || colSpan != tag.colSpan || rowSpan != tag.rowSpan);
+        }
+        if (!m_measuring && (startsRow || inRow) && (newGrid || grid)) {
+            const qint64 before = grid ? grid->cells : 0;
+            const int rows = (grid ? grid->rows : 0) + (startsRow ? 1 : 0);
+            int columns = grid ? grid->columns : 0;
+            if (inRow)
+                columns = qMax(columns, (grid ? grid->freeColumn(rows - 1) : 0) + colSpan);
+            const int depth = grid ? grid->depth : int(m_grids.size()) + 1;
+            if (m_cells - before + gridCells(rows, columns, depth) > kMaxTableCells) {
+                endTables();
+                return replace(lt, asText);
+            }
+        }
+
+        for (const QString& e : implicit) {
+            push(e);
+            if (e == QLatin1String("tr"))
+                startRow(m_grids.back());
+        }
+        truncate(parent);
+        if (row && !m_grids.empty())
+            startRow(m_grids.back());
+        if (inRow && !m_grids.empty())
+            placeCell(m_grids.back(), colSpan, rowSpan);
+        // Qt never nests under an element without a name ("<=" in text).
+        if (!tag.closed && !mayNotHaveChildren(name) && !name.isEmpty())
+            push(name);
+
+        if (!rewrite)
+            return keep(lt, name);
+        // The last span given is the one Qt takes.
+        put(QStringView(m_in).sliced(lt, tag.attributesEnd - lt));
+        put(QStringLiteral(" colspan=%1 rowspan=%2 ").arg(colSpan).arg(rowSpan));
+        put(QStringView(m_in).sliced(tag.attributesEnd, m_pos - tag.attributesEnd));
+        m_tags += m_weight;
+        m_paragraph = 0;
+        m_word = 0;
+    }
+
+    void closeTag(const QString& name, qsizetype lt)
+    {
+        const qsizetype at = m_chain.lastIndexOf(name);
+        if (at >= 0 && m_dropped.at(at)) {
+            truncate(at);
+            return replace(lt, QStringView());
+        }
+        if (name == QLatin1String("table")) {
+            const bool flat = !m_tables.empty() && m_tables.back();
+            if (!m_tables.empty())
+                m_tables.pop_back();
+            if (flat)
+                return replace(lt, u"<br>");
+        } else if (isTablePart(name) && !m_tables.empty() && m_tables.back()) {
+            return replace(lt, QStringView());
+        }
+        if (at < 0)
+            return replace(lt, QStringView()); // Qt passes over it too
+        truncate(at);
+        keep(lt, QString());
+    }
+
+    const QString& m_in;
+    const qsizetype m_len;
+    std::vector<TableSize>& m_sizes;
+    const bool m_measuring;
+    qsizetype m_pos = 0;
+    QString m_out;
+    QList<QString> m_chain;
+    QList<bool> m_dropped; // by element of the chain: left out
+    std::vector<bool> m_tables; // the page's own tables: true where flattened
+    std::vector<Grid> m_grids; // the tables in the chain, outermost first
+    size_t m_created = 0; // tables begun so far
+    qint64 m_cells = 0; // grid cells of every table so far
+    bool m_exhausted = false; // tables are shown as text from here on
+    qint64 m_read = 0; // characters read, weighed
+    qint64 m_tags = 0; // tags handed on, weighed
+    qint64 m_weight = 1; // of the token being handed on
+    int m_word = 0; // characters since the last break opportunity
+    qsizetype m_paragraph = 0; // characters since the last paragraph began
+    bool m_stopped = false;
+};
+
+} // namespace
+
+QString PageCutLine()
+{
+    return QStringLiteral("(The page is cut here: the rest is more than can be shown.)");
+}
+
+QString BoundHtml(const QString& html)
+{
+    std::vector<TableSize> sizes;
+    Bounder(html, sizes, true).run();
+    return Bounder(html, sizes, false).run();
+}

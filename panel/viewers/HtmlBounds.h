@@ -1,0 +1,44 @@
+#pragma once
+// Qt's HTML reader and layout take time that a page of a few hundred bytes can
+// make endless: the reader's time grows with the square of the nesting and
+// with every element, the layout's doubles with every level of nested tables,
+// grows with the square of a word's length and with the length of a
+// paragraph, and a table is built and laid out cell by cell of the grid that
+// its rows and spans make. Pages from files and from the network pass through
+// BoundHtml first, which bounds what reaches Qt:
+// - tables deeper than kMaxTableNesting are flattened (a cell becomes a
+//   blank, a row a line break), and elements deeper than kMaxElementNesting
+//   lose their tags, their text stays;
+// - a word longer than kMaxWordLength gets a break opportunity (U+200B), and
+//   a paragraph longer than kMaxParagraphChars a paragraph break;
+// - a cell spans no more rows than its table has left and no more columns
+//   than the most cells a row of its table holds, kMaxSpan at most;
+// - the tables of a page lay out kMaxTableCells cells of their grids in all,
+//   a row counting as one cell at least; where that is reached the open
+//   tables end and the rest of the page's tables are shown as text;
+// - a page is read up to kMaxPageChars characters, and until it has handed
+//   on kMaxPageTags tags; the rest is cut, and PageCutLine() says so;
+// - in a head, title, style or script, which Qt lays out nothing of, only
+//   the tags a head holds are handed on: a table in there would upset the
+//   tables around it.
+// A table's layout lays its cells out more than once, so what stands inside
+// tables weighs double for each level (its cells, characters and tags).
+// The tags are read as Qt's reader reads them (blanks after "<", quoted
+// words, character references, comments), and its rules for where an element
+// goes are followed, so that what is left is no larger for it either.
+
+#include <QString>
+
+inline constexpr int kMaxTableNesting = 6;
+inline constexpr int kMaxElementNesting = 64;
+inline constexpr int kMaxWordLength = 256;
+inline constexpr int kMaxParagraphChars = 32 * 1024;
+inline constexpr int kMaxSpan = 64;
+inline constexpr qint64 kMaxTableCells = 3000;
+inline constexpr qsizetype kMaxPageChars = 1024 * 1024;
+inline constexpr int kMaxPageTags = 40000;
+
+// The line at the end of a page that was cut.
+QString PageCutLine();
+
+QString BoundHtml(const QString& html);
