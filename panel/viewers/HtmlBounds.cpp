@@ -59,6 +59,15 @@ bool startsParagraph(const QString& n)
     return std::find(names.begin(), names.end(), n) != names.end();
 }
 
+// Elements where Qt's search for a paragraph to close stops. Only ones it is
+// known to stop at: stopping where Qt goes on would miss an escape.
+bool stopsParagraphSearch(const QString& n)
+{
+    return startsParagraph(n) || n == QLatin1String("ul") || n == QLatin1String("ol")
+        || n == QLatin1String("dl") || n == QLatin1String("center")
+        || n == QLatin1String("caption") || n == QLatin1String("body") || n == QLatin1String("qt");
+}
+
 // Elements that Qt lays out nothing of, their children included.
 bool hidesText(const QString& n)
 {
@@ -113,6 +122,7 @@ struct OpenTag {
     bool spanGiven = false;
     bool plainSpans = true;
     qsizetype attributesEnd = -1; // where Qt stops reading the attributes
+    bool valueMissing = false; // the last attribute ends in "=": Qt takes the next word
 
     void readSpan(const QString& key, const QString& value)
     {
@@ -153,6 +163,7 @@ struct Grid {
     int nextColumn = 0; // in the current row
     std::vector<Span> spans; // by column: the cell that took it last
     qint64 cells = 0; // charged to the page
+    int ghosts = 0; // tables ended in it outside its cells, which Qt keeps open
 
     int freeColumn(int row) const
     {
@@ -334,11 +345,16 @@ private:
                 return;
             eatSpace();
             QString value = QStringLiteral("1");
+            bool valueMissing = false;
             if (hasPrefix(u'=')) {
                 ++m_pos;
                 eatSpace();
+                const qsizetype at = m_pos;
                 value = word();
+                valueMissing = m_pos == at;
             }
+            if (cell)
+                cell->valueMissing = valueMissing;
             if (cell && !value.isEmpty())
                 cell->readSpan(key, value);
         }
@@ -515,8 +531,17 @@ private:
 
     // ---- the chain of open elements, as Qt's reader nests them
 
-    // Every table in the chain has its grid.
-    int tableDepth() const { return int(m_grids.size()); }
+    // Every table in the chain has its grid. A table that stood in another
+    // one outside its cells is never ended by Qt's importer while the outer
+    // one lasts: what follows in the outer table, later tables too, goes into
+    // its last cell.
+    int tableDepth() const
+    {
+        int depth = int(m_grids.size());
+        for (const Grid& g : m_grids)
+            depth += g.ghosts;
+        return depth;
+    }
 
     // What the layout pays for a character or a tag at this depth: a table
     // lays its cells out more than once, so each level doubles it.
@@ -534,7 +559,7 @@ private:
             return;
         Grid grid;
         grid.at = m_chain.size() - 1;
-        grid.depth = int(m_grids.size()) + 1;
+        grid.depth = tableDepth() + 1;
         grid.size = m_created++;
         if (m_measuring)
             m_sizes.emplace_back();
@@ -543,10 +568,25 @@ private:
 
     void truncate(qsizetype n)
     {
+        while (!m_grids.empty() && m_grids.back().at >= n) {
+            const Grid closed = m_grids.back();
+            m_grids.pop_back();
+            if (!m_grids.empty() && !inCell(m_grids.back().at, closed.at))
+                m_grids.back().ghosts += 1 + closed.ghosts;
+        }
         m_chain.resize(n);
         m_dropped.resize(n);
-        while (!m_grids.empty() && m_grids.back().at >= n)
-            m_grids.pop_back();
+    }
+
+    // Whether a cell stands in the chain between two of its elements.
+    bool inCell(qsizetype outer, qsizetype inner) const
+    {
+        for (qsizetype i = outer + 1; i < inner; ++i) {
+            const QString& e = m_chain.at(i);
+            if (!m_dropped.at(i) && (e == QLatin1String("td") || e == QLatin1String("th")))
+                return true;
+        }
+        return false;
     }
 
     // ---- the tables' grids
@@ -636,6 +676,21 @@ private:
             return replace(lt, QStringView());
         }
 
+        // A paragraph closes the one it stands in, past inline elements, rows
+        // and tables.
+        if (name == QLatin1String("p")) {
+            for (qsizetype i = m_chain.size() - 1; i >= 0; --i) {
+                if (m_dropped.at(i))
+                    continue;
+                if (m_chain.at(i) == QLatin1String("p")) {
+                    parent = i;
+                    break;
+                }
+                if (stopsParagraphSearch(m_chain.at(i)))
+                    break;
+            }
+        }
+
         if (name == QLatin1String("table")) {
             const bool flat = m_exhausted || (!m_tables.empty() && m_tables.back())
                 || tableDepth() >= kMaxTableNesting;
@@ -682,7 +737,7 @@ private:
             int columns = grid ? grid->columns : 0;
             if (inRow)
                 columns = qMax(columns, (grid ? grid->freeColumn(rows - 1) : 0) + colSpan);
-            const int depth = grid ? grid->depth : int(m_grids.size()) + 1;
+            const int depth = grid ? grid->depth : tableDepth() + 1;
             if (m_cells - before + gridCells(rows, columns, depth) > kMaxTableCells) {
                 endTables();
                 return replace(lt, asText);
@@ -707,7 +762,10 @@ private:
             return keep(lt, name);
         // The last span given is the one Qt takes.
         put(QStringView(m_in).sliced(lt, tag.attributesEnd - lt));
-        put(QStringLiteral(" colspan=%1 rowspan=%2 ").arg(colSpan).arg(rowSpan));
+        put(QStringLiteral("%1 colspan=%2 rowspan=%3 ")
+                .arg(tag.valueMissing ? QStringLiteral("\"\"") : QString())
+                .arg(colSpan)
+                .arg(rowSpan));
         put(QStringView(m_in).sliced(tag.attributesEnd, m_pos - tag.attributesEnd));
         m_tags += m_weight;
         m_paragraph = 0;

@@ -71,6 +71,12 @@ void tst_HtmlBounds::tablesBounded_data()
         << repeated(QStringLiteral("<table><tr><td><body>"), n) + "core";
     QTest::newRow("cells put above a list")
         << repeated(QStringLiteral("<table><tr><td><dl><div><dt></div>"), n) + "core";
+    // Qt's importer never ends a table that stood in another outside its
+    // cells: what follows, later tables too, goes into its last cell.
+    QTest::newRow("tables ended outside the cells")
+        << repeated(QStringLiteral("<td>a</tr><td>b</table>"), n) + "core";
+    QTest::newRow("paragraphs that close one outside their table")
+        << "<td></tr><p>" + repeated(QStringLiteral("<td/><p>"), n) + "core";
 }
 
 void tst_HtmlBounds::tablesBounded()
@@ -160,6 +166,11 @@ void tst_HtmlBounds::layoutBounded_data()
     QTest::newRow("cells that make their own tables")
         << "start" + bytes("<td colspan=500 rowspan=500>c</tr>", 500) + "end" << QStringLiteral("c")
         << true;
+    // An attribute ending in "=" takes the next word as its value in Qt.
+    QTest::newRow("spans after an attribute without a value") << "start<table>"
+            + bytes("<tr><td colspan=1000 rowspan=1000 r=>a</td></tr>", 100) + "</table>end"
+                                                                     << QStringLiteral("a")
+                                                                     << false;
     // Qt hides a table in a title, yet closing it moves on the tables around.
     QTest::newRow("cells after a table in a title")
         << "start<table><tr><td><table><tr><title>t<table></tr><tr>" + bytes("<td>a", 600)
