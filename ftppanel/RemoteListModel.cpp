@@ -243,30 +243,33 @@ void RemoteListModel::forget(Stored* s) const
     m_more.erase(other);
 }
 
-int RemoteListModel::rowOfKind(const QString& name, bool folder) const
+template <typename Visit> void RemoteListModel::forEachNamed(const QString& name, Visit visit) const
 {
     ensureIndex();
     const FoldedName key = folded(name);
+    const auto first = m_first.constFind(key);
+    if (first == m_first.cend())
+        return;
+    visit(*first);
+    const auto more = m_more.equal_range(key);
+    for (auto it = more.first; it != more.second; ++it)
+        visit(*it);
+}
+
+int RemoteListModel::rowOfKind(const QString& name, bool folder) const
+{
     const Stored* found = nullptr;
     const auto consider = [&](const Stored* s) {
         // Of two rows of one name and kind, the one higher in the list.
         if ((s->row.kind != Kind::File) == folder && (!found || s->position < found->position))
             found = s;
     };
-    const auto first = m_first.constFind(key);
-    if (first == m_first.cend())
-        return -1;
-    consider(*first);
-    const auto more = m_more.equal_range(key);
-    for (auto it = more.first; it != more.second; ++it)
-        consider(*it);
+    forEachNamed(name, consider);
     return found ? found->position : -1;
 }
 
 int RemoteListModel::rowNamed(const QString& name, int from) const
 {
-    ensureIndex();
-    const FoldedName key = folded(name);
     const Stored* exact = nullptr;
     const Stored* blind = nullptr;
     const auto consider = [&](const Stored* s) {
@@ -277,13 +280,7 @@ int RemoteListModel::rowNamed(const QString& name, int from) const
         if (s->row.text == name && (!exact || s->position < exact->position))
             exact = s;
     };
-    const auto first = m_first.constFind(key);
-    if (first == m_first.cend())
-        return -1;
-    consider(*first);
-    const auto more = m_more.equal_range(key);
-    for (auto it = more.first; it != more.second; ++it)
-        consider(*it);
+    forEachNamed(name, consider);
     const Stored* found = exact ? exact : blind;
     return found ? found->position : -1;
 }

@@ -121,6 +121,8 @@ private:
 
     void renumberFrom(int r);
     void ensureIndex() const;
+    // Calls visit with every row whose text is name, ignoring case.
+    template <typename Visit> void forEachNamed(const QString& name, Visit visit) const;
     void note(Stored* s) const;
     void forget(Stored* s) const;
 

@@ -149,18 +149,6 @@ struct Figures {
     bool timedOut = false;
 };
 
-qint64 PeakOf(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
-    }
-    return -1;
-}
-
 Figures Measure(const QString& how, const QString& path, int limitSeconds)
 {
     QProcess child;
@@ -175,7 +163,7 @@ Figures Measure(const QString& how, const QString& path, int limitSeconds)
     while (!child.waitForFinished(200)) {
         if (child.state() == QProcess::NotRunning)
             break;
-        const qint64 peak = PeakOf(child.processId());
+        const qint64 peak = PeakResidentMB(QString::number(child.processId()));
         f.peakMB = qMax(f.peakMB, peak);
         if (clock.elapsed() > qint64(limitSeconds) * 1000) {
             f.timedOut = true;

@@ -64,8 +64,8 @@ bool startsParagraph(const QString& n)
 bool stopsParagraphSearch(const QString& n)
 {
     return startsParagraph(n) || n == QLatin1String("ul") || n == QLatin1String("ol")
-        || n == QLatin1String("dl") || n == QLatin1String("center")
-        || n == QLatin1String("caption") || n == QLatin1String("body") || n == QLatin1String("qt");
+        || n == QLatin1String("dl") || n == QLatin1String("center") || n == QLatin1String("caption")
+        || n == QLatin1String("body") || n == QLatin1String("qt");
 }
 
 // Elements that Qt lays out nothing of, their children included.

@@ -68,6 +68,20 @@ bool OpenFileForWriting(QFile& file, const QString& path, bool create, QString* 
     return openNative(file, path, O_RDWR | (create ? O_CREAT : 0), QIODevice::ReadWrite, error);
 }
 
+int WriteAllAt(int fd, const QByteArray& bytes, qint64 offset)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(
+            fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
+    }
+    return 0;
+}
+
 int RemoveFile(const QString& path)
 {
     const QByteArray native = EncodeFileName(path);

@@ -26,6 +26,8 @@ bool OpenFileForReading(QFile& file, const QString& path, QString* error = nullp
 // Opens file read-write on the path's bytes, never truncating it; with create
 // a missing file is made (mode 0666 less the umask).
 bool OpenFileForWriting(QFile& file, const QString& path, bool create, QString* error = nullptr);
+// Writes all of bytes at offset of an open descriptor; errno on failure, else 0.
+int WriteAllAt(int fd, const QByteArray& bytes, qint64 offset);
 // Removes a file (never a folder) by the path's bytes; errno on failure, else 0.
 int RemoveFile(const QString& path);
 // Makes the folder and every missing folder above it; false when it is not

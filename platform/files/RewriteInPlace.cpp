@@ -1,5 +1,7 @@
 #include "platform/files/RewriteInPlace.h"
 
+#include "platform/files/NativeFile.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -36,21 +38,6 @@ bool sameVersion(const FileIdentity& a, const FileIdentity& b)
 {
     return a.known && b.known && a.device == b.device && a.inode == b.inode && a.size == b.size
         && a.mtimeNs == b.mtimeNs;
-}
-
-// All of bytes at offset, or the error number.
-int writeAllAt(int fd, const QByteArray& bytes, off_t offset)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::pwrite(
-            fd, bytes.constData() + done, size_t(bytes.size() - done), offset + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        done += n;
-    }
-    return 0;
 }
 
 // A file over the size limit raises SIGXFSZ, which ends the program unless
@@ -179,7 +166,7 @@ int writeBackup(int folderFd, const QByteArray& folderPath, const QByteArray& na
             continue;
         if (fd < 0)
             return errno;
-        int err = writeAllAt(fd, bytes, 0);
+        int err = WriteAllAt(fd, bytes, 0);
         if (!err && ::fsync(fd) != 0)
             err = errno;
         if (::close(fd) != 0 && !err)
@@ -325,7 +312,7 @@ RewriteOutcome RewriteFileInPlace(const QString& path, const QByteArray& bytes,
         if (err && err != EOPNOTSUPP && err != EINVAL)
             return fail(errnoText(err) + QStringLiteral("; the file was not changed."));
     }
-    int err = writeAllAt(fd, bytes, 0);
+    int err = WriteAllAt(fd, bytes, 0);
     if (!err && ::ftruncate(fd, off_t(bytes.size())) != 0)
         err = errno;
     if (!err && ::fsync(fd) != 0)

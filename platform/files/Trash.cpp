@@ -1,5 +1,6 @@
 #include "platform/files/Trash.h"
 
+#include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
 #include "platform/files/RenameNoReplace.h"
 
@@ -62,19 +63,6 @@ int openOwnFolderAt(int dirFd, const char* name, dev_t device, int* err)
         return -1;
     }
     return fd;
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 // Where the home trash lives: $XDG_DATA_HOME when it is an absolute path,
@@ -304,8 +292,8 @@ bool Trash::Put(const QString& path, QString* why, QString* entry)
             *why = QStringLiteral("its entry cannot be written: %1").arg(errorText(errno));
             return false;
         }
-        const bool written = writeAll(fd, info);
-        const int writeErr = errno;
+        const int writeErr = WriteAllAt(fd, info, 0);
+        const bool written = writeErr == 0;
         if (::close(fd) != 0 || !written) {
             ::unlinkat(bin.info, infoName.constData(), 0);
             *why = QStringLiteral("its entry cannot be written: %1")

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/NativeFile.h"
 #include "platform/files/RenameNoReplace.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/TransferRecord.h"
@@ -30,20 +31,6 @@ bool fail(QString* error, const QString& text)
     if (error)
         *error = text;
     return false;
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -204,8 +191,8 @@ QString WriteQueueFileWithStem(
             fail(error, QString::fromLocal8Bit(std::strerror(errno)));
             return {};
         }
-        const bool written = writeAll(fd, bytes);
-        const int writeError = errno;
+        const int writeError = WriteAllAt(fd, bytes, 0);
+        const bool written = writeError == 0;
         if (::close(fd) != 0 || !written) {
             const int saved = written ? errno : writeError;
             ::unlink(part.constData());

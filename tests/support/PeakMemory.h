@@ -1,12 +1,12 @@
 #pragma once
-// The process's peak resident memory (VmHWM of /proc/self/status), in MB; -1
+// A process's peak resident memory (VmHWM of /proc/<pid>/status), in MB; -1
 // when it cannot be read.
 
 #include <QFile>
 
-inline qint64 PeakResidentMB()
+inline qint64 PeakResidentMB(const QString& process = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {

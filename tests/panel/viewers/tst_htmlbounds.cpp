@@ -168,9 +168,8 @@ void tst_HtmlBounds::layoutBounded_data()
         << true;
     // An attribute ending in "=" takes the next word as its value in Qt.
     QTest::newRow("spans after an attribute without a value") << "start<table>"
-            + bytes("<tr><td colspan=1000 rowspan=1000 r=>a</td></tr>", 100) + "</table>end"
-                                                                     << QStringLiteral("a")
-                                                                     << false;
+            + bytes("<tr><td colspan=1000 rowspan=1000 r=>a</td></tr>", 100)
+            + "</table>end" << QStringLiteral("a") << false;
     // Qt hides a table in a title, yet closing it moves on the tables around.
     QTest::newRow("cells after a table in a title")
         << "start<table><tr><td><table><tr><title>t<table></tr><tr>" + bytes("<td>a", 600)
