@@ -17,6 +17,12 @@ bool isTablePart(const QString& n)
         || n == QLatin1String("caption");
 }
 
+bool holdsRowsOrCells(const QString& n)
+{
+    return n == QLatin1String("table") || n == QLatin1String("tr") || n == QLatin1String("thead")
+        || n == QLatin1String("tbody") || n == QLatin1String("tfoot");
+}
+
 // Elements that Qt never gives children.
 bool mayNotHaveChildren(const QString& n)
 {
@@ -676,6 +682,11 @@ private:
             return replace(lt, QStringView());
         }
 
+        // An element without a name where a table holds rows or cells can
+        // become one of them in Qt's importer: it shows nothing, and goes.
+        if (name.isEmpty() && parent > 0 && holdsRowsOrCells(element(parent - 1)))
+            return replace(lt, QStringView());
+
         // A paragraph closes the one it stands in, past inline elements, rows
         // and tables.
         if (name == QLatin1String("p")) {
@@ -760,13 +771,19 @@ private:
 
         if (!rewrite)
             return keep(lt, name);
-        // The last span given is the one Qt takes.
-        put(QStringView(m_in).sliced(lt, tag.attributesEnd - lt));
-        put(QStringLiteral("%1 colspan=%2 rowspan=%3 ")
-                .arg(tag.valueMissing ? QStringLiteral("\"\"") : QString())
-                .arg(colSpan)
-                .arg(rowSpan));
-        put(QStringView(m_in).sliced(tag.attributesEnd, m_pos - tag.attributesEnd));
+        if (tag.attributesEnd >= m_len) {
+            // The attributes run to the page's end, perhaps in an open quote
+            // that would take in spans put after them: the tag is written anew.
+            put(QStringLiteral("<%1 colspan=%2 rowspan=%3>").arg(name).arg(colSpan).arg(rowSpan));
+        } else {
+            // The last span given is the one Qt takes.
+            put(QStringView(m_in).sliced(lt, tag.attributesEnd - lt));
+            put(QStringLiteral("%1 colspan=%2 rowspan=%3 ")
+                    .arg(tag.valueMissing ? QStringLiteral("\"\"") : QString())
+                    .arg(colSpan)
+                    .arg(rowSpan));
+            put(QStringView(m_in).sliced(tag.attributesEnd, m_pos - tag.attributesEnd));
+        }
         m_tags += m_weight;
         m_paragraph = 0;
         m_word = 0;

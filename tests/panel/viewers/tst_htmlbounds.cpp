@@ -41,6 +41,7 @@ private slots:
     void tablesBounded();
     void elementsBounded();
     void shallowPagesUnchanged();
+    void spansInAnOpenQuote();
     void layoutBounded_data();
     void layoutBounded();
     void cutLineStandsAlone_data();
@@ -166,6 +167,10 @@ void tst_HtmlBounds::layoutBounded_data()
     QTest::newRow("cells that make their own tables")
         << "start" + bytes("<td colspan=500 rowspan=500>c</tr>", 500) + "end" << QStringLiteral("c")
         << true;
+    // Qt's importer can make an element without a name into a cell.
+    QTest::newRow("elements without a name between cells") << "start<table>"
+            + bytes("<tr><td>a</td><><td>b</td><=><td>c</td></tr>", 1400)
+            + "</table>end" << QStringLiteral("c") << false;
     // An attribute ending in "=" takes the next word as its value in Qt.
     QTest::newRow("spans after an attribute without a value") << "start<table>"
             + bytes("<tr><td colspan=1000 rowspan=1000 r=>a</td></tr>", 100)
@@ -193,6 +198,17 @@ void tst_HtmlBounds::layoutBounded_data()
     QTest::newRow("200,000 plain rows") << manyRows(200000) << QStringLiteral("a100") << true;
     QTest::newRow("empty paragraphs beyond the tags read")
         << bytes("<p>", 50000) << QString() << true;
+}
+
+// A cell whose attributes run to the page's end in an open quote: spans put
+// after them would be read as part of the quote.
+void tst_HtmlBounds::spansInAnOpenQuote()
+{
+    QTextDocument doc;
+    doc.setHtml(BoundHtml(repeated(QStringLiteral("<tr><td>a</td><td>b</td></tr>"), 100)
+        + QStringLiteral("<tr><td colspan=10000 rowspan=10000 title=\">i")));
+    const QString fault = LayoutBoundFault(&doc);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void tst_HtmlBounds::layoutBounded()
