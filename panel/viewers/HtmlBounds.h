@@ -20,9 +20,13 @@
 //   on kMaxPageTags tags; the rest is cut, and PageCutLine() says so;
 // - in a head, title, style or script, which Qt lays out nothing of, only
 //   the tags a head holds are handed on: a table in there would upset the
-//   tables around it.
+//   tables around it;
+// - an element without a name where a table holds rows or cells is left
+//   out, as Qt's importer can make a cell of it.
 // A table's layout lays its cells out more than once, so what stands inside
-// tables weighs double for each level (its cells, characters and tags).
+// tables weighs double for each level (its cells, characters and tags). A
+// table that Qt's importer never ends (one that stood in another outside its
+// cells) counts as a level for what follows it in the outer table.
 // The tags are read as Qt's reader reads them (blanks after "<", quoted
 // words, character references, comments), and its rules for where an element
 // goes are followed, so that what is left is no larger for it either.
