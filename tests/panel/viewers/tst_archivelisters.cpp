@@ -484,11 +484,12 @@ void tst_ArchiveListers::listingBound_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<qint64>("headers");
-    for (const char* format : { "zip", "rar" }) {
+    for (const QString& format : { QStringLiteral("zip"), QStringLiteral("rar") }) {
         for (const qint64 n :
             { kArchiveHeaderLimit - 1, kArchiveHeaderLimit, kArchiveHeaderLimit + 1 })
-            QTest::addRow("%s, %lld headers", format, qlonglong(n))
-                << QString::fromLatin1(format) << n;
+            QTest::newRow(
+                QStringLiteral("%1, %2 headers").arg(format).arg(n).toLatin1().constData())
+                << format << n;
     }
 }
 
