@@ -90,7 +90,7 @@ public:
             const double now = double(m_clock.nsecsElapsed()) / 1e6;
             const qint64 wait = ftpbench::ThreadCpuWaitNs();
             const double gap = now - m_last;
-            m_longest.add({ gap, gap - double(wait - m_lastWait) / 1e6 });
+            m_longest.add({ gap, gap - double(wait - m_lastWait) / 1e6, QString() });
             m_last = now;
             m_lastWait = wait;
         });
@@ -107,7 +107,8 @@ public:
         m_timer.stop();
         // The stretch from the last tick to the end counts as well.
         const double gap = double(m_clock.nsecsElapsed()) / 1e6 - m_last;
-        m_longest.add({ gap, gap - double(ftpbench::ThreadCpuWaitNs() - m_lastWait) / 1e6 });
+        m_longest.add(
+            { gap, gap - double(ftpbench::ThreadCpuWaitNs() - m_lastWait) / 1e6, QString() });
         return m_longest;
     }
     void reset() { m_longest = {}; }
