@@ -516,13 +516,8 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->outcome(), fwb::Outcome::PageShown);
         window->objwb->grab();
-        QTextDocument* doc = window->objwb->document();
-        LayOutWhole(doc);
-        const QString fault = LayoutBoundFault(doc);
+        const QString fault = ShownPageFault(window->objwb->document(), cut);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        const QString text = doc->toPlainText().trimmed();
-        QVERIFY(text.startsWith(QStringLiteral("start")));
-        QVERIFY(text.endsWith(cut ? PageCutLine() : QStringLiteral("end")));
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

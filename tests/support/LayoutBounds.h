@@ -56,3 +56,21 @@ inline void LayOutWhole(QTextDocument* doc)
     doc->documentLayout()->blockBoundingRect(doc->lastBlock());
     doc->documentLayout()->documentSize();
 }
+
+// Empty when a page of LayoutPages.h, shown in doc, lays out whole within
+// the bounds and runs from its "start" to its "end", or to the line that
+// says it was cut; else what is wrong.
+inline QString ShownPageFault(QTextDocument* doc, bool cut)
+{
+    LayOutWhole(doc);
+    const QString fault = LayoutBoundFault(doc);
+    if (!fault.isEmpty())
+        return fault;
+    const QString text = doc->toPlainText().trimmed();
+    if (!text.startsWith(QStringLiteral("start")))
+        return QStringLiteral("the page does not begin with \"start\": %1").arg(text.left(40));
+    const QString last = cut ? PageCutLine() : QStringLiteral("end");
+    if (!text.endsWith(last))
+        return QStringLiteral("the page does not end with \"%1\": %2").arg(last, text.right(40));
+    return {};
+}

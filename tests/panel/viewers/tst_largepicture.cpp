@@ -11,6 +11,7 @@
 #include "panel/viewers/PictureViewer.h"
 #include "panel/viewers/TextViewer.h"
 #include "tests/panel/RecordingPanelHost.h"
+#include "tests/panel/ViewerPanel.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/RecordingPrompts.h"
@@ -143,14 +144,7 @@ void tst_LargePicture::init()
     m_host = RecordingPanelHost();
     m_host.autoSizeLargeImages = true;
     m_window = std::make_unique<QWidget>();
-    m_window->resize(800, 600);
-    m_panel = new fPanel(&m_host, m_window.get());
-    m_panel->setTag("1");
-    m_panel->setbFtp(false);
-    m_window->show();
-    QCoreApplication::processEvents();
-    m_panel->picViewer->setGeometry(0, 0, 600, 400);
-    m_panel->picViewer->show();
+    m_panel = ShowViewerPanel(&m_host, m_window.get());
 }
 
 void tst_LargePicture::cleanup()

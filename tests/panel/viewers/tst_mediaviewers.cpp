@@ -26,6 +26,7 @@
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/Twips.h"
 #include "tests/panel/RecordingPanelHost.h"
+#include "tests/panel/ViewerPanel.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
@@ -178,15 +179,7 @@ void tst_MediaViewers::init()
     Prompts::set(std::make_unique<RecordingPrompts>());
     m_host = RecordingPanelHost();
     m_window = std::make_unique<QWidget>();
-    m_window->resize(800, 600);
-    m_panel = new fPanel(&m_host, m_window.get());
-    m_panel->setTag("1");
-    m_panel->setbFtp(false);
-    // 600 x 400 pixels: 9000 x 6000 twips at 96 dpi.
-    m_window->show();
-    QCoreApplication::processEvents();
-    m_panel->picViewer->setGeometry(0, 0, 600, 400);
-    m_panel->picViewer->show();
+    m_panel = ShowViewerPanel(&m_host, m_window.get());
     QCOMPARE(m_panel->picViewer->size(), QSize(600, 400));
 }
 

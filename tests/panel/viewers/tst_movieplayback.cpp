@@ -17,6 +17,7 @@
 #include "panel/fPanel.h"
 #include "panel/viewers/MoviePlayer.h"
 #include "tests/panel/RecordingPanelHost.h"
+#include "tests/panel/ViewerPanel.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/StallWatchdog.h"
 #include "tests/support/TestEnvironment.h"
@@ -79,14 +80,7 @@ void tst_MoviePlayback::init()
     Prompts::set(std::make_unique<RecordingPrompts>());
     m_host = RecordingPanelHost();
     m_window = std::make_unique<QWidget>();
-    m_window->resize(800, 600);
-    m_panel = new fPanel(&m_host, m_window.get());
-    m_panel->setTag("1");
-    m_panel->setbFtp(false);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_panel->picViewer->setGeometry(0, 0, 600, 400);
-    m_panel->picViewer->show();
+    m_panel = ShowViewerPanel(&m_host, m_window.get());
 }
 
 void tst_MoviePlayback::cleanup()

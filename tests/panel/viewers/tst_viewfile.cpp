@@ -22,6 +22,7 @@
 #include "platform/files/NativeName.h"
 #include "platform/registry/SettingsStore.h"
 #include "tests/panel/RecordingPanelHost.h"
+#include "tests/panel/ViewerPanel.h"
 #include "tests/support/FileAccesses.h"
 #include "tests/support/LayoutBounds.h"
 #include "tests/support/LayoutPages.h"
@@ -122,13 +123,7 @@ void tst_ViewFile::init()
     Prompts::set(std::move(prompts));
     m_host = RecordingPanelHost();
     m_window = std::make_unique<QWidget>();
-    m_window->resize(800, 600);
-    m_panel = new fPanel(&m_host, m_window.get());
-    m_panel->setTag("1");
-    m_panel->setbFtp(false);
-    m_panel->picViewer->setGeometry(0, 0, 600, 400);
-    m_panel->picViewer->show();
-    m_window->show();
+    m_panel = ShowViewerPanel(&m_host, m_window.get());
     RegRemoveValue(HKEY_LOCAL_MACHINE, kCorvaneSettingsKey, "BrowserQuib");
 }
 
@@ -483,13 +478,8 @@ void tst_ViewFile::pagesLaidOutWithinBounds()
     m_panel->ViewFile(file(QStringLiteral("bounded.htm"), page));
     QVERIFY(webShown());
     m_panel->wbViewer->grab();
-    QTextDocument* doc = m_panel->wbViewer->document();
-    LayOutWhole(doc);
-    const QString fault = LayoutBoundFault(doc);
+    const QString fault = ShownPageFault(m_panel->wbViewer->document(), cut);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    const QString text = doc->toPlainText().trimmed();
-    QVERIFY(text.startsWith(QStringLiteral("start")));
-    QVERIFY(text.endsWith(cut ? PageCutLine() : QStringLiteral("end")));
 }
 
 // Only with CORVANE_RICHTEXT_SCREENSHOT=<file.png> (for the docs).
