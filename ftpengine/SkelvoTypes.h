@@ -3,7 +3,12 @@
 // parameter slots, the command numbers, the transfer types, the library's
 // version and its COM identities.
 
+#include <QList>
 #include <QString>
+
+#include <utility>
+
+#include "platform/registry/SettingsKeys.h"
 
 // 24-bit colours, red in the lowest byte.
 namespace LogColour {
@@ -81,6 +86,31 @@ enum ParamSlot : int {
     SlotReconnectAttempts = 95, // "95Reconnect Attempts"
     SlotMark = 97, // "1" after CmdMark
 };
+
+// What a new default site holds besides its host and login, by registry
+// value name: a site setting the engine reads has its default here, beside
+// its slot, for the first FTP panel to seed.
+inline QList<std::pair<QString, QString>> SiteSettingDefaults()
+{
+    return {
+        { kResumeModeValueName, QStringLiteral("2") },
+        { QStringLiteral("4Initial Dir"), QString() },
+        { QStringLiteral("44PASV Mode"), QStringLiteral("1") },
+        { QStringLiteral("81PORT"), QStringLiteral("21") },
+        { QStringLiteral("41Connect Retries"), QStringLiteral("1") },
+        { QStringLiteral("94Auto-Reconnect"), QStringLiteral("1") },
+        { QStringLiteral("95Reconnect Attempts"), QStringLiteral("3") },
+        { QStringLiteral("42Retry Delay"), QStringLiteral("5") },
+        { QStringLiteral("43Maximum Workers"), QStringLiteral("3") },
+        { QStringLiteral("46Worker Timeout"), QStringLiteral("60") },
+        { QStringLiteral("39Command Timeout"), QStringLiteral("30") },
+        { QStringLiteral("45Rapid Fire Mode"), QStringLiteral("0") },
+        { QStringLiteral("47Stay Connected"), QStringLiteral("NOOP") },
+        // No file goes in type A unless the user names it: on Linux a text
+        // file's line ends are the network's only after a conversion.
+        { kAsciiFilesValueName, QString() },
+    };
+}
 
 // Command numbers of ftpCmd and of the pool's AddCommand.
 enum FtpCommand : qint32 {

@@ -190,27 +190,12 @@ bool FtpPanel::SeedDefaultSite()
                                .toString();
     if (!marker.isEmpty())
         return false;
-    const std::pair<QString, QString> values[] = {
+    QList<std::pair<QString, QString>> values = {
         { QString(), kDefaultHost },
         { kUserValueName, QStringLiteral("anonymous") },
         { kPasswordValueName, platform::ProtectText(kDefaultAnonymousPassword) },
-        { kResumeModeValueName, QStringLiteral("2") },
-        { kInitialDirValueName, QString() },
-        { QStringLiteral("44PASV Mode"), QStringLiteral("1") },
-        { kPortValueName, QStringLiteral("21") },
-        { QStringLiteral("41Connect Retries"), QStringLiteral("1") },
-        { QStringLiteral("94Auto-Reconnect"), QStringLiteral("1") },
-        { kReconnectAttemptsValue, QStringLiteral("3") },
-        { QStringLiteral("42Retry Delay"), QStringLiteral("5") },
-        { kMaxWorkersValueName, QStringLiteral("3") },
-        { QStringLiteral("46Worker Timeout"), QStringLiteral("60") },
-        { QStringLiteral("39Command Timeout"), QStringLiteral("30") },
-        { QStringLiteral("45Rapid Fire Mode"), QStringLiteral("0") },
-        { QStringLiteral("47Stay Connected"), QStringLiteral("NOOP") },
-        // No file goes in type A unless the user names it: on Linux a text
-        // file's line ends are the network's only after a conversion.
-        { kAsciiFilesValueName, QString() },
     };
+    values += SiteSettingDefaults();
     for (const auto& [name, value] : values)
         RegWriteValue(HKEY_CURRENT_USER, kSkelvoDefaultKey, name, value, false);
     return true;

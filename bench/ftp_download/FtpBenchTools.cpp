@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ftpengine/SkelvoTypes.h"
 #include "platform/dataprotect/DataProtect.h"
 #include "platform/registry/SettingsStore.h"
 #include "tests/support/FtpServerFixture.h"
@@ -122,25 +123,12 @@ bool SeedSite(const SiteSettings& site, QString* error)
         return false;
     }
     // The default site as a fresh FTP panel seeds it.
-    const QList<QPair<QString, QString>> defaults = {
+    QList<std::pair<QString, QString>> defaults = {
         { QString(), QStringLiteral("ftp.example.invalid") },
         { QStringLiteral("1USER"), QStringLiteral("anonymous") },
         { QStringLiteral("2PASS"), anonymous },
-        { QStringLiteral("15Resume Mode"), QStringLiteral("2") },
-        { QStringLiteral("4Initial Dir"), QString() },
-        { QStringLiteral("44PASV Mode"), QStringLiteral("1") },
-        { QStringLiteral("81PORT"), QStringLiteral("21") },
-        { QStringLiteral("41Connect Retries"), QStringLiteral("1") },
-        { QStringLiteral("94Auto-Reconnect"), QStringLiteral("1") },
-        { QStringLiteral("95Reconnect Attempts"), QStringLiteral("3") },
-        { QStringLiteral("42Retry Delay"), QStringLiteral("5") },
-        { QStringLiteral("43Maximum Workers"), QStringLiteral("3") },
-        { QStringLiteral("46Worker Timeout"), QStringLiteral("60") },
-        { QStringLiteral("39Command Timeout"), QStringLiteral("30") },
-        { QStringLiteral("45Rapid Fire Mode"), QStringLiteral("0") },
-        { QStringLiteral("47Stay Connected"), QStringLiteral("NOOP") },
-        { QStringLiteral("65ASCII Files"), QString() },
     };
+    defaults += SiteSettingDefaults();
     const QString key = kSitesKey + kBenchSite;
     const QList<QPair<QString, QString>> own = {
         { QString(), QStringLiteral("127.0.0.1") },
