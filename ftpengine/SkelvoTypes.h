@@ -94,14 +94,14 @@ inline QList<std::pair<QString, QString>> SiteSettingDefaults()
 {
     return {
         { kResumeModeValueName, QStringLiteral("2") },
-        { QStringLiteral("4Initial Dir"), QString() },
+        { kInitialDirValueName, QString() },
         { QStringLiteral("44PASV Mode"), QStringLiteral("1") },
-        { QStringLiteral("81PORT"), QStringLiteral("21") },
+        { kPortValueName, QStringLiteral("21") },
         { QStringLiteral("41Connect Retries"), QStringLiteral("1") },
         { QStringLiteral("94Auto-Reconnect"), QStringLiteral("1") },
-        { QStringLiteral("95Reconnect Attempts"), QStringLiteral("3") },
+        { kReconnectAttemptsValueName, QStringLiteral("3") },
         { QStringLiteral("42Retry Delay"), QStringLiteral("5") },
-        { QStringLiteral("43Maximum Workers"), QStringLiteral("3") },
+        { kMaxWorkersValueName, QStringLiteral("3") },
         { QStringLiteral("46Worker Timeout"), QStringLiteral("60") },
         { QStringLiteral("39Command Timeout"), QStringLiteral("30") },
         { QStringLiteral("45Rapid Fire Mode"), QStringLiteral("0") },

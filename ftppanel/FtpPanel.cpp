@@ -25,8 +25,6 @@
 
 namespace {
 
-// Present once the default site was seeded.
-const QString kReconnectAttemptsValue = QStringLiteral("95Reconnect Attempts");
 // The name cannot resolve, so an unedited default site never reaches a
 // real host.
 const QString kDefaultHost = QStringLiteral("ftp.example.invalid");
@@ -185,8 +183,9 @@ void FtpPanel::buildControls()
 
 bool FtpPanel::SeedDefaultSite()
 {
+    // The reconnect attempts are present once the default site was seeded.
     const QString marker = RegReadValue(
-        HKEY_CURRENT_USER, kSkelvoDefaultKey, kReconnectAttemptsValue, QString(), false)
+        HKEY_CURRENT_USER, kSkelvoDefaultKey, kReconnectAttemptsValueName, QString(), false)
                                .toString();
     if (!marker.isEmpty())
         return false;

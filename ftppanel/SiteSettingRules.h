@@ -21,9 +21,6 @@ inline constexpr int kHostSlot = 80;
 inline const QString kHostLabel = QStringLiteral("HOST");
 inline const QString kPasswordValueName = QStringLiteral("2PASS");
 inline const QString kUserValueName = QStringLiteral("1USER");
-inline const QString kInitialDirValueName = QStringLiteral("4Initial Dir");
-inline const QString kPortValueName = QStringLiteral("81PORT");
-inline const QString kMaxWorkersValueName = QStringLiteral("43Maximum Workers");
 
 // The slot a value name starts with ("43" for "43Maximum Workers"), as the
 // decimal text of its leading number; "0" when it has none.

@@ -27,3 +27,7 @@ inline QString FtpSiteKeyPath(const QString& siteKey)
 // FTP site values; the leading number is the parameter slot they fill.
 inline const QString kResumeModeValueName = QStringLiteral("15Resume Mode");
 inline const QString kAsciiFilesValueName = QStringLiteral("65ASCII Files");
+inline const QString kInitialDirValueName = QStringLiteral("4Initial Dir");
+inline const QString kPortValueName = QStringLiteral("81PORT");
+inline const QString kMaxWorkersValueName = QStringLiteral("43Maximum Workers");
+inline const QString kReconnectAttemptsValueName = QStringLiteral("95Reconnect Attempts");
