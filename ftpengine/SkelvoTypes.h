@@ -1,7 +1,7 @@
 #pragma once
 // Numbers the engine and its client share: log colours, FtpEvent codes, the
-// parameter slots, the command numbers, the transfer types, the library's
-// version and its COM identities.
+// parameter slots and the default site's settings, the command numbers, the
+// transfer types, the library's version and its COM identities.
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,5 @@
 #include "platform/files/RewriteInPlace.h"
 
-#include "platform/files/NativeFile.h"
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // A local panel as the viewer tests show it: in a shown window of 800 x 600
 // pixels, its viewer area 600 x 400 (9000 x 6000 twips at 96 dpi).
 
-#include <QTest>
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "panel/fPanel.h"
@@ -14,8 +14,7 @@ inline fPanel* ShowViewerPanel(PanelHost* host, QWidget* window)
     panel->setTag("1");
     panel->setbFtp(false);
     window->show();
-    if (!QTest::qWaitForWindowExposed(window))
-        qWarning("the viewer panel's window was not exposed");
+    QCoreApplication::processEvents();
     panel->picViewer->setGeometry(0, 0, 600, 400);
     panel->picViewer->show();
     return panel;

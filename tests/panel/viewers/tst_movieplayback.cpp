@@ -81,6 +81,7 @@ void tst_MoviePlayback::init()
     m_host = RecordingPanelHost();
     m_window = std::make_unique<QWidget>();
     m_panel = ShowViewerPanel(&m_host, m_window.get());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
 void tst_MoviePlayback::cleanup()
