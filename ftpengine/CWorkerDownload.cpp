@@ -15,6 +15,7 @@
 #include "platform/files/NativeFile.h"
 #include "platform/files/ServerText.h"
 #include "platform/helpers/LeadingNumber.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/QueueFile.h"
@@ -120,7 +121,7 @@ void CWorker::ftpTransfer()
     m_Gauge.readLocale();
     m_FtpDelay = storedFtpDelay();
     const QString viewFolder = RegReadValue(HKEY_CURRENT_USER, kSkelvoKey,
-        QStringLiteral("TmpDownloadPath"), m_AppPath + QStringLiteral("/Tmp"), false)
+        QStringLiteral("TmpDownloadPath"), WorkingFolderIn(m_AppPath, WorkingFolder::Tmp), false)
                                    .toString();
     m_InViewFolder = QDir::cleanPath(m_Param[SlotFilePath])
                          .compare(QDir::cleanPath(viewFolder), Qt::CaseInsensitive)
@@ -315,12 +316,13 @@ void CWorker::emptyLocalFile()
 void CWorker::putQueueFileBack()
 {
     const QString queueFile = m_Param[SlotBatch];
-    const QString marker = QStringLiteral("/FtpTmpC/");
+    const QString marker
+        = QLatin1Char('/') + WorkingFolderName(WorkingFolder::FtpTmpC) + QLatin1Char('/');
     const qsizetype at = queueFile.indexOf(marker);
     if (at < 0)
         return;
-    const QString back
-        = m_AppPath + QStringLiteral("/FtpTmpB/") + queueFile.mid(at + marker.size());
+    const QString back = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpB) + QLatin1Char('/')
+        + queueFile.mid(at + marker.size());
     if (QFile::rename(queueFile, back))
         RaiseAddToLog(QStringLiteral("File Put back in Queue"), LogColour::Yellow);
 }

@@ -9,7 +9,9 @@
 
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/files/PrivateFolder.h"
 #include "platform/files/ServerText.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/ListingCacheName.h"
@@ -132,8 +134,9 @@ void CWorker::handleListLine(const QByteArray& bytes)
         m_CacheName = cacheNameOf(m_Param[SlotCurrentDir]);
         if (m_AppPath.isEmpty())
             return;
-        const QString path = m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName;
-        platform::MakePrivateFolder(m_AppPath + QStringLiteral("/FtpCache"));
+        const QString path
+            = WorkingFolderIn(m_AppPath, WorkingFolder::FtpCache) + QLatin1Char('/') + m_CacheName;
+        MakePrivateFolder(WorkingFolderIn(m_AppPath, WorkingFolder::FtpCache));
         QFile::remove(path);
         m_ListFile = std::make_unique<QFile>(path);
         if (!m_ListFile->open(QIODevice::WriteOnly | QIODevice::Truncate)
@@ -459,7 +462,7 @@ void CWorker::dropListing(const QString& why, bool written)
         path = m_ListFile->fileName();
         closeListFile();
     } else if (written && !m_AppPath.isEmpty() && !m_CacheName.isEmpty()) {
-        path = m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName;
+        path = WorkingFolderIn(m_AppPath, WorkingFolder::FtpCache) + QLatin1Char('/') + m_CacheName;
     }
     if (m_ListReply == ListReply::HeldForReply)
         setListReply(ListReply::Awaited);
@@ -526,9 +529,9 @@ void CWorker::listClosed(bool controlUp)
         // An empty folder is a listing too: without its (empty) cache file the
         // client would go on showing the folder it listed before.
         m_CacheName = cacheNameOf(m_Param[SlotCurrentDir]);
-        platform::MakePrivateFolder(m_AppPath + QStringLiteral("/FtpCache"));
-        m_ListFile
-            = std::make_unique<QFile>(m_AppPath + QStringLiteral("/FtpCache/") + m_CacheName);
+        MakePrivateFolder(WorkingFolderIn(m_AppPath, WorkingFolder::FtpCache));
+        m_ListFile = std::make_unique<QFile>(
+            WorkingFolderIn(m_AppPath, WorkingFolder::FtpCache) + QLatin1Char('/') + m_CacheName);
         if (!m_ListFile->open(QIODevice::WriteOnly | QIODevice::Truncate)
             || !m_ListFile->setPermissions(platform::kPrivateFile))
             m_ListFile.reset();

@@ -9,6 +9,7 @@
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/files/ServerText.h"
 #include "platform/helpers/LeadingNumber.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/net/IWinsock.h"
 #include "platform/timer/CIntervalTimer.h"
 
@@ -375,7 +376,7 @@ void CWorker::cmdList(const QString& sParam)
 {
     m_Param[SlotListArgument] = sParam;
     m_CacheName = cacheNameOf(m_Param[SlotCurrentDir]);
-    const QString cacheDir = m_AppPath + QStringLiteral("/FtpCache/");
+    const QString cacheDir = WorkingFolderIn(m_AppPath, WorkingFolder::FtpCache) + QLatin1Char('/');
     if (!sParam.isEmpty()) {
         if (!m_AppPath.isEmpty() && QFile::exists(cacheDir + m_CacheName))
             QFile::remove(cacheDir + m_CacheName);

@@ -8,6 +8,7 @@
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/files/ServerText.h"
 #include "platform/helpers/LeadingNumber.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/timer/CIntervalTimer.h"
@@ -117,7 +118,7 @@ void CWorker::reportNewFolder()
     QString listed;
     QString name;
     const QString made = m_Param[SlotMadeFolder];
-    const QString cacheDir = m_AppPath + QStringLiteral("/FtpCache/");
+    const QString cacheDir = WorkingFolderIn(m_AppPath, WorkingFolder::FtpCache) + QLatin1Char('/');
     const qsizetype slash = made.lastIndexOf(QLatin1Char('/'));
     if (slash < 0) {
         listed = m_Param[SlotCurrentDir];

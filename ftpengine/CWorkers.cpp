@@ -12,7 +12,9 @@
 #include "ftpengine/CWorkerEvent.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/com/ComHost.h"
+#include "platform/files/PrivateFolder.h"
 #include "platform/helpers/LeadingNumber.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/QueueFile.h"
 #include "platform/timer/CIntervalTimer.h"
@@ -213,8 +215,8 @@ void CWorkers::returnUnfinishedRecords()
     }
     for (const CTransfer* t : m_Transfers->NewEnum())
         taken.append({ t->Batch(), t->FileName() });
-    const QString dirB = m_AppPath + QStringLiteral("/FtpTmpB");
-    const QString dirC = m_AppPath + QStringLiteral("/FtpTmpC/");
+    const QString dirB = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpB);
+    const QString dirC = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpC) + QLatin1Char('/');
     for (const auto& [batch, fileName] : taken) {
         // Only what this pool took; the next connection to the site takes it
         // again, and a download resumes.
@@ -224,7 +226,7 @@ void CWorkers::returnUnfinishedRecords()
         if (name.contains(QLatin1Char('/')) || name.size() <= platform::kQueueNameTail)
             continue;
         const QString stem = name.left(name.size() - platform::kQueueNameTail);
-        platform::MakePrivateFolder(dirB);
+        MakePrivateFolder(dirB);
         const bool moved = !moveQueueFile(batch, dirB, stem).isEmpty();
         logOnWorker0(moved ? QStringLiteral("Put back in the queue: ") + fileName
                            : QStringLiteral("Free: could not put back in the queue: ") + batch,
@@ -304,8 +306,8 @@ void CWorkers::takeQueueFile()
 {
     if (m_AppPath.isEmpty())
         return;
-    const QString dirB = m_AppPath + QStringLiteral("/FtpTmpB");
-    const QString dirC = m_AppPath + QStringLiteral("/FtpTmpC");
+    const QString dirB = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpB);
+    const QString dirC = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpC);
     const QString suffix = QLatin1Char('.') + platform::kQueueExtension;
     // Matched by hand: a prefix may hold "[" or "]", which file wildcards read
     // as a class.
@@ -325,7 +327,7 @@ void CWorkers::takeQueueFile()
         if (platform::ReadQueueFile(source, peek, &error) && peek.SiteKey() != m_SiteKey)
             continue;
 
-        platform::MakePrivateFolder(dirC);
+        MakePrivateFolder(dirC);
         const QString stem = name.left(name.size() - platform::kQueueNameTail);
         const QString target = moveQueueFile(source, dirC, stem);
         if (target.isEmpty())

@@ -18,6 +18,7 @@
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
 #include "platform/dataprotect/DataProtect.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/helpers/mAppPaths.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
@@ -203,10 +204,12 @@ bool FtpPanel::SeedDefaultSite()
 void FtpPanel::SetUp(std::unique_ptr<QObject> engine)
 {
     SeedDefaultSite();
-    for (const char* folder : { "FtpTmpB", "FtpTmpC", "FtpCache" })
-        MakeAppDataFolder(QString::fromLatin1(folder));
+    for (const WorkingFolderRow& row : kWorkingFolders) {
+        if (row.forFtp)
+            MakeWorkingFolder(row.folder);
+    }
     m_panel.sTmpDownloadPath
-        = ReadSettingText(QStringLiteral("TmpDownloadPath"), AppDataFolder(QStringLiteral("Tmp")));
+        = ReadSettingText(QStringLiteral("TmpDownloadPath"), WorkingFolderPath(WorkingFolder::Tmp));
     PanelHost* host = m_panel.host();
     if (host)
         host->SetTabIcon(&m_panel, FtpImage::FtpTab);
@@ -286,5 +289,5 @@ bool FtpPanel::eventFilter(QObject* watched, QEvent* event)
 
 QString FtpPanel::cacheFolder() const
 {
-    return AppDataFolder(QStringLiteral("FtpCache"));
+    return WorkingFolderPath(WorkingFolder::FtpCache);
 }

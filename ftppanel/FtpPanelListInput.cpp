@@ -20,6 +20,7 @@
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
 #include "platform/files/RenameNoReplace.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/helpers/mAppPaths.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/propertybag/QueueFile.h"
@@ -289,8 +290,8 @@ void FtpPanel::lvArray_KeyUp(int Index, int KeyCode)
             return false;
         });
     } else if (KeyCode == Vk::Enter) {
-        const QString taken = AppDataFolder(QStringLiteral("FtpTmpC"));
-        const QString waiting = AppDataFolder(QStringLiteral("FtpTmpB"));
+        const QString taken = WorkingFolderPath(WorkingFolder::FtpTmpC);
+        const QString waiting = WorkingFolderPath(WorkingFolder::FtpTmpB);
         if (taken.isEmpty() || waiting.isEmpty())
             return;
         // Handed back while a worker writes it, a second worker would take

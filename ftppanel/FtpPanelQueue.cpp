@@ -10,7 +10,7 @@
 #include "ftppanel/FtpViewItems.h"
 #include "panel/fPanel.h"
 #include "platform/files/ServerText.h"
-#include "platform/helpers/mAppPaths.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/QueueFile.h"
 
@@ -59,7 +59,7 @@ void FtpPanel::addQueueFileRows()
 {
     // The engine takes one queue file per poll tick: the others wait in
     // FtpTmpB, and are the site's transfers all the same.
-    const QString folder = AppDataFolder(QStringLiteral("FtpTmpB"));
+    const QString folder = WorkingFolderPath(WorkingFolder::FtpTmpB);
     const QString site = m_client->SiteKey();
     if (folder.isEmpty() || site.isEmpty())
         return;

@@ -23,7 +23,7 @@
 #include "panel/viewers/ArchiveViewer.h"
 #include "panel/viewers/RichTextViewer.h"
 #include "panel/viewers/TextViewer.h"
-#include "platform/helpers/mAppPaths.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/Twips.h"
@@ -206,7 +206,7 @@ void fPanel::setbFtp(bool isFtp)
     if (m_kindSet)
         return;
     m_kindSet = true;
-    MakeAppDataFolder(QStringLiteral("Tmp"));
+    MakeWorkingFolder(WorkingFolder::Tmp);
     if (isFtp) {
         bIsFtp = true;
         if (FtpPanelHooks* hooks = ftpHooks())

@@ -38,7 +38,7 @@
 #include "panel/PanelSettingsKeys.h"
 #include "panel/PanelTexts.h"
 #include "panel/fPanel.h"
-#include "platform/helpers/mAppPaths.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/icon/ProgramIcon.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/registry/SettingsStore.h"
@@ -1358,11 +1358,11 @@ void fCorvane::MainForm_Unload()
 
 void fCorvane::DeleteWorkingFolders()
 {
-    // One call for all four, with the helper's refusals and its report of
+    // One call for all of them, with the helper's refusals and its report of
     // what could not be deleted.
     QStringList paths;
-    for (const char* name : { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache" }) {
-        const QString path = AppDataFolder(QString::fromLatin1(name));
+    for (const WorkingFolderRow& row : kWorkingFolders) {
+        const QString path = row.closeDeletes ? WorkingFolderPath(row.folder) : QString();
         if (!path.isEmpty())
             paths << path;
     }

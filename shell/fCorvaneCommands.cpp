@@ -16,7 +16,7 @@
 #include "commands/mMenuItem.h"
 #include "panel/FtpPanelHooks.h"
 #include "panel/fPanel.h"
-#include "platform/helpers/mAppPaths.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/SystemColours.h"
@@ -240,7 +240,7 @@ void fCorvane::connectCommands()
     }
     connectClick(mnuToolsCopyDisk, [this] { mnuToolsCopyDisk_Click(this); });
     connectClick(mnuToolsFormatFloppy, [this] { mnuToolsFormatFloppy_Click(this); });
-    const QList<UserTool> tools = LoadUserTools(AppDataFolder(QStringLiteral("tools")));
+    const QList<UserTool> tools = LoadUserTools(WorkingFolderPath(WorkingFolder::Tools));
     for (int i = 0; i < int(mnuToolsCustom.size()) && i < tools.size(); ++i) {
         QAction* item = mnuToolsCustom[i];
         item->setText(CaptionFromName(tools.at(i).caption));
@@ -253,7 +253,7 @@ void fCorvane::connectCommands()
 void fCorvane::mnuToolsCustom_Click(QAction* item)
 {
     const QString error = RunUserTool(MenuTag(item), ToolPlaceholderValues(),
-        AppDataFolder(QStringLiteral("Tmp")), [this](const QString& path) {
+        WorkingFolderPath(WorkingFolder::Tmp), [this](const QString& path) {
             QString message;
             GoToPath(path, message);
             return message;

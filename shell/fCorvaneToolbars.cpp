@@ -20,7 +20,7 @@
 #include "commands/mMenuItem.h"
 #include "panel/fPanel.h"
 #include "platform/files/NativeFile.h"
-#include "platform/helpers/mAppPaths.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/icon/NumberedImages.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShFolder.h"
@@ -240,7 +240,7 @@ void fCorvane::BuildToolbars()
 
 void fCorvane::AddUserToolbarButtons()
 {
-    const QString folder = AppDataFolder(QStringLiteral("Toolbar"));
+    const QString folder = WorkingFolderPath(WorkingFolder::Toolbar);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
     const QList<ShortcutFile> files = ReadShortcutFolder(folder, -1);
@@ -339,7 +339,7 @@ void fCorvane::tbToolbar_ButtonClick(int Index, QAction* Button)
             picSplMDI_DblClick();
         } else {
             message = RunUserTool(Button->property("Tag").toString(), ToolPlaceholderValues(),
-                AppDataFolder(QStringLiteral("Tmp")), [this](const QString& path) {
+                WorkingFolderPath(WorkingFolder::Tmp), [this](const QString& path) {
                     QString error;
                     GoToPath(path, error);
                     return error;

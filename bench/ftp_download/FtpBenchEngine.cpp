@@ -19,6 +19,7 @@
 #include "ftpengine/CWorker.h"
 #include "ftpengine/CWorkers.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/propertybag/QueueFile.h"
 
 namespace ftpbench {
@@ -46,8 +47,10 @@ EngineDriver::EngineDriver(const QString& appPath)
         m_lastTick = t;
         m_lastCpuWait = cpuWait;
     });
-    for (const char* folder : { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache" })
-        QDir().mkpath(appPath + QLatin1Char('/') + QLatin1String(folder));
+    for (const WorkingFolderRow& row : kWorkingFolders) {
+        if (row.closeDeletes)
+            QDir().mkpath(WorkingFolderIn(appPath, row.folder));
+    }
     m_pool->setAppPath(appPath);
 
     connect(m_pool.get(), &CWorkers::AddToLog, this,
@@ -135,7 +138,7 @@ bool EngineDriver::queue(const QString& type, const QString& remoteFolder,
     if (!direct)
         return true;
     const QString name = QFileInfo(waiting).fileName();
-    const QString dirC = m_appPath + QStringLiteral("/FtpTmpC");
+    const QString dirC = WorkingFolderIn(m_appPath, WorkingFolder::FtpTmpC);
     const QString taken = dirC + QLatin1Char('/')
         + platform::FreeQueueFileName(dirC, name.left(name.size() - platform::kQueueNameTail));
     if (!QFile::rename(waiting, taken)) {
@@ -151,7 +154,7 @@ bool EngineDriver::workDone() const
 {
     if (m_pool->Transfers()->Count() != 0)
         return false;
-    if (!QDir(m_appPath + QStringLiteral("/FtpTmpB")).isEmpty(QDir::Files))
+    if (!QDir(WorkingFolderIn(m_appPath, WorkingFolder::FtpTmpB)).isEmpty(QDir::Files))
         return false;
     for (int i = 0; i < CWorkers::kWorkerSlots; ++i) {
         CWorker* w = m_pool->Worker(qint16(i));

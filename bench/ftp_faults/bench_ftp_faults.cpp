@@ -31,6 +31,7 @@
 #include "ftpengine/CTransfers.h"
 #include "ftpengine/CWorkers.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/registry/SettingsStore.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -191,7 +192,9 @@ int main(int argc, char** argv)
         });
     QObject::connect(&driver.pool(), &CWorkers::FtpEvent, &driver,
         [&](qint16, qint32 code, const QString& text) {
-            if (code == FtpEventQueueChanged && text.contains(QStringLiteral("/FtpTmpC/"))) {
+            if (code == FtpEventQueueChanged
+                && text.contains(QLatin1Char('/') + WorkingFolderName(WorkingFolder::FtpTmpC)
+                    + QLatin1Char('/'))) {
                 lastMoveMs = clock.elapsed();
                 open.insert(text);
             }
@@ -240,8 +243,8 @@ int main(int argc, char** argv)
                     stuck = true;
                     return true;
                 }
-                const QDir b(appPath + QStringLiteral("/FtpTmpB"));
-                const QDir c(appPath + QStringLiteral("/FtpTmpC"));
+                const QDir b(WorkingFolderIn(appPath, WorkingFolder::FtpTmpB));
+                const QDir c(WorkingFolderIn(appPath, WorkingFolder::FtpTmpC));
                 if (!b.isEmpty(QDir::Files) || !c.isEmpty(QDir::Files)
                     || driver.pool().Transfers()->Count() != 0)
                     return false;
@@ -303,8 +306,10 @@ int main(int argc, char** argv)
         }
     }
     // Queue files left behind, or handed in and never ended.
-    const QStringList strandedB = QDir(appPath + QStringLiteral("/FtpTmpB")).entryList(QDir::Files);
-    const QStringList strandedC = QDir(appPath + QStringLiteral("/FtpTmpC")).entryList(QDir::Files);
+    const QStringList strandedB
+        = QDir(WorkingFolderIn(appPath, WorkingFolder::FtpTmpB)).entryList(QDir::Files);
+    const QStringList strandedC
+        = QDir(WorkingFolderIn(appPath, WorkingFolder::FtpTmpC)).entryList(QDir::Files);
     lost += int(strandedB.size() + strandedC.size());
     for (const QString& f : strandedB + strandedC)
         problems.append(QStringLiteral("queue file left: ") + f);

@@ -19,6 +19,7 @@
 #include "bench/ftp_download/FtpBenchTools.h"
 #include "ftpengine/CWorkers.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -177,8 +178,8 @@ int RunListing(int entries, int rounds, bool active, bool showLog, const QString
             + engine.tail(20));
         return 1;
     }
-    const QString cacheFile
-        = engine.appPath() + QStringLiteral("/FtpCache/") + listed.section(QLatin1Char('\t'), 1);
+    const QString cacheFile = WorkingFolderIn(engine.appPath(), WorkingFolder::FtpCache)
+        + QLatin1Char('/') + listed.section(QLatin1Char('\t'), 1);
 
     double bestCurlData = 1e300, bestCurlJob = 1e300, bestEngineData = 1e300, bestEngineJob = 1e300;
     Stall longestStall;

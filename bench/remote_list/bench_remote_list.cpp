@@ -23,7 +23,7 @@
 #include "ftppanel/RemoteListModel.h"
 #include "ftppanel/RemoteTreeModel.h"
 #include "panel/fPanel.h"
-#include "platform/helpers/mAppPaths.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/propertybag/ListingCacheName.h"
 #include "platform/shell/PTxShList.h"
 #include "tests/panel/RecordingPanelHost.h"
@@ -117,7 +117,7 @@ int main(int argc, char** argv)
 
     // The root's cache file of the site the panel's tree names.
     const QString cacheName = ListingCacheName(QStringLiteral("Bench"), QStringLiteral("/"));
-    writeCache(AppDataFolder(QStringLiteral("FtpCache")) + QLatin1Char('/') + cacheName, entries);
+    writeCache(WorkingFolderPath(WorkingFolder::FtpCache) + QLatin1Char('/') + cacheName, entries);
     const QString folder = tmp.path() + QStringLiteral("/many");
     makeFolder(folder, entries);
     const QString elsewhere = tmp.path() + QStringLiteral("/empty");

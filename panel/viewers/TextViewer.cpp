@@ -14,7 +14,7 @@
 #include "panel/viewers/CleanAscii.h"
 #include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
-#include "platform/helpers/mAppPaths.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/Twips.h"
 
@@ -539,8 +539,11 @@ void TextViewer::saveBack()
             failSave(QStringLiteral("The text holds characters that the file's encoding cannot "
                                     "hold; the file was not changed."));
         } else {
+            // A copy that cannot lie beside the file goes where the close
+            // never deletes it.
             const RewriteOutcome out = RewriteFileInPlace(
-                m_tag, bytes, m_loaded, MakeAppDataFolder(QStringLiteral("Tmp")), [&] {
+                m_tag, bytes, m_loaded, [] { return MakeWorkingFolder(WorkingFolder::KeptEdits); },
+                [&] {
                     return prompts.messageBox(this, QMessageBox::Warning,
                                QStringLiteral("Save File?"),
                                QStringLiteral("%1\n\nhas been changed on disk since it was "
@@ -573,8 +576,9 @@ void TextViewer::saveBack()
 
 void TextViewer::failSave(const QString& failure)
 {
-    Prompts::instance().messageBox(
-        this, QMessageBox::Warning, QApplication::applicationName(), failure);
+    // Named, as the questions before it name it: the panel may show another by now.
+    Prompts::instance().messageBox(this, QMessageBox::Warning, QApplication::applicationName(),
+        DisplayFileName(m_tag) + QStringLiteral("\n\n") + failure);
 }
 
 bool TextViewer::eventFilter(QObject* watched, QEvent* event)

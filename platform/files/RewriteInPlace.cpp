@@ -100,25 +100,6 @@ QByteArray joined(const QByteArray& folder, const QByteArray& name)
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-// Each level of folder that is a symbolic link, with its target, in order.
-QByteArray linksOnTheWay(const QByteArray& folder)
-{
-    QByteArray out;
-    for (qsizetype slash = folder.indexOf('/', 1);; slash = folder.indexOf('/', slash + 1)) {
-        const QByteArray level = slash < 0 ? folder : folder.left(slash);
-        struct stat st { };
-        if (::lstat(level.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            QByteArray target(4096, '\0');
-            const ssize_t n = ::readlink(level.constData(), target.data(), size_t(target.size()));
-            target.truncate(n > 0 ? n : 0);
-            out += level + '\0' + target + '\0';
-        }
-        if (slash < 0)
-            break;
-    }
-    return out;
-}
-
 // Where the open file lies, links resolved: the kernel's own record of it,
 // else the path resolved now.
 QByteArray reachedPath(int fd, const QByteArray& native)
@@ -195,48 +176,100 @@ FileIdentity IdentityOfOpenFile(int fd, const QString& path)
         return id;
     struct stat link { };
     id.viaLink = ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode);
-    const PathParts parts = partsOf(native);
+    id.reached = reachedPath(fd, native);
+    // A link's file lies in its target's folder.
+    if (id.viaLink && id.reached.isEmpty())
+        return id;
+    const PathParts parts = partsOf(id.viaLink ? id.reached : native);
     // The folder counts only when the name in it is still the file that was read.
     const Descriptor folder(::open(parts.folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat in {
     }, there {};
     if (folder.get() >= 0 && ::fstat(folder.get(), &in) == 0
-        && ::fstatat(
-               folder.get(), parts.name.constData(), &there, id.viaLink ? 0 : AT_SYMLINK_NOFOLLOW)
-            == 0
+        && ::fstatat(folder.get(), parts.name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
         && there.st_dev == st.st_dev && there.st_ino == st.st_ino) {
-        id.folderKnown = true;
+        id.folderPath = reachedPath(folder.get(), parts.folder);
+        id.folderKnown = !id.folderPath.isEmpty();
         id.folderDevice = quint64(in.st_dev);
         id.folderInode = quint64(in.st_ino);
     }
-    id.linksOnTheWay = linksOnTheWay(parts.folder);
-    id.reached = reachedPath(fd, native);
     return id;
 }
 
+namespace {
+
+// Where the path leads now, into a fresh out: the folder the file is to be
+// written in, open, and its name there. Empty, or why it is not the folder of
+// the load.
+struct Destination {
+    Descriptor folder;
+    PathParts parts;
+    QByteArray folderPath; // links resolved
+};
+QString findDestination(const QByteArray& native, const FileIdentity& loaded, Destination& out)
+{
+    QByteArray target = native;
+    if (loaded.viaLink) {
+        char resolved[PATH_MAX];
+        if (!::realpath(native.constData(), resolved))
+            return errnoText(errno);
+        target = resolved;
+        // A link that leads elsewhere now is no change to the file read: that
+        // other file is never written.
+        if (loaded.known && target != loaded.reached)
+            return QStringLiteral("It now leads to %1, not to the file that was loaded, and was "
+                                  "not written.")
+                .arg(DisplayFileName(DecodeFileName(target)));
+    }
+    out.parts = partsOf(target);
+    out.folder = Descriptor(::open(out.parts.folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat in { };
+    if (out.folder.get() < 0 || ::fstat(out.folder.get(), &in) != 0)
+        return errnoText(errno);
+    out.folderPath = reachedPath(out.folder.get(), out.parts.folder);
+    if (!loaded.known)
+        return {};
+    if (!loaded.folderKnown)
+        return QStringLiteral("Its folder could not be told when it was loaded, and it was not "
+                              "written.");
+    if (out.folderPath != loaded.folderPath)
+        return QStringLiteral("Its path now leads through a link that was not on its way "
+                              "when it was loaded, and it was not written.");
+    if (quint64(in.st_dev) != loaded.folderDevice || quint64(in.st_ino) != loaded.folderInode)
+        return QStringLiteral(
+            "Its folder was replaced by another since it was loaded, and it was not written.");
+    return {};
+}
+
+} // namespace
+
 RewriteOutcome RewriteFileInPlace(const QString& path, const QByteArray& bytes,
-    const FileIdentity& loaded, const QString& fallbackFolder,
+    const FileIdentity& loaded, const std::function<QString()>& fallbackFolder,
     const std::function<bool()>& overwrite)
 {
     RewriteOutcome out;
     IgnoreFileSizeSignal ignoreSize;
     const QByteArray native = EncodeFileName(path);
-    const PathParts parts = partsOf(native);
+    Destination at;
     Backup backup;
     // Beside the file first, where the user looks, once its folder is known
-    // to be the right one; a folder the user may not write sends it to the
-    // program's own.
-    int besideFd = -1;
+    // to be the right one; else (another folder, or one the user may not
+    // write) in the folder of kept edits.
+    bool besideAllowed = false;
     auto keepBackup = [&]() -> int {
         if (!backup.path.isEmpty())
             return 0;
-        int err = besideFd >= 0 ? writeBackup(besideFd, parts.folder, parts.name, bytes, backup)
-                                : ENOENT;
-        if (err && !fallbackFolder.isEmpty()) {
-            const QByteArray own = EncodeFileName(fallbackFolder);
-            const Descriptor ownFd(::open(own.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            err = ownFd.get() >= 0 ? writeBackup(ownFd.get(), own, parts.name, bytes, backup)
-                                   : errno;
+        int err = besideAllowed
+            ? writeBackup(at.folder.get(), at.parts.folder, at.parts.name, bytes, backup)
+            : ENOENT;
+        const QString own = err && fallbackFolder ? fallbackFolder() : QString();
+        if (err && !own.isEmpty()) {
+            const QByteArray ownNative = EncodeFileName(own);
+            const Descriptor ownFd(::open(ownNative.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            // Named as the user named the file.
+            err = ownFd.get() >= 0
+                ? writeBackup(ownFd.get(), ownNative, partsOf(native).name, bytes, backup)
+                : errno;
         }
         return err;
     };
@@ -250,24 +283,14 @@ RewriteOutcome RewriteFileInPlace(const QString& path, const QByteArray& bytes,
 
     if (native.isEmpty())
         return fail(errnoText(ENOENT));
-    // The folder as the path reaches it now: when it is another one than at
-    // the load, a link that came on the way is not followed.
-    const Descriptor folder(::open(parts.folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat in { };
-    if (folder.get() < 0 || ::fstat(folder.get(), &in) != 0)
-        return fail(errnoText(errno));
-    const bool sameFolder = loaded.folderKnown && quint64(in.st_dev) == loaded.folderDevice
-        && quint64(in.st_ino) == loaded.folderInode;
-    const QByteArray links = linksOnTheWay(parts.folder);
-    if (loaded.known && !sameFolder && links != loaded.linksOnTheWay)
-        return fail(QStringLiteral("Its path now leads through a link that was not on its way "
-                                   "when it was loaded, and it was not written."));
-    besideFd = folder.get();
+    if (const QString why = findDestination(native, loaded, at); !why.isEmpty())
+        return fail(why);
+    besideAllowed = true;
 
-    // Non-blocking, so a FIFO put in its place cannot hold the open.
-    const int flags
-        = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (loaded.viaLink ? 0 : O_NOFOLLOW);
-    Descriptor file(::openat(folder.get(), parts.name.constData(), flags));
+    // Never through a link at the last step (a link's target is resolved
+    // above), and non-blocking, so a FIFO put in its place cannot hold the open.
+    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+    Descriptor file(::openat(at.folder.get(), at.parts.name.constData(), flags));
     if (file.get() < 0) {
         const int err = errno;
         if (err == ELOOP)
@@ -282,22 +305,30 @@ RewriteOutcome RewriteFileInPlace(const QString& path, const QByteArray& bytes,
     if (!S_ISREG(st.st_mode))
         return fail(QStringLiteral("It is no longer a plain file and was not written."));
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const QByteArray reached = reachedPath(fd, native);
-    // A link that leads elsewhere now is no change to the file read: that
-    // other file is never written.
-    if (loaded.known && loaded.viaLink
-        && (quint64(st.st_dev) != loaded.device || quint64(st.st_ino) != loaded.inode)
-        && (reached.isEmpty() || reached != loaded.reached))
-        return fail(
-            QStringLiteral("It now leads to %1, not to the file that was loaded, and was "
-                           "not written.")
-                .arg(DisplayFileName(DecodeFileName(reached.isEmpty() ? native : reached))));
 
-    if (!sameVersion(identityOf(st), loaded) && !(overwrite && overwrite())) {
-        out.status = RewriteOutcome::Declined;
-        keepBackup();
-        out.backup = DecodeFileName(backup.path);
-        return out;
+    if (!sameVersion(identityOf(st), loaded)) {
+        const bool yes = overwrite && overwrite();
+        // The question may have stood open for long: what the path reaches
+        // now is checked again, so a change made meanwhile is not written
+        // through, nor a copy left where the path no longer leads.
+        Destination now;
+        const QString why = findDestination(native, loaded, now);
+        besideAllowed = why.isEmpty();
+        if (!yes) {
+            out.status = RewriteOutcome::Declined;
+            keepBackup();
+            out.backup = DecodeFileName(backup.path);
+            return out;
+        }
+        if (!why.isEmpty())
+            return fail(why);
+        // The name must still hold the file that is open.
+        struct stat there { };
+        if (::fstatat(now.folder.get(), now.parts.name.constData(), &there, AT_SYMLINK_NOFOLLOW)
+                != 0
+            || there.st_dev != st.st_dev || there.st_ino != st.st_ino)
+            return fail(QStringLiteral("It was replaced again while it was asked about, and was "
+                                       "not written."));
     }
     if (const int err = keepBackup())
         return fail(QStringLiteral("No copy of the edit could be written first (%1); the file was "
@@ -319,13 +350,22 @@ RewriteOutcome RewriteFileInPlace(const QString& path, const QByteArray& bytes,
     if (!err) {
         struct stat after { };
         if (::fstat(fd, &after) == 0) {
-            out.identity = identityOf(after);
-            out.identity.viaLink = loaded.viaLink;
-            out.identity.folderKnown = true;
-            out.identity.folderDevice = quint64(in.st_dev);
-            out.identity.folderInode = quint64(in.st_ino);
-            out.identity.linksOnTheWay = links;
-            out.identity.reached = reached;
+            out.identity = loaded;
+            const FileIdentity written = identityOf(after);
+            out.identity.known = true;
+            out.identity.device = written.device;
+            out.identity.inode = written.inode;
+            out.identity.size = written.size;
+            out.identity.mtimeNs = written.mtimeNs;
+            if (!loaded.known) {
+                struct stat in { };
+                out.identity.folderKnown
+                    = ::fstat(at.folder.get(), &in) == 0 && !at.folderPath.isEmpty();
+                out.identity.folderDevice = quint64(in.st_dev);
+                out.identity.folderInode = quint64(in.st_ino);
+                out.identity.folderPath = at.folderPath;
+                out.identity.reached = reachedPath(fd, native);
+            }
         }
     }
     if (const int closeErr = file.close(); closeErr && !err)

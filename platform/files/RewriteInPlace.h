@@ -1,7 +1,8 @@
 #pragma once
 // Writing an edited text back into the very file it was read from: the same
 // inode, so its owner, mode and other hard links stay, checked against what
-// the file was when it was read, never through a link that was not there.
+// the file was when it was read, and written only in the folder it was read
+// in, never through a link that was not there.
 
 #include <QByteArray>
 #include <QString>
@@ -16,12 +17,13 @@ struct FileIdentity {
     qint64 size = 0;
     qint64 mtimeNs = 0;
     bool viaLink = false; // the path itself was a symbolic link
-    // The folder the file was found in, and each link on the way to it with
-    // its target: a folder swapped for a link is told from the one read.
+    // The folder the file lies in (the link's target's for a link): which
+    // folder it is and where it lies, links resolved. A save writes only
+    // into this very folder, reached by the same path.
     bool folderKnown = false;
     quint64 folderDevice = 0;
     quint64 folderInode = 0;
-    QByteArray linksOnTheWay;
+    QByteArray folderPath;
     // Where the path led (the file's own path, its link's target resolved).
     QByteArray reached;
     bool operator==(const FileIdentity&) const = default;
@@ -40,15 +42,17 @@ struct RewriteOutcome {
     FileIdentity identity; // the file as written
 };
 
-// Rewrites path with bytes in place. The path is opened without following a
-// link unless it was read through one, and only a plain file is written. A
-// path that now leads through a link that was not on its way when it was
-// read, or a link that now leads to another file, is not written. When the
-// file is no longer the one read (another inode, size or time), overwrite
-// decides; false leaves it alone (Declined). The bytes go first to a backup
-// beside the file, else in fallbackFolder; it is removed once the file is
-// written and synced, and kept, and named, whenever they did not reach the
-// file.
+// Rewrites path with bytes in place. Only a plain file is written, and only
+// in the folder it was loaded from: when the path now reaches it in another
+// folder (a folder on the way swapped for a link, a link retargeted, a folder
+// replaced), or a link that was loaded now leads to another file, nothing is
+// written. When the file is no longer the one read (another inode, size or
+// time), overwrite decides; false leaves it alone (Declined). The path is
+// checked again once overwrite has answered, so a change made while it was
+// asked is not written through either. The bytes go first to a copy beside
+// the file, else in the folder fallbackFolder gives (asked only then); it is
+// removed once the file is written and synced, and kept, and named, whenever
+// they did not reach the file.
 RewriteOutcome RewriteFileInPlace(const QString& path, const QByteArray& bytes,
-    const FileIdentity& loaded, const QString& fallbackFolder,
+    const FileIdentity& loaded, const std::function<QString()>& fallbackFolder,
     const std::function<bool()>& overwrite);

@@ -6,25 +6,30 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/PrivateFolder.h"
+
 namespace {
 
-// One level: made 0700, or an existing folder of ours kept to the user alone.
-bool makePrivateFolder(const QString& path)
+// The base: made 0700, or an existing folder of ours kept to the user alone.
+// It may be a link the user made to a folder of theirs, and is followed.
+bool makePrivateBase(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) == 0)
-        return true;
-    if (errno != EEXIST)
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat st;
-    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    if (st.st_uid == ::geteuid() && (st.st_mode & 077))
-        ::chmod(native.constData(), st.st_mode & 0700);
-    return true;
+    struct stat st { };
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (ok && st.st_uid == ::geteuid() && (st.st_mode & 077))
+        ::fchmod(fd, st.st_mode & 0700);
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
@@ -64,7 +69,19 @@ QString MakeAppDataFolder(const QString& name)
     const QString parent = QFileInfo(base).path();
     if (!QFileInfo::exists(parent) && !QDir().mkpath(parent))
         return {};
-    if (!makePrivateFolder(base) || (path != base && !makePrivateFolder(path)))
+    if (!makePrivateBase(base))
         return {};
+    if (path == base)
+        return path;
+    // The folders below it are the program's own: never a link, never another's.
+    const int baseFd
+        = ::open(QFile::encodeName(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (baseFd < 0)
+        return {};
+    const int fd = OpenPrivateFolderAt(baseFd, QFile::encodeName(name));
+    ::close(baseFd);
+    if (fd < 0)
+        return {};
+    ::close(fd);
     return path;
 }

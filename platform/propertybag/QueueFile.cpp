@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include "platform/files/NativeFile.h"
+#include "platform/files/PrivateFolder.h"
 #include "platform/files/RenameNoReplace.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/TransferRecord.h"
 
@@ -34,21 +36,6 @@ bool fail(QString* error, const QString& text)
 }
 
 } // namespace
-
-bool MakePrivateFolder(const QString& path)
-{
-    // Asked for at every intake, write and retire: a folder already private
-    // is left alone, as a chmod writes its inode again each time, and that
-    // waits for the journal on a busy disk.
-    struct stat st { };
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && (st.st_mode & 07777) == S_IRWXU)
-        return true;
-    if (!QDir().mkpath(path))
-        return false;
-    return QFile::setPermissions(
-        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
 
 QByteArray QueueFileValue(const QByteArray& bytes)
 {
@@ -143,12 +130,26 @@ QString RetiredQueueFilePath(const QString& path)
 
 bool RetireQueueFile(const QString& path)
 {
-    const QString kept = RetiredQueueFilePath(path);
-    const QString folder = kept.left(kept.lastIndexOf(QLatin1Char('/')));
-    if (MakePrivateFolder(folder)
-        && ::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0)
-        return true;
-    return QFile::remove(path);
+    const QByteArray native = QFile::encodeName(path);
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray name = native.mid(slash + 1);
+    const int folder = slash < 0 ? AT_FDCWD
+                                 : ::open(slash == 0 ? "/" : native.left(slash).constData(),
+                                     O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 && folder != AT_FDCWD)
+        return QFile::remove(path);
+    // Moved only into the very folder that was checked, by its descriptor.
+    bool done = false;
+    const int kept = OpenPrivateFolderAt(folder, QByteArrayLiteral(".done"));
+    if (kept >= 0) {
+        done = ::renameat(folder, name.constData(), kept, name.constData()) == 0;
+        ::close(kept);
+    }
+    if (!done)
+        done = ::unlinkat(folder, name.constData(), 0) == 0 || errno == ENOENT;
+    if (folder != AT_FDCWD)
+        ::close(folder);
+    return done;
 }
 
 QString FreeQueueFileName(const QString& folder, const QString& stem)
@@ -170,7 +171,7 @@ QString WriteQueueFileWithStem(
         fail(error, QStringLiteral("No working folder"));
         return {};
     }
-    const QString folder = appPath + QStringLiteral("/FtpTmpB");
+    const QString folder = WorkingFolderIn(appPath, WorkingFolder::FtpTmpB);
     if (!MakePrivateFolder(folder)) {
         fail(error, QStringLiteral("Cannot create ") + folder);
         return {};

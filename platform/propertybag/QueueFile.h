@@ -16,11 +16,10 @@ namespace platform {
 inline const QString kQueueExtension = QStringLiteral("Skelvo");
 inline constexpr int kQueueNameTail = 14; // "_", six digits, ".", "Skelvo"
 
-// The working folders (FtpTmpB, FtpTmpC, FtpCache) and the files written
-// there are the user's alone: 0700 and 0600.
+// The files written in the working folders are the user's alone (0600), as
+// the folders are (MakePrivateFolder, platform/files/PrivateFolder.h).
 inline constexpr QFileDevice::Permissions kPrivateFile
     = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-bool MakePrivateFolder(const QString& path);
 
 QByteArray QueueFileValue(const QByteArray& bytes);
 // Checks the header and that exactly n bytes follow.
@@ -38,8 +37,10 @@ QString RetiredQueueFilePath(const QString& path);
 // hidden ".done" folder beside it, which goes with the working folders when
 // the main window closes. Deleting the file instead waits for the file
 // system to free its block, for hundreds of milliseconds on a busy disk; a
-// move within the folder does not. A file that cannot be moved is deleted.
-// False when it is still in the queue.
+// move within the folder does not. A ".done" that is not a real folder of
+// the user's (a link, a file, another's folder) is not used, and nothing it
+// leads to changes: the file is deleted then, as is one that cannot be
+// moved. False when it is still in the queue.
 bool RetireQueueFile(const QString& path);
 
 // A random name in `folder` that is free: stem, "_", six digits, ".Skelvo".

@@ -1,14 +1,16 @@
 // The text viewer on real files: limits, zero bytes, locks, clean view,
-// search bar and writing an edit back.
+// search bar and writing an edit back (as root, and as an ordinary user).
 #include <QtTest>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +73,8 @@ private slots:
     void saveBackWithoutRoomKeepsTheFile();
     void saveBackThroughFoldersAndLinks_data();
     void saveBackThroughFoldersAndLinks();
+    void saveBackOfAUsersFileInAFolderOfRoots_data();
+    void saveBackOfAUsersFileInAFolderOfRoots();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -636,36 +640,107 @@ void tst_TextViewer::saveBackWithoutRoomKeepsTheFile()
 }
 
 // The save goes where the load went: a folder on the way swapped for a link,
-// or a link that now leads to another file, is never written through.
+// a link on the way retargeted, a folder replaced, or a link that now leads to
+// another file is never written through, whether it happened before the save
+// or while the "changed on disk" question stood open; the edit is kept, beside
+// the file where its folder is still the one loaded, else with the kept edits.
 void tst_TextViewer::saveBackThroughFoldersAndLinks_data()
 {
-    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("layout"); // how the file is reached
+    QTest::addColumn<QString>("change"); // what another program does
+    QTest::addColumn<bool>("whileAsked"); // during "changed on disk", else before the save
     QTest::addColumn<bool>("asked"); // "changed on disk", answered Yes
     QTest::addColumn<QString>("told"); // in the failure; empty: none
+    QTest::addColumn<QString>("keptIn"); // "beside", "kept edits" or empty
     QTest::addColumn<QString>("written"); // holds the edit; empty: nowhere
     QTest::addColumn<QStringList>("untouched"); // path=content
+    const QString link = QStringLiteral("through a link that was not on its way");
+    const QString outside = QStringLiteral("outside/f.txt=outside\n");
+    // Layouts: "folder" d/sub/f.txt; "folder link" d/l -> sub, read as d/l/f.txt;
+    // "chain" d/l -> mid -> real, read as d/l/f.txt; "file link" a.txt -> real.txt.
     QTest::newRow("folder swapped for a link")
-        << "folder link" << false << "through a link that was not on its way"
-        << "" << QStringList { "outside/f.txt=outside\n", "d/sub.moved/f.txt=one\n" };
+        << "folder"
+        << "swap sub" << false << false << link << "kept edits"
+        << "" << QStringList { outside, "d/sub.moved/f.txt=one\n" };
     QTest::newRow("folder replaced by another")
-        << "folder replaced" << true << ""
-        << "d/sub/f.txt" << QStringList { "d/sub.moved/f.txt=one\n" };
-    QTest::newRow("folder behind a link as loaded") << "folder behind link" << false << ""
-                                                    << "realdir/f.txt" << QStringList();
+        << "folder"
+        << "replace sub" << false << false
+        << "Its folder was replaced by another since it was loaded"
+        << "kept edits"
+        << "" << QStringList { "d/sub/f.txt=theirs\n", "d/sub.moved/f.txt=one\n" };
+    QTest::newRow("folder behind a link as loaded") << "folder link"
+                                                    << "" << false << false << ""
+                                                    << ""
+                                                    << "d/sub/f.txt" << QStringList();
+    QTest::newRow("linked folder swapped for a link")
+        << "folder link"
+        << "swap sub" << false << false << link << "kept edits"
+        << "" << QStringList { outside, "d/sub.moved/f.txt=one\n" };
+    QTest::newRow("chain retargeted") << "chain"
+                                      << "retarget mid" << false << false << link << "kept edits"
+                                      << "" << QStringList { outside, "d/real/f.txt=one\n" };
     QTest::newRow("link now leads elsewhere")
-        << "link retargeted" << false << "now leads to %1/outside/secret"
+        << "file link"
+        << "retarget a.txt" << false << false << "now leads to %1/outside/secret"
+        << "kept edits"
         << "" << QStringList { "outside/secret=secret\n", "real.txt=one\n" };
-    QTest::newRow("link's file renamed over") << "link target renamed over" << true << ""
+    QTest::newRow("link's file renamed over") << "file link"
+                                              << "rename over" << false << true << ""
+                                              << ""
                                               << "real.txt" << QStringList();
-    QTest::newRow("link as loaded") << "link kept" << false << ""
+    QTest::newRow("link as loaded") << "file link"
+                                    << "" << false << false << ""
+                                    << ""
                                     << "real.txt" << QStringList();
+
+    // The file changed first, so the question is asked; the change comes while it is open.
+    const QString more = QStringLiteral("=one\nmore\n");
+    QTest::newRow("folder swapped for a link while asked")
+        << "folder"
+        << "swap sub" << true << true << link << "kept edits"
+        << "" << QStringList { outside, "d/sub.moved/f.txt" + more };
+    QTest::newRow("linked folder swapped for a link while asked")
+        << "folder link"
+        << "swap sub" << true << true << link << "kept edits"
+        << "" << QStringList { outside, "d/sub.moved/f.txt" + more };
+    QTest::newRow("chain retargeted while asked")
+        << "chain"
+        << "retarget mid" << true << true << link << "kept edits"
+        << "" << QStringList { outside, "d/real/f.txt" + more };
+    QTest::newRow("folder replaced while asked")
+        << "folder"
+        << "replace sub" << true << true << "Its folder was replaced by another since it was loaded"
+        << "kept edits"
+        << "" << QStringList { "d/sub/f.txt=theirs\n", "d/sub.moved/f.txt" + more };
+    QTest::newRow("link retargeted while asked")
+        << "file link"
+        << "retarget a.txt" << true << true << "now leads to %1/outside/secret"
+        << "kept edits"
+        << "" << QStringList { "outside/secret=secret\n", "real.txt" + more };
+    QTest::newRow("file renamed over while asked")
+        << "folder"
+        << "rename over" << true << true << "replaced again while it was asked about"
+        << "beside"
+        << "" << QStringList { "d/sub/f.txt=theirs\n" };
+    QTest::newRow("folder swapped for a link while asked, kept")
+        << "folder"
+        << "swap sub, keep" << true << true << "The file was not changed."
+        << "kept edits"
+        << "" << QStringList { outside, "d/sub.moved/f.txt" + more };
+    QTest::newRow("nothing while asked") << "folder"
+                                         << "" << true << true << ""
+                                         << ""
+                                         << "d/sub/f.txt" << QStringList();
 }
 
 void tst_TextViewer::saveBackThroughFoldersAndLinks()
 {
+    QFETCH(QString, layout);
     QFETCH(QString, change);
+    QFETCH(bool, whileAsked);
     QFETCH(bool, asked);
     QFETCH(QString, told);
+    QFETCH(QString, keptIn);
     QFETCH(QString, written);
     QFETCH(QStringList, untouched);
     const QString root = m_env.folder(QStringLiteral("through-") + QTest::currentDataTag());
@@ -674,50 +749,95 @@ void tst_TextViewer::saveBackThroughFoldersAndLinks()
     QVERIFY(QDir().mkpath(at("outside")));
     QVERIFY(writeFile(at("outside/f.txt"), "outside\n"));
     QVERIFY(writeFile(at("outside/secret"), "secret\n"));
-    QString path;
-    if (change.startsWith(QLatin1String("folder behind"))) {
-        QVERIFY(QDir().mkpath(at("realdir")));
-        QVERIFY(writeFile(at("realdir/f.txt"), "one\n"));
-        QCOMPARE(::symlink("realdir", native("linkdir").constData()), 0);
-        path = at("linkdir/f.txt");
-    } else if (change.startsWith(QLatin1String("folder"))) {
-        QVERIFY(QDir().mkpath(at("d/sub")));
-        QVERIFY(writeFile(at("d/sub/f.txt"), "one\n"));
-        path = at("d/sub/f.txt");
-    } else {
+    QString path, file; // as loaded; the file itself
+    if (layout == QLatin1String("file link")) {
         QVERIFY(writeFile(at("real.txt"), "one\n"));
         QCOMPARE(::symlink("real.txt", native("a.txt").constData()), 0);
         path = at("a.txt");
+        file = at("real.txt");
+    } else if (layout == QLatin1String("chain")) {
+        QVERIFY(QDir().mkpath(at("d/real")));
+        QVERIFY(writeFile(at("d/real/f.txt"), "one\n"));
+        QCOMPARE(::symlink("real", native("d/mid").constData()), 0);
+        QCOMPARE(::symlink("mid", native("d/l").constData()), 0);
+        path = at("d/l/f.txt");
+        file = at("d/real/f.txt");
+    } else {
+        QVERIFY(QDir().mkpath(at("d/sub")));
+        QVERIFY(writeFile(at("d/sub/f.txt"), "one\n"));
+        if (layout == QLatin1String("folder link"))
+            QCOMPARE(::symlink("sub", native("d/l").constData()), 0);
+        path = at(layout == QLatin1String("folder link") ? "d/l/f.txt" : "d/sub/f.txt");
+        file = at("d/sub/f.txt");
     }
     m_viewer->showTextFile(path, false);
     QVERIFY(!m_viewer->locked());
     type(QStringLiteral("edit "), 0);
 
-    if (change == QLatin1String("folder link") || change == QLatin1String("folder replaced"))
-        QCOMPARE(::rename(native("d/sub").constData(), native("d/sub.moved").constData()), 0);
-    if (change == QLatin1String("folder link")) {
-        QCOMPARE(::symlink(native("outside").constData(), native("d/sub").constData()), 0);
-    } else if (change == QLatin1String("folder replaced")) {
-        QVERIFY(QDir().mkpath(at("d/sub")));
-        QVERIFY(writeFile(at("d/sub/f.txt"), "theirs\n"));
-    } else if (change == QLatin1String("link retargeted")) {
-        QCOMPARE(::unlink(native("a.txt").constData()), 0);
-        QCOMPARE(::symlink(native("outside/secret").constData(), native("a.txt").constData()), 0);
-    } else if (change == QLatin1String("link target renamed over")) {
-        QVERIFY(writeFile(at("real.new"), "theirs\n"));
-        QCOMPARE(::rename(native("real.new").constData(), native("real.txt").constData()), 0);
+    bool changed = false;
+    const auto makeChange = [&] {
+        changed = true;
+        if (change.startsWith(QLatin1String("swap sub"))) {
+            // Relative, as a program that plants it would write it.
+            return ::rename(native("d/sub").constData(), native("d/sub.moved").constData()) == 0
+                && ::symlink("../outside", native("d/sub").constData()) == 0;
+        }
+        if (change == QLatin1String("replace sub")) {
+            return ::rename(native("d/sub").constData(), native("d/sub.moved").constData()) == 0
+                && QDir().mkpath(at("d/sub")) && writeFile(at("d/sub/f.txt"), "theirs\n");
+        }
+        if (change == QLatin1String("retarget mid")) {
+            return ::unlink(native("d/mid").constData()) == 0
+                && ::symlink("../outside", native("d/mid").constData()) == 0;
+        }
+        if (change == QLatin1String("retarget a.txt")) {
+            return ::unlink(native("a.txt").constData()) == 0
+                && ::symlink(native("outside/secret").constData(), native("a.txt").constData())
+                == 0;
+        }
+        if (change == QLatin1String("rename over")) {
+            const QString theirs = file + QStringLiteral(".new");
+            return writeFile(theirs, "theirs\n")
+                && ::rename(
+                       QFile::encodeName(theirs).constData(), QFile::encodeName(file).constData())
+                == 0;
+        }
+        return true;
+    };
+    if (whileAsked) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::Append) && f.write("more\n") == 5);
+        f.close();
+        bool madeIt = false;
+        m_prompts->whileOpen = [&](const RecordingPrompts::Asked& question) {
+            if (!changed && question.text.contains(QLatin1String("changed on disk")))
+                madeIt = makeChange();
+        };
+        m_prompts->buttonAnswers << QMessageBox::Yes
+                                 << (change.endsWith(QLatin1String(", keep")) ? QMessageBox::No
+                                                                              : QMessageBox::Yes);
+        m_viewer->saveBack();
+        QVERIFY(changed && madeIt);
+    } else {
+        QVERIFY(makeChange());
+        m_prompts->buttonAnswers << QMessageBox::Yes << QMessageBox::Yes;
+        m_viewer->saveBack();
     }
-    m_prompts->buttonAnswers << QMessageBox::Yes << QMessageBox::Yes;
-    m_viewer->saveBack();
     QCOMPARE(m_prompts->asked.size() > 1 && m_prompts->asked.at(1).text.contains("changed on disk"),
         asked);
     const QString last = m_prompts->asked.last().text;
     if (told.isEmpty()) {
         QCOMPARE(m_prompts->count(QStringLiteral("message")), asked ? 2 : 1);
     } else {
-        QVERIFY2(last.contains(told.arg(root)), qPrintable(last));
+        const QString expected = told.contains(QLatin1String("%1")) ? told.arg(root) : told;
+        QVERIFY2(last.contains(expected), qPrintable(last));
+        // Named, whatever the panel shows by now.
+        QVERIFY2(last.startsWith(DisplayFileName(path) + QStringLiteral("\n\n")), qPrintable(last));
         const QString copy = last.mid(last.indexOf(QStringLiteral("kept in ")) + 8);
-        QVERIFY2(!copy.startsWith(at("outside")), qPrintable(copy));
+        const QString folder = keptIn == QLatin1String("beside")
+            ? QFileInfo(path).path()
+            : m_env.workingFolder() + QStringLiteral("/KeptEdits");
+        QVERIFY2(copy.startsWith(folder + QLatin1Char('/')), qPrintable(copy));
         QCOMPARE(readFile(copy), QByteArray("edit one\n"));
     }
     if (!written.isEmpty())
@@ -729,5 +849,122 @@ void tst_TextViewer::saveBackThroughFoldersAndLinks()
     QVERIFY(!m_viewer->isModified());
 }
 
-QTEST_MAIN(tst_TextViewer)
+namespace {
+
+// The probe behind saveBackOfAUsersFileInAFolderOfRoots, run as the ordinary
+// user: show the file, edit it, change it on disk, save with the answer given
+// to "changed on disk"; each question is printed as "title|text", one record
+// each.
+int saveProbe(const QString& path, const QString& overwrite)
+{
+    auto prompts = std::make_unique<RecordingPrompts>();
+    RecordingPrompts* recorded = prompts.get();
+    recorded->buttonAnswers << QMessageBox::Yes
+                            << (overwrite == QLatin1String("yes") ? QMessageBox::Yes
+                                                                  : QMessageBox::No);
+    Prompts::set(std::move(prompts));
+    {
+        QWidget window;
+        auto* viewer = new TextViewer(&window);
+        viewer->showTextFile(path, false);
+        if (viewer->locked())
+            return 2;
+        QTextCursor c = viewer->rtbViewer->textCursor();
+        c.setPosition(0);
+        c.insertText(QStringLiteral("edit "));
+        QFile f(path);
+        if (!f.open(QIODevice::Append) || f.write("more\n") != 5)
+            return 3;
+        f.close();
+        viewer->saveBack();
+    }
+    for (const RecordingPrompts::Asked& a : std::as_const(recorded->asked))
+        std::printf("%s|%s\x1e", qPrintable(a.title), qPrintable(a.text));
+    Prompts::set(nullptr);
+    return 0;
+}
+
+} // namespace
+
+void tst_TextViewer::saveBackOfAUsersFileInAFolderOfRoots_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("kept, not overwritten") << false;
+    QTest::newRow("overwritten") << true;
+}
+
+// An ordinary user's file in a folder of root's (755): the copy made first
+// cannot lie beside it, so it goes to the user's kept edits, and stays there
+// when the edit did not reach the file.
+void tst_TextViewer::saveBackOfAUsersFileInAFolderOfRoots()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to hand the file to another user");
+    QFETCH(bool, overwrite);
+    const QString base = m_env.path();
+    QCOMPARE(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+    const QString rootsFolder = m_env.folder(QStringLiteral("roots-") + QTest::currentDataTag());
+    const QString path = rootsFolder + QStringLiteral("/notes.txt");
+    QVERIFY(writeFile(path, "one\n"));
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(QFile::encodeName(rootsFolder).constData(), 0755), 0);
+    const QString home = m_env.folder(QStringLiteral("nobody-") + QTest::currentDataTag());
+    QCOMPARE(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
+
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("CORVANE_HOME"), home + QStringLiteral("/corvane"));
+    env.insert(QStringLiteral("CORVANE_REGISTRY"), home + QStringLiteral("/registry.sqlite"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    // The leak checker cannot stop the threads of a process that is not root's.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral("setpriv"),
+        { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+            QStringLiteral("--probe-save"), path,
+            overwrite ? QStringLiteral("yes") : QStringLiteral("no") });
+    QVERIFY(probe.waitForFinished(120000));
+    const QByteArray err = probe.readAllStandardError();
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, err.constData());
+    const QStringList asked = QString::fromUtf8(probe.readAllStandardOutput())
+                                  .split(QLatin1Char('\x1e'), Qt::SkipEmptyParts);
+    QVERIFY2(asked.size() >= 2 && asked.at(1).contains(QLatin1String("changed on disk")),
+        qPrintable(asked.join(QLatin1Char('\n'))));
+    // Nothing of ours in root's folder.
+    QCOMPARE(QDir(rootsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { "notes.txt" });
+    const QString kept = home + QStringLiteral("/corvane/KeptEdits");
+    if (overwrite) {
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(readFile(path), QByteArray("edit one\n"));
+        // The copy made first went once the file held the edit.
+        QVERIFY(QDir(kept).isEmpty());
+        return;
+    }
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(readFile(path), QByteArray("one\nmore\n"));
+    const QString told = asked.last();
+    QVERIFY2(told.contains(QStringLiteral("kept in ") + kept + QLatin1Char('/')), qPrintable(told));
+    const QString copy = told.mid(told.indexOf(QStringLiteral("kept in ")) + 8);
+    QCOMPARE(readFile(copy), QByteArray("edit one\n"));
+    struct stat st { };
+    QCOMPARE(::stat(QFile::encodeName(copy).constData(), &st), 0);
+    QCOMPARE(st.st_uid, uid_t(65534));
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--probe-save") == 0)
+        return saveProbe(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    tst_TextViewer test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_textviewer.moc"

@@ -2,9 +2,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/helpers/mAppPaths.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class tst_AppPaths : public QObject {
     Q_OBJECT
@@ -16,6 +18,8 @@ private slots:
     void appDataFolder_data();
     void appDataFolder();
     void madeFoldersArePrivate();
+    void aFolderThatIsNotOursIsNotUsed_data();
+    void aFolderThatIsNotOursIsNotUsed();
 
 private:
     QTemporaryDir m_root;
@@ -120,6 +124,52 @@ void tst_AppPaths::madeFoldersArePrivate()
     QCOMPARE(MakeAppDataFolder(QStringLiteral("Tmp")), open + "/Tmp");
     QCOMPARE(modeOf(open + "/Tmp"), 0700u);
     QCOMPARE(MakeAppDataFolder(QStringLiteral("..")), QString());
+}
+
+// A working folder that is a link, a file or another user's folder is not
+// made private, nor used: what it leads to keeps its mode and content.
+void tst_AppPaths::aFolderThatIsNotOursIsNotUsed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a folder outside") << "link";
+    QTest::newRow("file") << "file";
+    if (::geteuid() == 0)
+        QTest::newRow("another user's folder") << "foreign";
+}
+
+void tst_AppPaths::aFolderThatIsNotOursIsNotUsed()
+{
+    QFETCH(QString, kind);
+    const QString base = m_root.path() + "/notours-" + kind;
+    const QString outside = m_root.path() + "/outside-" + kind;
+    QVERIFY(QDir().mkpath(base) && QDir().mkpath(outside));
+    QFile theirs(outside + "/theirs");
+    QVERIFY(theirs.open(QIODevice::WriteOnly));
+    theirs.close();
+    QVERIFY(::chmod(QFile::encodeName(outside).constData(), 0755) == 0);
+    const QString name = WorkingFolderName(WorkingFolder::KeptEdits);
+    const QByteArray at = QFile::encodeName(base + "/" + name);
+    if (kind == "link") {
+        QVERIFY(::symlink(QFile::encodeName(outside).constData(), at.constData()) == 0);
+    } else if (kind == "file") {
+        QFile f(base + "/" + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(::mkdir(at.constData(), 0755) == 0);
+        QVERIFY(::chown(at.constData(), 65534, 65534) == 0);
+    }
+    struct stat before { };
+    QVERIFY(::lstat(at.constData(), &before) == 0);
+    qputenv("CORVANE_HOME", base.toUtf8());
+    QCOMPARE(MakeWorkingFolder(WorkingFolder::KeptEdits), QString());
+    struct stat after { };
+    QVERIFY(::lstat(at.constData(), &after) == 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    struct stat out { };
+    QVERIFY(::stat(QFile::encodeName(outside).constData(), &out) == 0);
+    QCOMPARE(out.st_mode & 07777, mode_t(0755));
+    QCOMPARE(QDir(outside).entryList(QDir::Files), QStringList { "theirs" });
 }
 
 QTEST_GUILESS_MAIN(tst_AppPaths)

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,7 @@ private slots:
     void queueFileNames();
     void damagedQueueFile_data();
     void damagedQueueFile();
+    void retiredQueueFileLeavesTheQueue_data();
     void retiredQueueFileLeavesTheQueue();
     void queueSurvivesAKillAtAnyPoint();
 };
@@ -231,34 +233,78 @@ void tst_PropertyBag::queueFileNames()
 }
 
 // A finished queue file leaves its folder at once, into the hidden folder
-// beside it; where that cannot be made, it is deleted.
+// beside it when that is a real folder of the user's; otherwise it is deleted,
+// and whatever the ".done" is or leads to stays as it was.
+void tst_PropertyBag::retiredQueueFileLeavesTheQueue_data()
+{
+    QTest::addColumn<QString>("done"); // what ".done" is before the retire
+    QTest::addColumn<bool>("kept"); // the file is moved into it
+    QTest::newRow("missing") << "missing" << true;
+    QTest::newRow("a folder of ours open to all") << "open folder" << true;
+    QTest::newRow("a file") << "file" << false;
+    QTest::newRow("a link to a folder outside") << "link" << false;
+    QTest::newRow("a dangling link") << "dangling link" << false;
+    if (::geteuid() == 0)
+        QTest::newRow("another user's folder") << "foreign folder" << false;
+}
+
 void tst_PropertyBag::retiredQueueFileLeavesTheQueue()
 {
+    QFETCH(QString, done);
+    QFETCH(bool, kept);
     TestEnvironment env;
     Record r;
     fillSample(r);
     const QString path = platform::WriteQueueFile(env.path(), r, 1);
     QVERIFY(!path.isEmpty());
     const QString folder = env.path() + QStringLiteral("/FtpTmpB");
+    const QString retired = folder + QStringLiteral("/.done");
+    const QByteArray nativeRetired = QFile::encodeName(retired);
+    // A real folder elsewhere, the way a link would lead to it.
+    const QString outside = env.folder(QStringLiteral("outside"));
+    QVERIFY(QFile(outside + QStringLiteral("/theirs")).open(QIODevice::WriteOnly));
+    QCOMPARE(::chmod(QFile::encodeName(outside).constData(), 0755), 0);
+    if (done == QLatin1String("open folder")) {
+        QCOMPARE(::mkdir(nativeRetired.constData(), 0777), 0);
+        QCOMPARE(::chmod(nativeRetired.constData(), 0777), 0);
+    } else if (done == QLatin1String("file")) {
+        QVERIFY(QFile(retired).open(QIODevice::WriteOnly));
+    } else if (done == QLatin1String("link")) {
+        QCOMPARE(::symlink(QFile::encodeName(outside).constData(), nativeRetired.constData()), 0);
+    } else if (done == QLatin1String("dangling link")) {
+        QCOMPARE(::symlink(QFile::encodeName(outside + QStringLiteral("/none")).constData(),
+                     nativeRetired.constData()),
+            0);
+    } else if (done == QLatin1String("foreign folder")) {
+        QCOMPARE(::mkdir(nativeRetired.constData(), 0755), 0);
+        QCOMPARE(::chown(nativeRetired.constData(), 65534, 65534), 0);
+    }
+    struct stat before { };
+    QCOMPARE(::lstat(nativeRetired.constData(), &before) == 0, done != QLatin1String("missing"));
+
     QVERIFY(platform::RetireQueueFile(path));
     QVERIFY(!QFileInfo::exists(path));
-    QVERIFY(QDir(folder).isEmpty());
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
     QCOMPARE(platform::RetiredQueueFilePath(path),
         folder + QStringLiteral("/.done/") + QFileInfo(path).fileName());
-    QVERIFY(QFileInfo(platform::RetiredQueueFilePath(path)).isFile());
-    QCOMPARE(QFileInfo(folder + QStringLiteral("/.done")).permissions() & 0x7777,
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-            | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
-
-    // No folder can be made where a file has the name: the file goes.
-    QDir(folder + QStringLiteral("/.done")).removeRecursively();
-    QFile blocker(folder + QStringLiteral("/.done"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QString second = platform::WriteQueueFile(env.path(), r, 2);
-    QVERIFY(platform::RetireQueueFile(second));
-    QVERIFY(!QFileInfo::exists(second));
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+    struct stat after { };
+    QCOMPARE(::lstat(nativeRetired.constData(), &after), 0);
+    if (kept) {
+        QVERIFY(QFileInfo(platform::RetiredQueueFilePath(path)).isFile());
+        QVERIFY(S_ISDIR(after.st_mode));
+        QCOMPARE(after.st_mode & 07777, mode_t(0700));
+    } else {
+        // Not used, and not changed: neither it nor what it leads to.
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_ino, before.st_ino);
+        if (S_ISDIR(after.st_mode))
+            QVERIFY(QDir(retired).isEmpty());
+    }
+    struct stat out { };
+    QCOMPARE(::stat(QFile::encodeName(outside).constData(), &out), 0);
+    QCOMPARE(out.st_mode & 07777, mode_t(0755));
+    QCOMPARE(QDir(outside).entryList(QDir::Files | QDir::Hidden), QStringList { "theirs" });
 }
 
 // A process that writes and retires queue files is killed at random moments:

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -22,6 +23,8 @@
 #include <unistd.h>
 
 #include "panel/fPanel.h"
+#include "panel/viewers/TextViewer.h"
+#include "platform/helpers/WorkingFolders.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
 #include "shell/MainFormFactory.h"
@@ -795,6 +798,10 @@ private slots:
 
     void closeDeletesExactlyTheFourWorkingFolders()
     {
+        QStringList deleted, kept { "Other" };
+        for (const WorkingFolderRow& row : kWorkingFolders)
+            (row.closeDeletes ? deleted : kept) << QString::fromLatin1(row.name);
+        QCOMPARE(deleted, (QStringList { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache" }));
         QDir home(m_home);
         const QString outside = m_dir.filePath(QStringLiteral("outside"));
         QDir().mkpath(outside);
@@ -802,10 +809,9 @@ private slots:
         QVERIFY(keep.open(QIODevice::WriteOnly));
         keep.close();
         fCorvane* w = open();
-        for (const char* name :
-            { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache", "tools", "Toolbar", "Other" }) {
-            QVERIFY(home.mkpath(QString::fromLatin1(name) + QStringLiteral("/sub")));
-            QFile f(home.filePath(QString::fromLatin1(name) + QStringLiteral("/sub/file")));
+        for (const QString& name : deleted + kept) {
+            QVERIFY(home.mkpath(name + QStringLiteral("/sub")));
+            QFile f(home.filePath(name + QStringLiteral("/sub/file")));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         // A link inside goes, what it points to stays.
@@ -817,10 +823,10 @@ private slots:
         QCOMPARE(gFolderSizeCache.count(), 0);
         QCOMPARE(gPieKeyCache.count(), 0);
         QVERIFY(!guard);
-        for (const char* name : { "Tmp", "FtpTmpB", "FtpTmpC", "FtpCache" })
-            QVERIFY2(!home.exists(QString::fromLatin1(name)), name);
-        for (const char* name : { "tools", "Toolbar", "Other" })
-            QVERIFY2(home.exists(QString::fromLatin1(name) + QStringLiteral("/sub/file")), name);
+        for (const QString& name : deleted)
+            QVERIFY2(!home.exists(name), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(home.exists(name + QStringLiteral("/sub/file")), qPrintable(name));
         QVERIFY(QFile::exists(outside + QStringLiteral("/keep.txt")));
         // Panels showing the desktop are saved by its name.
         QCOMPARE(
@@ -831,6 +837,46 @@ private slots:
         w = open();
         QCOMPARE(gMainForm.data(), w);
         QCOMPARE(gPanelCount, 2);
+    }
+
+    // An edit whose save was refused (its folder swapped for a link) is kept
+    // where the close does not delete it, and the message says where.
+    void aKeptEditOutlivesTheClose()
+    {
+        const QString root = m_dir.folder(QStringLiteral("kept-edit"));
+        const QByteArray sub = QFile::encodeName(root + QStringLiteral("/d/sub"));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/d/sub")));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/outside")));
+        const QString path = root + QStringLiteral("/d/sub/f.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("one\n") == 4);
+        file.close();
+        fCorvane* w = openShown();
+        fPanel* panel = w->VisiblePanel(0);
+        panel->picViewer->show();
+        panel->Form_Resize();
+        panel->ViewFile(path);
+        QVERIFY(!panel->textViewer->locked());
+        QTextCursor at = panel->textViewer->rtbViewer->textCursor();
+        at.setPosition(0);
+        at.insertText(QStringLiteral("edit "));
+        QCOMPARE(::rename(sub.constData(), (sub + ".moved").constData()), 0);
+        QCOMPARE(::symlink("../outside", sub.constData()), 0);
+        m_prompts->buttonAnswers << QMessageBox::Yes;
+        panel->textViewer->saveBack();
+        const QString told = m_prompts->asked.last().text;
+        const QString folder = m_home + QStringLiteral("/KeptEdits/");
+        QVERIFY2(told.startsWith(path + QStringLiteral("\n\n"))
+                && told.contains(QStringLiteral("kept in ") + folder),
+            qPrintable(told));
+        const QString copy = told.mid(told.indexOf(QStringLiteral("kept in ")) + 8);
+        QVERIFY(QDir(root + QStringLiteral("/outside")).isEmpty());
+
+        closeAndReap(w);
+        QVERIFY(!QDir(m_home + QStringLiteral("/Tmp")).exists());
+        QFile kept(copy);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("edit one\n"));
     }
 
     void aWorkingFolderThatCannotGoIsReported()
