@@ -19,7 +19,8 @@ class fPanel;
 // mark reads as a bool; a choice group's chosen index and a free value read
 // as the text of the item's Tag. The rest are the fonts and colours the user
 // chose (colours as stored numbers, 0x00BBGGRR or 0x800000nn) and the
-// recent-folders delay.
+// recent-folders delay. Each has its default in panel/PanelOptionDefaults.h,
+// in this order; ViewerBackColor stays last (the table checks its size by it).
 enum class PanelOption {
     // Check marks.
     ShowGridLines,
