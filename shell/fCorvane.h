@@ -118,8 +118,6 @@ public:
     // The clock the window reads dates and click times from (tests set one).
     static void setClock(std::function<QDateTime()> clock);
     static QDateTime now();
-    // A font from the stored name, size in points and bold flag.
-    static QFont ScreenFont(const QString& name, float size, bool bold);
     // A stored date text, or an invalid date.
     static QDateTime ParseStoredDate(const QString& text);
     // What the close saves as a panel's folder: the path, "" for My Computer,

@@ -28,6 +28,7 @@
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShListModel.h"
 #include "platform/shell/PTxShTree.h"
+#include "platform/shell/ScreenFont.h"
 #include "platform/shell/ShellFormat.h"
 #include "shell/FilterBoxRules.h"
 #include "shell/ImageList.h"
@@ -102,7 +103,7 @@ struct DesignPlace {
 QFont sideBarFont(const QString& name, float size, bool bold)
 {
     if (QFontDatabase::hasFamily(name))
-        return fCorvane::ScreenFont(name, size, bold);
+        return ScreenFont(name, size, bold);
     QFont f = QApplication::font();
     f.setPointSizeF(qMax(size + 1, 7.0f));
     f.setBold(bold);
