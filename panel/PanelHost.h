@@ -142,6 +142,11 @@ public:
     virtual void SetRecentFolder(int i, const QString& path, const QString& caption) = 0;
     // The file whose information the side bar shows.
     virtual void SetInfoFile(const QString& path) = 0;
+    // The program renamed an item (oldPath to newPath): the side bar follows
+    // it, and an item inside a renamed folder.
+    virtual void InfoFileRenamed(const QString& oldPath, const QString& newPath) = 0;
+    // A list left a folder: the side bar lets go of a file in it.
+    virtual void InfoFolderLeft(const QString& folder) = 0;
     // The Paste item of the list's context menu.
     virtual void SetListMenuPasteEnabled(bool on) = 0;
 

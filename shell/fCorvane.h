@@ -348,6 +348,8 @@ public:
     void FollowInTree(PTxShList* list) override;
     void SetLastFolderVisited(const QString& path, const std::optional<QString>& caption) override;
     void SetInfoFile(const QString& path) override;
+    void InfoFileRenamed(const QString& oldPath, const QString& newPath) override;
+    void InfoFolderLeft(const QString& folder) override;
     void SetListMenuPasteEnabled(bool on) override;
     void PopupListMenu() override;
     QString OpenDocument(const QString& path) override;
@@ -468,6 +470,8 @@ private:
     void connectSideBar();
     void ShowDriveInfo();
     void lblInfo_MouseUp(int Index);
+    // A click on a line of a file that is gone says so and empties the lines.
+    bool infoFileGone(const QString& path);
     void SetBarDeleteMode(bool on);
     void ShowBarEntry(int index, const QString& name, const QString& path);
     void showBarSlots(int from);

@@ -115,6 +115,14 @@ public:
                 + caption.value_or(QStringLiteral("(kept)"));
     }
     void SetInfoFile(const QString& path) override { calls << QStringLiteral("info ") + path; }
+    void InfoFileRenamed(const QString& oldPath, const QString& newPath) override
+    {
+        calls << QStringLiteral("info renamed ") + oldPath + QStringLiteral(" > ") + newPath;
+    }
+    void InfoFolderLeft(const QString& folder) override
+    {
+        calls << QStringLiteral("info left ") + folder;
+    }
     void SetListMenuPasteEnabled(bool on) override
     {
         calls << QStringLiteral("paste %1").arg(int(on));
