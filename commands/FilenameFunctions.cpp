@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <cerrno>
 #include <cstdio>
@@ -60,7 +61,8 @@ bool IsVolumeRoot(const QString& folder)
     return folder.isEmpty() || IsMountRoot(folder);
 }
 
-void FilenameFunctions::mnuToolsFilenameFunctionsi_Click(int index, PTxShList* list, QWidget* owner)
+void FilenameFunctions::mnuToolsFilenameFunctionsi_Click(
+    int index, PTxShList* list, QWidget* owner, const Renamed& renamed)
 {
     if (!list || index < 0 || index > kMostOfTheAboveIndex)
         return;
@@ -71,6 +73,7 @@ void FilenameFunctions::mnuToolsFilenameFunctionsi_Click(int index, PTxShList* l
         m_confirmed = false;
         return;
     }
+    const QPointer<PTxShList> alive(list);
     const QString shown = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     if (!m_confirmed) {
         m_confirmed = Prompts::instance().messageBox(owner, QMessageBox::Question, kTitle,
@@ -79,22 +82,28 @@ void FilenameFunctions::mnuToolsFilenameFunctionsi_Click(int index, PTxShList* l
                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             == QMessageBox::Yes;
     }
-    if (!m_confirmed)
+    // A message box runs events: the list may be gone when it returns.
+    if (!m_confirmed || !alive) {
+        m_confirmed = false;
         return;
+    }
     m_confirmed = false;
 
     if (index == kMostOfTheAboveIndex) {
         for (const FilenameRule rule : kMostOfTheAbove) {
+            if (!alive)
+                break;
             m_confirmed = true;
-            mnuToolsFilenameFunctionsi_Click(int(rule), list, owner);
+            mnuToolsFilenameFunctionsi_Click(int(rule), alive, owner, renamed);
         }
         m_confirmed = false;
         return;
     }
-    runPass(index, folder, list, owner);
+    runPass(index, folder, list, owner, renamed);
 }
 
-void FilenameFunctions::runPass(int index, const QString& folder, PTxShList* list, QWidget* owner)
+void FilenameFunctions::runPass(
+    int index, const QString& folder, PTxShList* list, QWidget* owner, const Renamed& renamed)
 {
     const int dirFd
         = ::open(EncodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -102,7 +111,9 @@ void FilenameFunctions::runPass(int index, const QString& folder, PTxShList* lis
         return;
     QList<Entry> entries;
     const bool listed = ReadEntries(dirFd, &entries);
+    const QString inFolder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     const auto rule = FilenameRule(index);
+    const QPointer<PTxShList> alive(list); // the message boxes run events
     for (const Entry& entry : entries) {
         // A name that is no valid text cannot go through the text rules and
         // come back as the same bytes: leave it.
@@ -113,8 +124,11 @@ void FilenameFunctions::runPass(int index, const QString& folder, PTxShList* lis
         if (newName == oldName)
             continue;
         const int err = RenameNoReplaceAt(dirFd, entry.name, EncodeFileName(newName));
-        if (err == 0)
+        if (err == 0) {
+            if (renamed)
+                renamed(inFolder + oldName, inFolder + newName);
             continue;
+        }
         const QString why = err == EEXIST ? QStringLiteral("%1 already exists.").arg(newName)
                                           : QString::fromLocal8Bit(std::strerror(err));
         const auto answer = Prompts::instance().messageBox(owner, QMessageBox::Warning, kTitle,
@@ -124,6 +138,6 @@ void FilenameFunctions::runPass(int index, const QString& folder, PTxShList* lis
             break;
     }
     ::close(dirFd);
-    if (listed && list)
-        list->Refresh();
+    if (listed && alive)
+        alive->Refresh();
 }

@@ -4,6 +4,7 @@
 #include <QTextEdit>
 #include <cmath>
 
+#include "panel/PanelOptionDefaults.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/registry/SettingsStore.h"
 
@@ -31,12 +32,16 @@ QString FontKindName(FontKind kind)
 
 FontChoice ReadFontChoice(FontKind kind)
 {
+    // The file and viewer fonts start where the panel's defaults say; the
+    // tab font as the viewer's.
     const bool file = kind == FontKind::File;
+    const PanelOption name = file ? PanelOption::FileFontName : PanelOption::ViewerFontName;
+    const PanelOption size = file ? PanelOption::FileFontSize : PanelOption::ViewerFontSize;
+    const PanelOption bold = file ? PanelOption::FileFontBold : PanelOption::ViewerFontBold;
     FontChoice f;
-    f.name = ReadSettingText(valueName(kind, "Name"),
-        file ? QStringLiteral("MS Sans Serif") : QStringLiteral("Terminal"));
-    f.size = float(ReadSettingNumber(valueName(kind, "Size"), file ? 8 : 6));
-    f.bold = ReadSettingNumber(valueName(kind, "Bold"), 0) != 0;
+    f.name = ReadSettingText(valueName(kind, "Name"), QString::fromUtf8(PanelDefaultText(name)));
+    f.size = float(ReadSettingNumber(valueName(kind, "Size"), PanelDefaultNumber(size)));
+    f.bold = ReadSettingNumber(valueName(kind, "Bold"), PanelDefaultNumber(bold)) != 0;
     return f;
 }
 

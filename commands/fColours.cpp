@@ -12,6 +12,7 @@
 
 #include "commands/OptionNumbers.h"
 #include "commands/mWinDiagColor.h"
+#include "panel/PanelOptionDefaults.h"
 #include "panel/PieAppearance.h"
 #include "panel/fPanel.h"
 #include "platform/registry/SettingsStore.h"
@@ -119,18 +120,19 @@ ColourValue colourValue(ColourSetting which)
         return { "mnuCCCSHTf", 0 };
     case ColourSetting::TreeBack:
         return { "mnuCCCSHTb", 0xFFFFFF };
+    // The colours a panel follows start where the panel's defaults say.
     case ColourSetting::ListFore:
-        return { "mnuCCCSHLf", 0 };
+        return { "mnuCCCSHLf", PanelDefaultNumber(PanelOption::ListForeColor) };
     case ColourSetting::ListBack:
-        return { "mnuCCCSHLb", 0xF4FFFF };
+        return { "mnuCCCSHLb", PanelDefaultNumber(PanelOption::ListBackColor) };
     case ColourSetting::ViewerFore:
-        return { "mnuCCCVf", 0 };
+        return { "mnuCCCVf", PanelDefaultNumber(PanelOption::ViewerForeColor) };
     case ColourSetting::ViewerAltFore:
-        return { "mnuCCCVRf", 255 };
+        return { "mnuCCCVRf", PanelDefaultNumber(PanelOption::ViewerAltForeColor) };
     case ColourSetting::ViewerBack:
         break;
     }
-    return { "mnuCCCVb", 0x8000000FLL }; // the system's button face
+    return { "mnuCCCVb", PanelDefaultNumber(PanelOption::ViewerBackColor) };
 }
 
 } // namespace

@@ -19,7 +19,8 @@ class fPanel;
 // mark reads as a bool; a choice group's chosen index and a free value read
 // as the text of the item's Tag. The rest are the fonts and colours the user
 // chose (colours as stored numbers, 0x00BBGGRR or 0x800000nn) and the
-// recent-folders delay.
+// recent-folders delay. Each has its default in panel/PanelOptionDefaults.h,
+// in this order; ViewerBackColor stays last (the table checks its size by it).
 enum class PanelOption {
     // Check marks.
     ShowGridLines,
@@ -141,6 +142,11 @@ public:
     virtual void SetRecentFolder(int i, const QString& path, const QString& caption) = 0;
     // The file whose information the side bar shows.
     virtual void SetInfoFile(const QString& path) = 0;
+    // The program renamed an item (oldPath to newPath): the side bar follows
+    // it, and an item inside a renamed folder.
+    virtual void InfoFileRenamed(const QString& oldPath, const QString& newPath) = 0;
+    // A list left a folder: the side bar lets go of a file in it.
+    virtual void InfoFolderLeft(const QString& folder) = 0;
     // The Paste item of the list's context menu.
     virtual void SetListMenuPasteEnabled(bool on) = 0;
 

@@ -226,6 +226,9 @@ public:
     // An item the program changed itself (wrote into, renamed, set a bit of)
     // shows at once in every local list of its folder.
     void ShowChangedItem(const QString& path);
+    // The program renamed an item (in place, by its attribute box, by the
+    // Filename Functions): the side bar and the viewed file follow it.
+    void ItemRenamed(const QString& oldPath, const QString& newPath);
     void tmrPTxShList_Timer();
     void tmrMRU_Timer();
 

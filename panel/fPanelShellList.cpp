@@ -46,8 +46,12 @@ void fPanel::PTxShList1_OnFolderChanged()
     if (m_unloaded)
         return;
     PTxShFolder* folder = PTxShList1->Folder();
+    const QString left = sFolderPath;
     sFolderPath = folder->PathName();
     PanelHost* m = m_host;
+    // The side bar keeps no file of the folder left behind.
+    if (m && !bIsFtp && left != sFolderPath)
+        m->InfoFolderLeft(left);
 
     if (!bIsFtp) {
         if (tmrMRU)
@@ -204,8 +208,17 @@ void fPanel::PTxShList1_OnItemRenamed(const PTxShListItem& item, const QString& 
         if (CIntervalTimer* info = m->InfoTimer())
             info->setInterval(400);
     }
-    if (!oldPath.isEmpty() && oldPath == sViewedFile && item.PathName() != oldPath) {
-        sViewedFile = item.PathName();
+    ItemRenamed(oldPath, item.PathName());
+}
+
+void fPanel::ItemRenamed(const QString& oldPath, const QString& newPath)
+{
+    if (m_unloaded || oldPath.isEmpty() || newPath.isEmpty() || oldPath == newPath)
+        return;
+    if (PanelHost* m = m_host)
+        m->InfoFileRenamed(oldPath, newPath);
+    if (oldPath == sViewedFile) {
+        sViewedFile = newPath;
         if (lblHdr[0])
             lblHdr[0]->setText(DisplayFileName(sViewedFile));
     }

@@ -282,6 +282,7 @@ void CTrayPlayer::mNMp3_Click()
         ScanMp3Base();
     if (m_mp3List.isEmpty()) {
         Prompts::instance().beep();
+        emit NothingToPlay(BaseFolder());
         return;
     }
     if (m_historyPos != 0) {

@@ -75,6 +75,8 @@ signals:
     // Around the blocking scan, so the tray form can show its caption.
     void ScanStarted();
     void ScanFinished();
+    // Play Next found no MP3 file under the base folder.
+    void NothingToPlay(const QString& baseFolder);
 
 private:
     struct HistoryItem {

@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -48,6 +47,7 @@
 #include "platform/shell/PTxShLink.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShTree.h"
+#include "platform/shell/ScreenFont.h"
 #include "platform/shell/SystemColours.h"
 #include "shell/ImageList.h"
 #include "shell/MainWindowSettingsKeys.h"
@@ -1371,25 +1371,6 @@ void fCorvane::DeleteWorkingFolders()
 }
 
 // ------------------------------------------------------------- helpers
-
-QFont fCorvane::ScreenFont(const QString& name, float size, bool bold)
-{
-    // The design's faces ("Terminal", "MS Sans Serif") are rarely installed
-    // here: for a face the system lacks, the desktop's own font, never
-    // smaller than it, so the text stays readable.
-    if (!QFontDatabase::hasFamily(name)) {
-        QFont f = QApplication::font();
-        if (size > 0 && size > f.pointSizeF())
-            f.setPointSizeF(size);
-        f.setBold(bold);
-        return f;
-    }
-    QFont f(name);
-    if (size > 0)
-        f.setPointSizeF(size);
-    f.setBold(bold);
-    return f;
-}
 
 QDateTime fCorvane::ParseStoredDate(const QString& text)
 {

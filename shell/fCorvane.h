@@ -118,8 +118,6 @@ public:
     // The clock the window reads dates and click times from (tests set one).
     static void setClock(std::function<QDateTime()> clock);
     static QDateTime now();
-    // A font from the stored name, size in points and bold flag.
-    static QFont ScreenFont(const QString& name, float size, bool bold);
     // A stored date text, or an invalid date.
     static QDateTime ParseStoredDate(const QString& text);
     // What the close saves as a panel's folder: the path, "" for My Computer,
@@ -350,6 +348,8 @@ public:
     void FollowInTree(PTxShList* list) override;
     void SetLastFolderVisited(const QString& path, const std::optional<QString>& caption) override;
     void SetInfoFile(const QString& path) override;
+    void InfoFileRenamed(const QString& oldPath, const QString& newPath) override;
+    void InfoFolderLeft(const QString& folder) override;
     void SetListMenuPasteEnabled(bool on) override;
     void PopupListMenu() override;
     QString OpenDocument(const QString& path) override;
@@ -470,6 +470,8 @@ private:
     void connectSideBar();
     void ShowDriveInfo();
     void lblInfo_MouseUp(int Index);
+    // A click on a line of a file that is gone says so and empties the lines.
+    bool infoFileGone(const QString& path);
     void SetBarDeleteMode(bool on);
     void ShowBarEntry(int index, const QString& name, const QString& path);
     void showBarSlots(int from);

@@ -234,8 +234,18 @@ void fCorvane::connectCommands()
 
     // Tools.
     for (int i = 0; i <= 6; ++i) {
-        connectClick(mnuToolsFilenameFunctionsi[i], withList([this, i](fPanel*, PTxShList* list) {
-            gFilenameFunctions.mnuToolsFilenameFunctionsi_Click(i, list, this);
+        connectClick(mnuToolsFilenameFunctionsi[i], withList([this, i](fPanel* p, PTxShList* list) {
+            // Each rename as it is made: a message box between two may let
+            // the panel close.
+            const QPointer<fPanel> panel(p);
+            const QPointer<fCorvane> window(this);
+            gFilenameFunctions.mnuToolsFilenameFunctionsi_Click(
+                i, list, this, [panel, window](const QString& from, const QString& to) {
+                    if (panel)
+                        panel->ItemRenamed(from, to);
+                    else if (window)
+                        window->InfoFileRenamed(from, to);
+                });
         }));
     }
     connectClick(mnuToolsCopyDisk, [this] { mnuToolsCopyDisk_Click(this); });

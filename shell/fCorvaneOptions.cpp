@@ -12,12 +12,15 @@
 #include <QPointer>
 #include <QTextEdit>
 #include <QToolBar>
+#include <algorithm>
+#include <string_view>
 
 #include "commands/FontChoices.h"
 #include "commands/OptionNumbers.h"
 #include "commands/mMenuItem.h"
 #include "commands/mOptions.h"
 #include "panel/FolderSizes.h"
+#include "panel/PanelOptionDefaults.h"
 #include "panel/fPanel.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/registry/SettingsStore.h"
@@ -86,7 +89,7 @@ std::span<const OptionItem> fCorvane::OptionItems()
             .before = "mnuViewRefresh",
             .caption = "Initial View",
             .hold = Hold::Choice,
-            .defaultValue = 3,
+            .defaultValue = int(PanelDefaultNumber(PanelOption::InitialView)),
             .panelOption = PanelOption::InitialView,
             .submenu = &fCorvane::mnuViewInitialView,
             .children = [](fCorvane& w) { return std::span<QAction*>(w.mnuViewInitialViewi); },
@@ -102,7 +105,7 @@ std::span<const OptionItem> fCorvane::OptionItems()
             .menu = &fCorvane::mnuView,
             .before = "mnuViewRefresh",
             .caption = "Shrink 'Type' Column",
-            .defaultValue = 1,
+            .defaultValue = int(PanelDefaultNumber(PanelOption::ShrinkTypeColumn)),
             .panelOption = PanelOption::ShrinkTypeColumn,
             .action = &fCorvane::mnuViewShrinkTypeColumn,
             .toggled =
@@ -114,6 +117,7 @@ std::span<const OptionItem> fCorvane::OptionItems()
             .menu = &fCorvane::mnuView,
             .before = "mnuViewRefresh",
             .caption = "10Tile Viewer Vertically",
+            .defaultValue = int(PanelDefaultNumber(PanelOption::TileViewerVertically)),
             .panelOption = PanelOption::TileViewerVertically,
             .action = &fCorvane::mnuViewTileViewerVertically,
             .toggled = [](fCorvane& w, bool on) { w.mnuViewTileViewerVertically_Click(on); } },
@@ -122,6 +126,7 @@ std::span<const OptionItem> fCorvane::OptionItems()
             .menu = &fCorvane::mnuConfigure,
             .before = "mnuConfigureFonts",
             .caption = "46Full Path in Tab Bar",
+            .defaultValue = int(PanelDefaultNumber(PanelOption::FullPathTabBar)),
             .panelOption = PanelOption::FullPathTabBar,
             .action = &fCorvane::mnuConfigureFullPathTabBar,
             // Every local tab follows at once, not only the next time it navigates.
@@ -147,6 +152,7 @@ std::span<const OptionItem> fCorvane::OptionItems()
             .menu = &fCorvane::mnuConfigure,
             .before = "mnuConfigureFonts",
             .caption = "Show Grid Lines",
+            .defaultValue = int(PanelDefaultNumber(PanelOption::ShowGridLines)),
             .panelOption = PanelOption::ShowGridLines,
             .action = &fCorvane::mnuConfigureShowGridLines,
             .toggled =
@@ -172,6 +178,7 @@ std::span<const OptionItem> fCorvane::OptionItems()
             .before = "mnuConfigureFonts",
             .caption = "Directory Size Read",
             .store = Store::None,
+            .defaultValue = int(PanelDefaultNumber(PanelOption::DirectorySizeRead)),
             .panelOption = PanelOption::DirectorySizeRead,
             .action = &fCorvane::mnuConfigureDirectorySizeRead,
             .toggled =
@@ -222,7 +229,7 @@ std::span<const OptionItem> fCorvane::OptionItems()
             .menu = &fCorvane::mnuPie,
             .caption = "Right Click",
             .hold = Hold::Choice,
-            .defaultValue = 1,
+            .defaultValue = int(PanelDefaultNumber(PanelOption::PieRightClick)),
             .panelOption = PanelOption::PieRightClick,
             .submenu = &fCorvane::mnuPieRightClick,
             .children = [](fCorvane& w) { return std::span<QAction*>(w.mnuPieRightClicki); },
@@ -231,7 +238,7 @@ std::span<const OptionItem> fCorvane::OptionItems()
             .menu = &fCorvane::mnuPie,
             .caption = "File Left Click",
             .hold = Hold::Choice,
-            .defaultValue = 1,
+            .defaultValue = int(PanelDefaultNumber(PanelOption::PieLeftClick)),
             .panelOption = PanelOption::PieLeftClick,
             .submenu = &fCorvane::mnuPieLeftClick,
             .children = [](fCorvane& w) { return std::span<QAction*>(w.mnuPieLeftClicki); },
@@ -240,6 +247,7 @@ std::span<const OptionItem> fCorvane::OptionItems()
             .menu = &fCorvane::mnuPie,
             .caption = "Label Format",
             .hold = Hold::Choice,
+            .defaultValue = int(PanelDefaultNumber(PanelOption::PieLabelFormat)),
             .panelOption = PanelOption::PieLabelFormat,
             .submenu = &fCorvane::mnuPieLabelFormat,
             .children = [](fCorvane& w) { return std::span<QAction*>(w.mnuPieLabelFormati); },
@@ -253,7 +261,7 @@ std::span<const OptionItem> fCorvane::OptionItems()
             .menu = &fCorvane::mnuPie,
             .caption = "% for small",
             .hold = Hold::Text,
-            .defaultText = "0.01",
+            .defaultText = PanelDefaultText(PanelOption::PieSmallPercent),
             .validText = [](const QString& text) { return ReadNumberText(text).has_value(); },
             .panelOption = PanelOption::PieSmallPercent,
             .action = &fCorvane::mnuPieSmallPercent,
@@ -274,7 +282,7 @@ std::span<const OptionItem> fCorvane::OptionItems()
             .before = "mnuViewerSelectAll",
             .caption = "36Text Box Limit",
             .hold = Hold::Text,
-            .defaultText = "640000",
+            .defaultText = PanelDefaultText(PanelOption::TextBoxLimit),
             .validText =
                 [](const QString& text) {
                     bool ok = false;
@@ -288,6 +296,7 @@ std::span<const OptionItem> fCorvane::OptionItems()
             .menu = &fCorvane::mnuViewer,
             .before = "mnuViewerSelectAll",
             .caption = "51Html as Ascii",
+            .defaultValue = int(PanelDefaultNumber(PanelOption::HtmlasAscii)),
             .panelOption = PanelOption::HtmlasAscii,
             .action = &fCorvane::mnuViewerHtmlasAscii,
             .toggled =
@@ -304,7 +313,7 @@ std::span<const OptionItem> fCorvane::OptionItems()
             .menu = &fCorvane::mnuViewer,
             .before = "mnuViewerSelectAll",
             .caption = "43AutoSize Large Images",
-            .defaultValue = 1,
+            .defaultValue = int(PanelDefaultNumber(PanelOption::AutoSizeLargeImages)),
             .panelOption = PanelOption::AutoSizeLargeImages,
             .action = &fCorvane::mnuViewerAutoSizeLargeImages },
         { .name = "mnuViewerAllowMultipleScreenSavers",
@@ -328,6 +337,15 @@ std::span<const OptionItem> fCorvane::OptionItems()
             .action = &fCorvane::mnuAutoUpdate,
             .toggled = [](fCorvane& w, bool on) { w.mnuAutoUpdate_Click(on); } },
     };
+    // An item a panel reads starts where the panel's default says.
+    static_assert(std::ranges::all_of(kItems, [](const OptionItem& row) {
+        if (!row.panelOption)
+            return true;
+        if (row.hold == Hold::Text)
+            return row.defaultText && PanelDefaultText(*row.panelOption)
+                && std::string_view(row.defaultText) == PanelDefaultText(*row.panelOption);
+        return row.defaultValue == PanelDefaultNumber(*row.panelOption);
+    }));
     return kItems;
 }
 

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 #include "commands/ProgramVersion.h"
@@ -28,6 +29,7 @@
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/PTxShListModel.h"
 #include "platform/shell/PTxShTree.h"
+#include "platform/shell/ScreenFont.h"
 #include "platform/shell/ShellFormat.h"
 #include "shell/FilterBoxRules.h"
 #include "shell/ImageList.h"
@@ -102,7 +104,7 @@ struct DesignPlace {
 QFont sideBarFont(const QString& name, float size, bool bold)
 {
     if (QFontDatabase::hasFamily(name))
-        return fCorvane::ScreenFont(name, size, bold);
+        return ScreenFont(name, size, bold);
     QFont f = QApplication::font();
     f.setPointSizeF(qMax(size + 1, 7.0f));
     f.setBold(bold);
@@ -141,6 +143,14 @@ bool statItem(const QString& path, struct stat* st)
 {
     const QByteArray native = EncodeFileName(path);
     return ::stat(native.constData(), st) == 0 || ::lstat(native.constData(), st) == 0;
+}
+
+// The folder an item lies in ("/" for an item of the root).
+QString folderOf(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : clean.left(slash);
 }
 
 QString itemName(const QString& path)
@@ -473,21 +483,66 @@ void fCorvane::ShowDriveInfo()
     lblInfo[1]->setText(InfoDriveLine(type, ready, QString::fromLatin1(volume.fileSystemType())));
 }
 
+void fCorvane::InfoFileRenamed(const QString& oldPath, const QString& newPath)
+{
+    const QString shown = lblInfo[3] ? lblInfo[3]->property("Tag").toString() : QString();
+    if (shown.isEmpty() || oldPath.isEmpty() || newPath.isEmpty() || oldPath == newPath)
+        return;
+    QString followed;
+    if (shown == oldPath)
+        followed = newPath;
+    else if (shown.startsWith(oldPath + QLatin1Char('/')))
+        followed = newPath + shown.mid(oldPath.size());
+    else
+        return;
+    SetInfoFile(followed);
+    if (tmrInfo)
+        tmrInfo->setInterval(400);
+}
+
+void fCorvane::InfoFolderLeft(const QString& folder)
+{
+    const QString shown = lblInfo[3] ? lblInfo[3]->property("Tag").toString() : QString();
+    if (shown.isEmpty() || folder.isEmpty() || folderOf(shown) != QDir::cleanPath(folder))
+        return;
+    SetInfoFile(QString());
+    if (tmrInfo)
+        tmrInfo->setInterval(400);
+}
+
+bool fCorvane::infoFileGone(const QString& path)
+{
+    struct stat st { };
+    if (statItem(path, &st))
+        return false;
+    // Said where the side bar's other results go; the lines empty at once.
+    ShowCaptionMessage(
+        QStringLiteral("\"%1\" is no longer there").arg(DisplayFileName(itemName(path))));
+    SetInfoFile(QString());
+    tmrInfo_Timer();
+    return true;
+}
+
 void fCorvane::lblInfo_Click(int Index)
 {
     SetLabelColours(lblInfo[Index], kButtonFace, kButtonText);
     const QString p = lblInfo[3]->property("Tag").toString();
-    if (Index < 6 || Index > 9 || p.isEmpty())
+    if (Index < 6 || Index > 9 || p.isEmpty() || infoFileGone(p))
         return;
     if (Index == 6) {
         // Read-only is the owner's write bit.
         struct stat st { };
         const QByteArray native = EncodeFileName(p);
-        if (::stat(native.constData(), &st) == 0
-            && ::chmod(native.constData(), (st.st_mode ^ S_IWUSR) & 07777) == 0) {
-            if (fPanel* active = ActivePanel())
-                active->ShowChangedItem(p);
-        }
+        const int error = ::stat(native.constData(), &st) != 0
+                || ::chmod(native.constData(), (st.st_mode ^ S_IWUSR) & 07777) != 0
+            ? errno
+            : 0;
+        if (error != 0)
+            ShowCaptionMessage(
+                QStringLiteral("\"%1\" not changed: %2")
+                    .arg(DisplayFileName(itemName(p)), QString::fromLocal8Bit(strerror(error))));
+        else if (fPanel* active = ActivePanel())
+            active->ShowChangedItem(p);
     } else if (Index == 7) {
         // Hidden is a dot-name: rename to or from it, never over another item.
         const QString name = itemName(p);
@@ -501,8 +556,10 @@ void fCorvane::lblInfo_Click(int Index)
         const int error = RenameNoReplace(p, to);
         if (error == 0) {
             SetInfoFile(to);
-            if (fPanel* active = ActivePanel())
+            if (fPanel* active = ActivePanel()) {
+                active->ItemRenamed(p, to);
                 active->ShowChangedItem(to);
+            }
         } else if (error == EEXIST)
             ShowCaptionMessage(QStringLiteral("\"%1\" not renamed: \"%2\" exists")
                                    .arg(DisplayFileName(name), DisplayFileName(other)));
@@ -518,7 +575,7 @@ void fCorvane::lblInfo_Click(int Index)
 void fCorvane::lblInfo_MouseUp(int Index)
 {
     const QString p = lblInfo[Index]->property("Tag").toString();
-    if (Index != 3 || p.isEmpty())
+    if (Index != 3 || p.isEmpty() || infoFileGone(p))
         return;
     const QString shown = DisplayFileName(p);
     QGuiApplication::clipboard()->setText(shown);

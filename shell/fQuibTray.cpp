@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "platform/files/NativeName.h"
 #include "platform/icon/ProgramIcon.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/PopupMenu.h"
@@ -115,6 +116,10 @@ void fQuibTray::BuildMenu()
         [this](const QString& tip) { m_trayIcon.setToolTip(tip); });
     connect(&m_player, &CTrayPlayer::ScanStarted, this, &fQuibTray::PlayerScanStarted);
     connect(&m_player, &CTrayPlayer::ScanFinished, this, &fQuibTray::PlayerScanFinished);
+    // Queued: the message waits for the event loop, so that neither the
+    // load's autoplay nor the player's poll stands inside it.
+    connect(&m_player, &CTrayPlayer::NothingToPlay, this, &fQuibTray::PlayerFoundNothing,
+        Qt::QueuedConnection);
 }
 
 void fQuibTray::MoveOffScreen()
@@ -388,4 +393,20 @@ void fQuibTray::PlayerScanFinished()
     MoveOffScreen();
     hide();
     setWindowTitle(kTrayCaption);
+}
+
+void fQuibTray::PlayerFoundNothing(const QString& baseFolder)
+{
+    // One message for clicks that come while it is open.
+    if (m_unloaded || m_nothingShown)
+        return;
+    m_nothingShown = true;
+    QPointer<fQuibTray> self(this);
+    Prompts::instance().messageBox(nullptr, QMessageBox::Information, QStringLiteral("Corvane"),
+        QStringLiteral("No MP3 file was found under %1.\n\nPlayer Settings > Base Folder "
+                       "chooses the folder the player plays from.")
+            .arg(DisplayFileName(baseFolder)),
+        QMessageBox::Ok);
+    if (self)
+        m_nothingShown = false;
 }

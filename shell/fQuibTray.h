@@ -79,6 +79,7 @@ private:
     void ShutDownAs(bool reboot);
     void PlayerScanStarted();
     void PlayerScanFinished();
+    void PlayerFoundNothing(const QString& baseFolder);
     void MoveOffScreen();
 
     QStringList m_arguments;
@@ -95,4 +96,5 @@ private:
     QElapsedTimer m_foregroundLost; // since our last window lost the focus
     QRect m_rollUpRect;
     bool m_rollUpWasMaximized = false;
+    bool m_nothingShown = false; // the "none found" message is open
 };

@@ -1,5 +1,6 @@
 #include "shell/mCorvane.h"
 
+#include "panel/PanelOptionDefaults.h"
 #include "platform/propertybag/TransferClipboardData.h"
 
 QPointer<fCorvane> gMainForm;
@@ -15,22 +16,24 @@ int gPanelState = 0;
 int gArrangeMode = 0;
 bool gPanelResizeLock = false;
 
-QString g_ConfigureFontsFile_Name = QStringLiteral("MS Sans Serif");
-float g_ConfigureFontsFile_Size = 8;
-bool g_ConfigureFontsFile_Bold = false;
-QString g_ConfigureFontsViewer_Name = QStringLiteral("Terminal");
-float g_ConfigureFontsViewer_Size = 6;
-bool g_ConfigureFontsViewer_Bold = false;
-qint64 gListForeColor = 0;
-qint64 gListBackColor = 0xF4FFFF;
+// What a panel reads before the window's load has read the settings.
+QString g_ConfigureFontsFile_Name = QString::fromUtf8(PanelDefaultText(PanelOption::FileFontName));
+float g_ConfigureFontsFile_Size = float(PanelDefaultNumber(PanelOption::FileFontSize));
+bool g_ConfigureFontsFile_Bold = PanelDefaultNumber(PanelOption::FileFontBold) != 0;
+QString g_ConfigureFontsViewer_Name
+    = QString::fromUtf8(PanelDefaultText(PanelOption::ViewerFontName));
+float g_ConfigureFontsViewer_Size = float(PanelDefaultNumber(PanelOption::ViewerFontSize));
+bool g_ConfigureFontsViewer_Bold = PanelDefaultNumber(PanelOption::ViewerFontBold) != 0;
+qint64 gListForeColor = PanelDefaultNumber(PanelOption::ListForeColor);
+qint64 gListBackColor = PanelDefaultNumber(PanelOption::ListBackColor);
 qint64 gTreeForeColor = 0;
 qint64 gTreeBackColor = 0xFFFFFF;
-qint64 gViewerForeColor = 0;
-qint64 gViewerAltForeColor = 255;
-qint64 gViewerBackColor = 0x8000000FLL;
+qint64 gViewerForeColor = PanelDefaultNumber(PanelOption::ViewerForeColor);
+qint64 gViewerAltForeColor = PanelDefaultNumber(PanelOption::ViewerAltForeColor);
+qint64 gViewerBackColor = PanelDefaultNumber(PanelOption::ViewerBackColor);
 
 bool gUpdateAuto = false;
 QString gUpdateUrl;
-qint32 gMruAddDelay = 10000;
+qint32 gMruAddDelay = qint32(PanelDefaultNumber(PanelOption::MruAddDelay));
 
 bool gDirSizeRead = false;

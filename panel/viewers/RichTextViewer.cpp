@@ -8,6 +8,7 @@
 #include "panel/viewers/RtfReader.h"
 #include "panel/viewers/TextViewer.h"
 #include "panel/viewers/TextViewerRules.h"
+#include "platform/shell/ScreenFont.h"
 
 RichTextViewer::RichTextViewer(TextViewer* box)
     : m_box(box)
@@ -61,9 +62,7 @@ bool RichTextViewer::showFile(const QString& path)
         return false;
 
     auto* doc = new QTextDocument;
-    QFont font(m_box->look().fontName);
-    font.setPointSizeF(m_box->look().fontSize > 0 ? m_box->look().fontSize : 9);
-    doc->setDefaultFont(font);
+    doc->setDefaultFont(ScreenFont(m_box->look().fontName, m_box->look().fontSize, false));
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     for (const RtfRun& run : rtf.runs) {

@@ -16,6 +16,7 @@
 #include "platform/files/NativeName.h"
 #include "platform/helpers/WorkingFolders.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/shell/ScreenFont.h"
 #include "platform/shell/Twips.h"
 
 namespace {
@@ -217,10 +218,9 @@ void TextViewer::resetBox()
     m_loaded = {};
     m_encoding = TextEncoding::Utf8;
     m_lineEnding = "\n";
-    QFont font(m_look.fontName);
-    font.setPointSizeF(m_look.fontSize > 0 ? m_look.fontSize : 9);
-    font.setBold(false);
-    font.setStyleHint(QFont::Monospace);
+    // The design's "Terminal" 6 is rarely installed: the desktop's fixed
+    // font then, at the desktop's size at least.
+    const QFont font = ScreenFont(m_look.fontName, m_look.fontSize, false, FontPitch::Fixed);
     rtbViewer->document()->setDefaultFont(font);
     // Tab stops every eight characters, so that listings line up in columns.
     rtbViewer->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 8);

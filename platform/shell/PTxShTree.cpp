@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QStandardItemModel>
 #include <QStorageInfo>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -62,6 +63,14 @@ PTxShTree::PTxShTree(QWidget* parent)
     m_model = new QStandardItemModel(this);
     m_view->setModel(m_model);
     m_view->setHeaderHidden(true);
+    // Deep names are never cut: the column is as wide as the widest name
+    // shown (its indent included) and the tree scrolls sideways; a name the
+    // pane cuts shows whole as the row's tip.
+    m_view->header()->setStretchLastSection(false);
+    m_view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setTextElideMode(Qt::ElideNone);
     m_view->setUniformRowHeights(true);
     m_view->setIndentation(19);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -661,6 +670,22 @@ bool PTxShTree::eventFilter(QObject* watched, QEvent* event)
             drag->deleteLater();
             Refresh();
         }
+        return true;
+    }
+    case QEvent::ToolTip: {
+        if (watched != m_view->viewport())
+            break;
+        auto* he = static_cast<QHelpEvent*>(event);
+        const QModelIndex i = m_view->indexAt(he->pos());
+        // The row's icon and name as drawn; only a name that does not show
+        // whole in the pane needs its tip.
+        QRect row = i.isValid() ? m_view->visualRect(i) : QRect();
+        row.setWidth(i.isValid() ? m_view->sizeHintForIndex(i).width() : 0);
+        if (row.isValid() && !m_view->viewport()->rect().contains(row))
+            QToolTip::showText(
+                he->globalPos(), i.data(Qt::DisplayRole).toString(), m_view->viewport(), row);
+        else
+            QToolTip::hideText();
         return true;
     }
     case QEvent::DragEnter:

@@ -1,14 +1,19 @@
 #pragma once
 // A stand-in for the main window: answers a panel's questions from its fields
-// and records what the panel shows on it, one line per call.
+// (the options from the product's defaults, but those a test sets) and
+// records what the panel shows on it, one line per call.
 
 #include <QHash>
 #include <QIcon>
+#include <QMap>
 #include <QStringList>
 
 #include "panel/PanelHost.h"
+#include "panel/PanelOptionDefaults.h"
 
 class RecordingPanelHost : public PanelHost {
+    static QVariant defaultOf(PanelOption id) { return PanelOptionDefaultValue(id); }
+
 public:
     // What the panel reads.
     int panelCount = 1;
@@ -22,15 +27,15 @@ public:
     QHash<QString, int> extensionIcons; // GetExtensionIcon's answers
     QHash<int, QIcon> smallImages;
     bool resizeLock = false;
-    bool dirSizeRead = false;
-    qint32 mruAddDelay = 10000;
+    bool dirSizeRead = defaultOf(PanelOption::DirectorySizeRead).toBool();
+    qint32 mruAddDelay = defaultOf(PanelOption::MruAddDelay).toInt();
 
     // What the panel did, e.g. "caption /tmp/x", "history 1 0".
     QStringList calls;
     int unloaded = 0;
-    QString textBoxLimit = QStringLiteral("640000");
+    QString textBoxLimit = defaultOf(PanelOption::TextBoxLimit).toString();
     QString treeFolder; // what the folder tree reports during a drop
-    bool autoSizeLargeImages = true;
+    bool autoSizeLargeImages = defaultOf(PanelOption::AutoSizeLargeImages).toBool();
 
     QStringList callsStarting(const QString& prefix) const
     {
@@ -110,6 +115,14 @@ public:
                 + caption.value_or(QStringLiteral("(kept)"));
     }
     void SetInfoFile(const QString& path) override { calls << QStringLiteral("info ") + path; }
+    void InfoFileRenamed(const QString& oldPath, const QString& newPath) override
+    {
+        calls << QStringLiteral("info renamed ") + oldPath + QStringLiteral(" > ") + newPath;
+    }
+    void InfoFolderLeft(const QString& folder) override
+    {
+        calls << QStringLiteral("info left ") + folder;
+    }
     void SetListMenuPasteEnabled(bool on) override
     {
         calls << QStringLiteral("paste %1").arg(int(on));
@@ -126,10 +139,10 @@ public:
     // Recent folders 1..9 and the pie options' tags.
     QString recent[10];
     QString recentCaption[10];
-    QString pieLabelFormat = QStringLiteral("0");
-    QString pieSmallPercent = QStringLiteral("0.01");
-    QString pieLeftClick = QStringLiteral("1");
-    QString pieRightClick = QStringLiteral("1");
+    QString pieLabelFormat = defaultOf(PanelOption::PieLabelFormat).toString();
+    QString pieSmallPercent = defaultOf(PanelOption::PieSmallPercent).toString();
+    QString pieLeftClick = defaultOf(PanelOption::PieLeftClick).toString();
+    QString pieRightClick = defaultOf(PanelOption::PieRightClick).toString();
     QString RecentFolder(int i) const override { return i >= 1 && i <= 9 ? recent[i] : QString(); }
     void SetRecentFolder(int i, const QString& path, const QString& caption) override
     {
@@ -139,23 +152,16 @@ public:
         recentCaption[i] = caption;
     }
 
+    // Any other option a test sets.
+    QMap<PanelOption, QVariant> options;
+    // The product's defaults, but for the options a test sets.
     QVariant Option(PanelOption id) const override
     {
         switch (id) {
-        case PanelOption::ShowGridLines:
-        case PanelOption::TileViewerVertically:
-        case PanelOption::ShrinkTypeColumn:
-        case PanelOption::FullPathTabBar:
-        case PanelOption::HtmlasAscii:
-        case PanelOption::FileFontBold:
-        case PanelOption::ViewerFontBold:
-            return false;
         case PanelOption::AutoSizeLargeImages:
             return autoSizeLargeImages;
         case PanelOption::DirectorySizeRead:
             return dirSizeRead;
-        case PanelOption::InitialView:
-            return QString(); // none chosen
         case PanelOption::TextBoxLimit:
             return textBoxLimit;
         case PanelOption::PieLabelFormat:
@@ -168,25 +174,9 @@ public:
             return pieRightClick;
         case PanelOption::MruAddDelay:
             return mruAddDelay;
-        case PanelOption::FileFontName:
-            return QStringLiteral("Sans");
-        case PanelOption::FileFontSize:
-            return 8.0f;
-        case PanelOption::ViewerFontName:
-            return QStringLiteral("Monospace");
-        case PanelOption::ViewerFontSize:
-            return 9.0f;
-        case PanelOption::ListForeColor:
-        case PanelOption::ViewerForeColor:
-            return qint64(0);
-        case PanelOption::ListBackColor:
-            return qint64(0xFFFFFF);
-        case PanelOption::ViewerAltForeColor:
-            return qint64(255);
-        case PanelOption::ViewerBackColor:
-            return qint64(0x8000000F);
+        default:
+            return options.value(id, PanelOptionDefaultValue(id));
         }
-        return {};
     }
     void SetOption(PanelOption id, const QVariant& value) override
     {

@@ -2,6 +2,9 @@
 // screen for which file, the text fallback, and clearing the area.
 #include <QtTest>
 
+#include <QAbstractItemView>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -21,6 +24,8 @@
 #include "panel/viewers/WebViewer.h"
 #include "platform/files/NativeName.h"
 #include "platform/registry/SettingsStore.h"
+#include "platform/shell/PTxShList.h"
+#include "platform/shell/PTxShListModel.h"
 #include "tests/panel/RecordingPanelHost.h"
 #include "tests/panel/ViewerPanel.h"
 #include "tests/support/FileAccesses.h"
@@ -90,6 +95,7 @@ private slots:
     void pagesLaidOutWithinBounds_data();
     void pagesLaidOutWithinBounds();
     void richTextScreenshot();
+    void textViewerFontIsReadable();
 
 private:
     QString file(const QString& name, const QByteArray& bytes);
@@ -507,6 +513,56 @@ void tst_ViewFile::richTextScreenshot()
     m_panel->ViewFile(path);
     QVERIFY(textShown());
     QVERIFY(m_panel->picViewer->grab().save(shot));
+}
+
+void tst_ViewFile::textViewerFontIsReadable()
+{
+    // A click on a text file in the list shows it at the design's viewer
+    // font, "Terminal" 6, which no desktop here has: the desktop's fixed
+    // font then, at the desktop's size at least.
+    if (QFontDatabase::hasFamily(QStringLiteral("Terminal")))
+        QSKIP("this desktop has a face named Terminal");
+    const QString first = file(QStringLiteral("notes.txt"), "columns\tline up\n");
+    const QString second = file(QStringLiteral("notes2.txt"), "columns\tline up\n");
+    PTxShList* list = m_panel->PTxShList1;
+    QVERIFY(list->Folder()->setPathName(QFileInfo(first).path()));
+    auto* view = qobject_cast<QAbstractItemView*>(list->ViewWidget());
+    QVERIFY(view);
+    m_panel->resize(800, 600);
+    m_panel->Form_Resize();
+    m_panel->picViewer->show();
+    QTRY_VERIFY(view->isVisible() && view->viewport()->height() > 20);
+    const auto clickFile = [&](const QString& path) {
+        [&] { QTRY_VERIFY(list->model()->rowOfPath(path) >= 0); }();
+        m_panel->rtbViewer->clear();
+        const QModelIndex row = list->model()->index(list->model()->rowOfPath(path), 0);
+        view->scrollTo(row);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+        [&] {
+            QTRY_COMPARE(m_panel->rtbViewer->toPlainText(), QStringLiteral("columns\tline up\n"));
+        }();
+        return m_panel->rtbViewer->document()->defaultFont();
+    };
+    const QFont shown = clickFile(first);
+    QVERIFY2(shown.pointSizeF() >= QApplication::font().pointSizeF(),
+        qPrintable(QString::number(shown.pointSizeF())));
+    QVERIFY(QFontInfo(shown).fixedPitch());
+
+    // A face the desktop has, as the user chose it, keeps the chosen size.
+    QString fixedFace;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isFixedPitch(family)) {
+            fixedFace = family;
+            break;
+        }
+    }
+    if (fixedFace.isEmpty())
+        QSKIP("no fixed-pitch face installed");
+    m_host.options[PanelOption::ViewerFontName] = fixedFace;
+    m_host.options[PanelOption::ViewerFontSize] = 7.0f;
+    const QFont chosen = clickFile(second);
+    QCOMPARE(chosen.family(), fixedFace);
+    QCOMPARE(chosen.pointSizeF(), 7.0);
 }
 
 QTEST_MAIN(tst_ViewFile)

@@ -11,7 +11,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QTreeView>
 #include <QUrl>
 #include <memory>
@@ -28,6 +31,7 @@ private slots:
     void dropOnAFolderNode();
     void groupMouseEventsInTwips();
     void folderNodesKeepTheirNameBytes();
+    void deepNamesScrollSidewaysAndShowAsTips();
 
 private:
     std::unique_ptr<ShellTestEnv> m_env;
@@ -250,6 +254,53 @@ void tst_ShTree::folderNodesKeepTheirNameBytes()
     QCOMPARE(::stat(dir + "/\xff", &want), 0);
     QCOMPARE(::stat(EncodeFileName(tree.currentPath()).constData(), &got), 0);
     QCOMPARE(got.st_ino, want.st_ino);
+}
+
+void tst_ShTree::deepNamesScrollSidewaysAndShowAsTips()
+{
+    // Eight levels down, a long name, in a pane as narrow as the design's.
+    const QString name = QStringLiteral("a folder with a long name that the pane cannot hold");
+    QString deep = m_dir;
+    for (int i = 0; i < 8; ++i)
+        deep += QStringLiteral("/level%1").arg(i);
+    deep += QLatin1Char('/') + name;
+    QVERIFY(QDir().mkpath(deep));
+    QWidget window;
+    window.resize(160, 300);
+    PTxShTree tree(&window);
+    tree.setGeometry(0, 0, 160, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(tree.Folder()->setPathName(deep));
+    auto* view = static_cast<QTreeView*>(tree.ViewWidget());
+    const QModelIndex node = view->currentIndex();
+    QCOMPARE(node.data().toString(), name);
+    QCoreApplication::processEvents();
+
+    // Nothing is cut: the column holds the whole name, the pane scrolls to it.
+    const int nameWidth = view->fontMetrics().horizontalAdvance(name);
+    QTRY_VERIFY(view->columnWidth(0) >= view->visualRect(node).left() + nameWidth);
+    QScrollBar* sideways = view->horizontalScrollBar();
+    QTRY_VERIFY(sideways->isVisible() && sideways->maximum() > 0);
+    sideways->triggerAction(QAbstractSlider::SliderToMaximum);
+    QTRY_VERIFY(view->visualRect(node).left() + nameWidth <= view->viewport()->width());
+
+    // Scrolled back, the name runs out of the pane: its tip shows it whole.
+    sideways->triggerAction(QAbstractSlider::SliderToMinimum);
+    const QPoint at = view->visualRect(node).center();
+    QHelpEvent tip(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view->viewport(), &tip);
+    QTRY_COMPARE(QToolTip::text(), name);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    // A short name that shows whole has no tip.
+    const QModelIndex top = view->model()->index(0, 0);
+    const QPoint onTop = view->visualRect(top).center();
+    QHelpEvent none(QEvent::ToolTip, onTop, view->viewport()->mapToGlobal(onTop));
+    QCoreApplication::sendEvent(view->viewport(), &none);
+    QCoreApplication::processEvents();
+    QVERIFY(!QToolTip::isVisible());
 }
 
 QTEST_MAIN(tst_ShTree)

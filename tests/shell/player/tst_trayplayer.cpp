@@ -225,8 +225,12 @@ void tst_TrayPlayer::nothingToPlayBeeps()
     }
     setBase(base);
     auto player = makePlayer();
+    QSignalSpy nothing(player.get(), &CTrayPlayer::NothingToPlay);
     player->mNMp3_Click();
     QCOMPARE(prompts()->count("beep"), 1);
+    // The tray says it, naming the folder it searched.
+    QCOMPARE(nothing.size(), 1);
+    QCOMPARE(nothing.at(0).at(0).toString(), base);
     QVERIFY(player->Mp3List().isEmpty());
     QVERIFY(player->CurrentFile().isEmpty());
     QCOMPARE(player->tmrTray().Interval(), 0);

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QStorageInfo>
 #include <QTest>
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
+#include <QWindow>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +31,7 @@
 #include "platform/files/NativeName.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
+#include "platform/shell/PTxShListModel.h"
 #include "platform/shell/PTxShTree.h"
 #include "platform/shell/ShellVerbs.h"
 #include "shell/MainFormFactory.h"
@@ -140,6 +144,43 @@ class tst_SideBar : public QObject {
                 i <= paths.size()
                     ? BarShortcut { BarShortcutName(paths.at(i - 1)), paths.at(i - 1) }
                     : BarShortcut {});
+    }
+
+    // The centre of a list's row for a path, in its view's viewport.
+    static QPoint rowOf(PTxShList* list, const QString& path)
+    {
+        auto* view = qobject_cast<QAbstractItemView*>(list->ViewWidget());
+        const int row = list->model()->rowOfPath(path);
+        if (!view || row < 0)
+            return {};
+        return view->visualRect(list->model()->index(row, 0)).center();
+    }
+    static QWidget* viewportOf(PTxShList* list)
+    {
+        auto* view = qobject_cast<QAbstractItemView*>(list->ViewWidget());
+        return view ? view->viewport() : nullptr;
+    }
+    // A click on the row of a path, as the user selects a file.
+    static void clickRow(PTxShList* list, const QString& path)
+    {
+        QTest::mouseClick(viewportOf(list), Qt::LeftButton, {}, rowOf(list, path));
+    }
+    // Top menu, submenu, item: clicked as the user opens them.
+    static void clickMenu(fCorvane* w, QMenu* top, QMenu* sub, QAction* item)
+    {
+        QMenuBar* bar = w->menuBar();
+        const QPoint onTop = bar->mapTo(w, bar->actionGeometry(top->menuAction()).center());
+        QTest::mouseMove(w->windowHandle(), onTop);
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, onTop);
+        QTRY_VERIFY(top->isVisible());
+        const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
+        QTest::mouseMove(top->windowHandle(), onSub);
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, onSub);
+        QTRY_VERIFY(sub->isVisible());
+        const QPoint onItem = sub->actionGeometry(item).center();
+        QTest::mouseMove(sub->windowHandle(), onItem);
+        QTest::mouseClick(sub->windowHandle(), Qt::LeftButton, {}, onItem);
+        QTRY_VERIFY(!top->isVisible());
     }
 
 private slots:
@@ -691,6 +732,96 @@ private slots:
         for (fPanel* p : { left, right }) {
             const QString after = cells(p);
             QVERIFY2(after != before && !after.contains(QLatin1String("2001")), qPrintable(after));
+        }
+    }
+
+    // The side bar shows the file selected, under the name it has now: it
+    // follows the program's renames (the Filename Functions, of the file and
+    // of the folder it lies in), lets go of a file when its list leaves the
+    // folder, and a click on a line of a file that is gone says so.
+    void sideBarFollowsRenamesAndFolders()
+    {
+        const QString dir = folder("names");
+        QVERIFY(QDir().mkpath(dir + "/sub"));
+        writeFile(dir + "/Report_Draft.txt", 7);
+        writeFile(dir + "/sub/inner.txt", 3);
+        writeFile(dir + "/sub/other.txt", 4);
+        fCorvane* w = openShown();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        fPanel* left = panelOnSide(w, 0);
+        fPanel* right = panelOnSide(w, 1);
+        QVERIFY(left->PTxShList1->Folder()->setPathName(dir));
+        QVERIFY(right->PTxShList1->Folder()->setPathName(dir));
+        const auto shownFile = [w] { return w->lblInfo[3]->property("Tag").toString(); };
+
+        clickRow(left->PTxShList1, dir + "/Report_Draft.txt");
+        QTRY_COMPARE(w->lblInfo[3]->text(), QStringLiteral("Report_Draft.txt"));
+        QCOMPARE(w->ActivePanel(), left);
+        m_prompts->buttonAnswers = { QMessageBox::Yes };
+        clickMenu(w, w->mnuTools, w->mnuToolsFilenameFunctions, w->mnuToolsFilenameFunctionsi[2]);
+        const QString renamed = dir + "/Report Draft.txt";
+        QVERIFY(QFile::exists(renamed));
+        QTRY_COMPARE(w->lblInfo[3]->text(), QStringLiteral("Report Draft.txt"));
+        QCOMPARE(shownFile(), renamed);
+        // Its "r" box acts on the file under its new name.
+        QTest::mouseClick(w->lblInfo[6], Qt::LeftButton);
+        QVERIFY(!(QFileInfo(renamed).permissions() & QFile::WriteOwner));
+        QTRY_COMPARE(shownAttribute(w->lblInfo[6]), QStringLiteral("r"));
+        QTest::mouseClick(w->lblInfo[6], Qt::LeftButton);
+        QVERIFY(QFileInfo(renamed).permissions() & QFile::WriteOwner);
+
+        // A file of the other panel, in a folder the functions rename.
+        QTRY_VERIFY(right->PTxShList1->ItemByPath(dir + "/sub"));
+        clickRow(right->PTxShList1, dir + "/sub"); // the panel first, as a slower hand does
+        QTest::mouseDClick(viewportOf(right->PTxShList1), Qt::LeftButton, {},
+            rowOf(right->PTxShList1, dir + "/sub"));
+        QTRY_COMPARE(right->PTxShList1->Folder()->PathName(), dir + "/sub");
+        QTRY_VERIFY(right->PTxShList1->ItemByPath(dir + "/sub/inner.txt"));
+        clickRow(right->PTxShList1, dir + "/sub/inner.txt");
+        QTRY_COMPARE(w->ActivePanel(), right);
+        QTRY_COMPARE(w->lblInfo[3]->text(), QStringLiteral("inner.txt"));
+        // Back to the left list by a click on its free space below the rows.
+        QWidget* leftView = viewportOf(left->PTxShList1);
+        QTest::mouseClick(leftView, Qt::LeftButton, {}, QPoint(5, leftView->height() - 3));
+        QTRY_COMPARE(w->ActivePanel(), left);
+        QCOMPARE(shownFile(), dir + "/sub/inner.txt");
+        m_prompts->buttonAnswers = { QMessageBox::Yes };
+        clickMenu(w, w->mnuTools, w->mnuToolsFilenameFunctions, w->mnuToolsFilenameFunctionsi[0]);
+        QVERIFY(QFileInfo(dir + "/Sub").isDir());
+        QCOMPARE(shownFile(), dir + "/Sub/inner.txt");
+        QTest::mouseClick(w->lblInfo[6], Qt::LeftButton);
+        QVERIFY(!(QFileInfo(dir + "/Sub/inner.txt").permissions() & QFile::WriteOwner));
+        QTest::mouseClick(w->lblInfo[6], Qt::LeftButton);
+
+        // The left list goes into the folder: its file of the folder left
+        // behind goes from the side bar.
+        QTRY_VERIFY(left->PTxShList1->ItemByPath(renamed));
+        clickRow(left->PTxShList1, renamed);
+        QTRY_COMPARE(w->lblInfo[3]->text(), QStringLiteral("Report Draft.txt"));
+        QTRY_VERIFY(left->PTxShList1->ItemByPath(dir + "/Sub"));
+        QTest::mouseDClick(leftView, Qt::LeftButton, {}, rowOf(left->PTxShList1, dir + "/Sub"));
+        QTRY_COMPARE(left->PTxShList1->Folder()->PathName(), dir + "/Sub");
+        QTRY_COMPARE(w->lblInfo[3]->text(), QString());
+        QCOMPARE(shownFile(), QString());
+        QVERIFY(!w->lblInfo[6]->isVisibleTo(w->fraPanel[0]));
+
+        // Gone before the bar heard of it: the box and the name line say so.
+        for (QLabel* line : { w->lblInfo[6], w->lblInfo[3] }) {
+            const QString gone
+                = dir + (line == w->lblInfo[6] ? "/Sub/inner.txt" : "/Sub/other.txt");
+            QTRY_VERIFY(left->PTxShList1->ItemByPath(gone));
+            clickRow(left->PTxShList1, gone);
+            QTRY_COMPARE(shownFile(), gone);
+            QTRY_VERIFY(w->lblInfo[6]->isVisibleTo(w->fraPanel[0]));
+            QGuiApplication::clipboard()->clear();
+            QVERIFY(QFile::remove(gone));
+            QTest::mouseClick(line, Qt::LeftButton);
+            QCOMPARE(w->windowTitle(),
+                QStringLiteral("\"%1\" is no longer there").arg(QFileInfo(gone).fileName()));
+            QCOMPARE(w->lblInfo[3]->text(), QString());
+            QVERIFY(!w->lblInfo[6]->isVisibleTo(w->fraPanel[0]));
+            QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
         }
     }
 

@@ -98,6 +98,7 @@ private slots:
     void closeUnloadsEverything();
     void withoutATrayTheMainWindowOpensAtOnce();
     void playerShowsInTheTray();
+    void playWithNoMp3SaysNoneWasFound();
 
 private:
     std::unique_ptr<fQuibTray> loadTray(bool trayAvailable = true);
@@ -443,6 +444,31 @@ void tst_QuibTray::playerShowsInTheTray()
     tray->findChild<QAction*>("mStop")->trigger();
     RegWriteValue(
         HKEY_CURRENT_USER, kCorvaneSettingsKey, "TrayMP3Base", m_root.path() + "/music", false);
+}
+
+void tst_QuibTray::playWithNoMp3SaysNoneWasFound()
+{
+    // The base folder holds no MP3: Play Next from the tray menu, clicked.
+    auto tray = loadTray();
+    tray->TrayIcon_RightButtonUp();
+    QMenu* menu = tray->mP();
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(menu->windowHandle()));
+    QAction* next = tray->findChild<QAction*>("mNMp3");
+    const QPoint at = menu->actionGeometry(next).center();
+    QTest::mouseMove(menu->windowHandle(), at);
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE(m_prompts->count("message"), 1);
+    QCOMPARE(m_prompts->count("beep"), 1);
+    const QString said = m_prompts->asked.last().text;
+    QVERIFY2(said.startsWith("No MP3 file was found under " + m_root.path() + "/music."),
+        qPrintable(said));
+    QVERIFY(tray->Player().CurrentFile().isEmpty());
+
+    // The middle button is Play Next too: said again, once per press.
+    tray->TrayIcon_MiddleButtonUp();
+    QTRY_COMPARE(m_prompts->count("message"), 2);
+    QCOMPARE(m_prompts->count("beep"), 2);
 }
 
 QTEST_MAIN(tst_QuibTray)
