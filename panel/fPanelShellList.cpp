@@ -17,6 +17,7 @@
 #include "panel/PanelSettingsKeys.h"
 #include "panel/PanelTexts.h"
 #include "panel/fPanel.h"
+#include "panel/viewers/TextViewer.h"
 #include "platform/files/NativeName.h"
 #include "platform/propertybag/TransferClipboardData.h"
 #include "platform/registry/SettingsStore.h"
@@ -46,8 +47,17 @@ void fPanel::PTxShList1_OnFolderChanged()
     if (m_unloaded)
         return;
     PTxShFolder* folder = PTxShList1->Folder();
+    const QString left = sFolderPath;
     sFolderPath = folder->PathName();
     PanelHost* m = m_host;
+    // The viewer shows nothing of a folder left behind; an edit there is
+    // offered for saving first.
+    if (!bIsFtp && !left.isEmpty() && left != sFolderPath && textViewer) {
+        textViewer->saveBack();
+        if (m_unloaded)
+            return;
+        ViewerClearAll();
+    }
 
     if (!bIsFtp) {
         if (tmrMRU)

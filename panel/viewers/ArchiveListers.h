@@ -17,7 +17,9 @@
 // "rar" -> "r00" ...; `letter` is 'c' or 'r'); "" after the last.
 QString NextVolumeExtension(const QString& current, const QString& first, QChar letter);
 
-// Lists a file by the reader of its extension's format (ACE and RAR volume by
-// volume), an extension of no format's as ZIP. Files are mapped, not copied;
-// a file that cannot be opened gives an error.
-ArchiveListing ListArchiveFile(const QString& path, const QString& extension);
+// Lists a file by the reader of its extension's format (volume by volume
+// where the format has volumes), an extension of no format's as ZIP. Files
+// are mapped, not copied; a file that cannot be opened gives an error. A
+// pacer gets the lines as they come.
+ArchiveListing ListArchiveFile(
+    const QString& path, const QString& extension, ArchivePacer* pacer = nullptr);

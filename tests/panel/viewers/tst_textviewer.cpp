@@ -6,13 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "panel/viewers/TextLinesEdit.h"
 #include "panel/viewers/TextViewer.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
@@ -75,6 +73,7 @@ private slots:
 private:
     QString write(const QString& name, const QByteArray& bytes);
     void type(const QString& text, int at);
+    void show(const QString& path, bool cleanAscii = false);
 
     TestEnvironment m_env;
     QWidget* m_window = nullptr;
@@ -91,9 +90,15 @@ QString tst_TextViewer::write(const QString& name, const QByteArray& bytes)
 
 void tst_TextViewer::type(const QString& text, int at)
 {
-    QTextCursor c = m_viewer->rtbViewer->textCursor();
-    c.setPosition(at);
-    c.insertText(text);
+    m_viewer->txtViewer->setCursorPosition(at);
+    m_viewer->txtViewer->insertText(text);
+}
+
+// A load in slices runs to its end.
+void tst_TextViewer::show(const QString& path, bool cleanAscii)
+{
+    m_viewer->showTextFile(path, cleanAscii);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_viewer->loading(), 60000);
 }
 
 void tst_TextViewer::init()
@@ -140,10 +145,10 @@ void tst_TextViewer::limits()
     for (int i = 79; i < size; i += 80)
         bytes[i] = '\n';
     const QString path = write(QStringLiteral("log.txt"), bytes);
-    m_viewer->showTextFile(path, false);
-    QCOMPARE(m_viewer->rtbViewer->document()->characterCount() - 1, shown);
+    show(path, false);
+    QCOMPARE(m_viewer->txtViewer->lines().size(), shown);
     QCOMPARE(m_viewer->locked(), locked);
-    QCOMPARE(m_viewer->rtbViewer->palette().color(QPalette::Text),
+    QCOMPARE(m_viewer->txtViewer->palette().color(QPalette::Text),
         locked ? QColor(Qt::red) : QColor(Qt::black));
     QCOMPARE(m_viewer->tag(), path);
     QVERIFY(!m_viewer->isModified());
@@ -162,8 +167,8 @@ void tst_TextViewer::limits()
 void tst_TextViewer::zeroBytes()
 {
     const QString path = write(QStringLiteral("bin.dat"), QByteArray("a\0b\0", 4));
-    m_viewer->showTextFile(path, false);
-    QCOMPARE(m_viewer->rtbViewer->toPlainText(), QString::fromUtf8("aúbú"));
+    show(path, false);
+    QCOMPARE(m_viewer->text(), QString::fromUtf8("aúbú"));
     QVERIFY(m_viewer->locked());
 }
 
@@ -182,8 +187,8 @@ void tst_TextViewer::locks_data()
         << QByteArray("a\r\nb\nc") << false << true << QStringLiteral("more than one way");
     QTest::newRow("lone CR inside LF lines")
         << QByteArray("a\rb\nc\n") << false << true << QStringLiteral("more than one way");
-    QTest::newRow("a line separator the box turns into a break")
-        << QByteArray("a\xe2\x80\xa8z\n") << false << true << QStringLiteral("give back");
+    QTest::newRow("a line separator is a character like any other")
+        << QByteArray("a\xe2\x80\xa8z\n") << false << false << QString();
     QTest::newRow("zero bytes") << QByteArray("a\0b", 3) << false << true
                                 << QStringLiteral("zero bytes");
     QTest::newRow("read-only file")
@@ -202,7 +207,7 @@ void tst_TextViewer::locks()
         bytes);
     if (readOnly)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     QTEST(m_viewer->locked(), "locked");
     QFETCH(QString, reason);
     QVERIFY2(reason.isEmpty() ? m_viewer->lockReason().isEmpty()
@@ -250,10 +255,10 @@ void tst_TextViewer::wideText()
         QVERIFY(!bytes.isEmpty());
     }
     const QString path = write(QStringLiteral("wide.txt"), bytes);
-    m_viewer->showTextFile(path, false);
-    QTEST(m_viewer->rtbViewer->toPlainText().remove(QChar(0xFEFF)), "shown");
+    show(path, false);
+    QTEST(m_viewer->text().remove(QChar(0xFEFF)), "shown");
     QVERIFY(m_viewer->locked());
-    QVERIFY(m_viewer->rtbViewer->isReadOnly());
+    QVERIFY(m_viewer->txtViewer->isReadOnly());
     QFETCH(QString, reason);
     QVERIFY2(m_viewer->lockReason().contains(reason), qPrintable(m_viewer->lockReason()));
     QCOMPARE(readAll(path), bytes);
@@ -271,9 +276,8 @@ void tst_TextViewer::wideTextOverLimit()
         const QByteArray bytes
             = iconvFromUtf8("\xef\xbb\xbf" + filler + "\xf0\x9f\x98\x80 tail\n", encoding);
         QCOMPARE(bytes.size(), kDefaultTextBoxLimit + 14);
-        m_viewer->showTextFile(write(QStringLiteral("long.txt"), bytes), false);
-        QCOMPARE(
-            m_viewer->rtbViewer->toPlainText().remove(QChar(0xFEFF)), QString::fromLatin1(filler));
+        show(write(QStringLiteral("long.txt"), bytes), false);
+        QCOMPARE(m_viewer->text().remove(QChar(0xFEFF)), QString::fromLatin1(filler));
         QVERIFY2(
             m_viewer->lockReason().contains("only the start"), qPrintable(m_viewer->lockReason()));
     }
@@ -286,8 +290,8 @@ void tst_TextViewer::cleanAscii()
         QByteArray("\x7f"
                    "ELF\x02\x01\x01")
             + QByteArray(9, '\0') + "hello world\x01\x02\x03usage: prog\n");
-    m_viewer->showTextFile(path, true);
-    QCOMPARE(m_viewer->rtbViewer->toPlainText(), QStringLiteral("ELFhello world\nusage: prog\n"));
+    show(path, true);
+    QCOMPARE(m_viewer->text(), QStringLiteral("ELFhello world\nusage: prog\n"));
     QVERIFY(m_viewer->locked());
     QVERIFY(m_viewer->txtSrch->isVisibleTo(m_viewer)); // shown again after the run
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 0);
@@ -299,37 +303,37 @@ void tst_TextViewer::cleanAsciiOverLimit()
     look.limitText = QStringLiteral("100");
     m_viewer->setLook(look);
     const QString path = write(QStringLiteral("big.txt"), QByteArray(50000, 'w'));
-    m_viewer->showTextFile(path, true);
+    show(path, true);
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
     QCOMPARE(m_prompts->asked.first().text,
         QStringLiteral("Result length was > 100 .. The \"Text Box Limit\" can be set in the viewer "
                        "menu."));
-    QCOMPARE(m_viewer->rtbViewer->toPlainText().size(), 101);
+    QCOMPARE(m_viewer->text().size(), 101);
 }
 
 void tst_TextViewer::searchNextAndTop()
 {
     const QString path = write(QStringLiteral("s.txt"), "Abc abc ABC");
-    m_viewer->showTextFile(path, false);
-    QTextEdit* box = m_viewer->rtbViewer;
+    show(path, false);
+    TextLinesEdit* box = m_viewer->txtViewer;
     m_viewer->txtSrch->blockSignals(true);
     m_viewer->txtSrch->setText(QStringLiteral("abc"));
     m_viewer->txtSrch->blockSignals(false);
 
     // Case is ignored; each "Next" starts after the caret, which stays at the match.
     m_viewer->cmdSrch_Click(0);
-    QCOMPARE(box->textCursor().position(), 4);
+    QCOMPARE(box->cursorPosition(), 4);
     m_viewer->cmdSrch_Click(0);
-    QCOMPARE(box->textCursor().position(), 8);
+    QCOMPARE(box->cursorPosition(), 8);
     QCOMPARE(m_prompts->count(QStringLiteral("beep")), 0);
     // Past the last match: a beep and back to the start.
     m_viewer->cmdSrch_Click(0);
-    QCOMPARE(box->textCursor().position(), 0);
+    QCOMPARE(box->cursorPosition(), 0);
     QCOMPARE(m_prompts->count(QStringLiteral("beep")), 1);
     // "Top" always beeps.
     m_viewer->cmdSrch_Click(0);
     m_viewer->cmdSrch_Click(1);
-    QCOMPARE(box->textCursor().position(), 0);
+    QCOMPARE(box->cursorPosition(), 0);
     QCOMPARE(m_prompts->count(QStringLiteral("beep")), 2);
     // An empty search box beeps.
     m_viewer->txtSrch->clear();
@@ -342,7 +346,7 @@ void tst_TextViewer::searchNextAndTop()
 void tst_TextViewer::searchBoxKeys()
 {
     const QString path = write(QStringLiteral("k.txt"), "one two three two");
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     // A window-wide Ctrl+A must not take the key from the search box.
     auto* windowSelectAll = new QAction(m_window);
     windowSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
@@ -356,11 +360,11 @@ void tst_TextViewer::searchBoxKeys()
     // Typing searches as it goes, from the caret; capitals type normally.
     QTest::keyClicks(m_viewer->txtSrch, QStringLiteral("tWo"));
     QCOMPARE(m_viewer->txtSrch->text(), QStringLiteral("tWo"));
-    QCOMPARE(m_viewer->rtbViewer->textCursor().selectedText(), QStringLiteral("two"));
-    QCOMPARE(m_viewer->rtbViewer->textCursor().selectionStart(), 4);
+    QCOMPARE(m_viewer->txtViewer->selectedText(), QStringLiteral("two"));
+    QCOMPARE(m_viewer->txtViewer->selectionStart(), 4);
     // Enter is "Next".
     QTest::keyClick(m_viewer->txtSrch, Qt::Key_Return);
-    QCOMPARE(m_viewer->rtbViewer->textCursor().position(), 14);
+    QCOMPARE(m_viewer->txtViewer->cursorPosition(), 14);
     QTest::keyClick(m_viewer->txtSrch, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(m_viewer->txtSrch->selectedText(), QStringLiteral("tWo"));
     QCOMPARE(windowHits, 0);
@@ -400,7 +404,7 @@ void tst_TextViewer::saveBack()
     const QString decoy = QString(path).replace(QChar(0xDCE9), QChar(0xFFFD));
     if (decoy != path)
         QVERIFY(writeFile(decoy, "decoy"));
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     QVERIFY(!m_viewer->locked());
     const bool bom = original.startsWith("\xef\xbb\xbf");
     type(QStringLiteral("new\n"), bom ? 1 : 0);
@@ -424,7 +428,7 @@ void tst_TextViewer::saveBackKeepsPermissions()
     const QString path = write(QStringLiteral("perm.txt"), "abc\n");
     const auto perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(path, perms));
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     type(QStringLiteral("x"), 0);
     m_prompts->buttonAnswers << QMessageBox::Yes;
     m_viewer->saveBack();
@@ -439,11 +443,11 @@ void tst_TextViewer::leavingTheBoxOffersToSave()
     other->setGeometry(0, 0, 10, 10);
     other->show();
     const QString path = write(QStringLiteral("leave.txt"), "abc\n");
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
-    m_viewer->rtbViewer->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(m_viewer->rtbViewer, QStringLiteral("z"));
+    m_viewer->txtViewer->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(m_viewer->txtViewer, QStringLiteral("z"));
     QVERIFY(m_viewer->isModified());
     m_prompts->buttonAnswers << QMessageBox::No;
     other->setFocus(Qt::MouseFocusReason);
@@ -471,30 +475,26 @@ void tst_TextViewer::limitTextWithExponent()
     look.limitText = limit;
     m_viewer->setLook(look);
     const QString path = write(QStringLiteral("n.txt"), QByteArray(size, 'n'));
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     QTEST(m_viewer->locked(), "locked");
-    QTEST(m_viewer->rtbViewer->document()->characterCount() - 1, "shown");
+    QTEST(int(m_viewer->txtViewer->lines().size()), "shown");
 }
 
 void tst_TextViewer::onlyTheCurrentMatchIsMarked()
 {
     const QString path
         = write(QStringLiteral("hex.txt"), "0000 00001 000010 0000100 00001000 x 00001000 end\n");
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     m_viewer->txtSrch->setFocus();
     // Typed one character at a time, each partial match is found in turn.
     QTest::keyClicks(m_viewer->txtSrch, QStringLiteral("00001000"));
     QTest::keyClick(m_viewer->txtSrch, Qt::Key_Return);
-    QCOMPARE(m_viewer->rtbViewer->textCursor().position(), 37);
-    const QList<QTextEdit::ExtraSelection> marks = m_viewer->rtbViewer->extraSelections();
-    QCOMPARE(marks.size(), 1);
-    QCOMPARE(marks.first().cursor.selectionStart(), 37);
-    QCOMPARE(marks.first().cursor.selectedText(), QStringLiteral("00001000"));
-    // No character of the text itself was coloured.
-    for (QTextBlock b = m_viewer->rtbViewer->document()->begin(); b.isValid(); b = b.next()) {
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            QVERIFY(!it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
-    }
+    QCOMPARE(m_viewer->txtViewer->cursorPosition(), 37);
+    // One mark, and it is no edit of the text.
+    QCOMPARE(m_viewer->txtViewer->markStart(), 37);
+    QCOMPARE(m_viewer->txtViewer->markLength(), 8);
+    QCOMPARE(
+        m_viewer->text(), QStringLiteral("0000 00001 000010 0000100 00001000 x 00001000 end\n"));
     QVERIFY(!m_viewer->isModified());
 }
 
@@ -511,7 +511,7 @@ void tst_TextViewer::saveBackWritesTheLoadedFile()
     struct stat before { };
     QCOMPARE(::stat(path.toUtf8().constData(), &before), 0);
 
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     QVERIFY(!m_viewer->locked());
     type(QStringLiteral("new "), 0);
     m_prompts->buttonAnswers << QMessageBox::Yes;
@@ -569,7 +569,7 @@ void tst_TextViewer::saveBackAfterChangeOnDisk()
     const QString path = write(QStringLiteral("shared-%1.txt").arg(change), "one\n");
     const QString outside = m_env.folder(QStringLiteral("outside")) + QStringLiteral("/secret");
     QVERIFY(writeFile(outside, "outside\n"));
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     type(QStringLiteral("edit "), 0);
 
     const QByteArray native = path.toUtf8();
@@ -618,7 +618,7 @@ void tst_TextViewer::saveBackWithoutRoomKeepsTheFile()
 {
     const QByteArray original(1000, 'o');
     const QString path = write(QStringLiteral("full.txt"), original);
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     type(QString(8000, QLatin1Char('n')), 0);
     struct rlimit old { };
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -689,7 +689,7 @@ void tst_TextViewer::saveBackThroughFoldersAndLinks()
         QCOMPARE(::symlink("real.txt", native("a.txt").constData()), 0);
         path = at("a.txt");
     }
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     QVERIFY(!m_viewer->locked());
     type(QStringLiteral("edit "), 0);
 

@@ -13,8 +13,6 @@
 #include <QMimeData>
 #include <QStorageInfo>
 #include <QTest>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -24,6 +22,7 @@
 
 #include "panel/FtpPanelHooks.h"
 #include "panel/fPanel.h"
+#include "panel/viewers/TextLinesEdit.h"
 #include "panel/viewers/TextViewer.h"
 #include "platform/files/NativeName.h"
 #include "platform/registry/SettingsStore.h"
@@ -681,9 +680,9 @@ private slots:
         left->Form_Resize();
         left->ViewFile(path);
         QVERIFY(!left->textViewer->locked());
-        QTextCursor at = left->textViewer->rtbViewer->textCursor();
-        at.setPosition(0);
-        at.insertText(QStringLiteral("a longer text\n"));
+        TextLinesEdit* box = left->textViewer->txtViewer;
+        box->setCursorPosition(0);
+        box->insertText(QStringLiteral("a longer text\n"));
         QVERIFY(left->textViewer->isModified());
         m_prompts->buttonAnswers << QMessageBox::Yes;
         left->textViewer->saveBack();
