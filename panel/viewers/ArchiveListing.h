@@ -87,7 +87,7 @@ QString ArchiveCommentText(QByteArrayView bytes);
 QString ArchiveNameText(QByteArrayView bytes);
 // Characters that would break the listing's lines become "?".
 QString ArchiveCleanName(QString name);
-// A stored name written on DOS (a ZIP name without the UTF-8 flag, an ARJ
-// entry made on MS-DOS): UTF-8 where it is valid UTF-8, as Unix programs
-// write such names, else code page 437.
+// A stored name whose header says it was written on MS-DOS (or does not say
+// it is UTF-8): UTF-8 where it is valid UTF-8, as Unix programs write such
+// names, else code page 437. Every reader of such names shares it.
 QString ArchiveDosNameText(QByteArrayView bytes);

@@ -255,16 +255,17 @@ QString TextFileDecoder::decode(QByteArrayView bytes, bool last)
             return {};
         }
     } else {
-        std::u32string points(size_t(units), U'\0');
+        // Point by point, so that the mark stays in the text as it does for
+        // the other forms (QString::fromUcs4 would drop it).
+        text.reserve(units);
         for (qsizetype i = 0; i < units; ++i) {
             const quint32 v = unitAt(p + 4 * i, form);
             if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
                 m_failed = true;
                 return {};
             }
-            points[size_t(i)] = char32_t(v);
+            text += QChar::fromUcs4(char32_t(v));
         }
-        text = QString::fromUcs4(points.data(), qsizetype(points.size()));
     }
     const qsizetype used = units * form.unit;
     if (last)

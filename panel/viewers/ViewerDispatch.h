@@ -10,8 +10,8 @@ inline constexpr char kBrowserListDefault[] = "htm";
 inline constexpr char kMovieListValue[] = "MovieQuib";
 inline constexpr char kMovieListDefault[] = "avi";
 inline constexpr char kArchiveListValue[] = "ZipQuib";
-// The archive list's default: the extensions of the formats read
-// ("zip,z,arj,ace,rar"), from the table of formats in ArchiveListers.cpp.
+// The archive list's default: the extensions of the formats read, from the
+// table of formats in ArchiveListers.cpp.
 QString ArchiveListDefault();
 
 enum class ViewerKind {

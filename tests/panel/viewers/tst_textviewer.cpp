@@ -56,6 +56,11 @@ private slots:
     void wideTextOverLimit();
     void cleanAscii();
     void cleanAsciiOverLimit();
+    void editingKeys_data();
+    void editingKeys();
+    void largeTextLoadsInSlices();
+    void anotherFileEndsTheLoad();
+    void textThatCannotFitIsNotRead();
     void searchNextAndTop();
     void searchBoxKeys();
     void onlyTheCurrentMatchIsMarked();
@@ -309,6 +314,194 @@ void tst_TextViewer::cleanAsciiOverLimit()
         QStringLiteral("Result length was > 100 .. The \"Text Box Limit\" can be set in the viewer "
                        "menu."));
     QCOMPARE(m_viewer->text().size(), 101);
+}
+
+namespace {
+
+// Some megabytes of numbered log lines, more than one turn of the load reads.
+QByteArray largeLog(int lines)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(lines) * 64);
+    for (int i = 0; i < lines; ++i)
+        bytes += "line " + QByteArray::number(i).rightJustified(9, '0')
+            + " of a log that is much larger than one slice\n";
+    return bytes;
+}
+
+} // namespace
+
+// Keys in the box edit the text as in a plain text editor; Ctrl+Z takes a
+// run of typing back at once.
+void tst_TextViewer::editingKeys_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("keys"); // letters typed, or {Name} for a key
+    QTest::addColumn<QString>("result");
+    QTest::newRow("typing") << 1 << "xy"
+                            << "axyb\ncd\n";
+    QTest::newRow("backspace") << 1 << "{Backspace}"
+                               << "b\ncd\n";
+    QTest::newRow("backspace joins lines") << 3 << "{Backspace}"
+                                           << "abcd\n";
+    QTest::newRow("delete") << 0 << "{Delete}"
+                            << "b\ncd\n";
+    QTest::newRow("delete joins lines") << 2 << "{Delete}"
+                                        << "abcd\n";
+    QTest::newRow("return") << 1 << "{Return}"
+                            << "a\nb\ncd\n";
+    QTest::newRow("tab types") << 0 << "{Tab}"
+                               << "\tab\ncd\n";
+    QTest::newRow("down then type") << 1 << "{Down}x"
+                                    << "ab\ncxd\n";
+    QTest::newRow("end then type") << 0 << "{End}!"
+                                   << "ab!\ncd\n";
+    QTest::newRow("select to the end, type over") << 0 << "{Shift+End}z"
+                                                  << "z\ncd\n";
+    QTest::newRow("select all, delete") << 2 << "{Ctrl+A}{Delete}"
+                                        << "";
+    QTest::newRow("undo a run of typing") << 1 << "xyz{Ctrl+Z}"
+                                          << "ab\ncd\n";
+    QTest::newRow("undo, redo") << 1 << "xyz{Ctrl+Z}{Ctrl+Shift+Z}"
+                                << "axyzb\ncd\n";
+    QTest::newRow("cut, paste") << 0 << "{Shift+Right}{Ctrl+X}{End}{Ctrl+V}"
+                                << "ba\ncd\n";
+}
+
+void tst_TextViewer::editingKeys()
+{
+    QFETCH(int, at);
+    QFETCH(QString, keys);
+    const QString path = write(QStringLiteral("edit.txt"), "ab\ncd\n");
+    show(path, false);
+    QVERIFY(!m_viewer->locked());
+    TextLinesEdit* box = m_viewer->txtViewer;
+    box->setCursorPosition(at);
+    static const QHash<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> named {
+        { QStringLiteral("Backspace"), { Qt::Key_Backspace, Qt::NoModifier } },
+        { QStringLiteral("Delete"), { Qt::Key_Delete, Qt::NoModifier } },
+        { QStringLiteral("Return"), { Qt::Key_Return, Qt::NoModifier } },
+        { QStringLiteral("Tab"), { Qt::Key_Tab, Qt::NoModifier } },
+        { QStringLiteral("Down"), { Qt::Key_Down, Qt::NoModifier } },
+        { QStringLiteral("End"), { Qt::Key_End, Qt::NoModifier } },
+        { QStringLiteral("Shift+End"), { Qt::Key_End, Qt::ShiftModifier } },
+        { QStringLiteral("Shift+Right"), { Qt::Key_Right, Qt::ShiftModifier } },
+        { QStringLiteral("Ctrl+A"), { Qt::Key_A, Qt::ControlModifier } },
+        { QStringLiteral("Ctrl+X"), { Qt::Key_X, Qt::ControlModifier } },
+        { QStringLiteral("Ctrl+V"), { Qt::Key_V, Qt::ControlModifier } },
+        { QStringLiteral("Ctrl+Z"), { Qt::Key_Z, Qt::ControlModifier } },
+        { QStringLiteral("Ctrl+Shift+Z"), { Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier } },
+    };
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (keys[i] != QLatin1Char('{')) {
+            QTest::keyClicks(box, keys.mid(i, 1));
+            continue;
+        }
+        const qsizetype end = keys.indexOf(QLatin1Char('}'), i);
+        const QString name = keys.mid(i + 1, end - i - 1);
+        QVERIFY2(named.contains(name), qPrintable(name));
+        QTest::keyClick(box, named[name].first, named[name].second);
+        i = end;
+    }
+    QTEST(m_viewer->text(), "result");
+    QCOMPARE(m_viewer->isModified(), m_viewer->text() != QLatin1String("ab\ncd\n"));
+}
+
+// Shown whole: the first rows at once, read-only while the rest comes in,
+// editable at the end; the cleared box gives its text back.
+void tst_TextViewer::largeTextLoadsInSlices()
+{
+    const QByteArray bytes = largeLog(600000); // about 36 MB
+    const QString path = write(QStringLiteral("large.log"), bytes);
+    TextViewerLook look = m_viewer->look();
+    look.limitText = QString::number(bytes.size() + 1);
+    m_viewer->setLook(look);
+    m_viewer->showTextFile(path, false);
+    QVERIFY(m_viewer->loading());
+    QVERIFY(m_viewer->shownLineCount() > 1);
+    QCOMPARE(m_viewer->txtViewer->lines().rowText(0), QString::fromLatin1(bytes.left(58)));
+    QVERIFY(m_viewer->txtViewer->isReadOnly());
+    QVERIFY(m_viewer->lblProg[0]->isVisibleTo(m_viewer));
+    const int early = m_viewer->lblProg[0]->width();
+    QVERIFY(early < m_viewer->picSrch->width());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_viewer->loading(), 120000);
+    QCOMPARE(m_viewer->txtViewer->lines().size(), bytes.size());
+    QCOMPARE(m_viewer->shownLineCount(), 600001);
+    QCOMPARE(m_viewer->txtViewer->lines().rowText(599999),
+        QStringLiteral("line 000599999 of a log that is much larger than one slice"));
+    QCOMPARE(m_viewer->lblProg[0]->width(), m_viewer->picSrch->width());
+    QVERIFY(!m_viewer->locked());
+    QVERIFY(!m_viewer->txtViewer->isReadOnly());
+    QVERIFY(!m_viewer->isModified());
+
+    // An edit goes back in place, the rest of the file byte for byte.
+    type(QStringLiteral("edited "), 0);
+    QVERIFY(m_viewer->isModified());
+    m_prompts->buttonAnswers << QMessageBox::Yes;
+    m_viewer->saveBack();
+    QCOMPARE(readAll(path), "edited " + bytes);
+
+    m_viewer->clear();
+    QCOMPARE(m_viewer->txtViewer->lines().size(), 0);
+    QCOMPARE(m_viewer->shownLineCount(), 0);
+}
+
+// A load still running ends when the next file is shown, or the box is
+// cleared: nothing of the first file comes in after.
+void tst_TextViewer::anotherFileEndsTheLoad()
+{
+    const QByteArray bytes = largeLog(600000);
+    const QString large = write(QStringLiteral("large.log"), bytes);
+    const QString small = write(QStringLiteral("small.txt"), "just this\n");
+    TextViewerLook look = m_viewer->look();
+    look.limitText = QString::number(bytes.size() + 1);
+    m_viewer->setLook(look);
+
+    m_viewer->showTextFile(large, false);
+    QVERIFY(m_viewer->loading());
+    m_viewer->showTextFile(small, false);
+    QVERIFY(!m_viewer->loading());
+    QCOMPARE(m_viewer->text(), QStringLiteral("just this\n"));
+    QTest::qWait(300);
+    QCOMPARE(m_viewer->text(), QStringLiteral("just this\n"));
+    QCOMPARE(m_viewer->tag(), small);
+
+    m_viewer->showTextFile(large, false);
+    QVERIFY(m_viewer->loading());
+    m_viewer->clear();
+    QVERIFY(!m_viewer->loading());
+    QTest::qWait(300);
+    QCOMPARE(m_viewer->txtViewer->lines().size(), 0);
+}
+
+// A file that could not be held whole says so before anything is read.
+void tst_TextViewer::textThatCannotFitIsNotRead()
+{
+    const QString path = write(QStringLiteral("huge.log"), "a");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.resize(qint64(1) << 42)); // 4 TiB, none of it written
+    f.close();
+    TextViewerLook look = m_viewer->look();
+    look.limitText = QStringLiteral("1e13");
+    m_viewer->setLook(look);
+    QElapsedTimer t;
+    t.start();
+    m_viewer->showTextFile(path, false);
+    QVERIFY(!m_viewer->loading());
+    QVERIFY(t.elapsed() < 5000);
+    const QString shown = m_viewer->text();
+    QVERIFY2(shown.startsWith(QLatin1String("Not read: shown whole, this text needs about")),
+        qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String("huge.log")), qPrintable(shown));
+    QVERIFY(m_viewer->tag().isEmpty()); // the message is never written back
+
+    // With a lower limit its start is shown (the byte past the limit is a
+    // zero, which ends the text).
+    look.limitText = QStringLiteral("1000");
+    m_viewer->setLook(look);
+    show(path, false);
+    QCOMPARE(m_viewer->txtViewer->lines().size(), 1000);
 }
 
 void tst_TextViewer::searchNextAndTop()

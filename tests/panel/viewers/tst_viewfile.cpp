@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QTimer>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -44,6 +45,29 @@ QByteArray le16(quint32 v)
     b[0] = char(v & 0xFF);
     b[1] = char(v >> 8);
     return b;
+}
+
+QByteArray le32(quint32 v)
+{
+    return le16(v & 0xFFFF) + le16(v >> 16);
+}
+
+// A ZIP archive of `count` empty entries, "folder/file000000.txt" on.
+QByteArray manyEntryZip(int count)
+{
+    QByteArray local;
+    QByteArray central;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name
+            = "folder/file" + QByteArray::number(i).rightJustified(6, '0') + ".txt";
+        const quint32 offset = quint32(local.size());
+        local += "PK\x03\x04" + QByteArray(22, '\0') + le16(quint32(name.size())) + le16(0) + name;
+        central += "PK\x01\x02" + QByteArray(24, '\0') + le16(quint32(name.size()))
+            + QByteArray(12, '\0') + le32(offset) + name;
+    }
+    return local + central + "PK\x05\x06" + QByteArray(4, '\0') + le16(quint32(count))
+        + le16(quint32(count)) + le32(quint32(central.size())) + le32(quint32(local.size()))
+        + le16(0);
 }
 
 // A ZIP archive with one entry, "inside.txt".
@@ -102,6 +126,8 @@ private slots:
     void unreadEntriesSayWhy_data();
     void unreadEntriesSayWhy();
     void leavingTheFolderClearsTheViewer();
+    void largeListingComesInAsRead();
+    void anotherFileEndsTheListing();
     void asTextAndCleanOnce();
     void clearAll();
     void richTextAndListingsInViewerColours();
@@ -373,6 +399,59 @@ void tst_ViewFile::asTextAndCleanOnce()
     QCOMPARE(m_panel->textViewer->text(), QStringLiteral("abcd\nfg"));
     QVERIFY(!gCleanAsciiOnce); // one call only
     QVERIFY(m_panel->textViewer->locked());
+}
+
+// Very many entries: all of them listed, the window answering meanwhile; the
+// cleared viewer lets go of the listing.
+void tst_ViewFile::largeListingComesInAsRead()
+{
+    const int count = 60000;
+    const QString zip = file(QStringLiteral("many.zip"), manyEntryZip(count));
+    int turns = 0;
+    QTimer ticks;
+    connect(&ticks, &QTimer::timeout, this, [&] { ++turns; });
+    ticks.start(0);
+    m_panel->ViewFile(zip);
+    ticks.stop();
+    QVERIFY(textShown());
+    QVERIFY(turns > 0); // events were handled while it was read
+    QVERIFY(m_panel->textViewer->shownLineCount() >= count);
+    const QString listed = m_panel->textViewer->text();
+    QVERIFY(listed.contains(QLatin1String("folder/file000000.txt")));
+    QVERIFY(listed.contains(QLatin1String("folder/file059999.txt")));
+    QCOMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(zip));
+    m_panel->ViewerClearAll();
+    QVERIFY(!textShown());
+    QCOMPARE(m_panel->textViewer->txtViewer->lines().size(), 0);
+}
+
+// A file shown while a listing is read, or the viewer cleared, ends it:
+// nothing of the archive comes after.
+void tst_ViewFile::anotherFileEndsTheListing()
+{
+    const QString zip = file(QStringLiteral("many.zip"), manyEntryZip(60000));
+    const QString next = file(QStringLiteral("next.txt"), "next file\n");
+    bool nextShown = false;
+    QTimer::singleShot(0, this, [&] {
+        m_panel->ViewFile(next);
+        nextShown = true;
+    });
+    m_panel->ViewFile(zip);
+    QVERIFY(nextShown);
+    QCOMPARE(m_panel->textViewer->text(), QStringLiteral("next file\n"));
+    QCOMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(next));
+    QTest::qWait(100);
+    QCOMPARE(m_panel->textViewer->text(), QStringLiteral("next file\n"));
+
+    bool cleared = false;
+    QTimer::singleShot(0, this, [&] {
+        m_panel->ViewerClearAll();
+        cleared = true;
+    });
+    m_panel->ViewFile(zip);
+    QVERIFY(cleared);
+    QVERIFY(!textShown());
+    QCOMPARE(m_panel->textViewer->txtViewer->lines().size(), 0);
 }
 
 void tst_ViewFile::clearAll()
