@@ -25,7 +25,7 @@
 namespace {
 
 // A text this large that leaves the box gives its memory back to the system.
-constexpr qint64 kTrimAfterChars = qint64(16) << 20;
+constexpr qint64 kTrimAfterChars = qint64(1) << 20;
 const QColor kMatchColour(0x00, 0xFF, 0x00); // "Next"
 const QColor kTypingMatchColour(0x48, 0xFF, 0x04); // live search
 
