@@ -1,5 +1,7 @@
 #include "commands/FontChoices.h"
 
+#include "panel/viewers/TextLinesEdit.h"
+
 #include <QTextCursor>
 #include <QTextEdit>
 #include <cmath>
@@ -93,6 +95,12 @@ int ShowFontDialog(QWidget* owner, FontChoice* font)
     font->size = float(size);
     font->bold = chosen.weight() == QFont::Bold;
     return size;
+}
+
+void ApplyViewerFont(TextLinesEdit* viewer, const FontChoice& font)
+{
+    if (viewer)
+        viewer->setFont(FontForControl(viewer->font(), font, 0));
 }
 
 void ApplyViewerFont(QTextEdit* viewer, const FontChoice& font)

@@ -8,6 +8,7 @@
 
 class QTextEdit;
 class QWidget;
+class TextLinesEdit;
 
 struct FontChoice {
     QString name;
@@ -38,3 +39,5 @@ QFont FontForControl(const QFont& current, const FontChoice& font, float sizeLim
 // The viewer font on a text box: its own font and every character of the
 // text take name, size and boldness; the colours and the modified flag stay.
 void ApplyViewerFont(QTextEdit* viewer, const FontChoice& font);
+// The plain-text box: its font, which all of its text takes.
+void ApplyViewerFont(TextLinesEdit* viewer, const FontChoice& font);

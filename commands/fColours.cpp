@@ -15,12 +15,20 @@
 #include "panel/PanelOptionDefaults.h"
 #include "panel/PieAppearance.h"
 #include "panel/fPanel.h"
+#include "panel/viewers/TextLinesEdit.h"
+#include "panel/viewers/TextViewer.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/shell/SystemColours.h"
 #include "platform/shell/Twips.h"
 
 namespace {
+
+// The viewer's box on screen, where a colour being chosen is previewed.
+QObject* viewerBox(fPanel* panel)
+{
+    return panel && panel->textViewer ? static_cast<QObject*>(panel->textViewer->box()) : nullptr;
+}
 
 struct HitArea {
     int index;
@@ -329,6 +337,8 @@ void fColours::applyColours(ColourSetting which)
         for (fPanel* p : panels) {
             SetTargetBackColour(p->picViewer, c);
             SetTargetBackColour(p->rtbViewer, c);
+            if (p->textViewer)
+                SetTargetBackColour(p->textViewer->txtViewer, c);
         }
         break;
     case ColourSetting::ViewerFore:
@@ -336,6 +346,8 @@ void fColours::applyColours(ColourSetting which)
         for (fPanel* p : panels) {
             const bool dirty = p->DirtyBit();
             ColourWholeText(p->rtbViewer, c);
+            if (p->textViewer)
+                ColourWholeText(p->textViewer->txtViewer, c);
             p->setDirtyBit(dirty);
         }
         break;
@@ -359,11 +371,9 @@ void fColours::Form_MouseUp(Qt::MouseButton button, int x, int y)
         break;
     case 3:
         if (right)
-            pickColour(
-                ColourSetting::ViewerBack, active ? active->rtbViewer : nullptr, kPreviewBack);
+            pickColour(ColourSetting::ViewerBack, viewerBox(active), kPreviewBack);
         else
-            pickColour(ColourSetting::ViewerFore, active ? active->rtbViewer : nullptr,
-                kPreviewViewerText);
+            pickColour(ColourSetting::ViewerFore, viewerBox(active), kPreviewViewerText);
         break;
     case 4:
         if (right)
@@ -375,8 +385,7 @@ void fColours::Form_MouseUp(Qt::MouseButton button, int x, int y)
         break;
     case 5:
         if (button == Qt::LeftButton)
-            pickColour(ColourSetting::ViewerAltFore, active ? active->rtbViewer : nullptr,
-                kPreviewViewerText);
+            pickColour(ColourSetting::ViewerAltFore, viewerBox(active), kPreviewViewerText);
         break;
     default: {
         const int slot = area - 10;

@@ -3,6 +3,7 @@
 #include "commands/FilenameFunctions.h"
 #include "commands/NewFileRule.h"
 #include "commands/OpenWithDialog.h"
+#include "panel/viewers/TextLinesEdit.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShList.h"
 
@@ -114,6 +115,15 @@ void mnuPRMS_Click(PTxShList* list, int index)
     if (!list || index < 0 || index > 7)
         return;
     list->SortByColumn(index % 4, index < 4);
+}
+
+void mnuViewerSelectAll_Click(TextLinesEdit* viewer, bool viewerShown)
+{
+    if (!viewer || !viewerShown)
+        return;
+    const bool modified = viewer->isModified();
+    viewer->selectAll();
+    viewer->setModified(modified);
 }
 
 void mnuViewerSelectAll_Click(QTextEdit* viewer, bool viewerShown, const QColor& viewerForeColor)

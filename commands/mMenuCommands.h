@@ -11,6 +11,7 @@
 class PTxShList;
 class QTextEdit;
 class QWidget;
+class TextLinesEdit;
 
 // New Folder: marks the panel (newObjectFlag, the panel's
 // g_bNewFileSystemObject) so that it starts the in-place rename, and creates
@@ -53,6 +54,8 @@ void mnuPRMS_Click(PTxShList* list, int index);
 // Select All (Text): gives the selection that stood before the viewer colour,
 // selects the whole text and leaves the panel's modified flag as it was.
 void mnuViewerSelectAll_Click(QTextEdit* viewer, bool viewerShown, const QColor& viewerForeColor);
+// The same in the plain-text box, whose text has one colour.
+void mnuViewerSelectAll_Click(TextLinesEdit* viewer, bool viewerShown);
 
 // Read Help: the help file beside the program when it is there, else the
 // text that says it is missing.

@@ -7,6 +7,7 @@
 
 #include "panel/PieAppearance.h"
 #include "panel/fPanel.h"
+#include "panel/viewers/TextLinesEdit.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShCombo.h"
 #include "platform/shell/PTxShList.h"
@@ -51,6 +52,16 @@ void SetTargetBackColour(QObject* target, const QColor& colour)
     }
 }
 
+void ColourWholeText(TextLinesEdit* viewer, const QColor& colour)
+{
+    // The plain box has one colour for all of its text.
+    if (!viewer)
+        return;
+    QPalette p = viewer->palette();
+    p.setColor(QPalette::Text, colour);
+    viewer->setPalette(p);
+}
+
 void ColourWholeText(QTextEdit* viewer, const QColor& colour)
 {
     if (!viewer)
@@ -75,7 +86,10 @@ void PreviewColour(QObject* target, quint8 selector, qint64 colour, fPanel* acti
     } else if (selector == kPreviewBack) {
         SetTargetBackColour(target, c);
     } else if (selector == kPreviewViewerText) {
-        ColourWholeText(qobject_cast<QTextEdit*>(target), c);
+        if (auto* lines = qobject_cast<TextLinesEdit*>(target))
+            ColourWholeText(lines, c);
+        else
+            ColourWholeText(qobject_cast<QTextEdit*>(target), c);
     } else if (selector >= kPreviewFirstPie && selector <= kPreviewLastPie) {
         gPieColours[selector - 10] = colour;
         if (activePanel)

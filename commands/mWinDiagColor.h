@@ -9,6 +9,7 @@
 
 class fPanel;
 class QWidget;
+class TextLinesEdit;
 
 // What each previewed colour does, by selector:
 // 1 the target's text colour, 2 its background, 5 the colour of all of a
@@ -37,6 +38,7 @@ void SetTargetForeColour(QObject* target, const QColor& colour);
 void SetTargetBackColour(QObject* target, const QColor& colour);
 // Every character of a text box in this colour; the modified flag stays.
 void ColourWholeText(class QTextEdit* viewer, const QColor& colour);
+void ColourWholeText(TextLinesEdit* viewer, const QColor& colour);
 
 // 0x00BBGGRR from a colour.
 qint64 QColorToOleColor(const QColor& colour);

@@ -174,13 +174,13 @@ void fPanel::updateViewerGripCursor()
 
 bool fPanel::DirtyBit() const
 {
-    return rtbViewer && rtbViewer->document()->isModified();
+    return textViewer && textViewer->isModified();
 }
 
 void fPanel::setDirtyBit(bool fDirtyBitA)
 {
-    if (rtbViewer)
-        rtbViewer->document()->setModified(fDirtyBitA);
+    if (textViewer)
+        textViewer->setModified(fDirtyBitA);
 }
 
 void fPanel::ToggleHTMLasTXT(bool bBool)
@@ -341,8 +341,8 @@ void fPanel::Form_Unload()
     // Every step runs whatever the state of the others.
     if (txtLog)
         txtLog->clear();
-    if (rtbViewer)
-        rtbViewer->clear();
+    if (textViewer)
+        textViewer->clear();
     setDirtyBit(false);
     for (QPointer<CIntervalTimer>* t : { &tmrPie, &tmrMRU, &tmrPTxShList }) {
         if (CIntervalTimer* timer = t->data()) {

@@ -280,7 +280,9 @@ private:
     bool PreviewScreenSaver(const QString& path);
     // The text fallback, and the steps that end every view.
     void showAsText(const QString& path, bool cleanAscii);
+    void showViewedName(const QString& path);
     void finishView(const QString& path);
+    quint64 m_viewSerial = 0; // counts every view and every clear
     std::unique_ptr<RichTextViewer> m_richText;
     std::unique_ptr<ArchiveViewer> m_archive;
     QString sViewerExt;

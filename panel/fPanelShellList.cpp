@@ -17,6 +17,7 @@
 #include "panel/PanelSettingsKeys.h"
 #include "panel/PanelTexts.h"
 #include "panel/fPanel.h"
+#include "panel/viewers/TextViewer.h"
 #include "platform/files/NativeName.h"
 #include "platform/propertybag/TransferClipboardData.h"
 #include "platform/registry/SettingsStore.h"
@@ -52,6 +53,14 @@ void fPanel::PTxShList1_OnFolderChanged()
     // The side bar keeps no file of the folder left behind.
     if (m && !bIsFtp && left != sFolderPath)
         m->InfoFolderLeft(left);
+    // The viewer shows nothing of a folder left behind; an edit there is
+    // offered for saving first.
+    if (!bIsFtp && !left.isEmpty() && left != sFolderPath && textViewer) {
+        textViewer->saveBack();
+        if (m_unloaded)
+            return;
+        ViewerClearAll();
+    }
 
     if (!bIsFtp) {
         if (tmrMRU)

@@ -16,6 +16,7 @@
 #include "commands/mMenuItem.h"
 #include "panel/FtpPanelHooks.h"
 #include "panel/fPanel.h"
+#include "panel/viewers/TextViewer.h"
 #include "platform/helpers/WorkingFolders.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/PTxShList.h"
@@ -185,7 +186,9 @@ void fCorvane::connectCommands()
     }));
     connectClick(mnuViewerSelectAll, [this] {
         fPanel* p = ActivePanel();
-        if (p && p->rtbViewer)
+        if (p && p->textViewer && !p->textViewer->richShown())
+            mnuViewerSelectAll_Click(p->textViewer->txtViewer, p->textViewerShown());
+        else if (p && p->rtbViewer)
             mnuViewerSelectAll_Click(p->rtbViewer, p->textViewerShown(),
                 OleColorToQColor(gViewerForeColor, p->rtbViewer->palette()));
     });

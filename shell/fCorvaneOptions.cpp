@@ -22,6 +22,7 @@
 #include "panel/FolderSizes.h"
 #include "panel/PanelOptionDefaults.h"
 #include "panel/fPanel.h"
+#include "panel/viewers/TextViewer.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShCombo.h"
@@ -528,6 +529,8 @@ void fCorvane::mnuConfigureFonts_Click(FontKind kind)
         for (fPanel* p : openPanels()) {
             const bool dirty = p->DirtyBit();
             ApplyViewerFont(p->rtbViewer, font);
+            if (p->textViewer)
+                ApplyViewerFont(p->textViewer->txtViewer, font);
             p->setDirtyBit(dirty);
         }
         break;

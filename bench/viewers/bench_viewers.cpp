@@ -16,12 +16,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <cstdio>
 
 #include "panel/viewers/ArchiveListers.h"
 #include "panel/viewers/MoviePlayer.h"
 #include "panel/viewers/PictureViewer.h"
+#include "panel/viewers/TextLinesEdit.h"
 #include "panel/viewers/TextViewer.h"
 #include <QLabel>
 #include <QMediaPlayer>
@@ -213,14 +213,14 @@ int main(int argc, char** argv)
         viewer->clear();
         app.processEvents();
         PaintWatch watch;
-        viewer->rtbViewer->viewport()->installEventFilter(&watch);
+        viewer->txtViewer->viewport()->installEventFilter(&watch);
         QElapsedTimer t;
         t.start();
         viewer->showTextFile(textPath, false);
         while (!watch.painted && t.elapsed() < 60000)
             app.processEvents();
         const qint64 ns = t.nsecsElapsed();
-        viewer->rtbViewer->viewport()->removeEventFilter(&watch);
+        viewer->txtViewer->viewport()->removeEventFilter(&watch);
         if (loadBest < 0 || ns < loadBest)
             loadBest = ns;
     }

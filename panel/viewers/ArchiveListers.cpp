@@ -19,7 +19,7 @@ QString NextVolumeExtension(const QString& current, const QString& first, QChar 
 
 namespace {
 
-using ImageLister = ArchiveListing (*)(QByteArrayView image);
+using ImageLister = ArchiveListing (*)(QByteArrayView image, ArchivePacer* pacer);
 using VolumeLister = bool (*)(QByteArrayView image, const QString& volumePath, QString& text,
     ArchiveBudget* budget, QString* damage);
 
@@ -44,11 +44,13 @@ constexpr ArchiveFormat kFormats[] = {
 // extensions, for as long as those files exist. One budget covers them all.
 // A damaged volume before any good one fails the listing; a later one says so
 // in a line of its own.
-ArchiveListing listVolumes(
-    const QString& path, const QString& first, QChar letter, VolumeLister listVolume)
+ArchiveListing listVolumes(const QString& path, const QString& first, QChar letter,
+    VolumeLister listVolume, ArchivePacer* pacer)
 {
     ArchiveListing result;
     ArchiveBudget budget;
+    budget.pacer = pacer;
+    budget.listing = &result.text;
     QString volumePath = path;
     QString extension = first;
     for (;;) {
@@ -72,10 +74,11 @@ ArchiveListing listVolumes(
         result.found = result.found || found;
         result.text += QLatin1String("\r\n");
         extension = NextVolumeExtension(extension, first, letter);
-        if (budget.exhausted || extension.isEmpty() || volumePath.size() < 3)
+        if (budget.exhausted || budget.stopped || extension.isEmpty() || volumePath.size() < 3)
             break;
         volumePath = volumePath.left(volumePath.size() - 3) + extension;
     }
+    result.stopped = budget.stopped;
     AppendBudgetLine(result.text, budget);
     return result;
 }
@@ -90,7 +93,7 @@ QString ArchiveListDefault()
     return extensions.join(QLatin1Char(','));
 }
 
-ArchiveListing ListArchiveFile(const QString& path, const QString& extension)
+ArchiveListing ListArchiveFile(const QString& path, const QString& extension, ArchivePacer* pacer)
 {
     const ArchiveFormat* format = &kFormats[0]; // an extension of no format's is read as ZIP
     for (const ArchiveFormat& f : kFormats) {
@@ -99,7 +102,7 @@ ArchiveListing ListArchiveFile(const QString& path, const QString& extension)
     }
     if (format->volume) {
         return listVolumes(path, QLatin1String(format->extension),
-            QLatin1Char(format->volumeLetter), format->volume);
+            QLatin1Char(format->volumeLetter), format->volume, pacer);
     }
     const MappedFile file(path);
     if (!file.ok()) {
@@ -107,5 +110,5 @@ ArchiveListing ListArchiveFile(const QString& path, const QString& extension)
         failed.error = file.errorString();
         return failed;
     }
-    return format->image(file.bytes());
+    return format->image(file.bytes(), pacer);
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Tables of contents of ZIP, ARJ, ACE and RAR archives, read from their own
-// headers without unpacking anything. Each format has its reader, a pure
-// function over the bytes of one file (one volume) through the bounds-checked
-// ArchiveImage; here the volume walk of ACE and RAR opens the numbered
-// volumes beside the first.
+// Tables of contents of archives, read from their own headers without
+// unpacking anything. The formats read are the rows of the table in
+// ArchiveListers.cpp; each has its reader, a pure function over the bytes of
+// one file (one volume) through the bounds-checked ArchiveImage, and here the
+// volume walk opens the numbered volumes beside the first for a format whose
+// row names a volume letter.
 
 #include <QString>
 
@@ -13,11 +14,13 @@
 #include "panel/viewers/RarLister.h"
 #include "panel/viewers/ZipLister.h"
 
-// The extension of the volume after `current` ("ace" -> "c00" -> "c01" ... "c99",
-// "rar" -> "r00" ...; `letter` is 'c' or 'r'); "" after the last.
+// The extension of the volume after `current`: after the first file's
+// extension `first`, `letter` and "00", then "01" up to "99"; "" after the last.
 QString NextVolumeExtension(const QString& current, const QString& first, QChar letter);
 
-// Lists a file by the reader of its extension's format (ACE and RAR volume by
-// volume), an extension of no format's as ZIP. Files are mapped, not copied;
-// a file that cannot be opened gives an error.
-ArchiveListing ListArchiveFile(const QString& path, const QString& extension);
+// Lists a file by the reader of its extension's format (volume by volume
+// where the format has volumes), an extension of no format's as ZIP. Files
+// are mapped, not copied; a file that cannot be opened gives an error. A
+// pacer gets the lines as they come.
+ArchiveListing ListArchiveFile(
+    const QString& path, const QString& extension, ArchivePacer* pacer = nullptr);

@@ -47,11 +47,29 @@ QString dateText(int year, int month, int day, int hour, int minute, int second)
 
 bool ArchiveBudget::takeHeader()
 {
+    if (stopped)
+        return false;
     if (exhausted || headers <= 0) {
         exhausted = true;
         return false;
     }
     --headers;
+    // The clock is read every so many headers, the pacer asked every few
+    // milliseconds.
+    constexpr int kHeadersPerLook = 128;
+    constexpr qint64 kPauseEveryMs = 8;
+    if (pacer && listing && ++m_sincePause >= kHeadersPerLook) {
+        m_sincePause = 0;
+        if (!m_clock.isValid())
+            m_clock.start();
+        if (m_clock.elapsed() >= kPauseEveryMs) {
+            if (!pacer->pause(*listing)) {
+                stopped = true;
+                return false;
+            }
+            m_clock.restart();
+        }
+    }
     return true;
 }
 
@@ -191,6 +209,13 @@ QString ArchiveCleanName(QString name)
             c = QLatin1Char('?');
     }
     return name;
+}
+
+QString ArchiveDosNameText(QByteArrayView bytes)
+{
+    if (bytes.isValidUtf8())
+        return ArchiveNameText(bytes);
+    return ArchiveCleanName(DecodeCp437(bytes.data(), bytes.size()));
 }
 
 QString ArchiveNameText(QByteArrayView bytes)

@@ -4,13 +4,25 @@
 // on the work one listing may do.
 
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QString>
 #include <optional>
 
 struct ArchiveListing {
     bool found = false; // the format's signature was found
-    QString text; // the listing, lines ended by CR LF
+    QString text; // the listing, lines ended by CR LF (what a pacer left)
     QString error; // not empty: the listing failed and must not be shown
+    bool stopped = false; // the pacer ended it
+};
+
+// Lets a long listing hand over the lines it has so far and let the window go
+// on: asked between headers, every few milliseconds of work.
+class ArchivePacer {
+public:
+    virtual ~ArchivePacer() = default;
+    // `text` holds the whole lines listed since the last call; the pacer may
+    // take them (leaving it empty). False ends the listing there.
+    virtual bool pause(QString& text) = 0;
 };
 
 // The work one listing may do, over all its volumes: headers walked and bytes
@@ -26,11 +38,20 @@ struct ArchiveBudget {
     qint64 headers = kArchiveHeaderLimit;
     qint64 searchBytes = kArchiveSearchLimit;
     bool exhausted = false;
-    // False (and exhausted) once the bound is passed.
+    // The pacer of the listing, and the text its lines are added to.
+    ArchivePacer* pacer = nullptr;
+    QString* listing = nullptr;
+    bool stopped = false; // the pacer ended the listing
+    // False (and exhausted) once the bound is passed, false (and stopped)
+    // once the pacer ends the listing; now and then the pacer's turn.
     bool takeHeader();
     // Searches reach no further than searchBytes; a search cut short sets
     // exhausted.
     void takeSearch(qint64 bytes);
+
+private:
+    int m_sincePause = 0;
+    QElapsedTimer m_clock;
 };
 // The line that ends a listing cut at the budget's bounds.
 QString ArchiveBudgetLine();
@@ -66,3 +87,7 @@ QString ArchiveCommentText(QByteArrayView bytes);
 QString ArchiveNameText(QByteArrayView bytes);
 // Characters that would break the listing's lines become "?".
 QString ArchiveCleanName(QString name);
+// A stored name whose header says it was written on MS-DOS (or does not say
+// it is UTF-8): UTF-8 where it is valid UTF-8, as Unix programs write such
+// names, else code page 437. Every reader of such names shares it.
+QString ArchiveDosNameText(QByteArrayView bytes);

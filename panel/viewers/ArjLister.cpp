@@ -8,6 +8,7 @@ namespace {
 
 constexpr char kArjHeaderId[] = "\x60\xEA";
 constexpr qint64 kArjMaxHeader = 2600;
+constexpr quint8 kArjHostDos = 0;
 constexpr quint8 kArjHostUnix = 2;
 
 // A header: its id, the basic header's size, then the basic header from
@@ -51,10 +52,11 @@ qint64 arjAfterExtendedHeaders(const ArchiveImage& img, qint64 j, qint64 h)
 
 } // namespace
 
-ArchiveListing ListArjImage(QByteArrayView bytes)
+ArchiveListing ListArjImage(QByteArrayView bytes, ArchivePacer* pacer)
 {
     ArchiveListing result;
     ArchiveBudget budget;
+    budget.pacer = pacer;
     const ArchiveImage img(bytes);
     const qint64 m = img.find(kArjHeaderId, 2, 0, kArchiveStubLimit, budget);
     if (m < 0)
@@ -75,6 +77,7 @@ ArchiveListing ListArjImage(QByteArrayView bytes)
     const QString comment
         = nameEnd < basicEnd ? img.commentToNul(nameEnd + 1, basicEnd, &commentEnd) : QString();
     QString text;
+    budget.listing = &text;
     if (!comment.isEmpty())
         text = comment + QLatin1String("\r\n");
     text += ArchiveHeaderLine();
@@ -93,9 +96,14 @@ ArchiveListing ListArjImage(QByteArrayView bytes)
             break;
         const quint32 stamp = img.le32(j + header::kModified);
         const qint64 first = img.u8(j + header::kFirstHeaderSize);
-        const QString name = img.text(j + header::kFirstHeaderSize + first, size - first);
+        const qint64 nameAt = j + header::kFirstHeaderSize + first;
+        const quint8 host = img.u8(j + header::kHostOs);
+        // A name made on MS-DOS is in its code page, as in a ZIP made there.
+        const QString name = host == kArjHostDos
+            ? ArchiveDosNameText(img.field(nameAt, size - first))
+            : img.text(nameAt, size - first);
         QString date;
-        if (img.u8(j + header::kHostOs) == kArjHostUnix) {
+        if (host == kArjHostUnix) {
             // Made on Unix: the field is a Unix time.
             date = ArchiveUnixDateText(stamp);
         } else {
@@ -116,6 +124,7 @@ ArchiveListing ListArjImage(QByteArrayView bytes)
             break;
         from = data + qint64(img.le32(j + header::kPackedSize));
     }
+    result.stopped = budget.stopped;
     AppendBudgetLine(text, budget);
     result.text = text;
     return result;

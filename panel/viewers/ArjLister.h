@@ -8,4 +8,4 @@
 
 // An entry whose date and time are not valid fails the whole listing, as does
 // a first header that does not check out.
-ArchiveListing ListArjImage(QByteArrayView image);
+ArchiveListing ListArjImage(QByteArrayView image, ArchivePacer* pacer = nullptr);

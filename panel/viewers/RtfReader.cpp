@@ -31,6 +31,7 @@ struct State {
     int font = -1; // number in the font table, -1 the document's default
     int unicodeSkip = 1;
     bool skip = false; // inside a destination that is not shown
+    bool hidden = false; // hidden text (\v): read, never shown
     bool inField = false;
     bool fieldShown = false; // the innermost field stands in shown text
     bool inTable = false; // the paragraph is in a table cell (\intbl)
@@ -495,7 +496,7 @@ private:
             appendText(QString(QChar(*symbol)));
             return;
         }
-        if (w == "par" && m_state.inTable && !m_state.skip) {
+        if (w == "par" && m_state.inTable && !m_state.skip && !m_state.hidden) {
             // The end of a cell's last paragraph is the cell's end.
             flushBytes();
             m_cellPar = true;
@@ -521,6 +522,8 @@ private:
             m_state.italic = on;
         else if (w == "ul")
             m_state.underline = on;
+        else if (w == "v")
+            m_state.hidden = on;
         else if (w == "ulnone")
             m_state.underline = false;
         else if (w == "fs")
@@ -543,6 +546,7 @@ private:
             m_docCodePage = 850;
         else if (w == "plain") {
             m_state.bold = m_state.italic = m_state.underline = false;
+            m_state.hidden = false;
             m_state.halfPoints = 24;
             m_state.colour = m_state.background = -1;
             m_state.font = -1;
@@ -635,7 +639,7 @@ private:
         if (m_state.skip || m_state.destination != Destination::Text)
             return;
         m_cellPar = false;
-        appendText(end);
+        appendText(end, true);
     }
 
     // A paragraph end held back in a cell shows when more of the cell follows.
@@ -650,7 +654,8 @@ private:
     // Bytes of one code page are gathered and decoded together.
     void appendByte(char c)
     {
-        if (m_state.skip || m_state.destination != Destination::Text || skippedAfterUnicode())
+        if (m_state.skip || m_state.destination != Destination::Text || skippedAfterUnicode()
+            || m_state.hidden)
             return;
         releaseCellPar();
         const int codePage = currentCodePage();
@@ -667,9 +672,12 @@ private:
             flushBytes();
     }
 
-    void appendText(const QString& text)
+    // Hidden text hides its characters and paragraph ends, as a word
+    // processor does; a table's cell and row ends stay (structural).
+    void appendText(const QString& text, bool structural = false)
     {
-        if (m_state.skip || m_state.destination != Destination::Text || skippedAfterUnicode())
+        if (m_state.skip || m_state.destination != Destination::Text || skippedAfterUnicode()
+            || (m_state.hidden && !structural))
             return;
         flushBytes();
         releaseCellPar();

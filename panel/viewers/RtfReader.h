@@ -2,9 +2,10 @@
 // A reader for the rich-text files the viewer shows: groups, paragraphs,
 // table cells and rows, bold, italic, underline, font size, fonts from the
 // font table, colours from the colour table, hex characters in the font's or
-// the document's code page, and Unicode characters. Destinations it does not
-// show (style sheet, pictures, "\*" groups and the like) are skipped. The
-// result is a list of runs; the viewer turns them into a document.
+// the document's code page, and Unicode characters. Hidden text (\v) and
+// destinations it does not show (style sheet, pictures, "\*" groups and the
+// like) are skipped. The result is a list of runs; the viewer turns them
+// into a document.
 
 #include <QByteArrayView>
 #include <QList>

@@ -10,8 +10,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "panel/viewers/CleanAscii.h"
+#include "panel/viewers/TextLinesEdit.h"
 #include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
 #include "platform/helpers/WorkingFolders.h"
@@ -21,7 +25,8 @@
 
 namespace {
 
-constexpr qint64 kCleanBlock = 32000;
+// A text this large that leaves the box gives its memory back to the system.
+constexpr qint64 kTrimAfterChars = qint64(1) << 20;
 const QColor kMatchColour(0x00, 0xFF, 0x00); // "Next"
 const QColor kTypingMatchColour(0x48, 0xFF, 0x04); // live search
 
@@ -109,6 +114,10 @@ TextViewer::TextViewer(QWidget* parent)
     rtbViewer->setAcceptRichText(false);
     rtbViewer->setLineWrapMode(QTextEdit::NoWrap);
     rtbViewer->installEventFilter(this);
+    rtbViewer->hide();
+    txtViewer = new TextLinesEdit(this);
+    txtViewer->setObjectName(QStringLiteral("txtViewer"));
+    txtViewer->installEventFilter(this);
 
     lblLocked = new QLabel(this);
     lblLocked->setObjectName(QStringLiteral("lblLocked"));
@@ -136,6 +145,12 @@ TextViewer::TextViewer(QWidget* parent)
         lblProg[i]->hide();
     }
 
+    m_load = new TextFileLoad(this);
+    connect(m_load, &TextFileLoad::textRead, this, &TextViewer::loadRead);
+    connect(m_load, &TextFileLoad::restarted, this, [this] { txtViewer->setPlainText(QString()); });
+    connect(m_load, &TextFileLoad::progress, this, &TextViewer::loadProgress);
+    connect(m_load, &TextFileLoad::finished, this, &TextViewer::loadFinished);
+
     connect(cmdSrch[0], &SearchButton::clicked, this, [this] { cmdSrch_Click(0); });
     connect(cmdSrch[1], &SearchButton::clicked, this, [this] { cmdSrch_Click(1); });
     connect(txtSrch, &QLineEdit::textChanged, this, [this] { txtSrch_Change(); });
@@ -150,12 +165,42 @@ void TextViewer::resizeEvent(QResizeEvent*)
     layoutSearchBar();
 }
 
+QAbstractScrollArea* TextViewer::box() const
+{
+    return m_rich ? static_cast<QAbstractScrollArea*>(rtbViewer) : txtViewer;
+}
+
+QWidget* TextViewer::boxViewport() const
+{
+    return box()->viewport();
+}
+
+void TextViewer::useRichBox(bool rich)
+{
+    m_rich = rich;
+    rtbViewer->setVisible(rich);
+    txtViewer->setVisible(!rich);
+    layoutSearchBar();
+}
+
+QString TextViewer::text() const
+{
+    return m_rich ? rtbViewer->toPlainText() : txtViewer->toPlainText();
+}
+
+qint64 TextViewer::shownLineCount() const
+{
+    if (m_rich)
+        return rtbViewer->document()->isEmpty() ? 0 : rtbViewer->document()->blockCount();
+    return txtViewer->lines().isEmpty() ? 0 : txtViewer->rowCount();
+}
+
 void TextViewer::layoutSearchBar()
 {
     const int barHeight = TwipsToPixels(this, kSearchBarHeight);
     const int lockHeight = lblLocked->isHidden() ? 0 : lblLocked->heightForWidth(width());
     lblLocked->setGeometry(0, 0, width(), lockHeight);
-    rtbViewer->setGeometry(0, lockHeight, width(), qMax(0, height() - barHeight - lockHeight));
+    box()->setGeometry(0, lockHeight, width(), qMax(0, height() - barHeight - lockHeight));
     picSrch->setGeometry(0, qMax(0, height() - barHeight), width(), barHeight);
     const SearchBarRects r
         = SearchBarLayout(WidthTwips(picSrch), kSearchBarHeight, kSearchButtonWidth);
@@ -180,7 +225,7 @@ void TextViewer::placeProgress(int index, const TwipsRect& r)
 
 bool TextViewer::locked() const
 {
-    return rtbViewer->isReadOnly();
+    return m_rich ? rtbViewer->isReadOnly() : txtViewer->isReadOnly();
 }
 
 QString TextViewer::lockReason() const
@@ -191,29 +236,49 @@ QString TextViewer::lockReason() const
 void TextViewer::setLocked(bool locked, const QString& reason)
 {
     rtbViewer->setReadOnly(locked);
+    txtViewer->setReadOnly(locked);
     lblLocked->setText(reason);
     lblLocked->setVisible(locked && !reason.isEmpty());
     layoutSearchBar();
-    QPalette pal = rtbViewer->palette();
-    pal.setColor(QPalette::Text, locked ? m_look.altFore : m_look.fore);
-    pal.setColor(QPalette::Base, m_look.back);
-    rtbViewer->setPalette(pal);
+    for (QWidget* b : { static_cast<QWidget*>(rtbViewer), static_cast<QWidget*>(txtViewer) }) {
+        QPalette pal = b->palette();
+        pal.setColor(QPalette::Text, locked ? m_look.altFore : m_look.fore);
+        pal.setColor(QPalette::Base, m_look.back);
+        b->setPalette(pal);
+    }
 }
 
 bool TextViewer::isModified() const
 {
-    return rtbViewer->document()->isModified();
+    return m_rich ? rtbViewer->document()->isModified() : txtViewer->isModified();
 }
 
 void TextViewer::setModified(bool modified)
 {
-    rtbViewer->document()->setModified(modified);
+    rtbViewer->document()->setModified(modified && m_rich);
+    txtViewer->setModified(modified && !m_rich);
+}
+
+bool TextViewer::loading() const
+{
+    return m_load->running();
 }
 
 void TextViewer::resetBox()
 {
+    ++m_serial;
+    m_load->stop();
+    const qint64 held = txtViewer->lines().size();
+    txtViewer->clear();
     rtbViewer->clear();
     rtbViewer->setExtraSelections({});
+    // A large text just let go: its pages go back to the system at once.
+#ifdef __GLIBC__
+    if (held >= kTrimAfterChars)
+        malloc_trim(0);
+#else
+    Q_UNUSED(held);
+#endif
     m_tag.clear();
     m_loaded = {};
     m_encoding = TextEncoding::Utf8;
@@ -222,9 +287,11 @@ void TextViewer::resetBox()
     // font then, at the desktop's size at least.
     const QFont font = ScreenFont(m_look.fontName, m_look.fontSize, false, FontPitch::Fixed);
     rtbViewer->document()->setDefaultFont(font);
+    txtViewer->setFont(font);
     // Tab stops every eight characters, so that listings line up in columns.
     rtbViewer->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 8);
     rtbViewer->setCurrentCharFormat(QTextCharFormat());
+    useRichBox(false);
     setLocked(false);
     setModified(false);
 }
@@ -239,24 +306,31 @@ void TextViewer::clear()
 
 void TextViewer::selectAll()
 {
-    rtbViewer->selectAll();
+    if (m_rich)
+        rtbViewer->selectAll();
+    else
+        txtViewer->selectAll();
 }
 
 void TextViewer::showFailure(const QString& path, const QString& reason)
 {
-    rtbViewer->setPlainText(reason + QLatin1Char(' ') + DisplayFileName(path));
+    txtViewer->setPlainText(reason + QLatin1Char(' ') + DisplayFileName(path));
     setModified(false);
 }
 
-// The box's text with "\n" between lines, as it would be written back.
-QString TextViewer::boxText() const
+QByteArray TextViewer::encodedText(bool* ok) const
 {
-    QString text = rtbViewer->document()->toRawText();
-    for (QChar& c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = QLatin1Char('\n');
-    }
-    return text;
+    // Piece by piece, so that a large text is not held twice more.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(qMin<qint64>(txtViewer->lines().size() * 2, qint64(1) << 30)));
+    bool all = true;
+    txtViewer->lines().forEachPiece([&](QStringView piece) {
+        bool pieceOk = false;
+        bytes += EncodeTextFile(piece.toString(), m_encoding, m_lineEnding, &pieceOk);
+        all = all && pieceOk;
+    });
+    *ok = all;
+    return bytes;
 }
 
 bool TextViewer::showTextFile(const QString& path, bool cleanAscii)
@@ -267,6 +341,7 @@ bool TextViewer::showTextFile(const QString& path, bool cleanAscii)
     layoutSearchBar();
     for (QLabel* bar : lblProg)
         bar->hide();
+    setSearchControlsVisible(true);
 
     const FileStatus info = StatFile(path);
     if (!info.isFile) {
@@ -285,20 +360,30 @@ bool TextViewer::showTextFile(const QString& path, bool cleanAscii)
     const bool overLimit = !(length < TextLimitFits(m_look.limitText) || cleanAscii);
     if (overLimit)
         readLength = *limit;
+    // What the text would take is known before a byte is read: a text that
+    // cannot fit in the memory left says so instead.
+    const qint64 need
+        = TextMemoryNeed(cleanAscii ? qMin(length, *limit) : qMin(length, readLength + 1));
+    const qint64 free = AvailableMemoryBytes();
+    if (free >= 0 && need > free) {
+        showFailure(path, TextTooLargeMessage(need, free));
+        return true;
+    }
 
-    QString error;
-    QString text;
     if (cleanAscii) {
         lock = QStringLiteral("Read-only: the clean-ASCII extract of the file.");
-        text = loadClean(path, length, error);
-    } else {
-        const TextProgressBars bars = TextLoadProgress(length, *limit, WidthTwips(picSrch));
-        if (bars.cut) {
-            placeProgress(1, bars.loaded);
-            placeProgress(2, bars.left);
-        } else {
-            placeProgress(0, bars.whole);
+        const int w = qMax(1, WidthTwips(picSrch));
+        const qint64 chunks = length / w;
+        if (chunks > 1) {
+            const qint64 step = *limit / chunks;
+            placeProgress(0, { 0, 90, 0, kSearchBarHeight - 90 });
+            placeProgress(1, { 0, 0, 0, 90 });
+            placeProgress(2, { int(qMin<qint64>(step, w)), 0, 50, 90 });
         }
+        setSearchControlsVisible(false);
+    } else {
+        // The green bar grows as the file comes in.
+        placeProgress(0, { 0, 0, 0, 90 });
         if (overLimit) {
             lock = readLength < length
                 ? QStringLiteral("Read-only: only the start of this %1-byte file is shown; the "
@@ -308,98 +393,89 @@ bool TextViewer::showTextFile(const QString& path, bool cleanAscii)
                 : QStringLiteral("Read-only: the file reaches the Text Box Limit (%1).")
                       .arg(m_look.limitText);
         }
-        text = loadPlain(path, length, readLength, overLimit, lock, error);
     }
-    if (!error.isEmpty()) {
-        showFailure(path, error);
+    m_loadState = { path, cleanAscii, lock, length, *limit, !info.writable || !info.ownerWrite };
+    // Nothing is edited before the whole of it is in; the colour is the
+    // normal one until the text turns out locked.
+    txtViewer->setReadOnly(true);
+    QString error;
+    // The clean extract reads the whole file and ends at the limit.
+    if (!m_load->start(
+            path, length, cleanAscii ? *limit : readLength, overLimit, cleanAscii, &error)) {
+        setSearchControlsVisible(true);
+        showFailure(path, error + QLatin1Char(':'));
         return true;
     }
-    // Without its owner's write bit a file counts as read-only, even for root.
-    if (lock.isEmpty() && (!info.writable || !info.ownerWrite))
-        lock = QStringLiteral("Read-only: the file is write-protected.");
-
-    rtbViewer->setPlainText(text);
-    // Only text that comes back out of the box byte for byte may be edited.
-    if (lock.isEmpty() && boxText() != text)
-        lock = QStringLiteral("Read-only: the text holds characters that the box would not "
-                              "give back as they are.");
-    setLocked(!lock.isEmpty(), lock);
-    m_tag = path;
-    setModified(false);
+    m_loaded = m_load->identity();
     return true;
 }
 
-QString TextViewer::loadPlain(const QString& path, qint64 length, qint64 readLength, bool cut,
-    QString& lockReason, QString& error)
+void TextViewer::loadRead(const QString& text)
 {
-    QFile file;
-    if (!OpenFileForReading(file, path, &error)) {
-        error += QLatin1Char(':');
-        return {};
-    }
-    // What was read, so a save can tell whether the file changed meanwhile.
-    m_loaded = IdentityOfOpenFile(file.handle(), path);
-    // One byte more than the limit: it ends the text when it is zero, else it
-    // is shown too.
-    QByteArray bytes = file.read(qMin(length, readLength + 1));
-    if (bytes.size() > readLength) {
-        if (bytes.at(readLength) == '\0')
-            bytes.truncate(readLength);
-    }
-    const bool partial = cut && bytes.size() < length;
-    const TextFileContent content = DecodeTextFile(bytes, partial);
-    if (lockReason.isEmpty())
-        lockReason = contentLockReason(content);
-    m_encoding = content.encoding;
-    m_lineEnding = content.lineEnding;
-    return content.text;
+    // The clean extract breaks its runs with CR LF.
+    if (m_loadState.cleanAscii)
+        txtViewer->appendText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    else
+        txtViewer->appendText(text);
 }
 
-QString TextViewer::loadClean(const QString& path, qint64 length, QString& error)
+void TextViewer::loadProgress(qint64 scanned)
 {
-    QFile file;
-    if (!OpenFileForReading(file, path, &error)) {
-        error += QLatin1Char(':');
-        return {};
-    }
-    const std::optional<qint64> limit = TextLimitBytes(m_look.limitText);
+    const LoadState& s = m_loadState;
     const int w = qMax(1, WidthTwips(picSrch));
-    const qint64 chunks = length / w;
-    if (chunks > 1) {
-        const qint64 step = *limit / chunks;
-        placeProgress(0, { 0, 90, 0, kSearchBarHeight - 90 });
-        placeProgress(1, { 0, 0, 0, 90 });
-        placeProgress(2, { int(qMin<qint64>(step, w)), 0, 50, 90 });
+    const qint64 length = qMax<qint64>(1, s.length);
+    if (s.cleanAscii) {
+        const qint64 chunks = s.length / w;
+        if (chunks > 1) {
+            MoveTwips(lblProg[0], { 0, 90, int(scanned / chunks), kSearchBarHeight - 90 });
+            MoveTwips(lblProg[1], { 0, 0, int(m_load->cleanProduced() / chunks), 90 });
+        }
+        return;
     }
-    setSearchControlsVisible(false);
-    picSrch->repaint();
+    MoveTwips(lblProg[0], { 0, 0, int(qint64(w) * qMin(scanned, length) / length), 90 });
+}
 
-    CleanAsciiConverter converter(*limit);
-    qint64 scanned = 0;
-    while (!file.atEnd()) {
-        const QByteArray block = file.read(kCleanBlock);
-        if (block.isEmpty())
-            break;
-        scanned += block.size();
-        if (!converter.feed(block)) {
+void TextViewer::loadFinished(const TextFileLoad::Outcome& outcome)
+{
+    const LoadState& s = m_loadState;
+    QString lock = s.lock;
+    if (s.cleanAscii) {
+        setSearchControlsVisible(true);
+        m_encoding = TextEncoding::Utf8;
+        if (outcome.overLimit)
             Prompts::instance().messageBox(this, QMessageBox::Information,
                 QApplication::applicationName(), CleanAsciiOverLimitMessage(m_look.limitText));
-            break;
+    } else {
+        const TextProgressBars bars = TextLoadProgress(s.length, s.limit, WidthTwips(picSrch));
+        if (bars.cut) {
+            lblProg[0]->hide();
+            placeProgress(1, bars.loaded);
+            placeProgress(2, bars.left);
+        } else {
+            placeProgress(0, bars.whole);
         }
-        if (chunks > 1) {
-            TwipsRect scan { 0, 90, int(scanned / chunks), kSearchBarHeight - 90 };
-            TwipsRect produced { 0, 0, int(converter.output().size() / chunks), 90 };
-            MoveTwips(lblProg[0], scan);
-            MoveTwips(lblProg[1], produced);
-            picSrch->repaint();
-        }
+        if (lock.isEmpty())
+            lock = contentLockReason(outcome.facts);
+        m_encoding = outcome.facts.encoding;
+        m_lineEnding = outcome.facts.lineEnding;
     }
-    setSearchControlsVisible(true);
-    m_encoding = TextEncoding::Utf8;
-    return QString::fromLatin1(converter.output());
+    if (!outcome.error.isEmpty()) {
+        if (txtViewer->lines().isEmpty()) {
+            showFailure(s.path, outcome.error + QLatin1Char(':'));
+            return;
+        }
+        lock = QStringLiteral("Read-only: the file could not be read to its end (%1).")
+                   .arg(outcome.error);
+    }
+    // Without its owner's write bit a file counts as read-only, even for root.
+    if (lock.isEmpty() && s.writeProtected)
+        lock = QStringLiteral("Read-only: the file is write-protected.");
+    setLocked(!lock.isEmpty(), lock);
+    m_tag = s.path;
+    setModified(false);
 }
 
-void TextViewer::showListing(const QString& text)
+void TextViewer::beginListing()
 {
     resetBox();
     show();
@@ -407,17 +483,35 @@ void TextViewer::showListing(const QString& text)
     for (QLabel* bar : lblProg)
         bar->hide();
     setSearchControlsVisible(true);
-    rtbViewer->setPlainText(text);
     // Editable like any loaded text, but with no tag it is never saved.
     setLocked(false);
+}
+
+void TextViewer::appendListing(const QString& text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    txtViewer->appendText(lines);
+}
+
+void TextViewer::showListing(const QString& text)
+{
+    beginListing();
+    appendListing(text);
     setModified(false);
+}
+
+void TextViewer::showNotice(const QString& text)
+{
+    beginListing();
+    txtViewer->setPlainText(text);
 }
 
 void TextViewer::showDocument(QTextDocument* document, qint64 fileLength, qint64 readBytes)
 {
     resetBox();
     show();
-    layoutSearchBar();
+    useRichBox(true);
     for (QLabel* bar : lblProg)
         bar->hide();
     setSearchControlsVisible(true);
@@ -440,21 +534,72 @@ void TextViewer::showDocument(QTextDocument* document, qint64 fileLength, qint64
 
 // ------------------------------------------------------------------ search
 
-void TextViewer::setSelStart(int position)
+void TextViewer::setSelStart(qint64 position)
 {
+    if (!m_rich) {
+        txtViewer->setCursorPosition(position);
+        return;
+    }
     QTextCursor c = rtbViewer->textCursor();
-    c.setPosition(qBound(0, position, rtbViewer->document()->characterCount() - 1));
+    c.setPosition(
+        int(qBound<qint64>(0, position, qint64(rtbViewer->document()->characterCount()) - 1)));
     rtbViewer->setTextCursor(c);
 }
 
-// Only the current match is marked; the mark is no edit of the text.
-void TextViewer::markMatch(const QTextCursor& match, const QColor& colour)
+qint64 TextViewer::selectionStart() const
 {
+    return m_rich ? rtbViewer->textCursor().selectionStart() : txtViewer->selectionStart();
+}
+
+// Only the current match is marked; the mark is no edit of the text.
+void TextViewer::markMatch(qint64 start, qint64 length, const QColor& colour)
+{
+    const bool bold = m_look.searchBold;
+    if (!m_rich) {
+        txtViewer->setMark(start, length, colour, bold);
+        return;
+    }
     QTextEdit::ExtraSelection mark;
-    mark.cursor = match;
+    mark.cursor = QTextCursor(rtbViewer->document());
+    mark.cursor.setPosition(int(start));
+    mark.cursor.setPosition(int(start + length), QTextCursor::KeepAnchor);
     mark.format.setForeground(colour);
-    mark.format.setFontWeight(m_look.searchBold ? QFont::Bold : QFont::Normal);
+    mark.format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
     rtbViewer->setExtraSelections({ mark });
+}
+
+void TextViewer::clearMatch()
+{
+    if (m_rich)
+        rtbViewer->setExtraSelections({});
+    else
+        txtViewer->clearMark();
+}
+
+// The first match at or after `from`, case ignored: -1 when there is none,
+// -2 when the search was overtaken (another search, another text). A long
+// search lets the window go on between its parts.
+qint64 TextViewer::findText(const QString& text, qint64 from)
+{
+    if (m_rich) {
+        const QTextCursor found = rtbViewer->document()->find(text, int(from));
+        return found.isNull() ? -1 : found.selectionStart();
+    }
+    const quint64 search = ++m_searchSerial;
+    const quint64 shown = m_serial;
+    QPointer<TextViewer> self(this);
+    return txtViewer->lines().find(text, from, Qt::CaseInsensitive, [&] {
+        QCoreApplication::processEvents();
+        return self && self->m_searchSerial == search && self->m_serial == shown;
+    });
+}
+
+void TextViewer::ensureCursorVisible()
+{
+    if (m_rich)
+        rtbViewer->ensureCursorVisible();
+    else
+        txtViewer->ensureCursorVisible();
 }
 
 bool TextViewer::searchNext(const QString& text)
@@ -462,16 +607,17 @@ bool TextViewer::searchNext(const QString& text)
     if (text.isEmpty())
         return false;
     const bool dirty = isModified();
-    const int from = rtbViewer->textCursor().selectionStart() + 1;
-    const QTextCursor found = rtbViewer->document()->find(text, from);
+    const qint64 found = findText(text, selectionStart() + 1);
+    if (found == -2)
+        return false;
     bool hit = false;
-    if (found.isNull()) {
+    if (found < 0) {
         Prompts::instance().beep();
         setSelStart(0);
     } else {
-        markMatch(found, kMatchColour);
-        setSelStart(found.selectionStart());
-        rtbViewer->ensureCursorVisible();
+        markMatch(found, text.size(), kMatchColour);
+        setSelStart(found);
+        ensureCursorVisible();
         hit = true;
     }
     setModified(dirty);
@@ -480,9 +626,9 @@ bool TextViewer::searchNext(const QString& text)
 
 void TextViewer::cmdSrch_Click(int index)
 {
-    int pos = 0;
+    qint64 pos = 0;
     if (index == 0 && !txtSrch->text().isEmpty()) {
-        pos = searchNext(txtSrch->text()) ? rtbViewer->textCursor().position() : -1;
+        pos = searchNext(txtSrch->text()) ? cursorPosition() : -1;
     } else if (index == 1) {
         setSelStart(0);
     }
@@ -493,22 +639,37 @@ void TextViewer::cmdSrch_Click(int index)
     }
 }
 
+qint64 TextViewer::cursorPosition() const
+{
+    return m_rich ? rtbViewer->textCursor().position() : txtViewer->cursorPosition();
+}
+
 void TextViewer::txtSrch_Change()
 {
     const QString text = txtSrch->text();
     if (text.isEmpty())
         return;
     const bool dirty = isModified();
-    const QTextCursor found
-        = rtbViewer->document()->find(text, rtbViewer->textCursor().selectionStart());
-    if (found.isNull()) {
-        rtbViewer->setExtraSelections({});
+    const qint64 found = findText(text, selectionStart());
+    if (found == -2)
+        return;
+    if (found < 0) {
+        clearMatch();
         Prompts::instance().beep();
         setSelStart(0);
     } else {
-        markMatch(found, kTypingMatchColour);
-        rtbViewer->setTextCursor(found);
-        rtbViewer->ensureCursorVisible();
+        markMatch(found, text.size(), kTypingMatchColour);
+        // The match is selected, so that the next letter searches from it.
+        if (m_rich) {
+            QTextCursor c(rtbViewer->document());
+            c.setPosition(int(found));
+            c.setPosition(int(found + text.size()), QTextCursor::KeepAnchor);
+            rtbViewer->setTextCursor(c);
+        } else {
+            txtViewer->setCursorPosition(found);
+            txtViewer->setCursorPosition(found + text.size(), true);
+        }
+        ensureCursorVisible();
     }
     setModified(dirty);
 }
@@ -522,7 +683,7 @@ void TextViewer::saveBack()
     m_saving = true;
     // A file that went or was replaced while shown is still asked about: the
     // save then says where the edit is kept, rather than dropping it.
-    if (m_tag.isEmpty()) {
+    if (m_tag.isEmpty() || m_rich) {
         setModified(false);
         m_saving = false;
         return;
@@ -534,7 +695,7 @@ void TextViewer::saveBack()
             DisplayFileName(m_tag), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) {
         bool encoded = false;
-        const QByteArray bytes = EncodeTextFile(boxText(), m_encoding, m_lineEnding, &encoded);
+        const QByteArray bytes = encodedText(&encoded);
         if (!encoded) {
             failSave(QStringLiteral("The text holds characters that the file's encoding cannot "
                                     "hold; the file was not changed."));
@@ -583,13 +744,13 @@ void TextViewer::failSave(const QString& failure)
 
 bool TextViewer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == rtbViewer) {
+    if (watched == rtbViewer || watched == txtViewer) {
         if (event->type() == QEvent::FocusOut) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             // A menu or another program taking the focus is no leaving.
             if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
                 saveBack();
-        } else if (event->type() == QEvent::KeyPress
+        } else if (watched == rtbViewer && event->type() == QEvent::KeyPress
             && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
             rtbViewer->setTextColor(locked() ? m_look.altFore : m_look.fore);
         }

@@ -1,5 +1,10 @@
 #include "panel/viewers/ViewerDispatch.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "platform/files/NativeName.h"
+
 namespace {
 
 // Position of the last "." of the file name, -1 when it has none.
@@ -46,4 +51,44 @@ ViewerRoute ChooseViewer(const QString& path, const ViewerLists& lists, bool asT
     else
         route.kind = ViewerKind::Picture;
     return route;
+}
+
+ViewedEntry ViewedEntryKind(const QString& path)
+{
+    const QByteArray name = EncodeFileName(path);
+    struct stat entry { };
+    if (::lstat(name.constData(), &entry) != 0)
+        return ViewedEntry::Missing;
+    struct stat target = entry;
+    if (S_ISLNK(entry.st_mode) && ::stat(name.constData(), &target) != 0)
+        return ViewedEntry::Nowhere; // missing target, or a loop (ELOOP)
+    if (S_ISREG(target.st_mode))
+        return ViewedEntry::File;
+    if (S_ISDIR(target.st_mode))
+        return ViewedEntry::Folder;
+    if (S_ISFIFO(target.st_mode))
+        return ViewedEntry::Pipe;
+    if (S_ISSOCK(target.st_mode))
+        return ViewedEntry::Socket;
+    return ViewedEntry::Device;
+}
+
+QString UnreadEntryText(const QString& path, ViewedEntry kind)
+{
+    const QString name = DisplayFileName(path);
+    switch (kind) {
+    case ViewedEntry::Pipe:
+        return QStringLiteral("%1 is a pipe and is not read.").arg(name);
+    case ViewedEntry::Socket:
+        return QStringLiteral("%1 is a socket and is not read.").arg(name);
+    case ViewedEntry::Device:
+        return QStringLiteral("%1 is a device and is not read.").arg(name);
+    case ViewedEntry::Nowhere:
+        return QStringLiteral("%1 leads nowhere.").arg(name);
+    case ViewedEntry::File:
+    case ViewedEntry::Missing:
+    case ViewedEntry::Folder:
+        break;
+    }
+    return {};
 }

@@ -10,8 +10,8 @@ inline constexpr char kBrowserListDefault[] = "htm";
 inline constexpr char kMovieListValue[] = "MovieQuib";
 inline constexpr char kMovieListDefault[] = "avi";
 inline constexpr char kArchiveListValue[] = "ZipQuib";
-// The archive list's default: the extensions of the formats read
-// ("zip,z,arj,ace,rar"), from the table of formats in ArchiveListers.cpp.
+// The archive list's default: the extensions of the formats read, from the
+// table of formats in ArchiveListers.cpp.
 QString ArchiveListDefault();
 
 enum class ViewerKind {
@@ -48,3 +48,12 @@ bool ExtensionInList(const QString& extension, const QString& list);
 // view) sends everything to the text fallback. Earlier rules win when an
 // extension stands in two lists.
 ViewerRoute ChooseViewer(const QString& path, const ViewerLists& lists, bool asText);
+
+// What a path names, links followed: only a plain file is read. A link whose
+// target is missing, or that leads round in a loop, leads nowhere.
+enum class ViewedEntry { File, Missing, Folder, Pipe, Socket, Device, Nowhere };
+ViewedEntry ViewedEntryKind(const QString& path);
+// What the viewer says of an entry it does not read ("… is a pipe and is not
+// read."); "" for a file, and for a missing entry or a folder, which leave
+// the viewer as it is.
+QString UnreadEntryText(const QString& path, ViewedEntry kind);

@@ -34,13 +34,10 @@ constexpr quint16 kZip64Extra = 0x0001;
 constexpr quint16 kUtf8Name = 0x0800; // general purpose flag bit 11
 
 // A name with the UTF-8 flag is UTF-8 (Windows-1252 when it is not); without
-// it, code page 437 as DOS and Windows zip programs wrote it, unless it is
-// valid UTF-8, as Unix zip programs write it without the flag.
+// it, as DOS and Windows zip programs wrote it.
 QString zipName(QByteArrayView name, quint16 flags)
 {
-    if ((flags & kUtf8Name) || name.isValidUtf8())
-        return ArchiveNameText(name);
-    return ArchiveCleanName(DecodeCp437(name.data(), name.size()));
+    return (flags & kUtf8Name) ? ArchiveNameText(name) : ArchiveDosNameText(name);
 }
 
 // The uncompressed size of a central header, taken from its ZIP64 extra field
@@ -81,10 +78,12 @@ qint64 zipCentralEnd(const ArchiveImage& img, qint64 e)
 
 } // namespace
 
-ArchiveListing ListZipImage(QByteArrayView bytes)
+ArchiveListing ListZipImage(QByteArrayView bytes, ArchivePacer* pacer)
 {
     ArchiveListing result;
     ArchiveBudget budget;
+    budget.pacer = pacer;
+    budget.listing = &result.text;
     const ArchiveImage img(bytes);
     // The end record is the last "PK\5\6" of the file; with its comment of at
     // most 65,535 bytes it lies in the file's last 65,557 bytes.
@@ -167,6 +166,7 @@ ArchiveListing ListZipImage(QByteArrayView bytes)
         result.text.clear();
         return result;
     }
+    result.stopped = budget.stopped;
     AppendBudgetLine(result.text, budget);
     return result;
 }

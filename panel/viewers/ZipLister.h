@@ -7,5 +7,6 @@
 #include "panel/viewers/ArchiveListing.h"
 
 // Entries in the reverse of their order in the central directory (the last
-// stored file first), as the directory is walked from its end.
-ArchiveListing ListZipImage(QByteArrayView image);
+// stored file first), as the directory is walked from its end. A pacer gets
+// the lines as they come.
+ArchiveListing ListZipImage(QByteArrayView image, ArchivePacer* pacer = nullptr);

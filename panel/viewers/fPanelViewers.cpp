@@ -22,6 +22,8 @@
 #include "platform/shell/SystemColours.h"
 #include "platform/timer/CIntervalTimer.h"
 
+#include <QPointer>
+
 bool gCleanAsciiOnce = false;
 
 namespace {
@@ -99,10 +101,28 @@ void fPanel::applyViewerLook()
 
 void fPanel::ViewFile(const QString& sFile)
 {
-    // A missing entry, a folder, or anything but a plain file (a pipe or a
-    // device would never end a read): nothing changes, not even the caption.
-    if (sFile.isEmpty() || !StatFile(sFile).isFile || !picViewer)
+    // A missing entry or a folder: nothing changes, not even the caption.
+    if (sFile.isEmpty() || !picViewer)
         return;
+    const ViewedEntry entry = ViewedEntryKind(sFile);
+    if (entry == ViewedEntry::Missing || entry == ViewedEntry::Folder)
+        return;
+    // A viewer may let the window go on while it reads (a long listing); a
+    // file shown meanwhile, or the viewer cleared, ends this view.
+    const quint64 view = ++m_viewSerial;
+    QPointer<fPanel> self(this);
+    applyViewerLook();
+    // The header names the file from now on, also in a message about it.
+    showViewedName(sFile);
+    if (entry != ViewedEntry::File) {
+        // A pipe or a device would never end a read; the viewer says why it
+        // shows nothing rather than keep the file before.
+        ResetViewer(kTextViewerName);
+        textViewer->setGeometry(picViewer->rect());
+        textViewer->showNotice(UnreadEntryText(sFile, entry));
+        finishView(sFile);
+        return;
+    }
 
     ViewerLists lists;
     lists.browser = listSetting(kBrowserListValue, QString::fromLatin1(kBrowserListDefault));
@@ -122,7 +142,12 @@ void fPanel::ViewFile(const QString& sFile)
         ResetTextViewer();
         if (!bBrowserAdded) {
             wbViewer = new WebViewer(picViewer);
-            wbViewer->openLocal = [this](const QString& path) { ViewFile(path); };
+            // A link leads on only to a plain file; to anything else it
+            // changes nothing.
+            wbViewer->openLocal = [this](const QString& path) {
+                if (ViewedEntryKind(path) == ViewedEntry::File)
+                    ViewFile(path);
+            };
             wbViewer->openRemote = [this](const QUrl& url) {
                 const QString failure = m_host ? m_host->OpenDocument(url.toString()) : QString();
                 if (!failure.isEmpty())
@@ -156,6 +181,8 @@ void fPanel::ViewFile(const QString& sFile)
     case ViewerKind::Text:
         break;
     }
+    if (!self || view != m_viewSerial)
+        return;
     if (shown && route.kind == ViewerKind::Web)
         ResetTextViewer();
     if (!shown)
@@ -173,17 +200,23 @@ void fPanel::showAsText(const QString& path, bool cleanAscii)
     textViewer->showTextFile(path, cleanAscii);
 }
 
-void fPanel::finishView(const QString& path)
+void fPanel::showViewedName(const QString& path)
 {
     const QString shown = DisplayFileName(path);
+    if (PanelHost* m = m_host)
+        m->SetCaption(shown);
+    if (lblHdr[0])
+        lblHdr[0]->setText(shown);
+}
+
+void fPanel::finishView(const QString& path)
+{
     if (PanelHost* m = m_host) {
         if (CIntervalTimer* ms = m->MemoryTimer())
             ms->setInterval(2000);
-        m->SetCaption(shown);
     }
+    showViewedName(path);
     gCleanAsciiOnce = false;
-    if (lblHdr[0])
-        lblHdr[0]->setText(shown);
     if (PTxShList1 && PTxShList1->isVisible())
         PTxShList1->setFocus(Qt::OtherFocusReason);
 }
@@ -259,6 +292,7 @@ void fPanel::ResetTextViewer()
 
 void fPanel::ViewerClearAll()
 {
+    ++m_viewSerial;
     for (const QString& name :
         { kMovieName, kFrameName, kWebViewerName, kPictureName, kTextViewerName, QString() })
         ResetViewer(name);

@@ -310,6 +310,8 @@ private slots:
     void damagedArchives();
     void arj_data();
     void arj();
+    void arjNames_data();
+    void arjNames();
     void aceVolumes();
     void aceEntries_data();
     void aceEntries();
@@ -463,6 +465,7 @@ void tst_ArchiveListers::zipNames_data()
     p.setWorkingDirectory(QFile::decodeName(folder));
     p.start(QStringLiteral("zip"), { "-q", "-r", "../names.zip", "." });
     QVERIFY(p.waitForFinished(120'000));
+    ::unlink(folder + "/\x91\x86.txt");
     QCOMPARE(p.exitCode(), 0);
     QFile made(m_dir.filePath(QStringLiteral("names.zip")));
     QVERIFY(made.open(QIODevice::ReadOnly));
@@ -606,6 +609,74 @@ void tst_ArchiveListers::arj()
     QTEST(l.found, "found");
     QTEST(l.text, "text");
     QCOMPARE(!l.error.isEmpty(), failed);
+}
+
+// An entry made on MS-DOS is code page 437 unless it is valid UTF-8, as a
+// ZIP name without the UTF-8 flag; one made elsewhere UTF-8, else
+// Windows-1252.
+void tst_ArchiveListers::arjNames_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QString>("shown");
+    const quint32 stamp = arjStamp(kDate, kTime);
+    const auto archive = [&](const QByteArray& name, quint8 host) {
+        return arjMain("") + arjFile(name, stamp, 1, "", host) + arjEnd();
+    };
+    QTest::newRow("MS-DOS: code page 437") << archive("M\x81ller", kArjDos) << u"Müller"_qs;
+    QTest::newRow("MS-DOS: box and Greek")
+        << archive("\xc9\xcd\xbb \xe0\xe1\xe6", kArjDos) << u"╔═╗ αßµ"_qs;
+    QTest::newRow("MS-DOS: valid UTF-8") << archive("caf\xc3\xa9", kArjDos) << u"café"_qs;
+    QTest::newRow("Unix: UTF-8") << archive("caf\xc3\xa9", kArjUnix) << u"café"_qs;
+    QTest::newRow("Unix: no UTF-8 is Windows-1252")
+        << archive("\x91\x86", kArjUnix) << u"\u2018\u2020"_qs;
+    QTest::newRow("MS-DOS: control characters") << archive("\x01\x91", kArjDos) << u"?æ"_qs;
+
+    // arj writes a name's bytes as they are; with -2d it marks the entry as
+    // made on MS-DOS.
+    if (QStandardPaths::findExecutable(QStringLiteral("arj")).isEmpty()) {
+        qWarning("arj not installed (scripts/deps.sh installs it): not run");
+        return;
+    }
+    const QByteArray folder = QFile::encodeName(m_dir.filePath(QStringLiteral("arj-names")));
+    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+    for (const QByteArray& name : { QByteArray("M\x81ller.txt"), QByteArray("caf\xc3\xa9.txt") }) {
+        const int fd = ::open(folder + "/" + name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "x", 1), ssize_t(1));
+        ::close(fd);
+    }
+    const auto made = [&](const QStringList& switches, const QString& archiveName) {
+        QProcess p;
+        p.setWorkingDirectory(QFile::decodeName(folder));
+        p.start(QStringLiteral("arj"),
+            // A wildcard, as a name that is no UTF-8 has no QString to pass.
+            QStringList { "a", "-y" } + switches + QStringList { "../" + archiveName, "*.txt" });
+        if (!p.waitForFinished(120'000) || p.exitCode() != 0)
+            return QByteArray();
+        QFile out(m_dir.filePath(archiveName));
+        return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+    };
+    const QByteArray dos = made({ "-2d" }, QStringLiteral("dos.arj"));
+    const QByteArray unix = made({}, QStringLiteral("unix.arj"));
+    // By their bytes: the temporary folder cannot remove a name that is no
+    // UTF-8.
+    for (const QByteArray& name : { QByteArray("M\x81ller.txt"), QByteArray("caf\xc3\xa9.txt") })
+        ::unlink(folder + "/" + name);
+    QVERIFY(!dos.isEmpty());
+    QTest::newRow("arj -2d: code page 437") << dos << u"Müller.txt"_qs;
+    QTest::newRow("arj -2d: valid UTF-8") << dos << u"café.txt"_qs;
+    QVERIFY(!unix.isEmpty());
+    QTest::newRow("arj on Unix: UTF-8") << unix << u"café.txt"_qs;
+}
+
+void tst_ArchiveListers::arjNames()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(QString, shown);
+    const ArchiveListing l = ListArjImage(image);
+    QVERIFY2(l.error.isEmpty(), qPrintable(l.error));
+    QVERIFY2(
+        l.text.contains(QLatin1Char('\t') + shown + QStringLiteral("\r\n")), qPrintable(l.text));
 }
 
 // Whatever the format, a file whose signature is found but whose first

@@ -238,7 +238,7 @@ void tst_LargePicture::anotherFileEndsTheRead()
     QTest::qWait(200);
     QVERIFY(viewer->isHidden());
     QVERIFY(viewer->decodedSize().isEmpty());
-    QCOMPARE(m_panel->rtbViewer->toPlainText(), QStringLiteral("text"));
+    QCOMPARE(m_panel->textViewer->text(), QStringLiteral("text"));
 }
 
 QTEST_MAIN(tst_LargePicture)

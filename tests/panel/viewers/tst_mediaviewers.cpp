@@ -569,7 +569,7 @@ void tst_MediaViewers::brokenMediaShowsText()
     // The player reports the error once the file has been read.
     QTRY_VERIFY_WITH_TIMEOUT(textShown(), 30000);
     QVERIFY(!movieShown());
-    QCOMPARE(m_panel->rtbViewer->toPlainText(), QString::fromLatin1(bytes));
+    QCOMPARE(m_panel->textViewer->text(), QString::fromLatin1(bytes));
     QCOMPARE(m_panel->lblHdr[0]->text(), path);
 }
 
@@ -634,7 +634,7 @@ void tst_MediaViewers::screenSaverNeverRuns()
     QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner));
     m_panel->ViewFile(path);
     QVERIFY(textShown());
-    QCOMPARE(m_panel->rtbViewer->toPlainText(), QString::fromLatin1(script));
+    QCOMPARE(m_panel->textViewer->text(), QString::fromLatin1(script));
     QTest::qWait(200);
     QVERIFY(!QFile::exists(mark));
 }

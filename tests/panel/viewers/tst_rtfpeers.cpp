@@ -3,7 +3,7 @@
 // writes it as plain text. (pandoc's own RTF reader is no judge: it drops
 // the character after a quote mark written as \u8220.) And against
 // LibreOffice: the rich text it writes of a document with fields in its
-// header, footer and body.
+// header, footer and body, and of one with hidden words.
 #include <QtTest>
 
 #include <QProcess>
@@ -44,6 +44,7 @@ private slots:
     void sameWords_data();
     void sameWords();
     void libreOfficeFields();
+    void libreOfficeHiddenText();
 };
 
 void tst_RtfPeers::sameWords_data()
@@ -190,6 +191,61 @@ void tst_RtfPeers::libreOfficeFields()
     for (const RtfRun& run : doc.runs)
         ours += run.text;
     QCOMPARE(words(ours), QStringList({ "First", "body", "paragraph", "On", "page", "1", "here" }));
+}
+
+namespace {
+
+// Words in a character style that hides them, and a paragraph after.
+const char kHiddenDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:automatic-styles>
+  <style:style style:name="T1" style:family="text"><style:text-properties
+   text:display="none"/></style:style>
+ </office:automatic-styles>
+ <office:body><office:text>
+  <text:p>Visible <text:span text:style-name="T1">secret hidden words </text:span>shown.</text:p>
+  <text:p>Second paragraph.</text:p>
+ </office:text></office:body>
+</office:document>
+)";
+
+} // namespace
+
+// LibreOffice writes hidden characters as {\loch\v\loch ...}: they are not
+// shown, the text around them is.
+void tst_RtfPeers::libreOfficeHiddenText()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        QSKIP("LibreOffice is not installed (scripts/deps.sh installs it with the test packages)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString flat = dir.filePath(QStringLiteral("hidden.fodt"));
+    QFile f(flat);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(kHiddenDocument);
+    f.close();
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    const QString rtfPath = convertWithLibreOffice(flat, QStringLiteral("rtf"), home);
+    QVERIFY(!rtfPath.isEmpty());
+    QFile rtfFile(rtfPath);
+    QVERIFY(rtfFile.open(QIODevice::ReadOnly));
+    const QByteArray rtf = rtfFile.readAll();
+    QVERIFY2(QRegularExpression(QStringLiteral("\\\\v[^a-z0-9]"))
+                 .match(QString::fromLatin1(rtf))
+                 .hasMatch(),
+        "LibreOffice wrote no \\v");
+    QVERIFY(rtf.contains("secret hidden words"));
+    const RtfDocument doc = ReadRtf(rtf);
+    QVERIFY(doc.ok);
+    QString ours;
+    for (const RtfRun& run : doc.runs)
+        ours += run.text;
+    QCOMPARE(words(ours), QStringList({ "Visible", "shown", "Second", "paragraph" }));
+    QVERIFY2(ours.contains(QLatin1String("Visible shown.\n")), qPrintable(ours));
 }
 
 QTEST_GUILESS_MAIN(tst_RtfPeers)

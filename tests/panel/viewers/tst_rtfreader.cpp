@@ -136,6 +136,18 @@ void tst_RtfReader::runs_data()
         << QStringList { "hi|bg#ffff00", "lo|" };
     QTest::newRow("control bytes are no text")
         << QByteArray("{\\rtf1 a\0\0\x01\x7f b}", 16) << QStringList { "a\x7f b|" };
+    QTest::newRow("hidden text is left out")
+        << QByteArray("{\\rtf1\\ansi Visible {\\v hidden words} shown.\\par}")
+        << QStringList { "Visible  shown.\n|" };
+    QTest::newRow("\\v0 shows again, \\plain too")
+        << QByteArray("{\\rtf1 a\\v b\\v0 c\\v d\\plain e}") << QStringList { "ace|" };
+    QTest::newRow("a hidden paragraph end joins no lines") << QByteArray(
+        "{\\rtf1 one\\par{\\v two\\par}three\\par}") << QStringList { "one\nthree\n|" };
+    QTest::newRow("hidden characters of every kind")
+        << QByteArray("{\\rtf1{\\v\\u8804?\\'e9\\tab\\bullet x}y}") << QStringList { "y|" };
+    QTest::newRow("a hidden cell keeps its cell and row ends")
+        << QByteArray("{\\rtf1\\trowd\\cellx1\\cellx2\\pard\\intbl a\\cell\\v b\\cell\\row}")
+        << QStringList { "a\t\t\n|" };
 }
 
 void tst_RtfReader::runs()

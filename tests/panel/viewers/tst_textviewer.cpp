@@ -7,14 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "panel/viewers/TextLinesEdit.h"
 #include "panel/viewers/TextViewer.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
@@ -60,6 +58,11 @@ private slots:
     void wideTextOverLimit();
     void cleanAscii();
     void cleanAsciiOverLimit();
+    void editingKeys_data();
+    void editingKeys();
+    void largeTextLoadsInSlices();
+    void anotherFileEndsTheLoad();
+    void textThatCannotFitIsNotRead();
     void searchNextAndTop();
     void searchBoxKeys();
     void onlyTheCurrentMatchIsMarked();
@@ -79,6 +82,7 @@ private slots:
 private:
     QString write(const QString& name, const QByteArray& bytes);
     void type(const QString& text, int at);
+    void show(const QString& path, bool cleanAscii = false);
 
     TestEnvironment m_env;
     QWidget* m_window = nullptr;
@@ -95,9 +99,15 @@ QString tst_TextViewer::write(const QString& name, const QByteArray& bytes)
 
 void tst_TextViewer::type(const QString& text, int at)
 {
-    QTextCursor c = m_viewer->rtbViewer->textCursor();
-    c.setPosition(at);
-    c.insertText(text);
+    m_viewer->txtViewer->setCursorPosition(at);
+    m_viewer->txtViewer->insertText(text);
+}
+
+// A load in slices runs to its end.
+void tst_TextViewer::show(const QString& path, bool cleanAscii)
+{
+    m_viewer->showTextFile(path, cleanAscii);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_viewer->loading(), 60000);
 }
 
 void tst_TextViewer::init()
@@ -144,10 +154,10 @@ void tst_TextViewer::limits()
     for (int i = 79; i < size; i += 80)
         bytes[i] = '\n';
     const QString path = write(QStringLiteral("log.txt"), bytes);
-    m_viewer->showTextFile(path, false);
-    QCOMPARE(m_viewer->rtbViewer->document()->characterCount() - 1, shown);
+    show(path, false);
+    QCOMPARE(m_viewer->txtViewer->lines().size(), shown);
     QCOMPARE(m_viewer->locked(), locked);
-    QCOMPARE(m_viewer->rtbViewer->palette().color(QPalette::Text),
+    QCOMPARE(m_viewer->txtViewer->palette().color(QPalette::Text),
         locked ? QColor(Qt::red) : QColor(Qt::black));
     QCOMPARE(m_viewer->tag(), path);
     QVERIFY(!m_viewer->isModified());
@@ -166,8 +176,8 @@ void tst_TextViewer::limits()
 void tst_TextViewer::zeroBytes()
 {
     const QString path = write(QStringLiteral("bin.dat"), QByteArray("a\0b\0", 4));
-    m_viewer->showTextFile(path, false);
-    QCOMPARE(m_viewer->rtbViewer->toPlainText(), QString::fromUtf8("aúbú"));
+    show(path, false);
+    QCOMPARE(m_viewer->text(), QString::fromUtf8("aúbú"));
     QVERIFY(m_viewer->locked());
 }
 
@@ -186,8 +196,8 @@ void tst_TextViewer::locks_data()
         << QByteArray("a\r\nb\nc") << false << true << QStringLiteral("more than one way");
     QTest::newRow("lone CR inside LF lines")
         << QByteArray("a\rb\nc\n") << false << true << QStringLiteral("more than one way");
-    QTest::newRow("a line separator the box turns into a break")
-        << QByteArray("a\xe2\x80\xa8z\n") << false << true << QStringLiteral("give back");
+    QTest::newRow("a line separator is a character like any other")
+        << QByteArray("a\xe2\x80\xa8z\n") << false << false << QString();
     QTest::newRow("zero bytes") << QByteArray("a\0b", 3) << false << true
                                 << QStringLiteral("zero bytes");
     QTest::newRow("read-only file")
@@ -206,7 +216,7 @@ void tst_TextViewer::locks()
         bytes);
     if (readOnly)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     QTEST(m_viewer->locked(), "locked");
     QFETCH(QString, reason);
     QVERIFY2(reason.isEmpty() ? m_viewer->lockReason().isEmpty()
@@ -254,10 +264,10 @@ void tst_TextViewer::wideText()
         QVERIFY(!bytes.isEmpty());
     }
     const QString path = write(QStringLiteral("wide.txt"), bytes);
-    m_viewer->showTextFile(path, false);
-    QTEST(m_viewer->rtbViewer->toPlainText().remove(QChar(0xFEFF)), "shown");
+    show(path, false);
+    QTEST(m_viewer->text().remove(QChar(0xFEFF)), "shown");
     QVERIFY(m_viewer->locked());
-    QVERIFY(m_viewer->rtbViewer->isReadOnly());
+    QVERIFY(m_viewer->txtViewer->isReadOnly());
     QFETCH(QString, reason);
     QVERIFY2(m_viewer->lockReason().contains(reason), qPrintable(m_viewer->lockReason()));
     QCOMPARE(readAll(path), bytes);
@@ -275,9 +285,8 @@ void tst_TextViewer::wideTextOverLimit()
         const QByteArray bytes
             = iconvFromUtf8("\xef\xbb\xbf" + filler + "\xf0\x9f\x98\x80 tail\n", encoding);
         QCOMPARE(bytes.size(), kDefaultTextBoxLimit + 14);
-        m_viewer->showTextFile(write(QStringLiteral("long.txt"), bytes), false);
-        QCOMPARE(
-            m_viewer->rtbViewer->toPlainText().remove(QChar(0xFEFF)), QString::fromLatin1(filler));
+        show(write(QStringLiteral("long.txt"), bytes), false);
+        QCOMPARE(m_viewer->text().remove(QChar(0xFEFF)), QString::fromLatin1(filler));
         QVERIFY2(
             m_viewer->lockReason().contains("only the start"), qPrintable(m_viewer->lockReason()));
     }
@@ -290,8 +299,8 @@ void tst_TextViewer::cleanAscii()
         QByteArray("\x7f"
                    "ELF\x02\x01\x01")
             + QByteArray(9, '\0') + "hello world\x01\x02\x03usage: prog\n");
-    m_viewer->showTextFile(path, true);
-    QCOMPARE(m_viewer->rtbViewer->toPlainText(), QStringLiteral("ELFhello world\nusage: prog\n"));
+    show(path, true);
+    QCOMPARE(m_viewer->text(), QStringLiteral("ELFhello world\nusage: prog\n"));
     QVERIFY(m_viewer->locked());
     QVERIFY(m_viewer->txtSrch->isVisibleTo(m_viewer)); // shown again after the run
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 0);
@@ -303,37 +312,225 @@ void tst_TextViewer::cleanAsciiOverLimit()
     look.limitText = QStringLiteral("100");
     m_viewer->setLook(look);
     const QString path = write(QStringLiteral("big.txt"), QByteArray(50000, 'w'));
-    m_viewer->showTextFile(path, true);
+    show(path, true);
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
     QCOMPARE(m_prompts->asked.first().text,
         QStringLiteral("Result length was > 100 .. The \"Text Box Limit\" can be set in the viewer "
                        "menu."));
-    QCOMPARE(m_viewer->rtbViewer->toPlainText().size(), 101);
+    QCOMPARE(m_viewer->text().size(), 101);
+}
+
+namespace {
+
+// Some megabytes of numbered log lines, more than one turn of the load reads.
+QByteArray largeLog(int lines)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(lines) * 64);
+    for (int i = 0; i < lines; ++i)
+        bytes += "line " + QByteArray::number(i).rightJustified(9, '0')
+            + " of a log that is much larger than one slice\n";
+    return bytes;
+}
+
+} // namespace
+
+// Keys in the box edit the text as in a plain text editor; Ctrl+Z takes a
+// run of typing back at once.
+void tst_TextViewer::editingKeys_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("keys"); // letters typed, or {Name} for a key
+    QTest::addColumn<QString>("result");
+    QTest::newRow("typing") << 1 << "xy"
+                            << "axyb\ncd\n";
+    QTest::newRow("backspace") << 1 << "{Backspace}"
+                               << "b\ncd\n";
+    QTest::newRow("backspace joins lines") << 3 << "{Backspace}"
+                                           << "abcd\n";
+    QTest::newRow("delete") << 0 << "{Delete}"
+                            << "b\ncd\n";
+    QTest::newRow("delete joins lines") << 2 << "{Delete}"
+                                        << "abcd\n";
+    QTest::newRow("return") << 1 << "{Return}"
+                            << "a\nb\ncd\n";
+    QTest::newRow("tab types") << 0 << "{Tab}"
+                               << "\tab\ncd\n";
+    QTest::newRow("down then type") << 1 << "{Down}x"
+                                    << "ab\ncxd\n";
+    QTest::newRow("end then type") << 0 << "{End}!"
+                                   << "ab!\ncd\n";
+    QTest::newRow("select to the end, type over") << 0 << "{Shift+End}z"
+                                                  << "z\ncd\n";
+    QTest::newRow("select all, delete") << 2 << "{Ctrl+A}{Delete}"
+                                        << "";
+    QTest::newRow("undo a run of typing") << 1 << "xyz{Ctrl+Z}"
+                                          << "ab\ncd\n";
+    QTest::newRow("undo, redo") << 1 << "xyz{Ctrl+Z}{Ctrl+Shift+Z}"
+                                << "axyzb\ncd\n";
+    QTest::newRow("cut, paste") << 0 << "{Shift+Right}{Ctrl+X}{End}{Ctrl+V}"
+                                << "ba\ncd\n";
+}
+
+void tst_TextViewer::editingKeys()
+{
+    QFETCH(int, at);
+    QFETCH(QString, keys);
+    const QString path = write(QStringLiteral("edit.txt"), "ab\ncd\n");
+    show(path, false);
+    QVERIFY(!m_viewer->locked());
+    TextLinesEdit* box = m_viewer->txtViewer;
+    box->setCursorPosition(at);
+    static const QHash<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> named {
+        { QStringLiteral("Backspace"), { Qt::Key_Backspace, Qt::NoModifier } },
+        { QStringLiteral("Delete"), { Qt::Key_Delete, Qt::NoModifier } },
+        { QStringLiteral("Return"), { Qt::Key_Return, Qt::NoModifier } },
+        { QStringLiteral("Tab"), { Qt::Key_Tab, Qt::NoModifier } },
+        { QStringLiteral("Down"), { Qt::Key_Down, Qt::NoModifier } },
+        { QStringLiteral("End"), { Qt::Key_End, Qt::NoModifier } },
+        { QStringLiteral("Shift+End"), { Qt::Key_End, Qt::ShiftModifier } },
+        { QStringLiteral("Shift+Right"), { Qt::Key_Right, Qt::ShiftModifier } },
+        { QStringLiteral("Ctrl+A"), { Qt::Key_A, Qt::ControlModifier } },
+        { QStringLiteral("Ctrl+X"), { Qt::Key_X, Qt::ControlModifier } },
+        { QStringLiteral("Ctrl+V"), { Qt::Key_V, Qt::ControlModifier } },
+        { QStringLiteral("Ctrl+Z"), { Qt::Key_Z, Qt::ControlModifier } },
+        { QStringLiteral("Ctrl+Shift+Z"), { Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier } },
+    };
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (keys[i] != QLatin1Char('{')) {
+            QTest::keyClicks(box, keys.mid(i, 1));
+            continue;
+        }
+        const qsizetype end = keys.indexOf(QLatin1Char('}'), i);
+        const QString name = keys.mid(i + 1, end - i - 1);
+        QVERIFY2(named.contains(name), qPrintable(name));
+        QTest::keyClick(box, named[name].first, named[name].second);
+        i = end;
+    }
+    QTEST(m_viewer->text(), "result");
+    QCOMPARE(m_viewer->isModified(), m_viewer->text() != QLatin1String("ab\ncd\n"));
+}
+
+// Shown whole: the first rows at once, read-only while the rest comes in,
+// editable at the end; the cleared box gives its text back.
+void tst_TextViewer::largeTextLoadsInSlices()
+{
+    const QByteArray bytes = largeLog(600000); // about 36 MB
+    const QString path = write(QStringLiteral("large.log"), bytes);
+    TextViewerLook look = m_viewer->look();
+    look.limitText = QString::number(bytes.size() + 1);
+    m_viewer->setLook(look);
+    m_viewer->showTextFile(path, false);
+    QVERIFY(m_viewer->loading());
+    QVERIFY(m_viewer->shownLineCount() > 1);
+    QCOMPARE(m_viewer->txtViewer->lines().rowText(0), QString::fromLatin1(bytes.left(58)));
+    QVERIFY(m_viewer->txtViewer->isReadOnly());
+    QVERIFY(m_viewer->lblProg[0]->isVisibleTo(m_viewer));
+    const int early = m_viewer->lblProg[0]->width();
+    QVERIFY(early < m_viewer->picSrch->width());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_viewer->loading(), 120000);
+    QCOMPARE(m_viewer->txtViewer->lines().size(), bytes.size());
+    QCOMPARE(m_viewer->shownLineCount(), 600001);
+    QCOMPARE(m_viewer->txtViewer->lines().rowText(599999),
+        QStringLiteral("line 000599999 of a log that is much larger than one slice"));
+    QCOMPARE(m_viewer->lblProg[0]->width(), m_viewer->picSrch->width());
+    QVERIFY(!m_viewer->locked());
+    QVERIFY(!m_viewer->txtViewer->isReadOnly());
+    QVERIFY(!m_viewer->isModified());
+
+    // An edit goes back in place, the rest of the file byte for byte.
+    type(QStringLiteral("edited "), 0);
+    QVERIFY(m_viewer->isModified());
+    m_prompts->buttonAnswers << QMessageBox::Yes;
+    m_viewer->saveBack();
+    QCOMPARE(readAll(path), "edited " + bytes);
+
+    m_viewer->clear();
+    QCOMPARE(m_viewer->txtViewer->lines().size(), 0);
+    QCOMPARE(m_viewer->shownLineCount(), 0);
+}
+
+// A load still running ends when the next file is shown, or the box is
+// cleared: nothing of the first file comes in after.
+void tst_TextViewer::anotherFileEndsTheLoad()
+{
+    const QByteArray bytes = largeLog(600000);
+    const QString large = write(QStringLiteral("large.log"), bytes);
+    const QString small = write(QStringLiteral("small.txt"), "just this\n");
+    TextViewerLook look = m_viewer->look();
+    look.limitText = QString::number(bytes.size() + 1);
+    m_viewer->setLook(look);
+
+    m_viewer->showTextFile(large, false);
+    QVERIFY(m_viewer->loading());
+    m_viewer->showTextFile(small, false);
+    QVERIFY(!m_viewer->loading());
+    QCOMPARE(m_viewer->text(), QStringLiteral("just this\n"));
+    QTest::qWait(300);
+    QCOMPARE(m_viewer->text(), QStringLiteral("just this\n"));
+    QCOMPARE(m_viewer->tag(), small);
+
+    m_viewer->showTextFile(large, false);
+    QVERIFY(m_viewer->loading());
+    m_viewer->clear();
+    QVERIFY(!m_viewer->loading());
+    QTest::qWait(300);
+    QCOMPARE(m_viewer->txtViewer->lines().size(), 0);
+}
+
+// A file that could not be held whole says so before anything is read.
+void tst_TextViewer::textThatCannotFitIsNotRead()
+{
+    const QString path = write(QStringLiteral("huge.log"), "a");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.resize(qint64(1) << 42)); // 4 TiB, none of it written
+    f.close();
+    TextViewerLook look = m_viewer->look();
+    look.limitText = QStringLiteral("1e13");
+    m_viewer->setLook(look);
+    QElapsedTimer t;
+    t.start();
+    m_viewer->showTextFile(path, false);
+    QVERIFY(!m_viewer->loading());
+    QVERIFY(t.elapsed() < 5000);
+    const QString shown = m_viewer->text();
+    QVERIFY2(shown.startsWith(QLatin1String("Not read: shown whole, this text needs about")),
+        qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String("huge.log")), qPrintable(shown));
+    QVERIFY(m_viewer->tag().isEmpty()); // the message is never written back
+
+    // With a lower limit its start is shown (the byte past the limit is a
+    // zero, which ends the text).
+    look.limitText = QStringLiteral("1000");
+    m_viewer->setLook(look);
+    show(path, false);
+    QCOMPARE(m_viewer->txtViewer->lines().size(), 1000);
 }
 
 void tst_TextViewer::searchNextAndTop()
 {
     const QString path = write(QStringLiteral("s.txt"), "Abc abc ABC");
-    m_viewer->showTextFile(path, false);
-    QTextEdit* box = m_viewer->rtbViewer;
+    show(path, false);
+    TextLinesEdit* box = m_viewer->txtViewer;
     m_viewer->txtSrch->blockSignals(true);
     m_viewer->txtSrch->setText(QStringLiteral("abc"));
     m_viewer->txtSrch->blockSignals(false);
 
     // Case is ignored; each "Next" starts after the caret, which stays at the match.
     m_viewer->cmdSrch_Click(0);
-    QCOMPARE(box->textCursor().position(), 4);
+    QCOMPARE(box->cursorPosition(), 4);
     m_viewer->cmdSrch_Click(0);
-    QCOMPARE(box->textCursor().position(), 8);
+    QCOMPARE(box->cursorPosition(), 8);
     QCOMPARE(m_prompts->count(QStringLiteral("beep")), 0);
     // Past the last match: a beep and back to the start.
     m_viewer->cmdSrch_Click(0);
-    QCOMPARE(box->textCursor().position(), 0);
+    QCOMPARE(box->cursorPosition(), 0);
     QCOMPARE(m_prompts->count(QStringLiteral("beep")), 1);
     // "Top" always beeps.
     m_viewer->cmdSrch_Click(0);
     m_viewer->cmdSrch_Click(1);
-    QCOMPARE(box->textCursor().position(), 0);
+    QCOMPARE(box->cursorPosition(), 0);
     QCOMPARE(m_prompts->count(QStringLiteral("beep")), 2);
     // An empty search box beeps.
     m_viewer->txtSrch->clear();
@@ -346,7 +543,7 @@ void tst_TextViewer::searchNextAndTop()
 void tst_TextViewer::searchBoxKeys()
 {
     const QString path = write(QStringLiteral("k.txt"), "one two three two");
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     // A window-wide Ctrl+A must not take the key from the search box.
     auto* windowSelectAll = new QAction(m_window);
     windowSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
@@ -360,11 +557,11 @@ void tst_TextViewer::searchBoxKeys()
     // Typing searches as it goes, from the caret; capitals type normally.
     QTest::keyClicks(m_viewer->txtSrch, QStringLiteral("tWo"));
     QCOMPARE(m_viewer->txtSrch->text(), QStringLiteral("tWo"));
-    QCOMPARE(m_viewer->rtbViewer->textCursor().selectedText(), QStringLiteral("two"));
-    QCOMPARE(m_viewer->rtbViewer->textCursor().selectionStart(), 4);
+    QCOMPARE(m_viewer->txtViewer->selectedText(), QStringLiteral("two"));
+    QCOMPARE(m_viewer->txtViewer->selectionStart(), 4);
     // Enter is "Next".
     QTest::keyClick(m_viewer->txtSrch, Qt::Key_Return);
-    QCOMPARE(m_viewer->rtbViewer->textCursor().position(), 14);
+    QCOMPARE(m_viewer->txtViewer->cursorPosition(), 14);
     QTest::keyClick(m_viewer->txtSrch, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(m_viewer->txtSrch->selectedText(), QStringLiteral("tWo"));
     QCOMPARE(windowHits, 0);
@@ -404,7 +601,7 @@ void tst_TextViewer::saveBack()
     const QString decoy = QString(path).replace(QChar(0xDCE9), QChar(0xFFFD));
     if (decoy != path)
         QVERIFY(writeFile(decoy, "decoy"));
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     QVERIFY(!m_viewer->locked());
     const bool bom = original.startsWith("\xef\xbb\xbf");
     type(QStringLiteral("new\n"), bom ? 1 : 0);
@@ -428,7 +625,7 @@ void tst_TextViewer::saveBackKeepsPermissions()
     const QString path = write(QStringLiteral("perm.txt"), "abc\n");
     const auto perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(path, perms));
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     type(QStringLiteral("x"), 0);
     m_prompts->buttonAnswers << QMessageBox::Yes;
     m_viewer->saveBack();
@@ -443,11 +640,11 @@ void tst_TextViewer::leavingTheBoxOffersToSave()
     other->setGeometry(0, 0, 10, 10);
     other->show();
     const QString path = write(QStringLiteral("leave.txt"), "abc\n");
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
-    m_viewer->rtbViewer->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(m_viewer->rtbViewer, QStringLiteral("z"));
+    m_viewer->txtViewer->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(m_viewer->txtViewer, QStringLiteral("z"));
     QVERIFY(m_viewer->isModified());
     m_prompts->buttonAnswers << QMessageBox::No;
     other->setFocus(Qt::MouseFocusReason);
@@ -475,30 +672,26 @@ void tst_TextViewer::limitTextWithExponent()
     look.limitText = limit;
     m_viewer->setLook(look);
     const QString path = write(QStringLiteral("n.txt"), QByteArray(size, 'n'));
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     QTEST(m_viewer->locked(), "locked");
-    QTEST(m_viewer->rtbViewer->document()->characterCount() - 1, "shown");
+    QTEST(int(m_viewer->txtViewer->lines().size()), "shown");
 }
 
 void tst_TextViewer::onlyTheCurrentMatchIsMarked()
 {
     const QString path
         = write(QStringLiteral("hex.txt"), "0000 00001 000010 0000100 00001000 x 00001000 end\n");
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     m_viewer->txtSrch->setFocus();
     // Typed one character at a time, each partial match is found in turn.
     QTest::keyClicks(m_viewer->txtSrch, QStringLiteral("00001000"));
     QTest::keyClick(m_viewer->txtSrch, Qt::Key_Return);
-    QCOMPARE(m_viewer->rtbViewer->textCursor().position(), 37);
-    const QList<QTextEdit::ExtraSelection> marks = m_viewer->rtbViewer->extraSelections();
-    QCOMPARE(marks.size(), 1);
-    QCOMPARE(marks.first().cursor.selectionStart(), 37);
-    QCOMPARE(marks.first().cursor.selectedText(), QStringLiteral("00001000"));
-    // No character of the text itself was coloured.
-    for (QTextBlock b = m_viewer->rtbViewer->document()->begin(); b.isValid(); b = b.next()) {
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            QVERIFY(!it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
-    }
+    QCOMPARE(m_viewer->txtViewer->cursorPosition(), 37);
+    // One mark, and it is no edit of the text.
+    QCOMPARE(m_viewer->txtViewer->markStart(), 37);
+    QCOMPARE(m_viewer->txtViewer->markLength(), 8);
+    QCOMPARE(
+        m_viewer->text(), QStringLiteral("0000 00001 000010 0000100 00001000 x 00001000 end\n"));
     QVERIFY(!m_viewer->isModified());
 }
 
@@ -515,7 +708,7 @@ void tst_TextViewer::saveBackWritesTheLoadedFile()
     struct stat before { };
     QCOMPARE(::stat(path.toUtf8().constData(), &before), 0);
 
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     QVERIFY(!m_viewer->locked());
     type(QStringLiteral("new "), 0);
     m_prompts->buttonAnswers << QMessageBox::Yes;
@@ -573,7 +766,7 @@ void tst_TextViewer::saveBackAfterChangeOnDisk()
     const QString path = write(QStringLiteral("shared-%1.txt").arg(change), "one\n");
     const QString outside = m_env.folder(QStringLiteral("outside")) + QStringLiteral("/secret");
     QVERIFY(writeFile(outside, "outside\n"));
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     type(QStringLiteral("edit "), 0);
 
     const QByteArray native = path.toUtf8();
@@ -622,7 +815,7 @@ void tst_TextViewer::saveBackWithoutRoomKeepsTheFile()
 {
     const QByteArray original(1000, 'o');
     const QString path = write(QStringLiteral("full.txt"), original);
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     type(QString(8000, QLatin1Char('n')), 0);
     struct rlimit old { };
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -770,7 +963,7 @@ void tst_TextViewer::saveBackThroughFoldersAndLinks()
         path = at(layout == QLatin1String("folder link") ? "d/l/f.txt" : "d/sub/f.txt");
         file = at("d/sub/f.txt");
     }
-    m_viewer->showTextFile(path, false);
+    show(path, false);
     QVERIFY(!m_viewer->locked());
     type(QStringLiteral("edit "), 0);
 
@@ -867,11 +1060,13 @@ int saveProbe(const QString& path, const QString& overwrite)
         QWidget window;
         auto* viewer = new TextViewer(&window);
         viewer->showTextFile(path, false);
-        if (viewer->locked())
+        QDeadlineTimer loaded(60000);
+        while (viewer->loading() && !loaded.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (viewer->loading() || viewer->locked())
             return 2;
-        QTextCursor c = viewer->rtbViewer->textCursor();
-        c.setPosition(0);
-        c.insertText(QStringLiteral("edit "));
+        viewer->txtViewer->setCursorPosition(0);
+        viewer->txtViewer->insertText(QStringLiteral("edit "));
         QFile f(path);
         if (!f.open(QIODevice::Append) || f.write("more\n") != 5)
             return 3;

@@ -13,13 +13,18 @@
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QTimer>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "panel/fPanel.h"
 #include "panel/viewers/HtmlBounds.h"
 #include "panel/viewers/HtmlDocument.h"
+#include "panel/viewers/TextLinesEdit.h"
 #include "panel/viewers/TextViewer.h"
 #include "panel/viewers/WebViewer.h"
 #include "platform/files/NativeName.h"
@@ -44,6 +49,29 @@ QByteArray le16(quint32 v)
     b[0] = char(v & 0xFF);
     b[1] = char(v >> 8);
     return b;
+}
+
+QByteArray le32(quint32 v)
+{
+    return le16(v & 0xFFFF) + le16(v >> 16);
+}
+
+// A ZIP archive of `count` empty entries, "folder/file000000.txt" on.
+QByteArray manyEntryZip(int count)
+{
+    QByteArray local;
+    QByteArray central;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name
+            = "folder/file" + QByteArray::number(i).rightJustified(6, '0') + ".txt";
+        const quint32 offset = quint32(local.size());
+        local += "PK\x03\x04" + QByteArray(22, '\0') + le16(quint32(name.size())) + le16(0) + name;
+        central += "PK\x01\x02" + QByteArray(24, '\0') + le16(quint32(name.size()))
+            + QByteArray(12, '\0') + le32(offset) + name;
+    }
+    return local + central + "PK\x05\x06" + QByteArray(4, '\0') + le16(quint32(count))
+        + le16(quint32(count)) + le32(quint32(central.size())) + le32(quint32(local.size()))
+        + le16(0);
 }
 
 // A ZIP archive with one entry, "inside.txt".
@@ -72,6 +100,20 @@ bool anchorInView(QTextBrowser* web, const QString& name)
     return false;
 }
 
+// Notes what the panel's header shows whenever a message comes up.
+class HeaderAtMessage : public RecordingPrompts {
+public:
+    std::function<QString()> header;
+    QStringList headers;
+    QMessageBox::StandardButton messageBox(QWidget* owner, QMessageBox::Icon icon,
+        const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton) override
+    {
+        headers << header();
+        return RecordingPrompts::messageBox(owner, icon, title, text, buttons, defaultButton);
+    }
+};
+
 } // namespace
 
 class tst_ViewFile : public QObject {
@@ -85,6 +127,11 @@ private slots:
     void ignoredPaths();
     void webThenText();
     void failedArchiveShowsMessageThenText();
+    void unreadEntriesSayWhy_data();
+    void unreadEntriesSayWhy();
+    void leavingTheFolderClearsTheViewer();
+    void largeListingComesInAsRead();
+    void anotherFileEndsTheListing();
     void asTextAndCleanOnce();
     void clearAll();
     void richTextAndListingsInViewerColours();
@@ -193,13 +240,13 @@ void tst_ViewFile::routes()
     QCOMPARE(webShown(), web);
     QCOMPARE(textShown(), !web);
     if (name.endsWith(QLatin1String(".zip"))) {
-        const QString listing = m_panel->rtbViewer->toPlainText();
+        const QString listing = m_panel->textViewer->text();
         QVERIFY2(listing.startsWith(QStringLiteral("Date                  \tSize      \tName\n\n")),
             qPrintable(listing));
         QVERIFY(listing.contains(QStringLiteral("\tinside.txt")));
         QVERIFY(m_panel->textViewer->tag().isEmpty()); // never offered for saving
     } else if (!web) {
-        QCOMPARE(m_panel->rtbViewer->toPlainText(), text);
+        QCOMPARE(m_panel->textViewer->text(), text);
     } else {
         QVERIFY(m_panel->wbViewer->toPlainText().contains(QStringLiteral("Hello web")));
     }
@@ -239,17 +286,104 @@ void tst_ViewFile::webThenText()
 
 void tst_ViewFile::failedArchiveShowsMessageThenText()
 {
-    // An ARJ entry dated month 0 fails the whole listing.
+    // An ARJ archive whose main header does not check out.
     QByteArray arj = "\x60\xEA" + le16(40) + QByteArray(30, '\0') + "x.arj" + '\0' + '\0'
         + QByteArray(6, '\0');
     QByteArray entry = "\x60\xEA" + le16(34) + char(30) + QByteArray(7, '\0') + le16(0)
         + le16((2003 - 1980) * 512 + 0 * 32 + 1) + QByteArray(8, '\0') + QByteArray(10, '\0') + "f"
         + '\0' + '\0' + QByteArray(6, '\0');
     const QString path = file(QStringLiteral("bad.arj"), arj + entry + "\x60\xEA\0\0");
+    // While the message is up, the header names the archive, not the file before.
+    auto watch = std::make_unique<HeaderAtMessage>();
+    watch->header = [this] { return m_panel->lblHdr[0]->text(); };
+    HeaderAtMessage* headers = watch.get();
+    m_prompts = watch.get();
+    Prompts::set(std::move(watch));
+    m_panel->ViewFile(file(QStringLiteral("before.txt"), "before"));
     m_panel->ViewFile(path);
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    QVERIFY2(m_prompts->asked.first().text.startsWith(DisplayFileName(path) + QLatin1Char('\n')),
+        qPrintable(m_prompts->asked.first().text));
+    QVERIFY2(m_prompts->asked.first().text.endsWith(QStringLiteral(
+                 "\n\nThe file is not a valid ARJ archive: its main header is damaged.")),
+        qPrintable(m_prompts->asked.first().text));
+    QCOMPARE(headers->headers, QStringList { DisplayFileName(path) });
     QVERIFY(textShown());
-    QVERIFY(m_panel->rtbViewer->toPlainText().startsWith(QStringLiteral("`")));
+    QVERIFY(m_panel->textViewer->text().startsWith(QStringLiteral("`")));
+}
+
+// A pipe, a socket, a link that leads nowhere: the viewer says why it shows
+// nothing of it, and nothing of the file before; the header names the entry.
+void tst_ViewFile::unreadEntriesSayWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("pipe") << "pipe"
+                          << "is a pipe and is not read.";
+    QTest::newRow("link to a pipe") << "link to pipe"
+                                    << "is a pipe and is not read.";
+    QTest::newRow("socket") << "socket"
+                            << "is a socket and is not read.";
+    QTest::newRow("dangling link") << "dangling"
+                                   << "leads nowhere.";
+    QTest::newRow("link loop") << "loop"
+                               << "leads nowhere.";
+}
+
+void tst_ViewFile::unreadEntriesSayWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    static int made = 0;
+    const QString dir = m_env->folder(QStringLiteral("entries-%1").arg(++made));
+    const QString path = dir + QStringLiteral("/entry");
+    const QByteArray name = EncodeFileName(path);
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else if (kind == QLatin1String("link to pipe")) {
+        QCOMPARE(::mkfifo(EncodeFileName(dir + QStringLiteral("/fifo")).constData(), 0600), 0);
+        QCOMPARE(::symlink("fifo", name.constData()), 0);
+    } else if (kind == QLatin1String("socket")) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    } else if (kind == QLatin1String("dangling")) {
+        QCOMPARE(::symlink("gone.txt", name.constData()), 0);
+    } else {
+        QCOMPARE(::symlink("entry", name.constData()), 0);
+    }
+    m_panel->ViewFile(file(QStringLiteral("before.txt"), "the file before"));
+    StallWatchdog stalls(60000); // a pipe that were opened would hold the loop for good
+    m_panel->ViewFile(path);
+    QVERIFY(textShown());
+    QCOMPARE(m_panel->textViewer->text(), DisplayFileName(path) + QLatin1Char(' ') + says);
+    QVERIFY(m_panel->textViewer->tag().isEmpty());
+    QCOMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(path));
+    QVERIFY(m_host.calls.contains(QStringLiteral("caption ") + DisplayFileName(path)));
+}
+
+// After a change of folder the viewer shows nothing of the folder left.
+void tst_ViewFile::leavingTheFolderClearsTheViewer()
+{
+    const QString first = m_env->folder(QStringLiteral("first"));
+    const QString second = m_env->folder(QStringLiteral("second"));
+    QVERIFY(writeFile(first + QStringLiteral("/shown.txt"), "shown before"));
+    QVERIFY(m_panel->PTxShList1->Folder()->setPathName(first));
+    QTRY_COMPARE(m_panel->sFolderPath, first);
+    m_panel->sViewedFile = first + QStringLiteral("/shown.txt");
+    m_panel->ViewFile(m_panel->sViewedFile);
+    QVERIFY(textShown());
+    QVERIFY(m_panel->PTxShList1->Folder()->setPathName(second));
+    QTRY_COMPARE(m_panel->sFolderPath, second);
+    QVERIFY(!textShown());
+    QVERIFY(m_panel->textViewer->text().isEmpty());
+    QVERIFY(m_panel->sViewedFile.isEmpty());
+    QVERIFY(m_panel->lblHdr[0]->text() != DisplayFileName(first + QStringLiteral("/shown.txt")));
 }
 
 void tst_ViewFile::asTextAndCleanOnce()
@@ -258,7 +392,7 @@ void tst_ViewFile::asTextAndCleanOnce()
     m_panel->ToggleHTMLasTXT(true);
     m_panel->ViewFile(page);
     QVERIFY(textShown());
-    QCOMPARE(m_panel->rtbViewer->toPlainText(), QStringLiteral("<p>a</p>"));
+    QCOMPARE(m_panel->textViewer->text(), QStringLiteral("<p>a</p>"));
     m_panel->ToggleHTMLasTXT(false);
 
     gCleanAsciiOnce = true;
@@ -267,9 +401,62 @@ void tst_ViewFile::asTextAndCleanOnce()
                    "cd\x01"
                    "e\x01"
                    "fg")));
-    QCOMPARE(m_panel->rtbViewer->toPlainText(), QStringLiteral("abcd\nfg"));
+    QCOMPARE(m_panel->textViewer->text(), QStringLiteral("abcd\nfg"));
     QVERIFY(!gCleanAsciiOnce); // one call only
     QVERIFY(m_panel->textViewer->locked());
+}
+
+// Very many entries: all of them listed, the window answering meanwhile; the
+// cleared viewer lets go of the listing.
+void tst_ViewFile::largeListingComesInAsRead()
+{
+    const int count = 60000;
+    const QString zip = file(QStringLiteral("many.zip"), manyEntryZip(count));
+    int turns = 0;
+    QTimer ticks;
+    connect(&ticks, &QTimer::timeout, this, [&] { ++turns; });
+    ticks.start(0);
+    m_panel->ViewFile(zip);
+    ticks.stop();
+    QVERIFY(textShown());
+    QVERIFY(turns > 0); // events were handled while it was read
+    QVERIFY(m_panel->textViewer->shownLineCount() >= count);
+    const QString listed = m_panel->textViewer->text();
+    QVERIFY(listed.contains(QLatin1String("folder/file000000.txt")));
+    QVERIFY(listed.contains(QLatin1String("folder/file059999.txt")));
+    QCOMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(zip));
+    m_panel->ViewerClearAll();
+    QVERIFY(!textShown());
+    QCOMPARE(m_panel->textViewer->txtViewer->lines().size(), 0);
+}
+
+// A file shown while a listing is read, or the viewer cleared, ends it:
+// nothing of the archive comes after.
+void tst_ViewFile::anotherFileEndsTheListing()
+{
+    const QString zip = file(QStringLiteral("many.zip"), manyEntryZip(60000));
+    const QString next = file(QStringLiteral("next.txt"), "next file\n");
+    bool nextShown = false;
+    QTimer::singleShot(0, this, [&] {
+        m_panel->ViewFile(next);
+        nextShown = true;
+    });
+    m_panel->ViewFile(zip);
+    QVERIFY(nextShown);
+    QCOMPARE(m_panel->textViewer->text(), QStringLiteral("next file\n"));
+    QCOMPARE(m_panel->lblHdr[0]->text(), DisplayFileName(next));
+    QTest::qWait(100);
+    QCOMPARE(m_panel->textViewer->text(), QStringLiteral("next file\n"));
+
+    bool cleared = false;
+    QTimer::singleShot(0, this, [&] {
+        m_panel->ViewerClearAll();
+        cleared = true;
+    });
+    m_panel->ViewFile(zip);
+    QVERIFY(cleared);
+    QVERIFY(!textShown());
+    QCOMPARE(m_panel->textViewer->txtViewer->lines().size(), 0);
 }
 
 void tst_ViewFile::clearAll()
@@ -308,7 +495,7 @@ void tst_ViewFile::richTextAndListingsInViewerColours()
 
     m_panel->ViewFile(file(QStringLiteral("l.zip"), oneEntryZip()));
     QVERIFY(!m_panel->textViewer->locked());
-    QCOMPARE(m_panel->rtbViewer->palette().color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(m_panel->textViewer->txtViewer->palette().color(QPalette::Text), QColor(Qt::black));
     QVERIFY(m_panel->textViewer->tag().isEmpty());
 }
 
@@ -316,7 +503,7 @@ void tst_ViewFile::richTextStopsAtTheLimit()
 {
     m_host.textBoxLimit = QStringLiteral("32000");
     m_panel->ViewFile(file(QStringLiteral("long.rtf"), "{\\rtf1 " + QByteArray(100000, 'a') + "}"));
-    QCOMPARE(m_panel->rtbViewer->toPlainText(), QString(32000, QLatin1Char('a')));
+    QCOMPARE(m_panel->textViewer->text(), QString(32000, QLatin1Char('a')));
     QVERIFY(m_panel->textViewer->locked());
     QVERIFY(!m_panel->textViewer->lblProg[1]->isHidden());
     QVERIFY(!m_panel->textViewer->lblProg[2]->isHidden());
@@ -326,7 +513,7 @@ void tst_ViewFile::richTextStopsAtTheLimit()
     QVERIFY(::truncate(QFile::encodeName(sparse).constData(), 160 * 1000 * 1000) == 0);
     m_panel->ViewFile(sparse);
     QVERIFY(textShown());
-    QVERIFY(m_panel->rtbViewer->toPlainText().isEmpty());
+    QVERIFY(m_panel->textViewer->text().isEmpty());
     QVERIFY(m_panel->textViewer->locked());
     QVERIFY(!m_panel->textViewer->lblProg[2]->isHidden()); // what was left out
     m_host.textBoxLimit = QStringLiteral("640000");
@@ -534,14 +721,12 @@ void tst_ViewFile::textViewerFontIsReadable()
     QTRY_VERIFY(view->isVisible() && view->viewport()->height() > 20);
     const auto clickFile = [&](const QString& path) {
         [&] { QTRY_VERIFY(list->model()->rowOfPath(path) >= 0); }();
-        m_panel->rtbViewer->clear();
+        m_panel->textViewer->clear();
         const QModelIndex row = list->model()->index(list->model()->rowOfPath(path), 0);
         view->scrollTo(row);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
-        [&] {
-            QTRY_COMPARE(m_panel->rtbViewer->toPlainText(), QStringLiteral("columns\tline up\n"));
-        }();
-        return m_panel->rtbViewer->document()->defaultFont();
+        [&] { QTRY_COMPARE(m_panel->textViewer->text(), QStringLiteral("columns\tline up\n")); }();
+        return m_panel->textViewer->txtViewer->font();
     };
     const QFont shown = clickFile(first);
     QVERIFY2(shown.pointSizeF() >= QApplication::font().pointSizeF(),

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "panel/fPanel.h"
+#include "panel/viewers/TextLinesEdit.h"
 #include "panel/viewers/TextViewer.h"
 #include "platform/helpers/WorkingFolders.h"
 #include "platform/registry/SettingsStore.h"
@@ -856,10 +857,10 @@ private slots:
         panel->picViewer->show();
         panel->Form_Resize();
         panel->ViewFile(path);
+        QTRY_VERIFY(!panel->textViewer->loading());
         QVERIFY(!panel->textViewer->locked());
-        QTextCursor at = panel->textViewer->rtbViewer->textCursor();
-        at.setPosition(0);
-        at.insertText(QStringLiteral("edit "));
+        panel->textViewer->txtViewer->setCursorPosition(0);
+        panel->textViewer->txtViewer->insertText(QStringLiteral("edit "));
         QCOMPARE(::rename(sub.constData(), (sub + ".moved").constData()), 0);
         QCOMPARE(::symlink("../outside", sub.constData()), 0);
         m_prompts->buttonAnswers << QMessageBox::Yes;

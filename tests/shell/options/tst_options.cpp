@@ -13,8 +13,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTest>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <QTimer>
 
 #include "commands/ProgramVersion.h"
@@ -24,6 +22,8 @@
 #include "commands/mOptions.h"
 #include "panel/PieAppearance.h"
 #include "panel/fPanel.h"
+#include "panel/viewers/TextLinesEdit.h"
+#include "panel/viewers/TextViewer.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShCombo.h"
 #include "platform/shell/PTxShLink.h"
@@ -456,17 +456,17 @@ private slots:
     {
         fCorvane* w = open();
         fPanel* p = gPanels[1];
-        p->rtbViewer->setPlainText(QStringLiteral("edited text"));
+        TextLinesEdit* box = p->textViewer->txtViewer;
+        box->setPlainText(QStringLiteral("edited text"));
         p->setDirtyBit(true);
         QFont f(QStringLiteral("DejaVu Sans Mono"));
         f.setPointSizeF(11);
         m_prompts->fontAnswers = { f };
         w->mnuConfigureFontsViewer->trigger();
         QVERIFY(p->DirtyBit());
-        QCOMPARE(p->rtbViewer->toPlainText(), QStringLiteral("edited text"));
-        QTextCursor c(p->rtbViewer->document());
-        c.setPosition(3);
-        QCOMPARE(c.charFormat().fontPointSize(), 11.0);
+        QCOMPARE(box->toPlainText(), QStringLiteral("edited text"));
+        QCOMPARE(box->font().pointSizeF(), 11.0);
+        QCOMPARE(box->font().family(), QStringLiteral("DejaVu Sans Mono"));
         QCOMPARE(g_ConfigureFontsViewer_Name, QStringLiteral("DejaVu Sans Mono"));
         QCOMPARE(stored(QStringLiteral("g_ConfigureFontsViewer_Size"), true).toInt(), 11);
 
@@ -508,7 +508,7 @@ private slots:
         else if (state == QLatin1String("cleared"))
             p->ViewerClearAll();
         w->mnuViewerSelectAll->trigger();
-        QCOMPARE(p->rtbViewer->textCursor().hasSelection(), selects);
+        QCOMPARE(p->textViewer->txtViewer->hasSelection(), selects);
     }
 
     void fullPathTabBarChangesEveryTabAtOnce()
@@ -711,7 +711,7 @@ private slots:
         fCorvane* w = open();
         fPanel* p = w->ActivePanel();
         p->picViewer->show();
-        p->rtbViewer->setPlainText(QStringLiteral("my edit"));
+        p->textViewer->txtViewer->setPlainText(QStringLiteral("my edit"));
         p->setDirtyBit(true);
         // Twice, different items: one mark, the last index stored.
         w->mnuPieLabelFormati[2]->trigger();
@@ -720,11 +720,11 @@ private slots:
             QCOMPARE(w->mnuPieLabelFormati[i]->isChecked(), i == 1);
         QCOMPARE(stored(QStringLiteral("mnuPieLabelFormat"), true).toInt(), 1);
         // No pie is shown: the viewer's edit is left alone.
-        QCOMPARE(p->rtbViewer->toPlainText(), QStringLiteral("my edit"));
+        QCOMPARE(p->textViewer->text(), QStringLiteral("my edit"));
         QVERIFY(p->DirtyBit());
         m_prompts->textAnswers = { QStringLiteral("2%") };
         w->mnuPieSmallPercent->trigger();
-        QCOMPARE(p->rtbViewer->toPlainText(), QStringLiteral("my edit"));
+        QCOMPARE(p->textViewer->text(), QStringLiteral("my edit"));
     }
 
     void coloursDialogColoursThePanels()
@@ -734,16 +734,15 @@ private slots:
         auto* colours = w->findChild<fColours*>(QStringLiteral("fColours"));
         QVERIFY(colours);
         fPanel* p = gPanels[1];
-        p->rtbViewer->setPlainText(QStringLiteral("edited"));
+        p->textViewer->txtViewer->setPlainText(QStringLiteral("edited"));
         p->setDirtyBit(true);
         m_prompts->colourAnswers = { { { QColor(1, 2, 3) }, QColor(0, 0x80, 0) } };
         colours->Form_MouseUp(Qt::LeftButton, 4000, 400); // viewer text
         QCOMPARE(gViewerForeColor, qint64(0x8000));
         QCOMPARE(stored(QStringLiteral("mnuCCCVf"), true).toLongLong(), qint64(0x8000));
         QVERIFY(p->DirtyBit());
-        QTextCursor c(p->rtbViewer->document());
-        c.setPosition(2);
-        QCOMPARE(c.charFormat().foreground().color(), QColor(0, 0x80, 0));
+        QCOMPARE(p->textViewer->txtViewer->palette().color(QPalette::Text), QColor(0, 0x80, 0));
+        QCOMPARE(p->textViewer->text(), QStringLiteral("edited"));
         m_prompts->colourAnswers = { { {}, QColor(0x20, 0x20, 0x20) } };
         colours->Form_MouseUp(Qt::RightButton, 2000, 2500); // list background
         QCOMPARE(gListBackColor, qint64(0x202020));

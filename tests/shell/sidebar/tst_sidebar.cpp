@@ -15,8 +15,6 @@
 #include <QMimeData>
 #include <QStorageInfo>
 #include <QTest>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -27,6 +25,7 @@
 
 #include "panel/FtpPanelHooks.h"
 #include "panel/fPanel.h"
+#include "panel/viewers/TextLinesEdit.h"
 #include "panel/viewers/TextViewer.h"
 #include "platform/files/NativeName.h"
 #include "platform/registry/SettingsStore.h"
@@ -722,9 +721,9 @@ private slots:
         left->Form_Resize();
         left->ViewFile(path);
         QVERIFY(!left->textViewer->locked());
-        QTextCursor at = left->textViewer->rtbViewer->textCursor();
-        at.setPosition(0);
-        at.insertText(QStringLiteral("a longer text\n"));
+        TextLinesEdit* box = left->textViewer->txtViewer;
+        box->setCursorPosition(0);
+        box->insertText(QStringLiteral("a longer text\n"));
         QVERIFY(left->textViewer->isModified());
         m_prompts->buttonAnswers << QMessageBox::Yes;
         left->textViewer->saveBack();
