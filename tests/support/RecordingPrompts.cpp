@@ -5,6 +5,8 @@ QMessageBox::StandardButton RecordingPrompts::messageBox(QWidget*, QMessageBox::
     QMessageBox::StandardButton defaultButton)
 {
     asked.append({ QStringLiteral("message"), title, text });
+    if (whileAsked)
+        whileAsked(asked.last());
     if (!buttonAnswers.isEmpty())
         return buttonAnswers.takeFirst();
     return defaultButton != QMessageBox::NoButton ? defaultButton : QMessageBox::Ok;

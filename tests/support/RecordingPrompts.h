@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QList>
+#include <functional>
 
 class RecordingPrompts : public Prompts {
 public:
@@ -15,6 +16,9 @@ public:
         QString text;
     };
     QList<Asked> asked;
+    // Runs while a message box is open, before its answer is given: what
+    // another program does while the user reads the question.
+    std::function<void(const Asked&)> whileAsked;
     QList<QMessageBox::StandardButton> buttonAnswers; // default: defaultButton, else Ok
     QStringList textAnswers; // input boxes and pickers; a missing answer cancels
     QList<QFont> fontAnswers; // font dialogs; a missing answer cancels
