@@ -88,6 +88,8 @@ private slots:
     void moveKeepsEverySourceNotCopiedWhole();
     void copyNamesEveryItemNotCopied_data();
     void copyNamesEveryItemNotCopied();
+    void deleteInAFolderOfRootsSaysWhyOnce_data();
+    void deleteInAFolderOfRootsSaysWhyOnce();
 
 private:
     PTxShList* makeList(const QString& folder);
@@ -750,7 +752,75 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied()
     QVERIFY(QDir(into + QStringLiteral("/locked")).isEmpty());
 }
 
+// As an ordinary user in a folder of root's (755): neither the trash nor a
+// delete for good can take the item out. One message says so and why, and
+// no delete for good is offered.
+void tst_ShVerbs::deleteInAFolderOfRootsSaysWhyOnce_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::newRow("to the trash") << "Delete";
+    QTest::newRow("for good") << "DeleteForGood";
+}
+
+void tst_ShVerbs::deleteInAFolderOfRootsSaysWhyOnce()
+{
+    QFETCH(QString, verb);
+    QVERIFY(::chmod(QFile::encodeName(m_env->TestEnvironment::path()).constData(), 0755) == 0);
+    const QString folder = m_env->path(QStringLiteral("rootfolder"));
+    const QString mine = m_env->path(QStringLiteral("mine"));
+    writeFile(folder + QStringLiteral("/a.txt"), "root's");
+    QVERIFY(QDir().mkpath(mine));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    QVERIFY(::chown(QFile::encodeName(mine).constData(), 65534, 65534) == 0);
+
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), mine);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), mine + QStringLiteral("/data"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral("setpriv"),
+        { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+            QStringLiteral("--probe-delete"), folder, verb });
+    QVERIFY(probe.waitForFinished(120000));
+    const QByteArray err = probe.readAllStandardError();
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, err.constData());
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput())
+                                  .split(QLatin1Char('\x1e'), Qt::SkipEmptyParts);
+    QCOMPARE(lines,
+        QStringList { QStringLiteral("Delete|\"a.txt\" cannot be removed from the folder "
+                                     "\"%1\": %2")
+                          .arg(folder, QString::fromLocal8Bit(strerror(EACCES))) });
+    QCOMPARE(readFile(folder + QStringLiteral("/a.txt")), QByteArray("root's"));
+}
+
 namespace {
+
+// The probe behind deleteInAFolderOfRootsSaysWhyOnce: every item of the
+// folder selected and the verb run, each question printed as "title|text".
+int deleteProbe(const QString& folder, const QString& verb)
+{
+    auto prompts = std::make_unique<RecordingPrompts>();
+    RecordingPrompts* recorded = prompts.get();
+    recorded->buttonAnswers << QMessageBox::Yes << QMessageBox::Yes << QMessageBox::Yes;
+    Prompts::set(std::move(prompts));
+    {
+        PTxShList list;
+        if (!list.Folder()->setPathName(folder))
+            return 2;
+        QList<PTxShListItem> items;
+        for (int i = 0; i < list.Items().Count(); ++i)
+            items << list.Items().Item(i);
+        list.SetItemsSelected(items, true);
+        list.DoCommandForAllSelected(verb);
+    }
+    for (const RecordingPrompts::Asked& a : std::as_const(recorded->asked))
+        std::printf("%s|%s\x1e", qPrintable(a.title), qPrintable(a.text));
+    Prompts::set(nullptr);
+    return 0;
+}
 
 // The probe behind copyNamesEveryItemNotCopied, run as the ordinary user:
 // select everything in one folder, Copy, Paste into the other; each
@@ -789,6 +859,8 @@ int main(int argc, char** argv)
     if (argc == 5 && qstrcmp(argv[1], "--probe-copy") == 0)
         return copyProbe(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
             QString::fromLocal8Bit(argv[4]));
+    if (argc == 4 && qstrcmp(argv[1], "--probe-delete") == 0)
+        return deleteProbe(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     tst_ShVerbs test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
