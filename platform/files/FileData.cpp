@@ -24,7 +24,7 @@ constexpr qint64 kBufferBytes = 1 << 20;
 
 qint64 nowNs()
 {
-    timespec ts { };
+    timespec ts {};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }

@@ -122,8 +122,8 @@ RegularOpen OpenRegularAt(int dirFd, const char* name, bool followLinks, const s
         ::close(fd);
         return r;
     }
-    if (!S_ISREG(r.st.st_mode) || (listed && (r.st.st_dev != listed->st_dev
-                                                 || r.st.st_ino != listed->st_ino))) {
+    if (!S_ISREG(r.st.st_mode)
+        || (listed && (r.st.st_dev != listed->st_dev || r.st.st_ino != listed->st_ino))) {
         r.fault = S_ISREG(r.st.st_mode) ? RegularOpen::NotListed : RegularOpen::NotRegular;
         ::close(fd);
         return r;
@@ -141,8 +141,9 @@ namespace {
 int openRegular(const QString& path, bool followLinks, qint64* size, QString* error)
 {
     const QByteArray native = EncodeFileName(path);
-    const RegularOpen r = native.isEmpty() ? RegularOpen { -1, RegularOpen::CannotOpen, ENOENT, {} }
-                                           : OpenRegularAt(AT_FDCWD, native.constData(), followLinks);
+    const RegularOpen r = native.isEmpty()
+        ? RegularOpen { -1, RegularOpen::CannotOpen, ENOENT, {} }
+        : OpenRegularAt(AT_FDCWD, native.constData(), followLinks);
     if (r.fd < 0) {
         if (error)
             *error = r.fault == RegularOpen::CannotOpen ? errnoText(r.error)

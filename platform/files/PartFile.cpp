@@ -93,8 +93,8 @@ int PartFile::openNamed()
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QByteArray name = randomPartName();
-        const int fd = ::openat(m_dirFd, name.constData(),
-            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::openat(
+            m_dirFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -136,8 +136,7 @@ int PartFile::commit(const QByteArray& name, bool replace)
             if (err != EEXIST)
                 break;
         }
-        if (err == 0
-            && ::renameat(m_dirFd, step.constData(), m_dirFd, name.constData()) != 0) {
+        if (err == 0 && ::renameat(m_dirFd, step.constData(), m_dirFd, name.constData()) != 0) {
             err = errno;
             ::unlinkat(m_dirFd, step.constData(), 0);
         }

@@ -29,10 +29,9 @@ public:
     // The same question with some buttons under texts of their own, such as
     // No shown as "Skip"; the answer is still the standard button.
     using ButtonTexts = QList<QPair<QMessageBox::StandardButton, QString>>;
-    virtual QMessageBox::StandardButton messageBoxWithTexts(QWidget* parent,
-        QMessageBox::Icon icon, const QString& title, const QString& text,
-        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
-        const ButtonTexts& texts)
+    virtual QMessageBox::StandardButton messageBoxWithTexts(QWidget* parent, QMessageBox::Icon icon,
+        const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton, const ButtonTexts& texts)
     {
         Q_UNUSED(texts);
         return messageBox(parent, icon, title, text, buttons, defaultButton);

@@ -45,7 +45,10 @@ QString OperationProgress::labelText(qint64 done, qint64 total) const
     if (m_countItems)
         return QStringLiteral("%1\n%L2 of %L3 items").arg(m_label).arg(done).arg(total);
     if (m_itemsTotal > 0)
-        return QStringLiteral("%1\n%L2 of %L3 items").arg(m_label).arg(m_itemsDone).arg(m_itemsTotal);
+        return QStringLiteral("%1\n%L2 of %L3 items")
+            .arg(m_label)
+            .arg(m_itemsDone)
+            .arg(m_itemsTotal);
     return m_label;
 }
 

@@ -189,8 +189,7 @@ Transfer::Answer Transfer::askMerge(const Item& item, const struct stat& there)
 {
     if (m_mergeAll)
         return Answer::Yes;
-    const auto b = Prompts::instance().messageBoxWithTexts(m_parent, QMessageBox::Question,
-        title(),
+    const auto b = Prompts::instance().messageBoxWithTexts(m_parent, QMessageBox::Question, title(),
         QStringLiteral("The folder already holds a folder named %1.\n\n"
                        "The one there: %2\nThe one coming: %3\n\n"
                        "Do you want to merge the folder into it? Items of the same name are "
@@ -259,8 +258,8 @@ void Transfer::count(int dirFd, const QByteArray& name, Totals* totals)
     }
     if (!S_ISDIR(st.st_mode))
         return;
-    FdCloser dir { ::openat(dirFd, name.constData(),
-        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) };
+    FdCloser dir { ::openat(
+        dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) };
     if (dir.fd < 0)
         return;
     QList<QByteArray> names;
@@ -339,8 +338,8 @@ bool Transfer::copyFolder(const Item& item, bool merge, Copied* copied)
             return fail(QStringLiteral("The folder %1 cannot be created: %2")
                             .arg(quotedBelow(item.destName), errnoText()));
     }
-    FdCloser dst { ::openat(item.dstDir, item.destName.constData(),
-        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
+    FdCloser dst { ::openat(
+        item.dstDir, item.destName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
     if (dst.fd < 0)
         return fail(QStringLiteral("The folder %1 cannot be created: %2")
                         .arg(quotedBelow(item.destName), errnoText()));
@@ -426,11 +425,11 @@ bool Transfer::copyLink(const Item& item, bool replace, Copied* copied)
     const struct timespec times[2] = { item.listed.st_atim, item.listed.st_mtim };
     ::utimensat(item.dstDir, name.constData(), times, AT_SYMLINK_NOFOLLOW);
     if (replace
-        && ::renameat(item.dstDir, name.constData(), item.dstDir, item.destName.constData())
-            != 0) {
+        && ::renameat(item.dstDir, name.constData(), item.dstDir, item.destName.constData()) != 0) {
         const QString why = errnoText();
         ::unlinkat(item.dstDir, name.constData(), 0);
-        return fail(QStringLiteral("%1 cannot be created: %2").arg(quotedBelow(item.destName), why));
+        return fail(
+            QStringLiteral("%1 cannot be created: %2").arg(quotedBelow(item.destName), why));
     }
     copied->name = item.name;
     copied->st = item.listed;
@@ -476,10 +475,10 @@ bool Transfer::copyFile(const Item& item, bool replace, Copied* copied)
     if (data.error == ECANCELED)
         return false;
     if (data.error != 0)
-        return fail((data.reading ? QStringLiteral("%1 cannot be read: %2")
-                                  : QStringLiteral("%1 cannot be written: %2"))
-                        .arg(quotedBelow(data.reading ? item.told : item.destName),
-                            errnoText(data.error)));
+        return fail(
+            (data.reading ? QStringLiteral("%1 cannot be read: %2")
+                          : QStringLiteral("%1 cannot be written: %2"))
+                .arg(quotedBelow(data.reading ? item.told : item.destName), errnoText(data.error)));
     ::fchmod(part.fd(), modeFor(in.st));
     const struct timespec times[2] = { in.st.st_atim, in.st.st_mtim };
     ::futimens(part.fd(), times);
@@ -567,8 +566,8 @@ VerbResult Transfer::run(
     const QString folder = QDir::cleanPath(destFolder);
     if (!isRealDir(folder))
         return VerbResult::Failed(QStringLiteral("The folder \"%1\" does not exist.").arg(folder));
-    FdCloser dest { ::open(EncodeFileName(folder).constData(),
-        O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
+    FdCloser dest { ::open(
+        EncodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
     struct stat destSt { };
     if (dest.fd < 0 || ::fstat(dest.fd, &destSt) != 0)
         return VerbResult::Failed(QStringLiteral("The folder \"%1\" cannot be opened: %2")
@@ -634,8 +633,7 @@ VerbResult Transfer::run(
         const auto passOver = [&] { m_itemsDone = std::max(m_itemsDone, itemsEnd); };
         Item item { s.parent.fd, s.name, {}, dest.fd, s.name, {}, s.name };
         if (s.parent.fd < 0 || s.name.isEmpty()
-            || ::fstatat(s.parent.fd, s.name.constData(), &item.listed, AT_SYMLINK_NOFOLLOW)
-                != 0) {
+            || ::fstatat(s.parent.fd, s.name.constData(), &item.listed, AT_SYMLINK_NOFOLLOW) != 0) {
             passOver();
             fail(QStringLiteral("%1 no longer exists.").arg(quoted(src)));
             continue;

@@ -158,9 +158,11 @@ QString differences(const QMap<QByteArray, Shape>& ours, const QMap<QByteArray, 
     QStringList out;
     for (auto it = cp.cbegin(); it != cp.cend(); ++it) {
         if (!ours.contains(it.key()))
-            out << QStringLiteral("missing ") + QString::fromLatin1(it.key().toPercentEncoding("/"));
+            out << QStringLiteral("missing ")
+                    + QString::fromLatin1(it.key().toPercentEncoding("/"));
         else if (!(ours.value(it.key()) == it.value()))
-            out << QStringLiteral("differs ") + QString::fromLatin1(it.key().toPercentEncoding("/"));
+            out << QStringLiteral("differs ")
+                    + QString::fromLatin1(it.key().toPercentEncoding("/"));
         else if (ours.value(it.key()).allocated > it.value().allocated + 8192)
             out << QStringLiteral("holes filled ")
                     + QString::fromLatin1(it.key().toPercentEncoding("/"));
@@ -237,8 +239,8 @@ void makeShape(const QString& shape, const QByteArray& root)
         QVERIFY(fd >= 0);
         const QByteArray data(1 << 20, 'd');
         QCOMPARE(::pwrite(fd, data.constData(), size_t(data.size()), 0), ssize_t(data.size()));
-        QCOMPARE(::pwrite(fd, data.constData(), size_t(data.size()), 40 << 20),
-            ssize_t(data.size()));
+        QCOMPARE(
+            ::pwrite(fd, data.constData(), size_t(data.size()), 40 << 20), ssize_t(data.size()));
         QCOMPARE(::ftruncate(fd, 64 << 20), 0);
         ::close(fd);
     }
@@ -336,8 +338,8 @@ void tst_ShCopy::treesMatchCpA()
                      DecodeFileName(cp + '/') }),
         0);
     const auto before = shapeOf(src);
-    const VerbResult result
-        = ShellVerbs::CopyOrMove(nullptr, { DecodeFileName(src + "/t") }, DecodeFileName(ours), move);
+    const VerbResult result = ShellVerbs::CopyOrMove(
+        nullptr, { DecodeFileName(src + "/t") }, DecodeFileName(ours), move);
     QVERIFY2(result.ok(), qPrintable(result.error()));
     const QString diff = differences(shapeOf(ours), shapeOf(cp));
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
@@ -380,13 +382,13 @@ void tst_ShCopy::moveLeavesWhatChangedOrAppeared()
         if (!q.text.contains(QLatin1String("an item named \"b\"")))
             return;
         const QString script = QStringLiteral("echo zz > \"$1/zz\" && echo line >> \"$1/a\"");
-        QCOMPARE(QProcess::execute(QStringLiteral("sh"),
-                     { QStringLiteral("-c"), script, QStringLiteral("sh"),
-                         DecodeFileName(src + "/t") }),
+        QCOMPARE(
+            QProcess::execute(QStringLiteral("sh"),
+                { QStringLiteral("-c"), script, QStringLiteral("sh"), DecodeFileName(src + "/t") }),
             0);
     };
-    const VerbResult result
-        = ShellVerbs::CopyOrMove(nullptr, { DecodeFileName(src + "/t") }, DecodeFileName(dst), true);
+    const VerbResult result = ShellVerbs::CopyOrMove(
+        nullptr, { DecodeFileName(src + "/t") }, DecodeFileName(dst), true);
     QVERIFY(!result.ok());
     QCOMPARE(result.error(),
         QStringLiteral("These 2 items were not moved:\n"
@@ -466,7 +468,8 @@ void tst_ShCopy::sourceTurnedPipeOrDeviceIsNamed()
     QCOMPARE(get(dst + "/t/c"), QByteArray("c\n"));
     QCOMPARE(namesIn(dst + "/t"), (QList<QByteArray> { "a", "b", "c" }));
     // A move leaves b, and so its folder, where they are.
-    const QList<QByteArray> left = move ? QList<QByteArray> { "b" } : QList<QByteArray> { "a", "b", "c" };
+    const QList<QByteArray> left
+        = move ? QList<QByteArray> { "b" } : QList<QByteArray> { "a", "b", "c" };
     QCOMPARE(namesIn(src + "/t"), left);
 }
 
@@ -654,7 +657,8 @@ void tst_ShCopy::screenshots()
         box->done(QMessageBox::Yes);
     });
     grabber.start(50);
-    ShellVerbs::CopyOrMove(nullptr, { DecodeFileName(src + "/Photos 2023") }, DecodeFileName(dst), false);
+    ShellVerbs::CopyOrMove(
+        nullptr, { DecodeFileName(src + "/Photos 2023") }, DecodeFileName(dst), false);
     grabber.stop();
     QVERIFY(shots.isEmpty());
 
