@@ -177,15 +177,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestEnvironment env; // a home of its own: no settings or trash of the user's
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = app.arguments();
     bool bad = false;
-    const qint64 mib = ftpbench::NumberOption(args, QStringLiteral("--mib"), 1024, &bad);
-    const qint64 files = ftpbench::NumberOption(args, QStringLiteral("--files"), 100000, &bad);
-    const qint64 sparseGib = ftpbench::NumberOption(args, QStringLiteral("--sparse-gib"), 10, &bad);
-    const qint64 rounds = ftpbench::NumberOption(args, QStringLiteral("--rounds"), 3, &bad);
+    const qint64 mib = ftpbench::NumberOption(args, QStringLiteral("mib"), 1024, &bad);
+    const qint64 files = ftpbench::NumberOption(args, QStringLiteral("files"), 100000, &bad);
+    const qint64 sparseGib = ftpbench::NumberOption(args, QStringLiteral("sparse-gib"), 10, &bad);
+    const qint64 rounds = ftpbench::NumberOption(args, QStringLiteral("rounds"), 3, &bad);
     const QString unknown = ftpbench::UnknownOption(args,
-        { QStringLiteral("--mib"), QStringLiteral("--files"), QStringLiteral("--sparse-gib"),
-            QStringLiteral("--rounds") },
+        { QStringLiteral("mib"), QStringLiteral("files"), QStringLiteral("sparse-gib"),
+            QStringLiteral("rounds") },
         {});
     if (bad || !unknown.isEmpty()) {
         std::fprintf(

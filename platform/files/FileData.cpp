@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class Way { Range, SendFile, ReadWrite };
+using Way = DataCopyWay;
 
 // The piece one call moves, kept across files: it grows while a piece is
 // quick and shrinks when one took long, so that the events run often
@@ -54,12 +54,14 @@ bool refused(int err)
 
 class Copier {
 public:
-    Copier(int in, int out, const std::function<bool(qint64)>& step)
+    Copier(int in, int out, const std::function<bool(qint64)>& step, Way way)
         : m_in(in)
         , m_out(out)
         , m_step(step)
+        , m_way(way)
     {
     }
+    Way way() const { return m_way; }
 
     // Copies [from, to) of the source to the same place in the copy; false
     // on an error or at the source's end before `to`.
@@ -73,8 +75,8 @@ private:
     int m_in;
     int m_out;
     const std::function<bool(qint64)>& m_step;
-    Way m_way = Way::Range;
-    off_t m_outPosition = -1; // where sendfile writes: the copy's file offset
+    Way m_way;
+    off_t m_outPosition = 0; // where sendfile writes: the new copy's file offset
     std::unique_ptr<char[]> m_buffer;
 };
 
@@ -171,10 +173,15 @@ bool Copier::range(off_t from, off_t to)
 
 } // namespace
 
-DataCopied CopyFileData(
-    int in, int out, const struct stat& st, const std::function<bool(qint64)>& step)
+DataCopied CopyFileData(int in, int out, const struct stat& st,
+    const std::function<bool(qint64)>& step, DataCopyWay* way)
 {
-    Copier copier(in, out, step);
+    Copier copier(in, out, step, way ? *way : Way::Range);
+    const auto done = [&] {
+        if (way)
+            *way = copier.way();
+        return copier.result;
+    };
     const off_t size = st.st_size;
     // Fewer blocks than the size needs: there are holes to keep.
     const bool sparse = qint64(st.st_blocks) * 512 < qint64(size);
@@ -195,7 +202,7 @@ DataCopied CopyFileData(
                 // No extents told here: all of it is data.
                 holes = false;
                 if (!copier.range(at, size))
-                    return copier.result;
+                    return done();
                 break;
             }
             holes = true;
@@ -206,15 +213,15 @@ DataCopied CopyFileData(
                 hole = size;
             hole = std::min(hole, size);
             if (!copier.range(data, hole))
-                return copier.result;
+                return done();
             at = hole;
         }
     } else if (size > 0 && !copier.range(0, size)) {
-        return copier.result;
+        return done();
     }
     if (holes && ::ftruncate(out, end) != 0) {
         copier.result.error = errno;
         copier.result.reading = false;
     }
-    return copier.result;
+    return done();
 }

@@ -51,7 +51,8 @@ bool isInside(const QString& inner, const QString& outer)
     }
 }
 
-// The names in an open folder, sorted by their bytes; 0 or the errno of a
+// The names in an open folder, in the folder's own order (which is also the
+// order its volume adds them fastest to the copy); 0 or the errno of a
 // listing that could not be read (whole).
 int listNames(int dirFd, QList<QByteArray>* names)
 {
@@ -77,7 +78,6 @@ int listNames(int dirFd, QList<QByteArray>* names)
             names->append(QByteArray(n));
     }
     ::closedir(dir);
-    std::sort(names->begin(), names->end());
     return err;
 }
 
@@ -98,10 +98,12 @@ bool sameAsRead(const struct stat& now, const struct stat& read)
 // owner's (a root copy of someone's set-user file would run as root).
 mode_t modeFor(const struct stat& st)
 {
+    static const uid_t me = ::geteuid();
+    static const gid_t myGroup = ::getegid();
     mode_t mode = st.st_mode & 07777;
-    if (st.st_uid != ::geteuid())
+    if (st.st_uid != me)
         mode &= ~mode_t(S_ISUID);
-    if (st.st_gid != ::getegid())
+    if (st.st_gid != myGroup)
         mode &= ~mode_t(S_ISGID);
     return mode;
 }
@@ -343,8 +345,13 @@ bool Transfer::copyFolder(const Item& item, bool merge, Copied* copied)
     if (dst.fd < 0)
         return fail(QStringLiteral("The folder %1 cannot be created: %2")
                         .arg(quotedBelow(item.destName), errnoText()));
-    if (!made)
+    dev_t dstDev = item.dstDev;
+    if (!made) {
         RemoveStalePartFiles(dst.fd); // a folder that was there may hold a killed copy's
+        struct stat there { };
+        if (::fstat(dst.fd, &there) == 0)
+            dstDev = there.st_dev; // it may be another volume mounted there
+    }
 
     QList<QByteArray> names;
     const int readError = src.fd >= 0 ? listNames(src.fd, &names) : openError;
@@ -364,7 +371,7 @@ bool Transfer::copyFolder(const Item& item, bool merge, Copied* copied)
     for (const QByteArray& name : std::as_const(names)) {
         if (m_cancelled)
             break;
-        Item child { src.fd, name, {}, dst.fd, name, joinNative(item.destPath, name),
+        Item child { src.fd, name, {}, dst.fd, dstDev, name, joinNative(item.destPath, name),
             item.told + '/' + name };
         if (::fstatat(src.fd, name.constData(), &child.listed, AT_SYMLINK_NOFOLLOW) != 0) {
             ++m_itemsDone;
@@ -470,8 +477,11 @@ bool Transfer::copyFile(const Item& item, bool replace, Copied* copied)
     if (const int err = part.open(item.dstDir); err != 0)
         return fail(QStringLiteral("%1 cannot be written: %2")
                         .arg(quotedBelow(item.destName), errnoText(err)));
-    const DataCopied data
-        = CopyFileData(in.fd, part.fd(), in.st, [this](qint64 bytes) { return tick(bytes); });
+    // The way the kernel copies between these two volumes, found once.
+    DataCopyWay& way
+        = m_ways[QPair<quint64, quint64> { quint64(in.st.st_dev), quint64(item.dstDev) }];
+    const DataCopied data = CopyFileData(
+        in.fd, part.fd(), in.st, [this](qint64 bytes) { return tick(bytes); }, &way);
     if (data.error == ECANCELED)
         return false;
     if (data.error != 0)
@@ -631,7 +641,7 @@ VerbResult Transfer::run(
         // for knowing whether any work is left after a failure.
         const qint64 itemsEnd = m_itemsDone + s.items;
         const auto passOver = [&] { m_itemsDone = std::max(m_itemsDone, itemsEnd); };
-        Item item { s.parent.fd, s.name, {}, dest.fd, s.name, {}, s.name };
+        Item item { s.parent.fd, s.name, {}, dest.fd, destSt.st_dev, s.name, {}, s.name };
         if (s.parent.fd < 0 || s.name.isEmpty()
             || ::fstatat(s.parent.fd, s.name.constData(), &item.listed, AT_SYMLINK_NOFOLLOW) != 0) {
             passOver();

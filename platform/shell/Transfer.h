@@ -8,6 +8,7 @@
 // folder or link that was listed; a move takes away only what it copied, each
 // item only while it is still the one it copied, and names what stays.
 
+#include "platform/files/FileData.h"
 #include "platform/shell/OperationProgress.h"
 #include "platform/shell/VerbResult.h"
 
@@ -46,6 +47,7 @@ private:
         QByteArray name;
         struct stat listed;
         int dstDir;
+        dev_t dstDev; // the volume dstDir is on
         QByteArray destName;
         QByteArray destPath; // the copy's full path, for hard links
         QByteArray told; // its path below the folder the user copied from
@@ -91,5 +93,6 @@ private:
     // Files with more than one name: the first copy of each, by source
     // device and inode, so the others become links to it as well.
     QHash<QPair<quint64, quint64>, QByteArray> m_linked;
+    QHash<QPair<quint64, quint64>, DataCopyWay> m_ways; // by source and target volume
     OperationProgress m_progress;
 };

@@ -349,8 +349,10 @@ void tst_ShCopy::treesMatchCpA()
         QVERIFY(shapeOf(src) == before);
 }
 
-// The case: while the question for b is open another program adds
+// The case: while a replace question is open another program adds
 // an item and appends to one already copied. Only what was copied leaves.
+// Two items clash: whatever order the folder gives, the one asked about
+// first is copied by the time the second question is open.
 void tst_ShCopy::moveLeavesWhatChangedOrAppeared_data()
 {
     QTest::addColumn<bool>("across");
@@ -375,16 +377,24 @@ void tst_ShCopy::moveLeavesWhatChangedOrAppeared()
         dst = m_base + "/vol";
     }
     mkdirs(dst + "/t");
+    put(dst + "/t/a", "old\n");
     put(dst + "/t/b", "old b\n");
     stamp(dst + "/t/b", 1600000000, 0);
-    m_prompts->buttonAnswers << QMessageBox::Yes << QMessageBox::Yes; // merge, replace b
+    // Merge, replace the first, replace the second.
+    m_prompts->buttonAnswers << QMessageBox::Yes << QMessageBox::Yes << QMessageBox::Yes;
+    QByteArray first;
     m_prompts->whileAsked = [&](const RecordingPrompts::Asked& q) {
-        if (!q.text.contains(QLatin1String("an item named \"b\"")))
+        if (!q.text.contains(QLatin1String("an item named")) || q.text.contains("folder named"))
             return;
-        const QString script = QStringLiteral("echo zz > \"$1/zz\" && echo line >> \"$1/a\"");
-        QCOMPARE(
-            QProcess::execute(QStringLiteral("sh"),
-                { QStringLiteral("-c"), script, QStringLiteral("sh"), DecodeFileName(src + "/t") }),
+        const QByteArray name = q.text.contains(QLatin1String("named \"a\"")) ? "a" : "b";
+        if (first.isEmpty()) {
+            first = name;
+            return;
+        }
+        const QString script = QStringLiteral("echo zz > \"$1/zz\" && echo line >> \"$1/$2\"");
+        QCOMPARE(QProcess::execute(QStringLiteral("sh"),
+                     { QStringLiteral("-c"), script, QStringLiteral("sh"),
+                         DecodeFileName(src + "/t"), QString::fromLatin1(first) }),
             0);
     };
     const VerbResult result = ShellVerbs::CopyOrMove(
@@ -392,18 +402,22 @@ void tst_ShCopy::moveLeavesWhatChangedOrAppeared()
     QVERIFY(!result.ok());
     QCOMPARE(result.error(),
         QStringLiteral("These 2 items were not moved:\n"
-                       "\"t/a\" changed during the move and stays where it was.\n"
-                       "\"t/zz\" appeared during the move and stays where it was."));
+                       "\"t/%1\" changed during the move and stays where it was.\n"
+                       "\"t/zz\" appeared during the move and stays where it was.")
+            .arg(QString::fromLatin1(first)));
     // The replace question told both items apart.
-    const QString asked = m_prompts->asked.at(1).text;
-    QVERIFY2(asked.contains(QLatin1String("The one there: 6 bytes, modified ")
-                 + QDateTime::fromSecsSinceEpoch(1600000000)
-                       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-            && asked.contains(QLatin1String("The one coming: 7 bytes, modified ")),
-        qPrintable(asked));
-    QCOMPARE(get(src + "/t/a"), QByteArray("a1\nline\n"));
+    for (const RecordingPrompts::Asked& q : std::as_const(m_prompts->asked)) {
+        if (q.text.contains(QLatin1String("named \"b\"")))
+            QVERIFY2(q.text.contains(QLatin1String("The one there: 6 bytes, modified ")
+                         + QDateTime::fromSecsSinceEpoch(1600000000)
+                               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                    && q.text.contains(QLatin1String("The one coming: 7 bytes, modified ")),
+                qPrintable(q.text));
+    }
+    const QByteArray firstContent = first == "a" ? "a1\n" : "b, new\n";
+    QCOMPARE(get(src + "/t/" + first), firstContent + "line\n");
     QCOMPARE(get(src + "/t/zz"), QByteArray("zz\n"));
-    QCOMPARE(namesIn(src + "/t"), (QList<QByteArray> { "a", "zz" }));
+    QCOMPARE(namesIn(src + "/t"), (QList<QByteArray> { first, "zz" }));
     QCOMPARE(get(dst + "/t/a"), QByteArray("a1\n"));
     QCOMPARE(get(dst + "/t/b"), QByteArray("b, new\n"));
     QCOMPARE(get(dst + "/t/c"), QByteArray("c\n"));
