@@ -395,11 +395,12 @@ bool Transfer::copyFolder(const Item& item, bool merge, Copied* copied)
         m_partial.prepend(quotedBelow(item.told));
     if (m_move && !m_cancelled && src.fd >= 0) {
         removeCopied(src.fd, done, item.told, &kept);
-        // Whatever is still there and was not named came in during the move.
+        // Whatever is still there and was not named came in during the move
+        // (unless the listing could not be read whole: the folder is named).
         QList<QByteArray> left;
         listNames(src.fd, &left);
         for (const QByteArray& name : std::as_const(left)) {
-            if (!kept.contains(name))
+            if (readError == 0 && !kept.contains(name))
                 keep(QStringLiteral("%1 appeared during the move and stays where it was.")
                          .arg(quotedBelow(item.told + '/' + name)));
         }
