@@ -48,9 +48,11 @@ qint64 allocatedOf(const QString& path)
     return gAllocated;
 }
 
+// Each copy starts with no other copy's pages still being written back.
 void removeTree(const QString& path)
 {
     QProcess::execute(QStringLiteral("rm"), { QStringLiteral("-rf"), QStringLiteral("--"), path });
+    ::sync();
 }
 
 bool makeTree(const QString& root, int files)
@@ -201,6 +203,7 @@ int main(int argc, char** argv)
     const QString src = base + QStringLiteral("/src");
     QDir().mkpath(src);
     ftpbench::Say(QStringLiteral("making the sources in %1 ...").arg(src));
+    // Written out before the first copy, so no side meets their writeback.
     QString error;
     if (!ftpbench::MakeSourceFile(src + QStringLiteral("/large.bin"), mib << 20, 52, &error)
         || !makeTree(src + QStringLiteral("/tree"), int(files))
@@ -208,6 +211,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make the sources: %s\n", qPrintable(error));
         return 1;
     }
+    ::sync();
     const QString across = base + QStringLiteral("/tmpfs");
     QDir().mkpath(across);
     const QByteArray size = QByteArray::number(mib * 2 + files * 16 / 1024 + 512) + "m";
