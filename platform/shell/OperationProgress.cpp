@@ -77,12 +77,15 @@ bool OperationProgress::update(qint64 done, qint64 total, bool yieldNow)
             m_dialog->setRange(0, m_counting ? 0 : 1000);
             m_dialogCounting = m_counting;
         }
-        m_dialog->setLabelText(labelText(done, total));
-        if (!m_counting)
-            m_dialog->setValue(
-                int(total > 0 ? qBound(qint64(0), done * 1000 / total, qint64(1000)) : 0));
-        else
-            m_dialog->setValue(0);
+        // Only what changed: a new label lays the dialog out again.
+        const QString label = labelText(done, total);
+        if (label != m_dialog->labelText())
+            m_dialog->setLabelText(label);
+        const int value = m_counting
+            ? 0
+            : int(total > 0 ? qBound(qint64(0), done * 1000 / total, qint64(1000)) : 0);
+        if (value != m_dialog->value())
+            m_dialog->setValue(value);
     }
     QCoreApplication::processEvents();
     m_sinceYield.restart();
