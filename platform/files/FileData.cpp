@@ -15,7 +15,7 @@ using Way = DataCopyWay;
 // quick and shrinks when one took long, so that the events run often
 // whatever the volume's speed.
 constexpr qint64 kLeastPiece = 64 << 10;
-constexpr qint64 kMostPiece = 64 << 20;
+constexpr qint64 kMostPiece = 16 << 20;
 constexpr qint64 kQuickNs = 4'000'000;
 constexpr qint64 kSlowNs = 12'000'000;
 qint64 gPiece = 1 << 20;

@@ -71,7 +71,12 @@ bool OperationProgress::update(qint64 done, qint64 total, bool yieldNow)
         m_dialog->setWindowModality(Qt::WindowModal);
         m_dialogCounting = false;
     }
-    if (m_dialog) {
+    // The dialog is drawn again at a steady pace, not on every yield: a
+    // repaint costs about as much as a few milliseconds of copying.
+    if (m_dialog
+        && (showNow || m_dialogCounting != m_counting || !m_sinceDrawn.isValid()
+            || m_sinceDrawn.elapsed() >= kRedrawMs)) {
+        m_sinceDrawn.start();
         if (m_dialogCounting != m_counting) {
             // No range while counting: the bar only shows that work goes on.
             m_dialog->setRange(0, m_counting ? 0 : 1000);

@@ -47,6 +47,8 @@ public:
     // The longest stretch of work between two yields.
     static constexpr qint64 kYieldMs = 16;
     static constexpr qint64 kShowAfterMs = 300;
+    // How often the dialog shows the progress anew.
+    static constexpr qint64 kRedrawMs = 100;
 
 private:
     bool update(qint64 done, qint64 total, bool yieldNow);
@@ -68,6 +70,7 @@ private:
     qint64 m_itemsTotal = 0;
     QElapsedTimer m_clock;
     QElapsedTimer m_sinceYield;
+    QElapsedTimer m_sinceDrawn; // invalid until the dialog was first drawn
     // Owned by its parent widget when there is one, which may go while events run.
     QPointer<QProgressDialog> m_dialog;
 };
