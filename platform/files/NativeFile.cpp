@@ -108,32 +108,51 @@ bool MakeFolderPath(const QString& path)
     return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+RegularOpen OpenRegularAt(int dirFd, const char* name, bool followLinks, const struct stat* listed)
+{
+    RegularOpen r;
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+    const int fd = ::openat(dirFd, name, flags);
+    if (fd < 0) {
+        r.error = errno;
+        return r;
+    }
+    if (::fstat(fd, &r.st) != 0) {
+        r.error = errno;
+        ::close(fd);
+        return r;
+    }
+    if (!S_ISREG(r.st.st_mode)
+        || (listed && (r.st.st_dev != listed->st_dev || r.st.st_ino != listed->st_ino))) {
+        r.fault = S_ISREG(r.st.st_mode) ? RegularOpen::NotListed : RegularOpen::NotRegular;
+        ::close(fd);
+        return r;
+    }
+    // Only the status flags change: of them the open set O_NONBLOCK alone.
+    ::fcntl(fd, F_SETFL, 0);
+    r.fd = fd;
+    r.fault = RegularOpen::None;
+    return r;
+}
+
 namespace {
 
 // An open descriptor on a regular file, or -1 with the reason in error.
-// O_NONBLOCK: opening a pipe with no writer would wait for good; the
-// descriptor is made blocking again once it is known to be a plain file.
 int openRegular(const QString& path, bool followLinks, qint64* size, QString* error)
 {
     const QByteArray native = EncodeFileName(path);
-    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
-    const int fd = native.isEmpty() ? -1 : ::open(native.constData(), flags);
-    if (fd < 0) {
+    const RegularOpen r = native.isEmpty()
+        ? RegularOpen { -1, RegularOpen::CannotOpen, ENOENT, {} }
+        : OpenRegularAt(AT_FDCWD, native.constData(), followLinks);
+    if (r.fd < 0) {
         if (error)
-            *error = errnoText(native.isEmpty() ? ENOENT : errno);
+            *error = r.fault == RegularOpen::CannotOpen ? errnoText(r.error)
+                                                        : QStringLiteral("Not a regular file");
         return -1;
     }
-    struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (error)
-            *error = QStringLiteral("Not a regular file");
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (size)
-        *size = qint64(st.st_size);
-    return fd;
+        *size = qint64(r.st.st_size);
+    return r.fd;
 }
 
 } // namespace

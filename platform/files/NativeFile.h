@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <optional>
+#include <sys/stat.h>
 
 struct FileStatus {
     bool exists = false;
@@ -33,6 +34,22 @@ int RemoveFile(const QString& path);
 // Makes the folder and every missing folder above it; false when it is not
 // a folder afterwards.
 bool MakeFolderPath(const QString& path);
+// The one rule for opening a file whose name comes from outside, when what
+// is there may have become a pipe, a device or another file since it was
+// listed: the open never waits (O_NONBLOCK, made blocking again once the
+// descriptor is known to be a plain file), and the descriptor is taken only
+// when it is a regular file and, given listed, that very item (device and
+// inode). name is relative to dirFd (AT_FDCWD: a path).
+struct RegularOpen {
+    enum Fault { None, CannotOpen, NotRegular, NotListed };
+    int fd = -1; // the caller's to close
+    Fault fault = CannotOpen;
+    int error = 0; // errno, with CannotOpen
+    struct stat st { }; // the descriptor's, with a descriptor
+};
+RegularOpen OpenRegularAt(
+    int dirFd, const char* name, bool followLinks, const struct stat* listed = nullptr);
+
 // As OpenFileForReading, for regular files only: a pipe, a device or a
 // folder is refused without waiting on it.
 bool OpenRegularFileForReading(QFile& file, const QString& path, QString* error = nullptr);

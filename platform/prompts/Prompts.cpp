@@ -1,5 +1,6 @@
 #include "platform/prompts/Prompts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -22,7 +23,17 @@ public:
         const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
         QMessageBox::StandardButton defaultButton) override
     {
+        return messageBoxWithTexts(parent, icon, title, text, buttons, defaultButton, {});
+    }
+    QMessageBox::StandardButton messageBoxWithTexts(QWidget* parent, QMessageBox::Icon icon,
+        const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton, const ButtonTexts& texts) override
+    {
         QMessageBox box(icon, title, text, buttons, parent);
+        for (const auto& [which, label] : texts) {
+            if (QAbstractButton* b = box.button(which))
+                b->setText(label);
+        }
         if (defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(defaultButton);
         // The message box sizes itself to its text; a spacer row holds it open.

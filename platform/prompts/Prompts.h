@@ -26,6 +26,16 @@ public:
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
         = 0;
+    // The same question with some buttons under texts of their own, such as
+    // No shown as "Skip"; the answer is still the standard button.
+    using ButtonTexts = QList<QPair<QMessageBox::StandardButton, QString>>;
+    virtual QMessageBox::StandardButton messageBoxWithTexts(QWidget* parent, QMessageBox::Icon icon,
+        const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton, const ButtonTexts& texts)
+    {
+        Q_UNUSED(texts);
+        return messageBox(parent, icon, title, text, buttons, defaultButton);
+    }
     // Returns false when the user cancels.
     virtual bool inputBox(
         QWidget* parent, const QString& title, const QString& label, QString* text)

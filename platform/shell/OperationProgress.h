@@ -29,7 +29,17 @@ public:
     // written).
     bool step(qint64 done, qint64 total, bool yieldNow = false);
     // A step that moves nothing on: inside one item's long work.
-    bool yield() { return step(m_done, m_total); }
+    bool yield() { return update(m_done, m_total, false); }
+    // Before the work knows how much there is: the dialog says that it is
+    // counting and how many items so far, with a bar that only moves.
+    bool counting(qint64 items);
+    // The items done of all, shown under the label while the bar follows
+    // another unit (bytes).
+    void setItems(qint64 done, qint64 total)
+    {
+        m_itemsDone = done;
+        m_itemsTotal = total;
+    }
     bool cancelled() const { return m_cancelled; }
     // Hands the dialog back before the run's last messages show.
     void finish();
@@ -37,8 +47,13 @@ public:
     // The longest stretch of work between two yields.
     static constexpr qint64 kYieldMs = 16;
     static constexpr qint64 kShowAfterMs = 300;
+    // How often the dialog shows the progress anew.
+    static constexpr qint64 kRedrawMs = 100;
 
 private:
+    bool update(qint64 done, qint64 total, bool yieldNow);
+    QString labelText(qint64 done, qint64 total) const;
+
     QPointer<QWidget> m_parent;
     QString m_title;
     QString m_label;
@@ -47,10 +62,15 @@ private:
     bool m_atOnce = false;
     bool m_shown = false;
     bool m_cancelled = false;
+    bool m_counting = false;
+    bool m_dialogCounting = false; // what the dialog's bar shows now
     qint64 m_done = 0;
     qint64 m_total = 0;
+    qint64 m_itemsDone = 0;
+    qint64 m_itemsTotal = 0;
     QElapsedTimer m_clock;
     QElapsedTimer m_sinceYield;
+    QElapsedTimer m_sinceDrawn; // invalid until the dialog was first drawn
     // Owned by its parent widget when there is one, which may go while events run.
     QPointer<QProgressDialog> m_dialog;
 };

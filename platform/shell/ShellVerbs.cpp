@@ -1,13 +1,13 @@
 #include "platform/shell/ShellVerbs.h"
 
-#include "platform/files/FolderNames.h"
 #include "platform/files/NativeName.h"
-#include "platform/files/RenameNoReplace.h"
 #include "platform/files/Trash.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/OperationProgress.h"
 #include "platform/shell/PTxShFindDialog.h"
 #include "platform/shell/PTxShPropertiesDialog.h"
+#include "platform/shell/Transfer.h"
+#include "platform/shell/VerbPaths.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QUrl>
 
 #include <algorithm>
@@ -35,456 +34,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace VerbPaths;
+
 const char kGnomeFormat[] = "x-special/gnome-copied-files";
 const char kKdeCutFormat[] = "application/x-kde-cutselection";
 
 fs::path toFs(const QString& p)
 {
     return fs::path(EncodeFileName(p).toStdString());
-}
-
-bool lexists(const QString& p)
-{
-    struct stat st;
-    return ::lstat(EncodeFileName(p).constData(), &st) == 0;
-}
-
-bool isRealDir(const QString& p)
-{
-    struct stat st;
-    return ::lstat(EncodeFileName(p).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-QString joinPath(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-// Whether the folder `inner` is the folder `outer` or lies inside it, on the
-// disk and not in the spelling: links and ".." in either path count as what
-// they lead to. Each real ancestor of `inner` is compared by device and inode.
-bool isInside(const QString& inner, const QString& outer)
-{
-    struct stat o;
-    if (::stat(EncodeFileName(outer).constData(), &o) != 0)
-        return false;
-    char* real = ::realpath(EncodeFileName(inner).constData(), nullptr);
-    if (!real)
-        return false;
-    QByteArray path(real);
-    ::free(real);
-    for (;;) {
-        struct stat a;
-        if (::stat(path.constData(), &a) == 0 && a.st_dev == o.st_dev && a.st_ino == o.st_ino)
-            return true;
-        if (path == "/")
-            return false;
-        const qsizetype slash = path.lastIndexOf('/');
-        path.truncate(slash > 0 ? slash : 1);
-    }
-}
-
-QString quoted(const QString& path)
-{
-    return QLatin1Char('"') + DisplayFileName(QFileInfo(path).fileName()) + QLatin1Char('"');
-}
-
-QString errnoText()
-{
-    return QString::fromLocal8Bit(strerror(errno));
-}
-
-// How many of the items not copied a message names; the rest are counted.
-constexpr int kNamedInMessage = 20;
-
-// The first lines of a long list, then how many more there are.
-QStringList boundedLines(const QStringList& lines)
-{
-    if (lines.size() <= kNamedInMessage)
-        return lines;
-    QStringList out = lines.mid(0, kNamedInMessage - 1);
-    out << QStringLiteral("... and %L1 more.").arg(lines.size() - kNamedInMessage + 1);
-    return out;
-}
-
-qint64 treeSize(const QString& path, qint64* files, qint64* folders, OperationProgress* progress);
-
-// One copy or move run: its answers to "replace?" and to failures, what it
-// could not do, and its progress.
-class Transfer {
-public:
-    Transfer(QWidget* parent, bool move)
-        : m_parent(parent)
-        , m_move(move)
-        , m_progress(parent, move ? QStringLiteral("Move") : QStringLiteral("Copy"),
-              move ? QStringLiteral("Moving...") : QStringLiteral("Copying..."))
-    {
-    }
-
-    VerbResult run(const QStringList& sources, const QString& destFolder, QStringList* created);
-
-private:
-    enum class Answer { Replace, Skip, Cancel };
-    Answer askReplace(const QString& dest);
-    bool copyTree(const QString& src, const QString& dest);
-    bool copyFile(const QString& src, const QString& dest, const struct stat& st, bool replace);
-    bool tick(qint64 bytes);
-    bool fail(const QString& text);
-    QString report(const QStringList& sources, qsizetype stoppedAt) const;
-    QString title() const { return m_move ? QStringLiteral("Move") : QStringLiteral("Copy"); }
-
-    QPointer<QWidget> m_parent;
-    bool m_move;
-    bool m_replaceAll = false;
-    bool m_skipAll = false;
-    bool m_cancelled = false;
-    bool m_goOnAll = false; // "Yes to All" after a failure: the rest go on without asking
-    bool m_stopped = false; // the user stopped the run after a failure
-    bool m_skipped = false; // an item was kept by a "No": its source must stay
-    QStringList m_failures; // every item not copied, with why
-    QStringList m_partial; // folders whose copy the stop left unfinished
-    qint64 m_total = 0;
-    qint64 m_done = 0;
-    qint64 m_totalItems = 0; // files and folders: progress when the bytes are few
-    qint64 m_itemsDone = 0;
-    OperationProgress m_progress;
-};
-
-Transfer::Answer Transfer::askReplace(const QString& dest)
-{
-    if (m_replaceAll)
-        return Answer::Replace;
-    if (m_skipAll) {
-        m_skipped = true;
-        return Answer::Skip;
-    }
-    const auto b = Prompts::instance().messageBox(m_parent, QMessageBox::Question, title(),
-        QStringLiteral("The folder already holds an item named %1.\n\nDo you want to replace it?")
-            .arg(quoted(dest)),
-        QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll
-            | QMessageBox::Cancel,
-        QMessageBox::No);
-    switch (b) {
-    case QMessageBox::YesToAll:
-        m_replaceAll = true;
-        return Answer::Replace;
-    case QMessageBox::Yes:
-        return Answer::Replace;
-    case QMessageBox::NoToAll:
-        m_skipAll = true;
-        m_skipped = true;
-        return Answer::Skip;
-    case QMessageBox::No:
-        m_skipped = true;
-        return Answer::Skip;
-    default:
-        m_cancelled = true;
-        return Answer::Cancel;
-    }
-}
-
-// An item that is not copied is named, and the user decides whether the
-// others still go; the end of the run names every such item again.
-bool Transfer::fail(const QString& text)
-{
-    m_failures << text;
-    if (m_goOnAll || m_cancelled || m_itemsDone >= m_totalItems)
-        return false;
-    const auto b = Prompts::instance().messageBox(m_parent, QMessageBox::Warning, title(),
-        text + QStringLiteral("\n\nGo on with the other items?"),
-        QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::Cancel, QMessageBox::Yes);
-    if (b == QMessageBox::YesToAll) {
-        m_goOnAll = true;
-    } else if (b != QMessageBox::Yes) {
-        m_stopped = true;
-        m_cancelled = true;
-    }
-    return false;
-}
-
-bool Transfer::tick(qint64 bytes)
-{
-    m_done += bytes;
-    // Each block written lets the events run; between small files the time decides.
-    const bool on = m_total > 0 ? m_progress.step(m_done, m_total, bytes > 0)
-                                : m_progress.step(m_itemsDone, m_totalItems);
-    if (!on)
-        m_cancelled = true;
-    return !m_cancelled;
-}
-
-bool Transfer::copyFile(
-    const QString& src, const QString& dest, const struct stat& st, bool replace)
-{
-    const int in = ::open(EncodeFileName(src).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0)
-        return fail(QStringLiteral("%1 cannot be read: %2").arg(quoted(src), errnoText()));
-    // Write beside the target and rename over it at the end, so a failed or
-    // cancelled copy never leaves a broken file where a good one was. The part
-    // file is new (never a planted link or file), private to what the source
-    // allows from the start, and has a short name that fits beside any target.
-    const QString folder = QFileInfo(dest).path();
-    QString part;
-    int out = -1;
-    for (int attempt = 0; attempt < 16 && out < 0; ++attempt) {
-        part = joinPath(folder,
-            QStringLiteral(".corvane-part-")
-                + QString::number(QRandomGenerator::global()->generate64(), 36));
-        out = ::open(EncodeFileName(part).constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
-        if (out < 0 && errno != EEXIST)
-            break;
-    }
-    if (out < 0) {
-        const QString why = errnoText();
-        ::close(in);
-        return fail(QStringLiteral("%1 cannot be written: %2").arg(quoted(dest), why));
-    }
-    const QByteArray nativePart = EncodeFileName(part);
-    auto abandon = [&](const QString& text) {
-        ::close(in);
-        ::close(out);
-        ::unlink(nativePart.constData());
-        return text.isEmpty() ? false : fail(text);
-    };
-    QByteArray buf(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::read(in, buf.data(), size_t(buf.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return abandon(QStringLiteral("%1 cannot be read: %2").arg(quoted(src), errnoText()));
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buf.constData() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return abandon(
-                    QStringLiteral("%1 cannot be written: %2").arg(quoted(dest), errnoText()));
-            done += w;
-        }
-        if (!tick(n))
-            return abandon(QString());
-    }
-    ::fchmod(out, st.st_mode & 07777);
-    const struct timespec times[2] = { st.st_atim, st.st_mtim };
-    ::futimens(out, times);
-    if (::close(out) != 0) {
-        const QString why = errnoText();
-        ::close(in);
-        ::unlink(nativePart.constData());
-        return fail(QStringLiteral("%1 cannot be written: %2").arg(quoted(dest), why));
-    }
-    ::close(in);
-    // Replace only what the user agreed to replace; anything that turned up
-    // under the name in the meantime stays.
-    const int err = replace
-        ? (::rename(nativePart.constData(), EncodeFileName(dest).constData()) == 0 ? 0 : errno)
-        : RenameNoReplace(part, dest);
-    if (err != 0) {
-        ::unlink(nativePart.constData());
-        return fail(QStringLiteral("%1 cannot be written: %2")
-                        .arg(quoted(dest), QString::fromLocal8Bit(strerror(err))));
-    }
-    return true;
-}
-
-// Copies src to dest (dest may exist: a folder is merged, anything else is
-// replaced after asking). Symlinks are copied as links, never followed.
-bool Transfer::copyTree(const QString& src, const QString& dest)
-{
-    // Many small files are long work too: the progress may show (and be
-    // cancelled) between any two of them.
-    ++m_itemsDone;
-    if (!tick(0))
-        return false;
-    struct stat st;
-    if (::lstat(EncodeFileName(src).constData(), &st) != 0)
-        return fail(QStringLiteral("%1 no longer exists.").arg(quoted(src)));
-    const bool destExists = lexists(dest);
-    if (S_ISDIR(st.st_mode)) {
-        if (destExists && !isRealDir(dest)) {
-            const Answer a = askReplace(dest);
-            if (a != Answer::Replace)
-                return a == Answer::Skip;
-            std::error_code ec;
-            fs::remove(toFs(dest), ec);
-            if (ec)
-                return fail(QStringLiteral("%1 cannot be replaced.").arg(quoted(dest)));
-        }
-        // Private while it fills; it takes the source's mode at the end.
-        if (!isRealDir(dest) && ::mkdir(EncodeFileName(dest).constData(), 0700) != 0)
-            return fail(QStringLiteral("The folder %1 cannot be created: %2")
-                            .arg(quoted(dest), errnoText()));
-        int readError = 0;
-        QStringList names = FolderNames(src, {}, &readError);
-        std::sort(names.begin(), names.end());
-        bool ok = true;
-        if (readError != 0) {
-            // What a folder holds cannot be named when it cannot be read: the
-            // folder is named for it.
-            ok = fail((names.isEmpty() ? QStringLiteral("The content of %1 cannot be read: %2; "
-                                                        "its copy is empty.")
-                                       : QStringLiteral("The content of %1 cannot be read "
-                                                        "whole: %2"))
-                          .arg(quoted(src), QString::fromLocal8Bit(strerror(readError))));
-        }
-        const bool stoppedAtItsContent = m_stopped;
-        for (const QString& name : names) {
-            if (m_cancelled)
-                break;
-            if (!copyTree(joinPath(src, name), joinPath(dest, name)))
-                ok = false;
-        }
-        ::chmod(EncodeFileName(dest).constData(), st.st_mode & 07777);
-        if (m_stopped && !stoppedAtItsContent)
-            m_partial.prepend(quoted(src));
-        return ok && !m_cancelled;
-    }
-    if (destExists) {
-        if (isRealDir(dest)) {
-            // A folder is never replaced by a file.
-            return fail(
-                QStringLiteral("%1 cannot replace the folder of the same name.").arg(quoted(src)));
-        }
-        const Answer a = askReplace(dest);
-        if (a != Answer::Replace)
-            return a == Answer::Skip;
-    }
-    if (S_ISLNK(st.st_mode)) {
-        std::error_code ec;
-        const fs::path target = fs::read_symlink(toFs(src), ec);
-        if (ec)
-            return fail(QStringLiteral("%1 cannot be read.").arg(quoted(src)));
-        if (destExists)
-            fs::remove(toFs(dest), ec);
-        fs::create_symlink(target, toFs(dest), ec);
-        if (ec)
-            return fail(QStringLiteral("%1 cannot be created.").arg(quoted(dest)));
-        return true;
-    }
-    if (!S_ISREG(st.st_mode))
-        return fail(QStringLiteral("%1 is not a regular file and is not copied.").arg(quoted(src)));
-    return copyFile(src, dest, st, destExists);
-}
-
-// What the user is told at the end: every item not copied, and when the
-// user stopped the run, what it left undone.
-QString Transfer::report(const QStringList& sources, qsizetype stoppedAt) const
-{
-    QStringList lines;
-    const QString done = m_move ? QStringLiteral("moved") : QStringLiteral("copied");
-    if (m_stopped)
-        lines << QStringLiteral("The %1 stopped.")
-                     .arg(m_move ? QStringLiteral("move") : QStringLiteral("copy"));
-    if (!m_failures.isEmpty()) {
-        lines << (m_failures.size() == 1
-                ? QStringLiteral("This item was not %1:").arg(done)
-                : QStringLiteral("These %L1 items were not %2:").arg(m_failures.size()).arg(done));
-        lines << boundedLines(m_failures);
-    }
-    if (m_stopped) {
-        for (const QString& folder : m_partial)
-            lines << QStringLiteral("%1 was %2 only in part.").arg(folder, done);
-        QStringList left;
-        for (qsizetype i = stoppedAt + 1; i < sources.size(); ++i)
-            left << quoted(sources.at(i));
-        if (!left.isEmpty()) {
-            lines << QStringLiteral("Not %1, as it stopped before them:").arg(done);
-            lines << boundedLines(left);
-        }
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
-VerbResult Transfer::run(
-    const QStringList& sources, const QString& destFolder, QStringList* created)
-{
-    const QString folder = QDir::cleanPath(destFolder);
-    if (!isRealDir(folder))
-        return VerbResult::Failed(QStringLiteral("The folder \"%1\" does not exist.").arg(folder));
-    QList<qint64> itemsOf; // what each source counts for in m_totalItems
-    for (const QString& s : sources) {
-        qint64 files = 0, folders = 0;
-        m_total += treeSize(s, &files, &folders, &m_progress);
-        itemsOf << files + folders + (isRealDir(s) ? 1 : 0);
-        m_totalItems += itemsOf.last();
-        if (m_progress.cancelled())
-            return VerbResult::Cancelled();
-    }
-    m_progress.setShowAtOnce(m_total >= ShellVerbs::kProgressBytes);
-
-    qsizetype at = 0;
-    for (; at < sources.size() && !m_cancelled; ++at) {
-        const QString src = QDir::cleanPath(sources.at(at));
-        // An item passed over as a whole is done with, for the progress and
-        // for knowing whether any work is left after a failure.
-        const qint64 itemsEnd = m_itemsDone + itemsOf.at(at);
-        const auto passOver = [&] { m_itemsDone = std::max(m_itemsDone, itemsEnd); };
-        if (!lexists(src)) {
-            passOver();
-            fail(QStringLiteral("%1 no longer exists.").arg(quoted(src)));
-            continue;
-        }
-        const QString name = QFileInfo(src).fileName();
-        QString dest = joinPath(folder, name);
-        const bool samePlace = QDir::cleanPath(QFileInfo(src).absolutePath()) == folder;
-        if (samePlace) {
-            if (m_move)
-                continue; // moving onto itself changes nothing
-            dest = ShellVerbs::CopyName(folder, name);
-        }
-        if (isRealDir(src) && isInside(folder, src)) {
-            passOver();
-            fail(
-                QStringLiteral("%1 cannot be %2 into itself.")
-                    .arg(quoted(src), m_move ? QStringLiteral("moved") : QStringLiteral("copied")));
-            continue;
-        }
-        bool done = false;
-        if (m_move && !lexists(dest)) {
-            // Same file system: a rename. Elsewhere the copy below, then the source goes.
-            const int err = RenameNoReplace(src, dest);
-            if (err == 0) {
-                done = true;
-                passOver();
-            } else if (err != EXDEV) {
-                passOver();
-                fail(QStringLiteral("%1 cannot be moved: %2")
-                         .arg(quoted(src), QString::fromLocal8Bit(strerror(err))));
-                continue;
-            }
-        }
-        if (!done) {
-            const qsizetype failuresBefore = m_failures.size();
-            m_skipped = false;
-            const bool copied = copyTree(src, dest);
-            passOver();
-            if (m_cancelled)
-                break;
-            if (!copied)
-                continue;
-            if (m_move && m_failures.size() == failuresBefore && !m_skipped) {
-                // Only a complete copy lets the source go.
-                std::error_code ec;
-                fs::remove_all(toFs(src), ec);
-                if (ec)
-                    fail(QStringLiteral("%1 was copied but cannot be removed.").arg(quoted(src)));
-            }
-            done = lexists(dest) && !(m_skipped && !isRealDir(src));
-        }
-        if (done && created)
-            *created << dest;
-    }
-    m_progress.finish();
-    // A stop comes after a failure: what was not done is told.
-    if (m_stopped || !m_failures.isEmpty())
-        return VerbResult::Failed(report(sources, at));
-    if (m_cancelled)
-        return VerbResult::Cancelled();
-    return VerbResult::Done();
 }
 
 // nftw has no context argument; one walk runs at a time on our one thread
@@ -601,6 +158,36 @@ int removeForGood(const QString& path, OperationProgress& progress)
     const int err = removeItemAt(dirFd, native.mid(slash + 1), progress);
     ::close(dirFd);
     return err;
+}
+
+// Why an item cannot leave its folder at all, to the trash or for good: the
+// folder cannot be written (by this user, or on a read-only volume), or it
+// is sticky and neither it nor the item is the user's. Empty when it can.
+QString whyNotRemovable(const QString& path)
+{
+    const QByteArray native = EncodeFileName(QDir::cleanPath(path));
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0)
+        return {};
+    const QByteArray folder = slash == 0 ? QByteArray("/") : native.left(slash);
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errnoText();
+    struct stat f { };
+    struct stat item { };
+    const uid_t me = ::geteuid();
+    if (me != 0 && ::stat(folder.constData(), &f) == 0 && (f.st_mode & S_ISVTX)
+        && ::lstat(native.constData(), &item) == 0 && f.st_uid != me && item.st_uid != me)
+        return errnoText(EPERM);
+    return {};
+}
+
+QString notDeletedText(const QStringList& failures)
+{
+    if (failures.size() == 1)
+        return failures.first();
+    return (QStringList { QStringLiteral("These %L1 items were not deleted:").arg(failures.size()) }
+        + boundedLines(failures))
+        .join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -735,10 +322,24 @@ VerbResult ShellVerbs::LinkInto(
 }
 
 VerbResult ShellVerbs::DeletePaths(
-    QWidget* parent, const QStringList& paths, bool forGood, QStringList* deleted)
+    QWidget* parent, const QStringList& asked, bool forGood, QStringList* deleted)
 {
-    if (paths.isEmpty())
+    if (asked.isEmpty())
         return VerbResult::Failed();
+    // An item whose folder the user may not change can go neither to the
+    // trash nor for good: it is named once, with why, and nothing is offered.
+    QStringList failures;
+    QStringList paths;
+    for (const QString& p : asked) {
+        const QString why = lexists(p) ? whyNotRemovable(p) : QString();
+        if (why.isEmpty())
+            paths << p;
+        else
+            failures << QStringLiteral("%1 cannot be removed from the folder \"%2\": %3")
+                            .arg(quoted(p), DisplayFileName(QFileInfo(p).path()), why);
+    }
+    if (paths.isEmpty())
+        return VerbResult::Failed(notDeletedText(failures));
     const QString what = paths.size() == 1 ? quoted(paths.first())
                                            : QStringLiteral("these %L1 items").arg(paths.size());
     const QString title = forGood ? QStringLiteral("Delete") : QStringLiteral("Move to Trash");
@@ -753,7 +354,6 @@ VerbResult ShellVerbs::DeletePaths(
     OperationProgress progress(parent, title,
         forGood ? QStringLiteral("Deleting...") : QStringLiteral("Moving to the trash..."), true);
     Trash trash;
-    QStringList failures;
     bool kept = false; // an item the user chose to keep
     bool purgeAll = false;
     bool cancelled = false;
@@ -810,13 +410,8 @@ VerbResult ShellVerbs::DeletePaths(
             *deleted << p;
     }
     progress.finish();
-    if (failures.size() == 1)
-        return VerbResult::Failed(failures.first());
     if (!failures.isEmpty())
-        return VerbResult::Failed((
-            QStringList { QStringLiteral("These %L1 items were not deleted:").arg(failures.size()) }
-            + boundedLines(failures))
-                                      .join(QLatin1Char('\n')));
+        return VerbResult::Failed(notDeletedText(failures));
     if (cancelled)
         return VerbResult::Cancelled();
     // An item the user chose to keep: not all is done, and nothing is to be told.

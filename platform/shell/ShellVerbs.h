@@ -59,6 +59,8 @@ public:
     static VerbResult LinkInto(QWidget* parent, const QStringList& sources,
         const QString& destFolder, QStringList* created = nullptr);
     // After a confirmation: to the trash (forGood false) or removed for good.
+    // An item whose folder the user may not change is named with why, and
+    // neither is offered for it.
     static VerbResult DeletePaths(
         QWidget* parent, const QStringList& paths, bool forGood, QStringList* deleted = nullptr);
     // Size of a file, or of a folder's tree without following symlinks and on

@@ -88,6 +88,8 @@ private slots:
     void moveKeepsEverySourceNotCopiedWhole();
     void copyNamesEveryItemNotCopied_data();
     void copyNamesEveryItemNotCopied();
+    void deleteInAFolderOfRootsSaysWhyOnce_data();
+    void deleteInAFolderOfRootsSaysWhyOnce();
 
 private:
     PTxShList* makeList(const QString& folder);
@@ -168,14 +170,18 @@ void tst_ShVerbs::copyPasteCopiesBytesAndAsksBeforeReplacing()
     QCOMPARE(added.count(), 2); // shown at once
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 0);
 
-    // Pasting again asks for each clash; No keeps the file as it is.
+    // Pasting again asks once to merge the folder, then for each clash; No
+    // keeps the file as it is.
     writeFile(m_dst + QStringLiteral("/a.txt"), "changed");
-    m_prompts->buttonAnswers << QMessageBox::No << QMessageBox::No;
+    m_prompts->buttonAnswers << QMessageBox::Yes << QMessageBox::No << QMessageBox::No;
     QVERIFY(dst->DoCommandForFolder(QStringLiteral("paste")));
-    QCOMPARE(m_prompts->count(QStringLiteral("message")), 2);
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 3);
+    QVERIFY2(m_prompts->asked.at(0).text.startsWith(
+                 QLatin1String("The folder already holds a folder named \"tree\".")),
+        qPrintable(m_prompts->asked.at(0).text));
     QCOMPARE(readFile(m_dst + QStringLiteral("/a.txt")), QByteArray("changed"));
     // Yes replaces it (folders come first: the question for deep.bin is the first).
-    m_prompts->buttonAnswers << QMessageBox::No << QMessageBox::Yes;
+    m_prompts->buttonAnswers << QMessageBox::Yes << QMessageBox::No << QMessageBox::Yes;
     QVERIFY(dst->DoCommandForFolder(QStringLiteral("paste")));
     QCOMPARE(readFile(m_dst + QStringLiteral("/a.txt")), QByteArray("alpha"));
     QCOMPARE(strayNames(m_dst, { QStringLiteral("a.txt"), QStringLiteral("tree") }), QStringList());
@@ -546,9 +552,9 @@ void tst_ShVerbs::renameNeverReplaces()
     QCOMPARE(strayNames(dir, { from, to }), QStringList());
 }
 
-// The part file of a copy is never one that was there before (a planted link
-// stays untouched), never readable beyond what the source allows, and its
-// name fits beside a target of any legal length.
+// The copy of a file is written where nobody sees it (a planted link under
+// a likely part name stays untouched, nothing shows in the folder until the
+// copy is whole), and it is as private as its source.
 void tst_ShVerbs::copyWritesAFreshPrivatePartFile()
 {
     const QString secret = m_src + QStringLiteral("/secret.bin");
@@ -559,25 +565,18 @@ void tst_ShVerbs::copyWritesAFreshPrivatePartFile()
     writeFile(outside, "untouched");
     QVERIFY(QFile::link(outside, m_dst + QStringLiteral("/secret.bin.corvane-part")));
 
-    // Look at every file in the target folder while the copy runs.
-    QList<uint> modesSeen;
+    // Look at the target folder whenever the copy lets events run.
+    QStringList seen;
     QTimer watcher;
-    connect(&watcher, &QTimer::timeout, this, [&] {
-        for (const QString& n : strayNames(m_dst, { QStringLiteral("secret.bin.corvane-part") })) {
-            struct stat st;
-            if (::lstat(QFile::encodeName(m_dst + QLatin1Char('/') + n).constData(), &st) == 0)
-                modesSeen << (st.st_mode & 0777);
-        }
-    });
+    connect(&watcher, &QTimer::timeout, this,
+        [&] { seen << strayNames(m_dst, { QStringLiteral("secret.bin.corvane-part") }); });
     watcher.start(0);
     VerbResult result = ShellVerbs::CopyOrMove(nullptr, { secret }, m_dst, false);
     QVERIFY2(result.ok(), qPrintable(result.error()));
     watcher.stop();
+    QCOMPARE(seen, QStringList());
     QCOMPARE(readFile(outside), QByteArray("untouched"));
     QCOMPARE(readFile(m_dst + QStringLiteral("/secret.bin")), big);
-    QVERIFY(!modesSeen.isEmpty());
-    for (const uint mode : std::as_const(modesSeen))
-        QCOMPARE(mode & 077, 0u);
     QCOMPARE(QFileInfo(m_dst + QStringLiteral("/secret.bin")).permissions(),
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
@@ -639,8 +638,8 @@ void tst_ShVerbs::secondDeleteWaitsForTheFirst()
     QCOMPARE(FolderNames(m_env->path(QStringLiteral("data/Trash/files"))).size(), 2000);
 }
 
-// A move into folders of the same names merges by copying; a folder whose
-// copy left something out stays where it was, the second one too.
+// A move into folders of the same names merges by copying; what was copied
+// leaves, and a folder that still holds an item not copied stays.
 void tst_ShVerbs::moveKeepsEverySourceNotCopiedWhole()
 {
     QStringList sources;
@@ -652,15 +651,22 @@ void tst_ShVerbs::moveKeepsEverySourceNotCopiedWhole()
         QVERIFY(QDir().mkpath(m_dst + QLatin1Char('/') + name));
         sources << folder;
     }
-    m_prompts->buttonAnswers << QMessageBox::Yes; // go on after the first
+    // Merge, go on after the first pipe, merge.
+    m_prompts->buttonAnswers << QMessageBox::Yes << QMessageBox::Yes << QMessageBox::Yes;
     const VerbResult result = ShellVerbs::CopyOrMove(nullptr, sources, m_dst, true);
     QVERIFY(!result.ok());
+    // Item by item: what was copied has left, the pipe (and so its folder) stays.
     for (const QString& folder : std::as_const(sources)) {
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/pipe")));
-        QCOMPARE(readFile(folder + QStringLiteral("/kept.txt")), QByteArray("kept"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/kept.txt")));
+        QCOMPARE(readFile(m_dst + QLatin1Char('/') + QFileInfo(folder).fileName()
+                     + QStringLiteral("/kept.txt")),
+            QByteArray("kept"));
     }
-    QVERIFY2(result.error().startsWith(QLatin1String("These 2 items were not moved:")),
-        qPrintable(result.error()));
+    QCOMPARE(result.error(),
+        QStringLiteral("These 2 items were not moved:\n"
+                       "\"one/pipe\" is not a regular file and is not copied.\n"
+                       "\"two/pipe\" is not a regular file and is not copied."));
 }
 
 // Copy and paste as an ordinary user (the tests run as root): a folder
@@ -746,7 +752,75 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied()
     QVERIFY(QDir(into + QStringLiteral("/locked")).isEmpty());
 }
 
+// As an ordinary user in a folder of root's (755): neither the trash nor a
+// delete for good can take the item out. One message says so and why, and
+// no delete for good is offered.
+void tst_ShVerbs::deleteInAFolderOfRootsSaysWhyOnce_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::newRow("to the trash") << "Delete";
+    QTest::newRow("for good") << "DeleteForGood";
+}
+
+void tst_ShVerbs::deleteInAFolderOfRootsSaysWhyOnce()
+{
+    QFETCH(QString, verb);
+    QVERIFY(::chmod(QFile::encodeName(m_env->TestEnvironment::path()).constData(), 0755) == 0);
+    const QString folder = m_env->path(QStringLiteral("rootfolder"));
+    const QString mine = m_env->path(QStringLiteral("mine"));
+    writeFile(folder + QStringLiteral("/a.txt"), "root's");
+    QVERIFY(QDir().mkpath(mine));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    QVERIFY(::chown(QFile::encodeName(mine).constData(), 65534, 65534) == 0);
+
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), mine);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), mine + QStringLiteral("/data"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral("setpriv"),
+        { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+            QStringLiteral("--probe-delete"), folder, verb });
+    QVERIFY(probe.waitForFinished(120000));
+    const QByteArray err = probe.readAllStandardError();
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, err.constData());
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput())
+                                  .split(QLatin1Char('\x1e'), Qt::SkipEmptyParts);
+    QCOMPARE(lines,
+        QStringList { QStringLiteral("Delete|\"a.txt\" cannot be removed from the folder "
+                                     "\"%1\": %2")
+                          .arg(folder, QString::fromLocal8Bit(strerror(EACCES))) });
+    QCOMPARE(readFile(folder + QStringLiteral("/a.txt")), QByteArray("root's"));
+}
+
 namespace {
+
+// The probe behind deleteInAFolderOfRootsSaysWhyOnce: every item of the
+// folder selected and the verb run, each question printed as "title|text".
+int deleteProbe(const QString& folder, const QString& verb)
+{
+    auto prompts = std::make_unique<RecordingPrompts>();
+    RecordingPrompts* recorded = prompts.get();
+    recorded->buttonAnswers << QMessageBox::Yes << QMessageBox::Yes << QMessageBox::Yes;
+    Prompts::set(std::move(prompts));
+    {
+        PTxShList list;
+        if (!list.Folder()->setPathName(folder))
+            return 2;
+        QList<PTxShListItem> items;
+        for (int i = 0; i < list.Items().Count(); ++i)
+            items << list.Items().Item(i);
+        list.SetItemsSelected(items, true);
+        list.DoCommandForAllSelected(verb);
+    }
+    for (const RecordingPrompts::Asked& a : std::as_const(recorded->asked))
+        std::printf("%s|%s\x1e", qPrintable(a.title), qPrintable(a.text));
+    Prompts::set(nullptr);
+    return 0;
+}
 
 // The probe behind copyNamesEveryItemNotCopied, run as the ordinary user:
 // select everything in one folder, Copy, Paste into the other; each
@@ -785,6 +859,8 @@ int main(int argc, char** argv)
     if (argc == 5 && qstrcmp(argv[1], "--probe-copy") == 0)
         return copyProbe(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
             QString::fromLocal8Bit(argv[4]));
+    if (argc == 4 && qstrcmp(argv[1], "--probe-delete") == 0)
+        return deleteProbe(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     tst_ShVerbs test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
