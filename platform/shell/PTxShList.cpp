@@ -7,6 +7,7 @@
 #include "platform/files/NativeName.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/OperationProgress.h"
+#include "platform/shell/PTxShFolderRead.h"
 #include "platform/shell/PTxShListModel.h"
 #include "platform/shell/ShellFormat.h"
 #include "platform/shell/Twips.h"
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
@@ -59,6 +61,19 @@ public:
         }
     }
 };
+
+// The first entries of a folder: a folder of no more is shown in one call.
+PTxShListModel::Listing firstEntries(PTxShFolderRead& read, qsizetype most)
+{
+    // A slow disk shows what it gave by then.
+    constexpr int kFirstReadMs = 50;
+    PTxShListModel::Listing listing;
+    listing.mode = PTxShListModel::FolderMode;
+    listing.folder = read.folder();
+    listing.desktop = read.desktop();
+    read.read(&listing.entries, most, QDeadlineTimer(kFirstReadMs));
+    return listing;
+}
 
 } // namespace
 
@@ -144,6 +159,9 @@ PTxShList::PTxShList(QWidget* parent)
             m_fileWatchTimer->start();
     });
     connect(m_fileWatchTimer, &QTimer::timeout, this, &PTxShList::refreshDiff);
+    m_readTimer = new QTimer(this);
+    m_readTimer->setInterval(0);
+    connect(m_readTimer, &QTimer::timeout, this, &PTxShList::readMore);
     connect(m_model.get(), &PTxShListModel::entryRenamed, this,
         [this](quint64 id, const QString& oldPath) {
             emit OnItemRenamed(PTxShListItem(this, id), oldPath);
@@ -163,6 +181,11 @@ PTxShList::PTxShList(QWidget* parent)
     connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, countRows);
     connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, countRows);
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, countRows);
+    connect(m_model.get(), &QAbstractItemModel::layoutChanged, this, countRows);
+    // Rows that came in, and cells that showed a new text, may need more room.
+    connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, &PTxShList::scheduleGrownFit);
+    connect(m_model.get(), &QAbstractItemModel::layoutChanged, this, &PTxShList::scheduleGrownFit);
+    connect(m_model.get(), &PTxShListModel::shownTextsGrew, this, &PTxShList::scheduleGrownFit);
 }
 
 PTxShList::~PTxShList()
@@ -225,6 +248,12 @@ void PTxShList::buildViews()
     }
     // One selection for both views.
     m_icons->setSelectionModel(m_details->selectionModel());
+    // The header asks at each paint whether a whole column is selected, a
+    // question the selection answers by asking every row: the header keeps
+    // a selection of its own that never holds anything (its sections are
+    // not highlighted), so a paint costs the same whatever is selected.
+    m_details->header()->setSelectionModel(
+        new QItemSelectionModel(m_model.get(), m_details->header()));
     connect(m_details->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &PTxShList::onSelectionModelChanged);
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
@@ -278,17 +307,81 @@ int PTxShList::nameColumnWidth() const
     return qMax(260, 30 * m_details->fontMetrics().averageCharWidth());
 }
 
-void PTxShList::fitColumns()
+void PTxShList::fitColumns(bool grownOnly)
 {
-    if (m_columnsToFit.isEmpty())
+    if (!grownOnly && m_columnsToFit.isEmpty())
         return;
     // Each to its cells and its caption (its caption alone in an empty folder).
-    for (int c = 1; c < m_details->header()->count() && c < m_columnCaptions.size(); ++c) {
-        if (m_columnsToFit.contains(m_columnCaptions.at(c)))
-            m_details->resizeColumnToContents(c);
+    QHeaderView* header = m_details->header();
+    bool widened = false;
+    for (int c = 1; c < header->count() && c < m_columnCaptions.size(); ++c) {
+        const QString& caption = m_columnCaptions.at(c);
+        if (grownOnly ? m_columnsSet.contains(caption) : !m_columnsToFit.contains(caption))
+            continue;
+        const int width = fittedWidth(c);
+        if (grownOnly && width <= header->sectionSize(c))
+            continue;
+        header->resizeSection(c, width);
+        widened = true;
     }
-    m_columnsToFit.clear();
-    makeRoomForColumns();
+    if (!grownOnly)
+        m_columnsToFit.clear();
+    if (widened || !grownOnly)
+        makeRoomForColumns();
+}
+
+int PTxShList::fittedWidth(int column) const
+{
+    // A folder of up to this many rows is measured cell by cell.
+    constexpr int kMeasureEveryRow = 256;
+    const QFontMetricsF fm(m_details->font());
+    // What the style puts around a cell's text.
+    const int margin = 2
+        * (m_details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_details) + 1);
+    qreal widest = 0;
+    const auto measure = [&](const QString& text) {
+        if (!text.isEmpty())
+            widest = std::max(widest, fm.horizontalAdvance(text));
+    };
+    const int rows = m_model->visibleCount();
+    if (rows <= kMeasureEveryRow) {
+        for (int r = 0; r < rows; ++r)
+            measure(m_model->cellText(*m_model->entryAt(r), column));
+    } else {
+        // Many rows: the ones in view, the texts the column has shown so far,
+        // and for dates and attributes the widest any cell can read.
+        const int top = std::max(0, m_details->indexAt(QPoint(0, 0)).row());
+        const int inView
+            = std::max(64, m_details->viewport()->height() / std::max(1, int(fm.height())));
+        for (int r = top; r < rows && r < top + inView; ++r)
+            measure(m_model->cellText(*m_model->entryAt(r), column));
+        for (const QString& text : m_model->shownTexts(column))
+            measure(text);
+        const ListColumnSpec* spec = m_model->columnAt(column);
+        if (spec && spec->id == ListColumn::Modified) {
+            QChar digit = QLatin1Char('0');
+            for (char d = '1'; d <= '9'; ++d) {
+                if (fm.horizontalAdvance(QLatin1Char(d)) > fm.horizontalAdvance(digit))
+                    digit = QLatin1Char(d);
+            }
+            measure(QStringLiteral("dddd-dd-dd dd:dd").replace(QLatin1Char('d'), digit));
+        } else if (spec && spec->id == ListColumn::Attributes) {
+            measure(QStringLiteral("RHLX"));
+        }
+    }
+    const int contents = widest > 0 ? int(std::ceil(widest)) + margin : 0;
+    return std::max(contents, m_details->header()->sectionSizeHint(column));
+}
+
+void PTxShList::scheduleGrownFit()
+{
+    if (m_grownFitPending)
+        return;
+    m_grownFitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_grownFitPending = false;
+        fitColumns(true);
+    });
 }
 
 void PTxShList::makeRoomForColumns()
@@ -403,15 +496,21 @@ bool PTxShList::HasViewFocus() const
 bool PTxShList::navigateFolder(int csidl, const QString& path, QString* error)
 {
     PTxShListModel::Listing listing;
+    std::unique_ptr<PTxShFolderRead> read;
     if (csidl == PTxShFolder::kCsidlDrives) {
         listing = PTxShListModel::readDrives();
-    } else if (!PTxShListModel::readFolder(
-                   path, csidl == PTxShFolder::kCsidlDesktop, &listing, error)) {
-        return false; // the old folder stays
+    } else {
+        read = PTxShFolderRead::open(path, csidl == PTxShFolder::kCsidlDesktop, error);
+        if (!read)
+            return false; // the old folder stays
+        listing = firstEntries(*read, kFirstEntries);
     }
     const quint64 gen = ++m_generation;
     QPointer<PTxShList> self(this);
+    m_readTimer->stop();
     m_watchTimer->stop();
+    m_keptWhileReading = {};
+    m_revealPath.clear();
     m_model->clear();
     m_folder->assign(csidl, path);
     updateWatcher();
@@ -422,8 +521,65 @@ bool PTxShList::navigateFolder(int csidl, const QString& path, QString* error)
     if (!self || gen != m_generation)
         return true;
     m_model->commit(std::move(listing));
+    if (read && !read->atEnd()) {
+        startReading(std::move(read));
+        return true;
+    }
     emit OnListingDone();
     return true;
+}
+
+void PTxShList::startReading(std::unique_ptr<PTxShFolderRead> read)
+{
+    m_model->continueListing(std::move(read));
+    m_readTimer->start();
+}
+
+bool PTxShList::Listing() const
+{
+    return m_model->growing();
+}
+
+void PTxShList::readMore()
+{
+    if (!m_model->growing()) {
+        m_readTimer->stop();
+        return;
+    }
+    if (m_model->grow(QDeadlineTimer(kReadSliceMs)))
+        return;
+    m_readTimer->stop();
+    listingComplete();
+}
+
+void PTxShList::listingComplete()
+{
+    QPointer<PTxShList> self(this);
+    const quint64 gen = m_generation;
+    if (!m_keptWhileReading.selected.isEmpty() || !m_keptWhileReading.current.isEmpty()) {
+        // What the user chose meanwhile stays; the kept items join it.
+        restoreSelection(m_keptWhileReading, false);
+        m_keptWhileReading = {};
+    }
+    if (!m_revealPath.isEmpty())
+        revealWhenListed(m_revealPath);
+    emit OnListingDone();
+    if (self && gen == m_generation)
+        scheduleGrownFit();
+}
+
+void PTxShList::revealWhenListed(const QString& path)
+{
+    const int row = m_model->rowOfPath(path);
+    if (row < 0) {
+        // Not in yet: once the whole folder is.
+        m_revealPath = m_model->growing() ? path : QString();
+        return;
+    }
+    m_revealPath.clear();
+    m_details->selectionModel()->setCurrentIndex(
+        m_model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    static_cast<QAbstractItemView*>(ViewWidget())->scrollTo(m_model->index(row, 0));
 }
 
 void PTxShList::updateWatcher()
@@ -436,56 +592,22 @@ void PTxShList::updateWatcher()
         m_watcher->addPath(m_folder->PathName());
 }
 
-void PTxShList::Refresh()
+PTxShList::KeptSelection PTxShList::keptSelection() const
 {
-    const int csidl = m_folder->CSIDL();
-    const QString path = m_folder->PathName();
-    PTxShListModel::Listing listing;
-    QString error;
-    if (csidl == PTxShFolder::kCsidlDrives) {
-        listing = PTxShListModel::readDrives();
-    } else if (!PTxShListModel::readFolder(
-                   path, csidl == PTxShFolder::kCsidlDesktop, &listing, &error)) {
-        // The folder went away: show the nearest folder that is still there.
-        QString up = path;
-        while (!up.isEmpty() && up != QLatin1String("/")) {
-            up = QFileInfo(up).path();
-            if (m_folder->setPathName(up))
-                return;
-        }
-        m_folder->setPathName(QString());
-        return;
-    }
-    // Keep what was selected and checked.
-    QStringList selected;
+    KeptSelection kept;
     for (const int row : selectedRowNumbers()) {
         if (const ShellEntry* e = m_model->entryAt(row))
-            selected << (e->path.isEmpty() ? QStringLiteral("::") + e->name : e->path);
+            kept.selected << (e->path.isEmpty() ? QStringLiteral("::") + e->name : e->path);
     }
-    QString current;
     if (const ShellEntry* e = m_model->entryAt(m_details->selectionModel()->currentIndex().row()))
-        current = e->path;
-    QSet<QString> checked;
-    for (int r = 0; r < m_model->visibleCount(); ++r) {
-        if (m_model->entryAt(r)->checked)
-            checked.insert(m_model->entryAt(r)->path);
-    }
-    if (!checked.isEmpty()) {
-        for (ShellEntry& e : listing.entries) {
-            if (checked.contains(e.path))
-                e.checked = true;
-        }
-    }
-    const quint64 gen = ++m_generation;
-    QPointer<PTxShList> self(this);
-    m_watchTimer->stop();
-    updateWatcher();
-    emit OnListingStarted();
-    if (!self || gen != m_generation)
-        return;
-    m_model->commit(std::move(listing));
+        kept.current = e->path;
+    return kept;
+}
+
+void PTxShList::restoreSelection(const KeptSelection& kept, bool replace)
+{
     QItemSelection sel;
-    for (const QString& key : std::as_const(selected)) {
+    for (const QString& key : kept.selected) {
         int row = -1;
         if (key.startsWith(QLatin1String("::"))) {
             for (int r = 0; r < m_model->visibleCount() && row < 0; ++r) {
@@ -498,17 +620,74 @@ void PTxShList::Refresh()
         if (row >= 0)
             sel.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
     }
+    QItemSelectionModel* selection = m_details->selectionModel();
     {
-        const QSignalBlocker block(m_details->selectionModel());
+        const QSignalBlocker block(selection);
         if (!sel.isEmpty())
-            m_details->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
-        const int cur = current.isEmpty() ? -1 : m_model->rowOfPath(current);
-        if (cur >= 0)
-            m_details->selectionModel()->setCurrentIndex(
-                m_model->index(cur, 0), QItemSelectionModel::NoUpdate);
+            selection->select(
+                sel, replace ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select);
+        const int cur = kept.current.isEmpty() ? -1 : m_model->rowOfPath(kept.current);
+        if (cur >= 0 && (replace || !selection->currentIndex().isValid()))
+            selection->setCurrentIndex(m_model->index(cur, 0), QItemSelectionModel::NoUpdate);
     }
     m_details->viewport()->update();
     m_icons->viewport()->update();
+}
+
+void PTxShList::Refresh()
+{
+    const int csidl = m_folder->CSIDL();
+    const QString path = m_folder->PathName();
+    PTxShListModel::Listing listing;
+    std::unique_ptr<PTxShFolderRead> read;
+    QString error;
+    if (csidl == PTxShFolder::kCsidlDrives) {
+        listing = PTxShListModel::readDrives();
+    } else {
+        read = PTxShFolderRead::open(path, csidl == PTxShFolder::kCsidlDesktop, &error);
+        if (!read) {
+            // The folder went away: show the nearest folder that is still there.
+            QString up = path;
+            while (!up.isEmpty() && up != QLatin1String("/")) {
+                up = QFileInfo(up).path();
+                if (m_folder->setPathName(up))
+                    return;
+            }
+            m_folder->setPathName(QString());
+            return;
+        }
+    }
+    // Keep what was selected and checked; a read still under way keeps what
+    // it was to set again.
+    KeptSelection kept = m_model->growing() ? m_keptWhileReading : keptSelection();
+    QSet<QString> checked;
+    for (int r = 0; r < m_model->visibleCount(); ++r) {
+        if (m_model->entryAt(r)->checked)
+            checked.insert(m_model->entryAt(r)->path);
+    }
+    if (read) {
+        read->keepChecked(std::move(checked));
+        listing = firstEntries(*read, kFirstEntries);
+    } else {
+        for (ShellEntry& e : listing.entries)
+            e.checked = checked.contains(e.path);
+    }
+    const quint64 gen = ++m_generation;
+    QPointer<PTxShList> self(this);
+    m_readTimer->stop();
+    m_watchTimer->stop();
+    m_keptWhileReading = {};
+    updateWatcher();
+    emit OnListingStarted();
+    if (!self || gen != m_generation)
+        return;
+    m_model->commit(std::move(listing));
+    if (read && !read->atEnd()) {
+        m_keptWhileReading = std::move(kept);
+        startReading(std::move(read));
+        return;
+    }
+    restoreSelection(kept, true);
     emit OnListingDone();
 }
 
@@ -523,9 +702,9 @@ void PTxShList::refreshDiff()
         return;
     // A delete or paste at work shows its own changes when it ends, and a
     // re-read that lets events run is not begun twice: the folder is read
-    // again after that.
+    // again after that. A folder still coming in is compared once it is in.
     LongWork work(this, false);
-    if (!work.started()) {
+    if (!work.started() || m_model->growing()) {
         m_watchTimer->start();
         return;
     }
@@ -668,14 +847,8 @@ bool PTxShList::UpOneLevel(int levels)
         path = QFileInfo(path).path();
     }
     // Show where we came from.
-    if (!from.isEmpty()) {
-        const int row = m_model->rowOfPath(from);
-        if (row >= 0) {
-            m_details->selectionModel()->setCurrentIndex(m_model->index(row, 0),
-                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            static_cast<QAbstractItemView*>(ViewWidget())->scrollTo(m_model->index(row, 0));
-        }
-    }
+    if (!from.isEmpty())
+        revealWhenListed(from);
     return true;
 }
 
@@ -736,6 +909,49 @@ void PTxShList::SetItemsSelected(const QList<PTxShListItem>& items, bool on)
             | QItemSelectionModel::Rows);
 }
 
+std::vector<bool> PTxShList::SelectionMarks() const
+{
+    // From the selection's ranges, in one pass: asking the selection model
+    // row by row costs time that grows with the square of thousands of rows.
+    const int count = m_model->visibleCount();
+    std::vector<bool> marks(size_t(count), false);
+    for (const QItemSelectionRange& range : m_details->selectionModel()->selection()) {
+        for (int row = std::max(0, range.top()); row <= range.bottom() && row < count; ++row)
+            marks[size_t(row)] = true;
+    }
+    return marks;
+}
+
+void PTxShList::SetSelectionMarks(const std::vector<bool>& marks)
+{
+    // Whole rows, one range per run of marked neighbours.
+    const int count = std::min(m_model->visibleCount(), int(marks.size()));
+    const int last = m_model->columnCount() - 1;
+    QItemSelection selection;
+    for (int row = 0; row < count;) {
+        if (!marks[size_t(row)]) {
+            ++row;
+            continue;
+        }
+        int end = row;
+        while (end + 1 < count && marks[size_t(end + 1)])
+            ++end;
+        selection.append(QItemSelectionRange(m_model->index(row, 0), m_model->index(end, last)));
+        row = end + 1;
+    }
+    QItemSelectionModel* model = m_details->selectionModel();
+    // The selection model compares the old ranges with the new ones, each
+    // with each: many on both sides go in two changes, all off then the new.
+    constexpr qsizetype kMostComparisons = 1 << 16;
+    const qsizetype before = model->selection().size();
+    if (before > 0 && !selection.isEmpty() && before * selection.size() > kMostComparisons) {
+        model->clearSelection();
+        model->select(selection, QItemSelectionModel::Select);
+        return;
+    }
+    model->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
 bool PTxShList::isItemSelected(quint64 id) const
 {
     const int row = m_model->rowOf(id);
@@ -768,18 +984,11 @@ PTxShListItem PTxShList::Selected() const
 
 QList<int> PTxShList::selectedRowNumbers() const
 {
-    // From the selection's ranges, in one pass: asking the selection model
-    // row by row costs time that grows with the square of thousands of rows.
-    const int count = m_model->visibleCount();
-    std::vector<bool> marked(size_t(count), false);
-    for (const QItemSelectionRange& range : m_details->selectionModel()->selection()) {
-        for (int row = std::max(0, range.top()); row <= range.bottom() && row < count; ++row)
-            marked[size_t(row)] = true;
-    }
+    const std::vector<bool> marks = SelectionMarks();
     QList<int> rows;
-    for (int row = 0; row < count; ++row) {
-        if (marked[size_t(row)])
-            rows << row;
+    for (size_t row = 0; row < marks.size(); ++row) {
+        if (marks[row])
+            rows << int(row);
     }
     return rows;
 }
@@ -815,6 +1024,8 @@ bool PTxShList::SetItemText(int position, int column, const QString& text)
     e->cellText.insert(column, text);
     const QModelIndex i = m_model->index(position, column);
     emit m_model->dataChanged(i, i);
+    // The column fits its cells again (folder sizes written into it).
+    scheduleGrownFit();
     return true;
 }
 

@@ -159,14 +159,8 @@ bool PTxShList::doCommandForPaths(const QString& verb, const QStringList& paths)
             if (!self)
                 return;
             const QString folder = QFileInfo(found).path();
-            if (self->m_folder->setPathName(folder)) {
-                const PTxShListItem item = self->ItemByPath(found);
-                if (!item.isNull()) {
-                    self->m_details->selectionModel()->setCurrentIndex(
-                        self->m_model->index(item.Position(), 0),
-                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                }
-            }
+            if (self->m_folder->setPathName(folder))
+                self->revealWhenListed(found);
         });
         return true;
     }
