@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -57,6 +58,19 @@ std::unique_ptr<PTxShFolderRead> PTxShFolderRead::open(
     read->m_prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
     read->m_desktop = desktop;
     read->m_desktopItemsDone = !desktop;
+    struct stat st;
+    if (::fstat(::dirfd(dir), &st) == 0) {
+        // File times follow a clock that ticks every few milliseconds: a
+        // change within a tick of the open leaves the same time behind.
+        constexpr qint64 kClockTickNs = 20'000'000;
+        struct timespec now;
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const qint64 age = (qint64(now.tv_sec) - st.st_ctim.tv_sec) * 1'000'000'000
+            + (now.tv_nsec - st.st_ctim.tv_nsec);
+        read->m_stamp.changed = st.st_ctim;
+        read->m_stamp.size = st.st_size;
+        read->m_stamp.lately = age < kClockTickNs;
+    }
     return read;
 }
 
@@ -64,6 +78,15 @@ PTxShFolderRead::~PTxShFolderRead()
 {
     if (m_dir)
         ::closedir(m_dir);
+}
+
+bool PTxShFolderRead::changedSince(const QString& folder, const Stamp& stamp)
+{
+    struct stat st;
+    if (stamp.lately || ::stat(EncodeFileName(folder).constData(), &st) != 0)
+        return true;
+    return st.st_ctim.tv_sec != stamp.changed.tv_sec || st.st_ctim.tv_nsec != stamp.changed.tv_nsec
+        || st.st_size != stamp.size;
 }
 
 bool PTxShFolderRead::read(
@@ -90,8 +113,8 @@ bool PTxShFolderRead::read(
     if (!m_dir)
         return true;
     const int fd = ::dirfd(m_dir);
-    for (qsizetype n = 0; most < 0 || n < most; ++n) {
-        if (n % kEntriesPerClockLook == kEntriesPerClockLook - 1 && deadline.hasExpired())
+    for (qsizetype n = 0, looked = 0; most < 0 || n < most; ++looked) {
+        if (looked % kEntriesPerClockLook == kEntriesPerClockLook - 1 && deadline.hasExpired())
             return false;
         const dirent* de = ::readdir(m_dir);
         if (!de) {
@@ -109,6 +132,7 @@ bool PTxShFolderRead::read(
         }
         nameEntry(&e, name, m_prefix);
         e.checked = !m_checked.isEmpty() && m_checked.contains(e.path);
+        ++n;
     }
     return false;
 }

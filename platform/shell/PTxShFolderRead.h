@@ -14,6 +14,8 @@
 #include <deque>
 #include <dirent.h>
 #include <memory>
+#include <sys/types.h>
+#include <time.h>
 
 class PTxShFolderRead {
 public:
@@ -26,6 +28,16 @@ public:
     QString folder() const { return m_folder; }
     bool desktop() const { return m_desktop; }
     bool atEnd() const { return m_dir == nullptr; }
+    // The folder as it was opened, to tell later whether names may have
+    // come or gone since: a watch that starts after the read began asks
+    // this for what the read may have passed already.
+    struct Stamp {
+        struct timespec changed = {};
+        off_t size = -1;
+        bool lately = true; // within a tick of the file clock: cannot tell
+    };
+    Stamp stamp() const { return m_stamp; }
+    static bool changedSince(const QString& folder, const Stamp& stamp);
     // Entries whose paths are here come in checked (a re-read keeps check marks).
     void keepChecked(QSet<QString> paths) { m_checked = std::move(paths); }
 
@@ -55,4 +67,5 @@ private:
     bool m_desktop = false;
     bool m_desktopItemsDone = false;
     QSet<QString> m_checked;
+    Stamp m_stamp;
 };

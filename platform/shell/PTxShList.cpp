@@ -513,7 +513,7 @@ bool PTxShList::navigateFolder(int csidl, const QString& path, QString* error)
     m_revealPath.clear();
     m_model->clear();
     m_folder->assign(csidl, path);
-    updateWatcher();
+    watchFolderSoon(read.get());
     emit OnFolderChanged();
     if (!self || gen != m_generation)
         return true; // a handler went on to another folder
@@ -535,6 +535,28 @@ void PTxShList::startReading(std::unique_ptr<PTxShFolderRead> read)
     m_readTimer->start();
 }
 
+void PTxShList::watchFolderSoon(const PTxShFolderRead* read)
+{
+    // The kernel looks at every name of a folder it holds in memory when
+    // the folder's watch starts, a tenth of a second for a million names:
+    // a large folder's watch starts once its first rows are shown. What
+    // came or went before that is read again once the read is over.
+    constexpr int kLargeWatchDelayMs = 100;
+    m_watchFolderPending = read && !read->atEnd() && m_autoRefresh;
+    updateWatcher();
+    if (!m_watchFolderPending)
+        return;
+    QTimer::singleShot(kLargeWatchDelayMs, this,
+        [this, gen = m_generation, folder = read->folder(), stamp = read->stamp()] {
+            if (gen != m_generation || !m_watchFolderPending)
+                return;
+            m_watchFolderPending = false;
+            updateWatcher();
+            if (PTxShFolderRead::changedSince(folder, stamp))
+                scheduleWatchRefresh();
+        });
+}
+
 bool PTxShList::Listing() const
 {
     return m_model->growing();
@@ -542,14 +564,15 @@ bool PTxShList::Listing() const
 
 void PTxShList::readMore()
 {
-    if (!m_model->growing()) {
-        m_readTimer->stop();
+    if (m_model->growing()) {
+        if (!m_model->grow(QDeadlineTimer(kReadSliceMs)))
+            listingComplete();
         return;
     }
-    if (m_model->grow(QDeadlineTimer(kReadSliceMs)))
-        return;
-    m_readTimer->stop();
-    listingComplete();
+    // All rows are in: the paths are indexed for the look-ups to come (a
+    // delete, the watcher), a slice at a time.
+    if (!m_model->indexPaths(QDeadlineTimer(kReadSliceMs)))
+        m_readTimer->stop();
 }
 
 void PTxShList::listingComplete()
@@ -588,7 +611,7 @@ void PTxShList::updateWatcher()
     const QStringList watched = m_watcher->directories() + m_watcher->files();
     if (!watched.isEmpty())
         m_watcher->removePaths(watched);
-    if (m_autoRefresh && !m_folder->PathName().isEmpty())
+    if (m_autoRefresh && !m_watchFolderPending && !m_folder->PathName().isEmpty())
         m_watcher->addPath(m_folder->PathName());
 }
 
@@ -677,7 +700,7 @@ void PTxShList::Refresh()
     m_readTimer->stop();
     m_watchTimer->stop();
     m_keptWhileReading = {};
-    updateWatcher();
+    watchFolderSoon(read.get());
     emit OnListingStarted();
     if (!self || gen != m_generation)
         return;
@@ -731,9 +754,7 @@ void PTxShList::refreshDiff()
     for (ShellEntry& e : diff.added) {
         if (!e.isDir)
             watchFile(e.path);
-        e.id = m_model->nextId();
-        const quint64 id = e.id;
-        m_model->addEntry(std::move(e));
+        const quint64 id = m_model->addEntry(std::move(e));
         emit OnItemAdded(PTxShListItem(this, id));
         if (!self || gen != m_generation)
             return;
@@ -941,10 +962,11 @@ void PTxShList::SetSelectionMarks(const std::vector<bool>& marks)
     }
     QItemSelectionModel* model = m_details->selectionModel();
     // The selection model compares the old ranges with the new ones, each
-    // with each: many on both sides go in two changes, all off then the new.
-    constexpr qsizetype kMostComparisons = 1 << 16;
+    // with each and again with every piece the comparison splits off: more
+    // than a few on both sides go in two changes, all off then the new.
+    constexpr qsizetype kFewRanges = 64;
     const qsizetype before = model->selection().size();
-    if (before > 0 && !selection.isEmpty() && before * selection.size() > kMostComparisons) {
+    if (before > 0 && !selection.isEmpty() && before + selection.size() > kFewRanges) {
         model->clearSelection();
         model->select(selection, QItemSelectionModel::Select);
         return;

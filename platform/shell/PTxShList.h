@@ -254,6 +254,9 @@ private:
     static constexpr qsizetype kFirstEntries = 4096;
     // The rest of a large folder comes in by slices of the read timer.
     void startReading(std::unique_ptr<PTxShFolderRead> read);
+    // The watch of the listed folder; for a large one it starts with the
+    // read's first slice.
+    void watchFolderSoon(const PTxShFolderRead* read);
     void readMore();
     void listingComplete();
     // Selection and current item by path, as a re-read keeps them.
@@ -316,6 +319,7 @@ private:
     KeptSelection m_keptWhileReading; // a re-read's selection, set again at its end
     QString m_revealPath; // made current once listed
     bool m_grownFitPending = false;
+    bool m_watchFolderPending = false;
     static constexpr int kWatchedFiles = 64; // files watched beside the folder
     QObject* m_linkedTree = nullptr;
     PTxShListItem m_dropItem;

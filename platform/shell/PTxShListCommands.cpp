@@ -268,10 +268,7 @@ PTxShListItem PTxShList::CreateNewFolder(bool rename)
                 .arg(DisplayFileName(folder), QString::fromLocal8Bit(std::strerror(errno))));
         return PTxShListItem();
     }
-    ShellEntry e = PTxShListModel::statEntry(path);
-    e.id = m_model->nextId();
-    const quint64 id = e.id;
-    m_model->addEntry(std::move(e));
+    const quint64 id = m_model->addEntry(PTxShListModel::statEntry(path));
     const PTxShListItem item(this, id);
     QPointer<PTxShList> self(this);
     emit OnItemAdded(item);

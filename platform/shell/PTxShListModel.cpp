@@ -23,6 +23,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -101,12 +102,25 @@ bool PTxShListModel::readFolder(const QString& path, bool desktop, Listing* out,
 
 ShellEntry* PTxShListModel::store(ShellEntry&& entry)
 {
+    // Ids grow with the store: entryById finds an entry by its id's place.
     ShellEntry* e = &m_entries.emplace_back(std::move(entry));
     e->id = nextId();
-    m_byId.insert(e->id, e);
-    if (m_byPathValid && !e->path.isEmpty())
-        m_byPath.insert(e->path, e);
+    if (m_pathsIndexed + 1 == m_entries.size())
+        indexPaths(QDeadlineTimer::Forever);
     return e;
+}
+
+bool PTxShListModel::indexPaths(const QDeadlineTimer& deadline) const
+{
+    constexpr size_t kIndexedPerClockLook = 1024;
+    for (size_t n = 1; m_pathsIndexed < m_entries.size(); ++n) {
+        const ShellEntry& e = m_entries[m_pathsIndexed++];
+        if (!e.dead && !e.path.isEmpty())
+            m_byPath.insert(e.path, const_cast<ShellEntry*>(&e));
+        if (n % kIndexedPerClockLook == 0 && deadline.hasExpired())
+            return m_pathsIndexed < m_entries.size();
+    }
+    return false;
 }
 
 void PTxShListModel::commit(Listing&& listing)
@@ -117,14 +131,11 @@ void PTxShListModel::commit(Listing&& listing)
     m_folder = listing.folder;
     m_desktop = listing.desktop;
     dropEntries(std::move(m_entries));
-    m_entries.clear();
-    m_byId.clear();
+    m_entries = std::move(listing.entries);
+    for (ShellEntry& e : m_entries)
+        e.id = nextId();
     m_byPath.clear();
-    m_byPathValid = false;
-    m_byId.reserve(qsizetype(listing.entries.size()));
-    for (ShellEntry& e : listing.entries)
-        store(std::move(e));
-    dropEntries(std::move(listing.entries));
+    m_pathsIndexed = 0;
     m_thumbs.clear();
     m_shownTexts.clear();
     rebuildRows();
@@ -223,9 +234,8 @@ void PTxShListModel::clear()
     dropEntries(std::move(m_entries));
     m_entries.clear();
     m_rows.clear();
-    m_byId.clear();
     m_byPath.clear();
-    m_byPathValid = false;
+    m_pathsIndexed = 0;
     m_shownTexts.clear();
     endResetModel();
 }
@@ -362,10 +372,14 @@ bool PTxShListModel::lessThan(const ShellEntry& a, const ShellEntry& b, ListSort
         c = a.freeBytes < b.freeBytes ? -1 : a.freeBytes > b.freeBytes;
         break;
     }
+    // Code unit by code unit, as QString::compare does, here in line.
+    const auto units = [](const QString& s) {
+        return std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
+    };
     if (c == 0)
-        c = a.folded.compare(b.folded);
+        c = units(a.folded).compare(units(b.folded));
     if (c == 0)
-        c = a.name.compare(b.name);
+        c = units(a.name).compare(units(b.name));
     return m_ascending ? c < 0 : c > 0;
 }
 
@@ -454,17 +468,11 @@ void PTxShListModel::setThumbnails(bool on)
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 0));
 }
 
-void PTxShListModel::addEntry(ShellEntry entry)
+quint64 PTxShListModel::addEntry(ShellEntry entry)
 {
-    if (entry.id == 0)
-        entry.id = nextId();
-    m_entries.push_back(std::move(entry));
-    ShellEntry* e = &m_entries.back();
-    m_byId.insert(e->id, e);
-    if (m_byPathValid && !e->path.isEmpty())
-        m_byPath.insert(e->path, e);
+    ShellEntry* e = store(std::move(entry));
     if (!passes(*e))
-        return;
+        return e->id;
     if (sortReadsStat())
         ensureStat(*e);
     const ListSortKey key = sortKey();
@@ -476,6 +484,7 @@ void PTxShListModel::addEntry(ShellEntry entry)
     beginInsertRows(QModelIndex(), row, row);
     m_rows.insert(size_t(row), e);
     endInsertRows();
+    return e->id;
 }
 
 bool PTxShListModel::removeEntries(const QList<quint64>& ids)
@@ -525,19 +534,14 @@ bool PTxShListModel::removeEntries(const QList<quint64>& ids)
     // Many paths are quicker read again on the next look-up than taken out one by one.
     if (ids.size() > kMostPathRemovals) {
         m_byPath.clear();
-        m_byPathValid = false;
+        m_pathsIndexed = 0;
     }
     for (quint64 id : ids) {
-        const auto it = m_byId.constFind(id);
-        if (it == m_byId.cend())
+        ShellEntry* e = entryById(id);
+        if (!e)
             continue;
-        ShellEntry* e = it.value();
-        m_byId.erase(it);
-        if (m_byPathValid) {
-            const auto at = m_byPath.constFind(e->path);
-            if (at != m_byPath.cend() && at.value() == e)
-                m_byPath.erase(at);
-        }
+        if (const auto at = m_byPath.constFind(e->path); at != m_byPath.cend() && at.value() == e)
+            m_byPath.erase(at);
         m_thumbs.remove(id);
         // Kept in place (others point into the deque), dropped at the next listing.
         e->dead = true;
@@ -547,7 +551,7 @@ bool PTxShListModel::removeEntries(const QList<quint64>& ids)
 
 void PTxShListModel::updateEntry(const ShellEntry& entry)
 {
-    ShellEntry* e = m_byId.value(entry.id);
+    ShellEntry* e = entryById(entry.id);
     if (!e)
         return;
     // Found while it still stands in its sorted place.
@@ -599,18 +603,31 @@ ShellEntry* PTxShListModel::entryAt(int row)
 
 const ShellEntry* PTxShListModel::entryById(quint64 id) const
 {
-    return m_byId.value(id);
+    // The store holds its entries in the order of their ids, most often
+    // without a gap: the id tells the place.
+    if (m_entries.empty() || id < m_entries.front().id)
+        return nullptr;
+    const ShellEntry* e = nullptr;
+    if (const quint64 at = id - m_entries.front().id;
+        at < m_entries.size() && m_entries[at].id == id) {
+        e = &m_entries[at];
+    } else {
+        const auto found = std::lower_bound(m_entries.begin(), m_entries.end(), id,
+            [](const ShellEntry& x, quint64 wanted) { return x.id < wanted; });
+        e = found != m_entries.end() && found->id == id ? &*found : nullptr;
+    }
+    return e && !e->dead ? e : nullptr;
 }
 
 ShellEntry* PTxShListModel::entryById(quint64 id)
 {
-    return m_byId.value(id);
+    return const_cast<ShellEntry*>(std::as_const(*this).entryById(id));
 }
 
 int PTxShListModel::rowOf(quint64 id) const
 {
-    const ShellEntry* e = m_byId.value(id);
-    if (!e || e->dead || !passes(*e))
+    const ShellEntry* e = entryById(id);
+    if (!e || !passes(*e))
         return -1;
     // The rows are in sorted order: its place is found by a few comparisons.
     // Entries that compare equal stand together; a row out of its place
@@ -628,15 +645,7 @@ int PTxShListModel::rowOf(quint64 id) const
 
 int PTxShListModel::rowOfPath(const QString& path) const
 {
-    if (!m_byPathValid) {
-        m_byPath.clear();
-        m_byPath.reserve(qsizetype(m_entries.size()));
-        for (const ShellEntry& e : m_entries) {
-            if (!e.dead && !e.path.isEmpty())
-                m_byPath.insert(e.path, const_cast<ShellEntry*>(&e));
-        }
-        m_byPathValid = true;
-    }
+    indexPaths(QDeadlineTimer::Forever);
     const ShellEntry* e = m_byPath.value(QDir::cleanPath(path));
     return e ? rowOf(e->id) : -1;
 }
@@ -957,8 +966,9 @@ bool PTxShListModel::renameEntry(quint64 id, const QString& rawName, QString* er
                   .arg(DisplayFileName(e->name), QString::fromLocal8Bit(std::strerror(err)));
         return false;
     }
-    if (m_byPathValid) {
-        m_byPath.remove(e->path);
+    // An entry not indexed yet is indexed by its new path when its turn comes.
+    if (const auto at = m_byPath.constFind(e->path); at != m_byPath.cend() && at.value() == e) {
+        m_byPath.erase(at);
         m_byPath.insert(dest, e);
     }
     // Found while it still stands in its sorted place.

@@ -37,13 +37,15 @@ struct ShellEntryStat {
 };
 
 struct ShellEntry : ShellEntryStat {
+    // What sorting reads first stands beside isDir: a sort of a million
+    // entries reads fewer lines of memory per comparison.
+    int virtualCsidl = -1; // a virtual item opens this special folder
+    QString folded; // the name folded for sorting
     quint64 id = 0;
     QString name;
     QString path; // empty for virtual items
     bool hidden = false;
     bool isVolume = false;
-    int virtualCsidl = -1; // a virtual item opens this special folder
-    QString folded; // the name folded for sorting
     qint64 totalBytes = -1; // volumes
     qint64 freeBytes = -1;
     QString volumeType;
@@ -133,7 +135,8 @@ public:
         std::vector<ShellEntry> changed; // same path, new stat; ids kept
     };
     Diff diffFolder(QString* error) const;
-    void addEntry(ShellEntry entry); // sorted and filtered in
+    // Sorted and filtered in, under a new id, which it returns.
+    quint64 addEntry(ShellEntry entry);
     // Entries gone from the folder; true when the rows went in a reset (the
     // views' selection and current item are then to be set again).
     bool removeEntries(const QList<quint64>& ids);
@@ -164,6 +167,8 @@ public:
     ShellEntry* entryById(quint64 id);
     int rowOf(quint64 id) const; // -1 when not shown
     int rowOfPath(const QString& path) const;
+    // Indexes the entries by path until the deadline; false once all are.
+    bool indexPaths(const QDeadlineTimer& deadline) const;
     // The columns shown now, in their order: the mode's table, its optional
     // columns only while they are on.
     std::span<const ListColumnSpec> columns() const;
@@ -183,7 +188,6 @@ public:
 
     // Rename done by the in-place editor: false with an error text.
     bool renameEntry(quint64 id, const QString& newName, QString* error);
-    quint64 nextId() { return ++m_lastId; }
     static ShellEntry statEntry(const QString& path);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -240,6 +244,7 @@ private:
     void keepSorted(int row);
     bool passes(const ShellEntry& e) const;
     QIcon iconFor(const ShellEntry& e) const;
+    quint64 nextId() { return ++m_lastId; }
     // Entries of the listing in its store, with their ids and look-ups.
     ShellEntry* store(ShellEntry&& entry);
     void noteShown(int column, const QString& text) const;
@@ -262,9 +267,10 @@ private:
     bool m_desktop = false;
     std::deque<ShellEntry> m_entries; // stable addresses; removed ones are marked dead
     Rows m_rows;
-    QHash<quint64, ShellEntry*> m_byId;
-    mutable QHash<QString, ShellEntry*> m_byPath; // built on first use, then kept
-    mutable bool m_byPathValid = false;
+    // The store's first m_pathsIndexed entries by path: built between the
+    // slices of a read once all rows are in, or at the first look-up.
+    mutable QHash<QString, ShellEntry*> m_byPath;
+    mutable size_t m_pathsIndexed = 0;
     QStringList m_patterns;
     bool m_showHidden = true;
     bool m_hideFolders = false;

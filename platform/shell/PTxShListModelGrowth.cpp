@@ -26,17 +26,6 @@ void PTxShListModel::continueListing(std::unique_ptr<PTxShFolderRead> read)
         return;
     m_growth = std::make_unique<Growth>();
     m_growth->read = std::move(read);
-    // The paths are looked up while the folder comes in (a kept selection,
-    // the item to show): the index grows with the entries, never built at once.
-    if (!m_byPathValid) {
-        m_byPath.clear();
-        m_byPath.reserve(qsizetype(m_entries.size()));
-        for (ShellEntry& e : m_entries) {
-            if (!e.dead && !e.path.isEmpty())
-                m_byPath.insert(e.path, &e);
-        }
-        m_byPathValid = true;
-    }
 }
 
 void PTxShListModel::endGrowth()
@@ -118,13 +107,19 @@ bool PTxShListModel::growStep(Growth& g, const QDeadlineTimer& deadline)
         return true;
     }
     if (!readAll) {
-        g.read->read(&g.batch, qsizetype(kRunSize - g.unsorted.size()), deadline);
-        for (ShellEntry& read : g.batch) {
-            ShellEntry* e = store(std::move(read));
+        // Straight into the store, its ids in order.
+        size_t at = m_entries.size();
+        const bool indexed = m_pathsIndexed == at;
+        g.read->read(&m_entries, qsizetype(kRunSize - g.unsorted.size()), deadline);
+        for (; at < m_entries.size(); ++at) {
+            ShellEntry* e = &m_entries[at];
+            e->id = nextId();
             if (passes(*e))
                 g.unsorted.push_back(e);
         }
-        g.batch.clear();
+        // An index some look-up made meanwhile stays whole.
+        if (indexed)
+            indexPaths(QDeadlineTimer::Forever);
         return true;
     }
     return runs > 0 || !g.unsorted.empty();

@@ -12,7 +12,6 @@
 
 struct PTxShListModel::Growth {
     std::unique_ptr<PTxShFolderRead> read;
-    std::deque<ShellEntry> batch; // the entries of one read, on their way to the store
     std::vector<ShellEntry*> unsorted; // read, in no run yet
     // Sorted runs, each less than half the one before once merged in.
     std::vector<std::vector<ShellEntry*>> runs;
