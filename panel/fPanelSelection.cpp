@@ -92,6 +92,7 @@ void fPanel::ResizeSCPColumns()
         return;
     if (const PanelHostState state = m->State(); state.panelState == 0 && state.arrangeMode == 2)
         columns.setWidth(type, kNarrowType);
-    else if (columns.Width(type) < kNarrowBelow)
-        columns.setWidth(type, kWideType);
+    else if (const float width = columns.Width(type);
+             width < kNarrowBelow || width < columns.NarrowestWidth() + kNarrowBelow - kNarrowType)
+        columns.setWidth(type, kWideType); // narrowed, or at the least the list shows
 }

@@ -125,12 +125,20 @@ bool PTxShColumns::setWidth(int column, float twips)
     if (column < 0 || column >= Count() || m_list->ViewStyle() != PTxShList::Details || twips < 0)
         return false;
     const double dpi = m_list->logicalDpiX() > 0 ? m_list->logicalDpiX() : 96.0;
-    m_list->m_details->header()->resizeSection(
-        column, int(std::lround(TwipsToPixelsExact(twips, dpi))));
+    const int asked = int(std::lround(TwipsToPixelsExact(twips, dpi)));
+    m_list->m_details->header()->resizeSection(column, std::max(asked, m_list->narrowestWidth()));
     // Set on purpose: not fitted to its content later.
     m_list->m_columnsToFit.remove(Caption(column));
     m_list->m_columnsSet.insert(Caption(column));
+    m_list->m_widthsAsked.insert(Caption(column), asked);
+    m_list->makeRoomForColumns();
     return true;
+}
+
+float PTxShColumns::NarrowestWidth() const
+{
+    const double dpi = m_list->logicalDpiX() > 0 ? m_list->logicalDpiX() : 96.0;
+    return float(PixelsToTwipsExact(m_list->narrowestWidth(), dpi));
 }
 
 // ---------------------------------------------------------------- the list
@@ -291,8 +299,10 @@ void PTxShList::buildViews()
                 return;
             m_widthsByCaption.insert(m_columnCaptions.at(column), width);
             // Dragged by the user: that width stays, as one set through Columns().
-            if (m_headerPressed)
+            if (m_headerPressed) {
                 m_columnsSet.insert(m_columnCaptions.at(column));
+                m_widthsAsked.remove(m_columnCaptions.at(column));
+            }
         });
     m_details->header()->viewport()->installEventFilter(this);
     m_stack->addWidget(m_details);
@@ -330,14 +340,28 @@ void PTxShList::fitColumns(bool grownOnly)
         makeRoomForColumns();
 }
 
+int PTxShList::cellMargin() const
+{
+    return 2
+        * (m_details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_details) + 1);
+}
+
+int PTxShList::narrowestWidth() const
+{
+    // Half a dozen characters and the ellipsis: "Text d…", "JPEG i…".
+    constexpr int kStartCharacters = 6;
+    const QFontMetricsF fm(m_details->font());
+    return int(std::ceil(
+               kStartCharacters * fm.averageCharWidth() + fm.horizontalAdvance(QChar(0x2026))))
+        + cellMargin();
+}
+
 int PTxShList::fittedWidth(int column) const
 {
     // A folder of up to this many rows is measured cell by cell.
     constexpr int kMeasureEveryRow = 256;
     const QFontMetricsF fm(m_details->font());
-    // What the style puts around a cell's text.
-    const int margin = 2
-        * (m_details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_details) + 1);
+    const int margin = cellMargin();
     qreal widest = 0;
     const auto measure = [&](const QString& text) {
         if (!text.isEmpty())
@@ -416,9 +440,14 @@ void PTxShList::changeEvent(QEvent* event)
         return;
     // Another font: every column the program sized fits the new one; a
     // width someone set stays, as the next setWidth decides.
+    // A width set below the start of the content keeps to it in this font.
+    QHeaderView* header = m_details->header();
     for (int c = 1; c < m_columnCaptions.size(); ++c) {
         if (!m_columnsSet.contains(m_columnCaptions.at(c)))
             m_columnsToFit.insert(m_columnCaptions.at(c));
+        else if (const auto asked = m_widthsAsked.constFind(m_columnCaptions.at(c));
+                 asked != m_widthsAsked.cend() && c < header->count())
+            header->resizeSection(c, std::max(*asked, narrowestWidth()));
     }
     m_nameOwnWidth = 0;
     m_details->header()->resizeSection(0, nameColumnWidth());

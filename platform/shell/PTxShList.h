@@ -62,7 +62,10 @@ public:
     // columns only the name is).
     int IndexOf(ListColumn id) const;
     float Width(int column) const; // 0 when out of range
+    // A width set here below NarrowestWidth() is shown at that: a column
+    // keeps room for the start of what it holds, a few characters and "…".
     bool setWidth(int column, float twips);
+    float NarrowestWidth() const;
 
 private:
     PTxShList* m_list;
@@ -245,6 +248,8 @@ private:
     // widens where its content grew and none narrows.
     void fitColumns(bool grownOnly = false);
     int fittedWidth(int column) const;
+    int cellMargin() const; // what the style puts around a cell's text
+    int narrowestWidth() const; // in pixels, as PTxShColumns::NarrowestWidth
     // Content can have grown (rows came, a cell showed a new text): a fit
     // follows once the events at hand are done.
     void scheduleGrownFit();
@@ -339,6 +344,7 @@ private:
     QHash<QString, int> m_widthsByCaption; // each column's last width, in pixels
     QSet<QString> m_columnsToFit; // captions to fit their content
     QSet<QString> m_columnsSet; // captions given a width through Columns() or by the user
+    QHash<QString, int> m_widthsAsked; // pixels asked through Columns(), before the floor
     bool m_headerPressed = false; // a mouse button is down on the header
     int m_nameOwnWidth = 0; // the name's width before it gave up room (0: it gave none)
     friend class PTxShColumns;

@@ -71,6 +71,8 @@ private slots:
     void columnsFitAndKeepTheirWidths();
     void columnsFitInEveryFolder_data();
     void columnsFitInEveryFolder();
+    void narrowPanelShowsTheStartOfEveryColumn_data();
+    void narrowPanelShowsTheStartOfEveryColumn();
     void nameTakesBackItsRoom();
     void draggedColumnKeepsItsWidth();
     void listViewShowsWholeNames();
@@ -719,8 +721,12 @@ void tst_ShList::columnsAndCells()
     PTxShColumns& columns = list.Columns();
     QCOMPARE(captions(list), (QStringList { "Name", "Size", "Type", "Modified" }));
     const int type = columns.IndexOf(ListColumn::Type);
+    QVERIFY(columns.setWidth(type, 1200));
+    QVERIFY(qAbs(columns.Width(type) - 1200) < 16); // one pixel is 15 twips at 96 dpi
+    // Narrower than the start of its cells, it is shown at that.
     QVERIFY(columns.setWidth(type, 300));
-    QVERIFY(qAbs(columns.Width(type) - 300) < 16); // one pixel is 15 twips at 96 dpi
+    QVERIFY(columns.NarrowestWidth() > 300);
+    QVERIFY(qAbs(columns.Width(type) - columns.NarrowestWidth()) < 16);
     QVERIFY(!columns.setWidth(columns.Count(), 300));
     list.setShowAttribCol(true);
     QCOMPARE(captions(list).last(), QStringLiteral("Attributes"));
@@ -808,13 +814,15 @@ void tst_ShList::columnsFitAndKeepTheirWidths()
     QCOMPARE(header->sectionSize(section(ListColumn::Type)), typeWidth);
 
     // A larger font widens the columns the list sized; the Type width that
-    // was set stays.
+    // was set stays, at the start of its cells in the new font.
     QFont big = list.font();
     big.setPointSizeF(14);
     list.setFont(big);
     QVERIFY(fitsCells(ListColumn::Size));
     QVERIFY(fitsCells(ListColumn::Modified));
-    QCOMPARE(header->sectionSize(section(ListColumn::Type)), typeWidth);
+    QVERIFY(header->sectionSize(section(ListColumn::Type)) > typeWidth);
+    QVERIFY(qAbs(list.Columns().Width(section(ListColumn::Type)) - list.Columns().NarrowestWidth())
+        < 16);
 }
 
 void tst_ShList::columnsFitInEveryFolder_data()
@@ -890,6 +898,61 @@ void tst_ShList::columnsFitInEveryFolder()
     QVERIFY2(header->sectionPosition(last) + header->sectionSize(last) <= view->viewport()->width(),
         qPrintable(QString::number(header->sectionPosition(last) + header->sectionSize(last))));
     QVERIFY(header->sectionSize(list.Columns().IndexOf(ListColumn::Name))
+        >= 12 * view->fontMetrics().averageCharWidth());
+}
+
+void tst_ShList::narrowPanelShowsTheStartOfEveryColumn_data()
+{
+    QTest::addColumn<int>("pointSize"); // 0: the list's own font
+    QTest::addColumn<int>("width");
+    // A panel of the first window, side by side with the other.
+    QTest::newRow("first window") << 0 << 420;
+    QTest::newRow("8 points") << 8 << 420;
+    QTest::newRow("14 points") << 14 << 560;
+}
+
+// The Type column narrowed as the panels side by side narrow it, and folder
+// sizes written into the Size column afterwards: every column shows at least
+// the start of each cell, Size and Modified their cells whole, all in view.
+void tst_ShList::narrowPanelShowsTheStartOfEveryColumn()
+{
+    QFETCH(int, pointSize);
+    QFETCH(int, width);
+    PTxShList list;
+    list.resize(width, 300);
+    if (pointSize > 0) {
+        QFont font = list.font();
+        font.setPointSize(pointSize);
+        list.setFont(font);
+    }
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    PTxShColumns& columns = list.Columns();
+    QVERIFY(columns.setWidth(columns.IndexOf(ListColumn::Type), 300));
+    const int size = columns.IndexOf(ListColumn::Size);
+    for (const char* name : { "sub", "Another" }) {
+        const int row = list.ItemByPath(m_dir + QLatin1Char('/') + QLatin1String(name)).Position();
+        QVERIFY(list.SetItemText(row, size, QStringLiteral("5,873,421KB")));
+    }
+    QAbstractItemView* view = list.findChild<QTreeView*>();
+    QHeaderView* header = list.findChild<QTreeView*>()->header();
+    QTRY_VERIFY(header->sectionSize(size) >= view->sizeHintForColumn(size));
+    const int modified = columns.IndexOf(ListColumn::Modified);
+    QVERIFY(header->sectionSize(modified) >= view->sizeHintForColumn(modified));
+    const QFontMetrics fm(view->font());
+    const int margin
+        = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const int type = columns.IndexOf(ListColumn::Type);
+    for (int i = 0; i < list.Items().Count(); ++i) {
+        const QString text = cellText(list, i, ListColumn::Type);
+        const QString shown
+            = fm.elidedText(text, Qt::ElideRight, header->sectionSize(type) - margin);
+        QVERIFY2(shown.size() >= std::min<qsizetype>(text.size(), 5), qPrintable(shown));
+    }
+    const int last = header->count() - 1;
+    QVERIFY(header->sectionPosition(last) + header->sectionSize(last) <= view->viewport()->width());
+    QVERIFY(header->sectionSize(columns.IndexOf(ListColumn::Name))
         >= 12 * view->fontMetrics().averageCharWidth());
 }
 
