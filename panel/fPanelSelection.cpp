@@ -1,6 +1,7 @@
 // Selection commands and the "Type" column width of the local list.
 #include <QAction>
 #include <QSet>
+#include <vector>
 
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
@@ -16,14 +17,6 @@ constexpr float kNarrowType = 300;
 constexpr float kNarrowBelow = 310;
 constexpr float kWideType = 2500;
 
-std::unique_ptr<PTxShItemSearch> startWalk(PTxShList* list, bool selectedOnly)
-{
-    auto search = list->StartSearch();
-    search->setSelectedOnly(selectedOnly);
-    search->setKind(PTxShItemSearch::kKindAll);
-    return search;
-}
-
 } // namespace
 
 QString fPanel::GetListItemText(int position, int column) const
@@ -31,56 +24,61 @@ QString fPanel::GetListItemText(int position, int column) const
     return PTxShList1->GetItemText(position, column);
 }
 
+// Each command reads the selection once and sets it once, by runs of
+// neighbouring items: one item at a time, thousands of them cost time that
+// grows with their square.
 void fPanel::SelectAll()
 {
-    auto walk = startWalk(PTxShList1, false);
-    for (PTxShListItem it = walk->Next(); it; it = walk->Next())
-        it.setSelected(true);
+    PTxShList1->SetSelectionMarks(std::vector<bool>(size_t(PTxShList1->Items().Count()), true));
 }
 
 void fPanel::InvertSelection()
 {
-    auto walk = startWalk(PTxShList1, false);
-    for (PTxShListItem it = walk->Next(); it; it = walk->Next())
-        it.setSelected(!it.Selected());
+    std::vector<bool> marks = PTxShList1->SelectionMarks();
+    marks.flip();
+    PTxShList1->SetSelectionMarks(marks);
 }
 
 // Types are collected in a set: a type list as text could not hold a type
 // with ";" in it.
 void fPanel::SelectAllType()
 {
+    std::vector<bool> marks = PTxShList1->SelectionMarks();
     QSet<QString> types;
-    auto selected = startWalk(PTxShList1, true);
-    for (PTxShListItem it = selected->Next(); it; it = selected->Next()) {
-        const QString t = GetListItemText(it.Position(), kTypeColumn);
+    for (size_t i = 0; i < marks.size(); ++i) {
+        if (!marks[i])
+            continue;
+        const QString t = GetListItemText(int(i), kTypeColumn);
         if (!t.isEmpty())
             types.insert(t);
     }
-    auto all = startWalk(PTxShList1, false);
-    for (PTxShListItem it = all->Next(); it; it = all->Next()) {
-        const QString t = GetListItemText(it.Position(), kTypeColumn);
-        if (!t.isEmpty() && types.contains(t))
-            it.setSelected(true);
+    if (types.isEmpty())
+        return;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        if (!marks[i] && types.contains(GetListItemText(int(i), kTypeColumn)))
+            marks[i] = true;
     }
+    PTxShList1->SetSelectionMarks(marks);
 }
 
 void fPanel::UnSelectAllType()
 {
+    std::vector<bool> marks = PTxShList1->SelectionMarks();
     QSet<QString> types;
-    auto all = startWalk(PTxShList1, false);
-    for (PTxShListItem it = all->Next(); it; it = all->Next()) {
-        if (it.Selected())
+    for (size_t i = 0; i < marks.size(); ++i) {
+        if (marks[i])
             continue;
-        const QString t = GetListItemText(it.Position(), kTypeColumn);
+        const QString t = GetListItemText(int(i), kTypeColumn);
         if (!t.isEmpty())
             types.insert(t);
     }
-    auto selected = startWalk(PTxShList1, true);
-    for (PTxShListItem it = selected->Next(); it; it = selected->Next()) {
-        const QString t = GetListItemText(it.Position(), kTypeColumn);
-        if (!t.isEmpty() && types.contains(t))
-            it.setSelected(false);
+    if (types.isEmpty())
+        return;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        if (marks[i] && types.contains(GetListItemText(int(i), kTypeColumn)))
+            marks[i] = false;
     }
+    PTxShList1->SetSelectionMarks(marks);
 }
 
 void fPanel::ResizeSCPColumns()
@@ -94,6 +92,7 @@ void fPanel::ResizeSCPColumns()
         return;
     if (const PanelHostState state = m->State(); state.panelState == 0 && state.arrangeMode == 2)
         columns.setWidth(type, kNarrowType);
-    else if (columns.Width(type) < kNarrowBelow)
-        columns.setWidth(type, kWideType);
+    else if (const float width = columns.Width(type);
+             width < kNarrowBelow || width < columns.NarrowestWidth() + kNarrowBelow - kNarrowType)
+        columns.setWidth(type, kWideType); // narrowed, or at the least the list shows
 }

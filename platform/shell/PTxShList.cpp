@@ -1,58 +1,37 @@
+// The file list control: its views and columns, the folder it shows and how
+// it follows it on disk, its items and selection, sorting and settings. What
+// the user does to files through it is in PTxShListCommands.cpp, its keys,
+// mouse and drag and drop in PTxShListEvents.cpp.
 #include "platform/shell/PTxShList.h"
 
 #include "platform/files/NativeName.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/shell/OperationProgress.h"
-#include "platform/shell/PTxShFindDialog.h"
+#include "platform/shell/PTxShFolderRead.h"
 #include "platform/shell/PTxShListModel.h"
-#include "platform/shell/PTxShPropertiesDialog.h"
 #include "platform/shell/ShellFormat.h"
-#include "platform/shell/ShellVerbs.h"
 #include "platform/shell/Twips.h"
 
 #include <QApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QDrag>
-#include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QMenu>
-#include <QMetaMethod>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <optional>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
+#include <cmath>
 
 namespace {
-
-// The URL carries the name's own bytes, so the program opens this very file.
-bool openWithDesktop(const QString& path)
-{
-    return QDesktopServices::openUrl(QUrl::fromEncoded(FileUrlOf(path)));
-}
-
-PTxShList::FileOpener& fileOpener()
-{
-    static PTxShList::FileOpener opener = openWithDesktop;
-    return opener;
-}
 
 // Grid lines for the details view.
 class GridDelegate : public QStyledItemDelegate {
@@ -83,9 +62,18 @@ public:
     }
 };
 
-// More changed items than this in one selection change raise one event for the
-// current item only: handlers walk the whole list per event.
-constexpr int kSelectionEventLimit = 64;
+// The first entries of a folder: a folder of no more is shown in one call.
+PTxShListModel::Listing firstEntries(PTxShFolderRead& read, qsizetype most)
+{
+    // A slow disk shows what it gave by then.
+    constexpr int kFirstReadMs = 50;
+    PTxShListModel::Listing listing;
+    listing.mode = PTxShListModel::FolderMode;
+    listing.folder = read.folder();
+    listing.desktop = read.desktop();
+    read.read(&listing.entries, most, QDeadlineTimer(kFirstReadMs));
+    return listing;
+}
 
 } // namespace
 
@@ -137,12 +125,20 @@ bool PTxShColumns::setWidth(int column, float twips)
     if (column < 0 || column >= Count() || m_list->ViewStyle() != PTxShList::Details || twips < 0)
         return false;
     const double dpi = m_list->logicalDpiX() > 0 ? m_list->logicalDpiX() : 96.0;
-    m_list->m_details->header()->resizeSection(
-        column, int(std::lround(TwipsToPixelsExact(twips, dpi))));
+    const int asked = int(std::lround(TwipsToPixelsExact(twips, dpi)));
+    m_list->m_details->header()->resizeSection(column, std::max(asked, m_list->narrowestWidth()));
     // Set on purpose: not fitted to its content later.
     m_list->m_columnsToFit.remove(Caption(column));
     m_list->m_columnsSet.insert(Caption(column));
+    m_list->m_widthsAsked.insert(Caption(column), asked);
+    m_list->makeRoomForColumns();
     return true;
+}
+
+float PTxShColumns::NarrowestWidth() const
+{
+    const double dpi = m_list->logicalDpiX() > 0 ? m_list->logicalDpiX() : 96.0;
+    return float(PixelsToTwipsExact(m_list->narrowestWidth(), dpi));
 }
 
 // ---------------------------------------------------------------- the list
@@ -171,6 +167,9 @@ PTxShList::PTxShList(QWidget* parent)
             m_fileWatchTimer->start();
     });
     connect(m_fileWatchTimer, &QTimer::timeout, this, &PTxShList::refreshDiff);
+    m_readTimer = new QTimer(this);
+    m_readTimer->setInterval(0);
+    connect(m_readTimer, &QTimer::timeout, this, &PTxShList::readMore);
     connect(m_model.get(), &PTxShListModel::entryRenamed, this,
         [this](quint64 id, const QString& oldPath) {
             emit OnItemRenamed(PTxShListItem(this, id), oldPath);
@@ -190,6 +189,11 @@ PTxShList::PTxShList(QWidget* parent)
     connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, countRows);
     connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, countRows);
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, countRows);
+    connect(m_model.get(), &QAbstractItemModel::layoutChanged, this, countRows);
+    // Rows that came in, and cells that showed a new text, may need more room.
+    connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, &PTxShList::scheduleGrownFit);
+    connect(m_model.get(), &QAbstractItemModel::layoutChanged, this, &PTxShList::scheduleGrownFit);
+    connect(m_model.get(), &PTxShListModel::shownTextsGrew, this, &PTxShList::scheduleGrownFit);
 }
 
 PTxShList::~PTxShList()
@@ -252,6 +256,12 @@ void PTxShList::buildViews()
     }
     // One selection for both views.
     m_icons->setSelectionModel(m_details->selectionModel());
+    // The header asks at each paint whether a whole column is selected, a
+    // question the selection answers by asking every row: the header keeps
+    // a selection of its own that never holds anything (its sections are
+    // not highlighted), so a paint costs the same whatever is selected.
+    m_details->header()->setSelectionModel(
+        new QItemSelectionModel(m_model.get(), m_details->header()));
     connect(m_details->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &PTxShList::onSelectionModelChanged);
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
@@ -289,8 +299,10 @@ void PTxShList::buildViews()
                 return;
             m_widthsByCaption.insert(m_columnCaptions.at(column), width);
             // Dragged by the user: that width stays, as one set through Columns().
-            if (m_headerPressed)
+            if (m_headerPressed) {
                 m_columnsSet.insert(m_columnCaptions.at(column));
+                m_widthsAsked.remove(m_columnCaptions.at(column));
+            }
         });
     m_details->header()->viewport()->installEventFilter(this);
     m_stack->addWidget(m_details);
@@ -305,17 +317,95 @@ int PTxShList::nameColumnWidth() const
     return qMax(260, 30 * m_details->fontMetrics().averageCharWidth());
 }
 
-void PTxShList::fitColumns()
+void PTxShList::fitColumns(bool grownOnly)
 {
-    if (m_columnsToFit.isEmpty())
+    if (!grownOnly && m_columnsToFit.isEmpty())
         return;
     // Each to its cells and its caption (its caption alone in an empty folder).
-    for (int c = 1; c < m_details->header()->count() && c < m_columnCaptions.size(); ++c) {
-        if (m_columnsToFit.contains(m_columnCaptions.at(c)))
-            m_details->resizeColumnToContents(c);
+    QHeaderView* header = m_details->header();
+    bool widened = false;
+    for (int c = 1; c < header->count() && c < m_columnCaptions.size(); ++c) {
+        const QString& caption = m_columnCaptions.at(c);
+        if (grownOnly ? m_columnsSet.contains(caption) : !m_columnsToFit.contains(caption))
+            continue;
+        const int width = fittedWidth(c);
+        if (grownOnly && width <= header->sectionSize(c))
+            continue;
+        header->resizeSection(c, width);
+        widened = true;
     }
-    m_columnsToFit.clear();
-    makeRoomForColumns();
+    if (!grownOnly)
+        m_columnsToFit.clear();
+    if (widened || !grownOnly)
+        makeRoomForColumns();
+}
+
+int PTxShList::cellMargin() const
+{
+    return 2
+        * (m_details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_details) + 1);
+}
+
+int PTxShList::narrowestWidth() const
+{
+    // Half a dozen characters and the ellipsis: "Text d…", "JPEG i…".
+    constexpr int kStartCharacters = 6;
+    const QFontMetricsF fm(m_details->font());
+    return int(std::ceil(
+               kStartCharacters * fm.averageCharWidth() + fm.horizontalAdvance(QChar(0x2026))))
+        + cellMargin();
+}
+
+int PTxShList::fittedWidth(int column) const
+{
+    // A folder of up to this many rows is measured cell by cell.
+    constexpr int kMeasureEveryRow = 256;
+    const QFontMetricsF fm(m_details->font());
+    const int margin = cellMargin();
+    qreal widest = 0;
+    const auto measure = [&](const QString& text) {
+        if (!text.isEmpty())
+            widest = std::max(widest, fm.horizontalAdvance(text));
+    };
+    const int rows = m_model->visibleCount();
+    if (rows <= kMeasureEveryRow) {
+        for (int r = 0; r < rows; ++r)
+            measure(m_model->cellText(*m_model->entryAt(r), column));
+    } else {
+        // Many rows: the ones in view, the texts the column has shown so far,
+        // and for dates and attributes the widest any cell can read.
+        const int top = std::max(0, m_details->indexAt(QPoint(0, 0)).row());
+        const int inView
+            = std::max(64, m_details->viewport()->height() / std::max(1, int(fm.height())));
+        for (int r = top; r < rows && r < top + inView; ++r)
+            measure(m_model->cellText(*m_model->entryAt(r), column));
+        for (const QString& text : m_model->shownTexts(column))
+            measure(text);
+        const ListColumnSpec* spec = m_model->columnAt(column);
+        if (spec && spec->id == ListColumn::Modified) {
+            QChar digit = QLatin1Char('0');
+            for (char d = '1'; d <= '9'; ++d) {
+                if (fm.horizontalAdvance(QLatin1Char(d)) > fm.horizontalAdvance(digit))
+                    digit = QLatin1Char(d);
+            }
+            measure(QStringLiteral("dddd-dd-dd dd:dd").replace(QLatin1Char('d'), digit));
+        } else if (spec && spec->id == ListColumn::Attributes) {
+            measure(QStringLiteral("RHLX"));
+        }
+    }
+    const int contents = widest > 0 ? int(std::ceil(widest)) + margin : 0;
+    return std::max(contents, m_details->header()->sectionSizeHint(column));
+}
+
+void PTxShList::scheduleGrownFit()
+{
+    if (m_grownFitPending)
+        return;
+    m_grownFitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_grownFitPending = false;
+        fitColumns(true);
+    });
 }
 
 void PTxShList::makeRoomForColumns()
@@ -350,9 +440,14 @@ void PTxShList::changeEvent(QEvent* event)
         return;
     // Another font: every column the program sized fits the new one; a
     // width someone set stays, as the next setWidth decides.
+    // A width set below the start of the content keeps to it in this font.
+    QHeaderView* header = m_details->header();
     for (int c = 1; c < m_columnCaptions.size(); ++c) {
         if (!m_columnsSet.contains(m_columnCaptions.at(c)))
             m_columnsToFit.insert(m_columnCaptions.at(c));
+        else if (const auto asked = m_widthsAsked.constFind(m_columnCaptions.at(c));
+                 asked != m_widthsAsked.cend() && c < header->count())
+            header->resizeSection(c, std::max(*asked, narrowestWidth()));
     }
     m_nameOwnWidth = 0;
     m_details->header()->resizeSection(0, nameColumnWidth());
@@ -430,18 +525,24 @@ bool PTxShList::HasViewFocus() const
 bool PTxShList::navigateFolder(int csidl, const QString& path, QString* error)
 {
     PTxShListModel::Listing listing;
+    std::unique_ptr<PTxShFolderRead> read;
     if (csidl == PTxShFolder::kCsidlDrives) {
         listing = PTxShListModel::readDrives();
-    } else if (!PTxShListModel::readFolder(
-                   path, csidl == PTxShFolder::kCsidlDesktop, &listing, error)) {
-        return false; // the old folder stays
+    } else {
+        read = PTxShFolderRead::open(path, csidl == PTxShFolder::kCsidlDesktop, error);
+        if (!read)
+            return false; // the old folder stays
+        listing = firstEntries(*read, kFirstEntries);
     }
     const quint64 gen = ++m_generation;
     QPointer<PTxShList> self(this);
+    m_readTimer->stop();
     m_watchTimer->stop();
+    m_keptWhileReading = {};
+    m_revealPath.clear();
     m_model->clear();
     m_folder->assign(csidl, path);
-    updateWatcher();
+    watchFolderSoon(read.get());
     emit OnFolderChanged();
     if (!self || gen != m_generation)
         return true; // a handler went on to another folder
@@ -449,8 +550,88 @@ bool PTxShList::navigateFolder(int csidl, const QString& path, QString* error)
     if (!self || gen != m_generation)
         return true;
     m_model->commit(std::move(listing));
+    if (read && !read->atEnd()) {
+        startReading(std::move(read));
+        return true;
+    }
     emit OnListingDone();
     return true;
+}
+
+void PTxShList::startReading(std::unique_ptr<PTxShFolderRead> read)
+{
+    m_model->continueListing(std::move(read));
+    m_readTimer->start();
+}
+
+void PTxShList::watchFolderSoon(const PTxShFolderRead* read)
+{
+    // The kernel looks at every name of a folder it holds in memory when
+    // the folder's watch starts, a tenth of a second for a million names:
+    // a large folder's watch starts once its first rows are shown. What
+    // came or went before that is read again once the read is over.
+    constexpr int kLargeWatchDelayMs = 100;
+    m_watchFolderPending = read && !read->atEnd() && m_autoRefresh;
+    updateWatcher();
+    if (!m_watchFolderPending)
+        return;
+    QTimer::singleShot(kLargeWatchDelayMs, this,
+        [this, gen = m_generation, folder = read->folder(), stamp = read->stamp()] {
+            if (gen != m_generation || !m_watchFolderPending)
+                return;
+            m_watchFolderPending = false;
+            updateWatcher();
+            if (PTxShFolderRead::changedSince(folder, stamp))
+                scheduleWatchRefresh();
+        });
+}
+
+bool PTxShList::Listing() const
+{
+    return m_model->growing();
+}
+
+void PTxShList::readMore()
+{
+    if (m_model->growing()) {
+        if (!m_model->grow(QDeadlineTimer(kReadSliceMs)))
+            listingComplete();
+        return;
+    }
+    // All rows are in: the paths are indexed for the look-ups to come (a
+    // delete, the watcher), a slice at a time.
+    if (!m_model->indexPaths(QDeadlineTimer(kReadSliceMs)))
+        m_readTimer->stop();
+}
+
+void PTxShList::listingComplete()
+{
+    QPointer<PTxShList> self(this);
+    const quint64 gen = m_generation;
+    if (!m_keptWhileReading.selected.isEmpty() || !m_keptWhileReading.current.isEmpty()) {
+        // What the user chose meanwhile stays; the kept items join it.
+        restoreSelection(m_keptWhileReading, false);
+        m_keptWhileReading = {};
+    }
+    if (!m_revealPath.isEmpty())
+        revealWhenListed(m_revealPath);
+    emit OnListingDone();
+    if (self && gen == m_generation)
+        scheduleGrownFit();
+}
+
+void PTxShList::revealWhenListed(const QString& path)
+{
+    const int row = m_model->rowOfPath(path);
+    if (row < 0) {
+        // Not in yet: once the whole folder is.
+        m_revealPath = m_model->growing() ? path : QString();
+        return;
+    }
+    m_revealPath.clear();
+    m_details->selectionModel()->setCurrentIndex(
+        m_model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    static_cast<QAbstractItemView*>(ViewWidget())->scrollTo(m_model->index(row, 0));
 }
 
 void PTxShList::updateWatcher()
@@ -459,60 +640,26 @@ void PTxShList::updateWatcher()
     const QStringList watched = m_watcher->directories() + m_watcher->files();
     if (!watched.isEmpty())
         m_watcher->removePaths(watched);
-    if (m_autoRefresh && !m_folder->PathName().isEmpty())
+    if (m_autoRefresh && !m_watchFolderPending && !m_folder->PathName().isEmpty())
         m_watcher->addPath(m_folder->PathName());
 }
 
-void PTxShList::Refresh()
+PTxShList::KeptSelection PTxShList::keptSelection() const
 {
-    const int csidl = m_folder->CSIDL();
-    const QString path = m_folder->PathName();
-    PTxShListModel::Listing listing;
-    QString error;
-    if (csidl == PTxShFolder::kCsidlDrives) {
-        listing = PTxShListModel::readDrives();
-    } else if (!PTxShListModel::readFolder(
-                   path, csidl == PTxShFolder::kCsidlDesktop, &listing, &error)) {
-        // The folder went away: show the nearest folder that is still there.
-        QString up = path;
-        while (!up.isEmpty() && up != QLatin1String("/")) {
-            up = QFileInfo(up).path();
-            if (m_folder->setPathName(up))
-                return;
-        }
-        m_folder->setPathName(QString());
-        return;
-    }
-    // Keep what was selected and checked.
-    QStringList selected;
+    KeptSelection kept;
     for (const int row : selectedRowNumbers()) {
         if (const ShellEntry* e = m_model->entryAt(row))
-            selected << (e->path.isEmpty() ? QStringLiteral("::") + e->name : e->path);
+            kept.selected << (e->path.isEmpty() ? QStringLiteral("::") + e->name : e->path);
     }
-    QString current;
     if (const ShellEntry* e = m_model->entryAt(m_details->selectionModel()->currentIndex().row()))
-        current = e->path;
-    QSet<QString> checked;
-    for (int r = 0; r < m_model->visibleCount(); ++r) {
-        if (m_model->entryAt(r)->checked)
-            checked.insert(m_model->entryAt(r)->path);
-    }
-    if (!checked.isEmpty()) {
-        for (ShellEntry& e : listing.entries) {
-            if (checked.contains(e.path))
-                e.checked = true;
-        }
-    }
-    const quint64 gen = ++m_generation;
-    QPointer<PTxShList> self(this);
-    m_watchTimer->stop();
-    updateWatcher();
-    emit OnListingStarted();
-    if (!self || gen != m_generation)
-        return;
-    m_model->commit(std::move(listing));
+        kept.current = e->path;
+    return kept;
+}
+
+void PTxShList::restoreSelection(const KeptSelection& kept, bool replace)
+{
     QItemSelection sel;
-    for (const QString& key : std::as_const(selected)) {
+    for (const QString& key : kept.selected) {
         int row = -1;
         if (key.startsWith(QLatin1String("::"))) {
             for (int r = 0; r < m_model->visibleCount() && row < 0; ++r) {
@@ -525,17 +672,74 @@ void PTxShList::Refresh()
         if (row >= 0)
             sel.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
     }
+    QItemSelectionModel* selection = m_details->selectionModel();
     {
-        const QSignalBlocker block(m_details->selectionModel());
+        const QSignalBlocker block(selection);
         if (!sel.isEmpty())
-            m_details->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
-        const int cur = current.isEmpty() ? -1 : m_model->rowOfPath(current);
-        if (cur >= 0)
-            m_details->selectionModel()->setCurrentIndex(
-                m_model->index(cur, 0), QItemSelectionModel::NoUpdate);
+            selection->select(
+                sel, replace ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select);
+        const int cur = kept.current.isEmpty() ? -1 : m_model->rowOfPath(kept.current);
+        if (cur >= 0 && (replace || !selection->currentIndex().isValid()))
+            selection->setCurrentIndex(m_model->index(cur, 0), QItemSelectionModel::NoUpdate);
     }
     m_details->viewport()->update();
     m_icons->viewport()->update();
+}
+
+void PTxShList::Refresh()
+{
+    const int csidl = m_folder->CSIDL();
+    const QString path = m_folder->PathName();
+    PTxShListModel::Listing listing;
+    std::unique_ptr<PTxShFolderRead> read;
+    QString error;
+    if (csidl == PTxShFolder::kCsidlDrives) {
+        listing = PTxShListModel::readDrives();
+    } else {
+        read = PTxShFolderRead::open(path, csidl == PTxShFolder::kCsidlDesktop, &error);
+        if (!read) {
+            // The folder went away: show the nearest folder that is still there.
+            QString up = path;
+            while (!up.isEmpty() && up != QLatin1String("/")) {
+                up = QFileInfo(up).path();
+                if (m_folder->setPathName(up))
+                    return;
+            }
+            m_folder->setPathName(QString());
+            return;
+        }
+    }
+    // Keep what was selected and checked; a read still under way keeps what
+    // it was to set again.
+    KeptSelection kept = m_model->growing() ? m_keptWhileReading : keptSelection();
+    QSet<QString> checked;
+    for (int r = 0; r < m_model->visibleCount(); ++r) {
+        if (m_model->entryAt(r)->checked)
+            checked.insert(m_model->entryAt(r)->path);
+    }
+    if (read) {
+        read->keepChecked(std::move(checked));
+        listing = firstEntries(*read, kFirstEntries);
+    } else {
+        for (ShellEntry& e : listing.entries)
+            e.checked = checked.contains(e.path);
+    }
+    const quint64 gen = ++m_generation;
+    QPointer<PTxShList> self(this);
+    m_readTimer->stop();
+    m_watchTimer->stop();
+    m_keptWhileReading = {};
+    watchFolderSoon(read.get());
+    emit OnListingStarted();
+    if (!self || gen != m_generation)
+        return;
+    m_model->commit(std::move(listing));
+    if (read && !read->atEnd()) {
+        m_keptWhileReading = std::move(kept);
+        startReading(std::move(read));
+        return;
+    }
+    restoreSelection(kept, true);
     emit OnListingDone();
 }
 
@@ -550,9 +754,9 @@ void PTxShList::refreshDiff()
         return;
     // A delete or paste at work shows its own changes when it ends, and a
     // re-read that lets events run is not begun twice: the folder is read
-    // again after that.
+    // again after that. A folder still coming in is compared once it is in.
     LongWork work(this, false);
-    if (!work.started()) {
+    if (!work.started() || m_model->growing()) {
         m_watchTimer->start();
         return;
     }
@@ -579,9 +783,7 @@ void PTxShList::refreshDiff()
     for (ShellEntry& e : diff.added) {
         if (!e.isDir)
             watchFile(e.path);
-        e.id = m_model->nextId();
-        const quint64 id = e.id;
-        m_model->addEntry(std::move(e));
+        const quint64 id = m_model->addEntry(std::move(e));
         emit OnItemAdded(PTxShListItem(this, id));
         if (!self || gen != m_generation)
             return;
@@ -695,14 +897,8 @@ bool PTxShList::UpOneLevel(int levels)
         path = QFileInfo(path).path();
     }
     // Show where we came from.
-    if (!from.isEmpty()) {
-        const int row = m_model->rowOfPath(from);
-        if (row >= 0) {
-            m_details->selectionModel()->setCurrentIndex(m_model->index(row, 0),
-                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            static_cast<QAbstractItemView*>(ViewWidget())->scrollTo(m_model->index(row, 0));
-        }
-    }
+    if (!from.isEmpty())
+        revealWhenListed(from);
     return true;
 }
 
@@ -763,6 +959,50 @@ void PTxShList::SetItemsSelected(const QList<PTxShListItem>& items, bool on)
             | QItemSelectionModel::Rows);
 }
 
+std::vector<bool> PTxShList::SelectionMarks() const
+{
+    // From the selection's ranges, in one pass: asking the selection model
+    // row by row costs time that grows with the square of thousands of rows.
+    const int count = m_model->visibleCount();
+    std::vector<bool> marks(size_t(count), false);
+    for (const QItemSelectionRange& range : m_details->selectionModel()->selection()) {
+        for (int row = std::max(0, range.top()); row <= range.bottom() && row < count; ++row)
+            marks[size_t(row)] = true;
+    }
+    return marks;
+}
+
+void PTxShList::SetSelectionMarks(const std::vector<bool>& marks)
+{
+    // Whole rows, one range per run of marked neighbours.
+    const int count = std::min(m_model->visibleCount(), int(marks.size()));
+    const int last = m_model->columnCount() - 1;
+    QItemSelection selection;
+    for (int row = 0; row < count;) {
+        if (!marks[size_t(row)]) {
+            ++row;
+            continue;
+        }
+        int end = row;
+        while (end + 1 < count && marks[size_t(end + 1)])
+            ++end;
+        selection.append(QItemSelectionRange(m_model->index(row, 0), m_model->index(end, last)));
+        row = end + 1;
+    }
+    QItemSelectionModel* model = m_details->selectionModel();
+    // The selection model compares the old ranges with the new ones, each
+    // with each and again with every piece the comparison splits off: more
+    // than a few on both sides go in two changes, all off then the new.
+    constexpr qsizetype kFewRanges = 64;
+    const qsizetype before = model->selection().size();
+    if (before > 0 && !selection.isEmpty() && before + selection.size() > kFewRanges) {
+        model->clearSelection();
+        model->select(selection, QItemSelectionModel::Select);
+        return;
+    }
+    model->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
 bool PTxShList::isItemSelected(quint64 id) const
 {
     const int row = m_model->rowOf(id);
@@ -795,18 +1035,11 @@ PTxShListItem PTxShList::Selected() const
 
 QList<int> PTxShList::selectedRowNumbers() const
 {
-    // From the selection's ranges, in one pass: asking the selection model
-    // row by row costs time that grows with the square of thousands of rows.
-    const int count = m_model->visibleCount();
-    std::vector<bool> marked(size_t(count), false);
-    for (const QItemSelectionRange& range : m_details->selectionModel()->selection()) {
-        for (int row = std::max(0, range.top()); row <= range.bottom() && row < count; ++row)
-            marked[size_t(row)] = true;
-    }
+    const std::vector<bool> marks = SelectionMarks();
     QList<int> rows;
-    for (int row = 0; row < count; ++row) {
-        if (marked[size_t(row)])
-            rows << row;
+    for (size_t row = 0; row < marks.size(); ++row) {
+        if (marks[row])
+            rows << int(row);
     }
     return rows;
 }
@@ -842,6 +1075,8 @@ bool PTxShList::SetItemText(int position, int column, const QString& text)
     e->cellText.insert(column, text);
     const QModelIndex i = m_model->index(position, column);
     emit m_model->dataChanged(i, i);
+    // The column fits its cells again (folder sizes written into it).
+    scheduleGrownFit();
     return true;
 }
 
@@ -857,206 +1092,7 @@ void PTxShList::editItem(quint64 id)
     view->edit(i);
 }
 
-void PTxShList::setFileOpener(FileOpener opener)
-{
-    fileOpener() = opener ? std::move(opener) : FileOpener(openWithDesktop);
-}
-
-void PTxShList::defaultAction(quint64 id)
-{
-    const ShellEntry* e = m_model->entryById(id);
-    if (!e)
-        return;
-    if (e->virtualCsidl >= 0) {
-        m_folder->setCSIDL(e->virtualCsidl);
-        return;
-    }
-    if (e->isDir) {
-        const QString path = e->path;
-        if (!m_folder->setPathName(path))
-            Prompts::instance().messageBox(
-                this, QMessageBox::Warning, QStringLiteral("Open"), m_folder->LastError());
-        return;
-    }
-    const QString path = e->path;
-    if (!fileOpener()(path))
-        Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("Open"),
-            QStringLiteral("\"%1\" cannot be opened.")
-                .arg(DisplayFileName(QFileInfo(path).fileName())));
-}
-
-void PTxShList::executeItem(quint64 id)
-{
-    const ShellEntry* e = m_model->entryById(id);
-    if (!e)
-        return;
-    // Folders open in the list itself; only files are offered to the handler,
-    // which opens them its own way.
-    if (e->isDir || e->virtualCsidl >= 0 || e->isVolume) {
-        defaultAction(id);
-        return;
-    }
-    QPointer<PTxShList> self(this);
-    const quint64 gen = m_generation;
-    bool handled = false;
-    emit OnItemExecute(handled);
-    if (self && !handled && gen == m_generation)
-        defaultAction(id);
-}
-
-// ---------------------------------------------------------------- commands
-
-bool PTxShList::doCommandForPaths(const QString& verb, const QStringList& paths)
-{
-    const ShellVerb v = ShellVerbs::VerbNamed(verb);
-    if (paths.isEmpty() && v != ShellVerb::Paste && v != ShellVerb::Find)
-        return false;
-    QPointer<PTxShList> self(this);
-    emit OnItemsCommand(paths, verb);
-    if (!self)
-        return false;
-    if (v == ShellVerb::Rename) {
-        const PTxShListItem item = ItemByPath(paths.first());
-        if (item.isNull())
-            return false;
-        editItem(item.id());
-        return true;
-    }
-    if (v == ShellVerb::Open) {
-        for (const QString& p : paths) {
-            const PTxShListItem item = ItemByPath(p);
-            if (!item.isNull()) {
-                defaultAction(item.id());
-                break; // opening a folder re-lists; one item is enough
-            }
-        }
-        return true;
-    }
-    if (v == ShellVerb::Delete || v == ShellVerb::DeleteForGood) {
-        LongWork work(this);
-        if (!work.started())
-            return false;
-        QStringList deleted;
-        const VerbResult result
-            = ShellVerbs::DeletePaths(this, paths, v == ShellVerb::DeleteForGood, &deleted);
-        if (!self)
-            return false;
-        // The rows go only from the listing the delete began in; another
-        // listing that came meanwhile shows what is left by itself.
-        const quint64 gen = m_generation;
-        OperationProgress pace;
-        QList<quint64> gone;
-        for (const QString& p : std::as_const(deleted)) {
-            if (const PTxShListItem item = ItemByPath(p); !item.isNull())
-                gone << item.id();
-            pace.yield();
-            if (!self)
-                return false;
-            if (gen != m_generation) {
-                gone.clear();
-                break;
-            }
-        }
-        const bool removed = !gone.isEmpty() && removeGoneItems(gone);
-        if (!self)
-            return false;
-        work.release();
-        if (removed) {
-            // What the listing shows has changed: its count and sizes are read again.
-            emit OnListingDone();
-            if (!self)
-                return result.ok();
-        }
-        ShellVerbs::Report(this, QStringLiteral("Delete"), result);
-        return result.ok();
-    }
-    if (v == ShellVerb::Find) {
-        const QString root = paths.size() == 1 && QFileInfo(paths.first()).isDir()
-                && !QFileInfo(paths.first()).isSymLink()
-            ? paths.first()
-            : (m_folder->PathName().isEmpty() ? QStringLiteral("/") : m_folder->PathName());
-        PTxShFindDialog::showFor(this, root, [self](const QString& found) {
-            if (!self)
-                return;
-            const QString folder = QFileInfo(found).path();
-            if (self->m_folder->setPathName(folder)) {
-                const PTxShListItem item = self->ItemByPath(found);
-                if (!item.isNull()) {
-                    self->m_details->selectionModel()->setCurrentIndex(
-                        self->m_model->index(item.Position(), 0),
-                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                }
-            }
-        });
-        return true;
-    }
-    const bool paste = v == ShellVerb::Paste;
-    std::optional<LongWork> work;
-    if (paste && !work.emplace(this).started())
-        return false;
-    QStringList done;
-    const VerbResult result
-        = ShellVerbs::RunOnPaths(this, verb, paths, m_folder->PathName(), &done);
-    if (!self)
-        return false;
-    work.reset();
-    if (paste && !done.isEmpty())
-        refreshDiff(); // the new items show at once
-    ShellVerbs::Report(this, verb, result);
-    if (result.ok() && v == ShellVerb::Cut)
-        m_details->viewport()->update();
-    return result.ok();
-}
-
-bool PTxShList::DoCommandForAllSelected(const QString& verb)
-{
-    QStringList paths;
-    const QList<quint64> ids = idsInOrder(true);
-    for (quint64 id : ids) {
-        if (const ShellEntry* e = m_model->entryById(id); e && !e->path.isEmpty())
-            paths << e->path;
-    }
-    if (paths.isEmpty() && ShellVerbs::VerbNamed(verb) == ShellVerb::Paste)
-        return DoCommandForFolder(verb);
-    if (paths.isEmpty())
-        return false;
-    return doCommandForPaths(verb, paths);
-}
-
-bool PTxShList::DoCommandForFolder(const QString& verb)
-{
-    const ShellVerb v = ShellVerbs::VerbNamed(verb);
-    const QString folder = m_folder->PathName();
-    if (v == ShellVerb::Paste) {
-        if (folder.isEmpty())
-            return false;
-        return pasteInto(folder);
-    }
-    if (v == ShellVerb::Find)
-        return doCommandForPaths(verb, {});
-    if (folder.isEmpty())
-        return false;
-    if (v == ShellVerb::Delete || v == ShellVerb::DeleteForGood) {
-        LongWork work(this);
-        if (!work.started())
-            return false;
-        QPointer<PTxShList> self(this);
-        const VerbResult result
-            = ShellVerbs::DeletePaths(this, { folder }, v == ShellVerb::DeleteForGood);
-        if (!self)
-            return false;
-        work.release();
-        if (result.ok())
-            Refresh(); // shows the nearest folder left
-        else
-            ShellVerbs::Report(this, QStringLiteral("Delete"), result);
-        return result.ok();
-    }
-    const VerbResult result
-        = ShellVerbs::RunOnPaths(this, verb, { folder }, QFileInfo(folder).path());
-    ShellVerbs::Report(this, verb, result);
-    return result.ok();
-}
+// ---------------------------------------------------------------- long work
 
 PTxShList::LongWork::LongWork(PTxShList* list, bool beepWhenBusy)
     : m_list(list)
@@ -1075,58 +1111,7 @@ void PTxShList::LongWork::release()
     m_started = false;
 }
 
-bool PTxShList::pasteInto(const QString& folder)
-{
-    LongWork work(this);
-    if (!work.started())
-        return false;
-    QPointer<PTxShList> self(this);
-    QStringList done;
-    const VerbResult result
-        = ShellVerbs::RunOnPaths(this, QStringLiteral("paste"), {}, folder, &done);
-    if (!self)
-        return false;
-    work.release();
-    if (!done.isEmpty())
-        refreshDiff();
-    ShellVerbs::Report(this, QStringLiteral("Paste"), result);
-    return result.ok();
-}
-
-void PTxShList::deleteSelection(bool forGood)
-{
-    DoCommandForAllSelected(forGood ? QStringLiteral("deleteforgood") : QStringLiteral("delete"));
-}
-
-PTxShListItem PTxShList::CreateNewFolder(bool rename)
-{
-    const QString folder = m_folder->PathName();
-    if (folder.isEmpty() || m_model->mode() != PTxShListModel::FolderMode)
-        return PTxShListItem();
-    const QString path = ShellVerbs::NewFolderName(folder);
-    // By the folder's own bytes: Qt's mkdir would make it in the U+FFFD twin.
-    if (::mkdir(EncodeFileName(path).constData(), 0777) != 0) {
-        Prompts::instance().messageBox(this, QMessageBox::Warning, QStringLiteral("New Folder"),
-            QStringLiteral("The folder cannot be created in \"%1\": %2")
-                .arg(DisplayFileName(folder), QString::fromLocal8Bit(std::strerror(errno))));
-        return PTxShListItem();
-    }
-    ShellEntry e = PTxShListModel::statEntry(path);
-    e.id = m_model->nextId();
-    const quint64 id = e.id;
-    m_model->addEntry(std::move(e));
-    const PTxShListItem item(this, id);
-    QPointer<PTxShList> self(this);
-    emit OnItemAdded(item);
-    if (!self)
-        return PTxShListItem();
-    if (rename && !item.isNull()) {
-        m_details->selectionModel()->setCurrentIndex(m_model->index(item.Position(), 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        editItem(id);
-    }
-    return item;
-}
+// ---------------------------------------------------------------- sorting
 
 void PTxShList::SortByColumn(int column, bool ascending)
 {
@@ -1254,408 +1239,4 @@ void PTxShList::setOleDropEnabled(bool on)
 void PTxShList::setInfoTips(bool on)
 {
     m_infoTips = on;
-}
-
-// ---------------------------------------------------------------- events
-
-void PTxShList::onSelectionModelChanged(
-    const QItemSelection& selected, const QItemSelection& deselected)
-{
-    QList<int> rows;
-    for (const QItemSelection* s : { &selected, &deselected }) {
-        for (const QItemSelectionRange& r : *s) {
-            for (int row = r.top(); row <= r.bottom(); ++row) {
-                if (!rows.contains(row))
-                    rows << row;
-                if (rows.size() > kSelectionEventLimit)
-                    break;
-            }
-        }
-    }
-    QPointer<PTxShList> self(this);
-    if (rows.size() > kSelectionEventLimit) {
-        PTxShListItem item = CurrentItem();
-        if (item.isNull())
-            item = Selected();
-        emit OnSelectionChanged(item);
-        return;
-    }
-    for (int row : std::as_const(rows)) {
-        const PTxShListItem item = itemAt(row);
-        if (item.isNull())
-            continue;
-        emit OnSelectionChanged(item);
-        if (!self)
-            return;
-    }
-}
-
-void PTxShList::showItemMenu(const QPoint& globalPos, bool onItem)
-{
-    QPointer<PTxShList> self(this);
-    QMenu menu(this);
-    if (onItem) {
-        menu.addAction(QStringLiteral("&Open"), this, [this] {
-            if (const PTxShListItem s = Selected())
-                defaultAction(s.id());
-        });
-        menu.addSeparator();
-        menu.addAction(QStringLiteral("Cu&t"), this,
-            [this] { DoCommandForAllSelected(QStringLiteral("cut")); });
-        menu.addAction(QStringLiteral("&Copy"), this,
-            [this] { DoCommandForAllSelected(QStringLiteral("copy")); });
-        const PTxShListItem s = Selected();
-        if (s.IsFolder() && ShellVerbs::ClipboardHasFiles())
-            menu.addAction(QStringLiteral("&Paste"), this,
-                [this] { DoCommandForAllSelected(QStringLiteral("paste")); });
-        menu.addSeparator();
-        menu.addAction(QStringLiteral("&Delete"), this,
-            [this] { DoCommandForAllSelected(QStringLiteral("delete")); });
-        menu.addAction(QStringLiteral("Rena&me"), this,
-            [this] { DoCommandForAllSelected(QStringLiteral("rename")); });
-        menu.addSeparator();
-        menu.addAction(QStringLiteral("P&roperties"), this,
-            [this] { DoCommandForAllSelected(QStringLiteral("properties")); });
-    } else {
-        menu.addAction(QStringLiteral("&Refresh"), this, &PTxShList::Refresh);
-        QAction* paste = menu.addAction(QStringLiteral("&Paste"), this,
-            [this] { DoCommandForFolder(QStringLiteral("paste")); });
-        paste->setEnabled(!m_folder->PathName().isEmpty() && ShellVerbs::ClipboardHasFiles());
-        QAction* mk = menu.addAction(
-            QStringLiteral("New &Folder"), this, [this] { CreateNewFolder(true); });
-        mk->setEnabled(!m_folder->PathName().isEmpty());
-        menu.addSeparator();
-        menu.addAction(QStringLiteral("P&roperties"), this,
-            [this] { DoCommandForFolder(QStringLiteral("properties")); });
-    }
-    menu.exec(globalPos);
-}
-
-bool PTxShList::handleDefaultKey(int vk, int shift)
-{
-    const bool none = shift == 0, ctrl = shift == CtrlMask, shiftOnly = shift == ShiftMask;
-    if (vk == Vk::Delete && none) {
-        deleteSelection(false);
-    } else if (vk == Vk::Delete && shiftOnly) {
-        deleteSelection(true);
-    } else if (vk == Vk::F5 && none) {
-        Refresh();
-    } else if (vk == Vk::Back && none) {
-        UpOneLevel(1);
-    } else if (vk == Vk::Enter && (none || shift == AltMask)) {
-        if (shift == AltMask) {
-            DoCommandForAllSelected(QStringLiteral("properties"));
-            return true;
-        }
-        if (const PTxShListItem target = Selected())
-            executeItem(target.id());
-    } else if (vk == Vk::F2 && none) {
-        if (const PTxShListItem s = Selected())
-            editItem(s.id());
-    } else if ((vk == Vk::C && ctrl) || (vk == Vk::Insert && ctrl)) {
-        DoCommandForAllSelected(QStringLiteral("copy"));
-    } else if (vk == Vk::X && ctrl) {
-        DoCommandForAllSelected(QStringLiteral("cut"));
-    } else if ((vk == Vk::V && ctrl) || (vk == Vk::Insert && shiftOnly)) {
-        DoCommandForFolder(QStringLiteral("paste"));
-    } else if (vk == Vk::A && ctrl) {
-        static_cast<QAbstractItemView*>(ViewWidget())->selectAll();
-    } else {
-        return false;
-    }
-    return true;
-}
-
-void PTxShList::startDrag()
-{
-    QStringList paths;
-    for (quint64 id : idsInOrder(true)) {
-        if (const ShellEntry* e = m_model->entryById(id); e && !e->path.isEmpty())
-            paths << e->path;
-    }
-    if (paths.isEmpty())
-        return;
-    QPointer<PTxShList> self(this);
-    QMimeData* data = ShellVerbs::MimeForFiles(paths, false);
-    emit OnBeginDrag(data);
-    if (!self) {
-        delete data;
-        return;
-    }
-    auto* drag = new QDrag(this); // owned by the list; dropped once the drag is over
-    drag->setMimeData(data);
-    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
-    if (self) {
-        drag->deleteLater();
-        scheduleWatchRefresh();
-    }
-}
-
-int PTxShList::ChooseEffect(int allowed, int shift, const QStringList& files, const QString& folder)
-{
-    auto pick = [allowed](int want) { return (allowed & want) ? want : 0; };
-    if (allowed == 0)
-        return 0;
-    if (allowed == PTxShList::EffectCopy || allowed == PTxShList::EffectMove
-        || allowed == PTxShList::EffectLink)
-        return allowed;
-    if ((shift & 3) == 3)
-        return pick(PTxShList::EffectLink);
-    if (shift & PTxShList::CtrlMask)
-        return pick(PTxShList::EffectCopy);
-    if (shift & PTxShList::ShiftMask)
-        return pick(PTxShList::EffectMove);
-    bool same = !files.isEmpty();
-    struct stat target;
-    if (::stat(EncodeFileName(folder).constData(), &target) != 0)
-        same = false;
-    for (const QString& f : files) {
-        struct stat st;
-        if (!same || ::lstat(EncodeFileName(f).constData(), &st) != 0
-            || st.st_dev != target.st_dev) {
-            same = false;
-            break;
-        }
-    }
-    if (same && (allowed & PTxShList::EffectMove))
-        return PTxShList::EffectMove;
-    if (allowed & PTxShList::EffectCopy)
-        return PTxShList::EffectCopy;
-    return (allowed & PTxShList::EffectMove) ? PTxShList::EffectMove : PTxShList::EffectLink;
-}
-
-bool PTxShList::performDrop(
-    QWidget* parent, const QMimeData* data, int effect, const QString& folder)
-{
-    const QStringList files = ShellVerbs::FilesFromMime(data, nullptr);
-    if (files.isEmpty() || folder.isEmpty() || effect == EffectNone)
-        return false;
-    VerbResult result = VerbResult::Failed();
-    if (effect & EffectCopy)
-        result = ShellVerbs::CopyOrMove(parent, files, folder, false);
-    else if (effect & EffectMove)
-        result = ShellVerbs::CopyOrMove(parent, files, folder, true);
-    else
-        result = ShellVerbs::LinkInto(parent, files, folder);
-    ShellVerbs::Report(parent, QStringLiteral("Drop"), result);
-    return result.ok();
-}
-
-void PTxShList::handleDragEvent(QEvent* event)
-{
-    auto* view = static_cast<QAbstractItemView*>(ViewWidget());
-    const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
-    QPointer<PTxShList> self(this);
-    if (event->type() == QEvent::DragLeave) {
-        int effect = EffectNone;
-        m_dropItem = PTxShListItem();
-        emit OnOleDragOver(nullptr, effect, 0, 0, 0, 0, DragLeave);
-        return;
-    }
-    auto* de = static_cast<QDropEvent*>(event);
-    const QPoint pos = de->position().toPoint();
-    const QModelIndex at = view->indexAt(pos);
-    const ShellEntry* target = at.isValid() ? m_model->entryAt(at.row()) : nullptr;
-    m_dropItem = target && target->isDir && !target->path.isEmpty()
-        ? PTxShListItem(this, target->id)
-        : PTxShListItem();
-    const QString folder = m_dropItem.isNull() ? m_folder->PathName() : m_dropItem.PathName();
-    const int button = ShellFormat::MouseButton(de->buttons());
-    const int shift = ShellFormat::ShiftState(de->modifiers());
-    const QPoint inList = view->viewport()->mapTo(this, pos);
-    const float x = float(PixelsToTwipsExact(inList.x(), dpi));
-    const float y = float(PixelsToTwipsExact(inList.y(), dpi));
-    const QMimeData* data = de->mimeData();
-    const QStringList files = ShellVerbs::FilesFromMime(data, nullptr);
-    int effect = ShellFormat::DropEffects(de->possibleActions());
-    if (files.isEmpty() || folder.isEmpty())
-        effect = EffectNone;
-    if (event->type() == QEvent::Drop) {
-        emit OnOleDragDrop(data, effect, button, shift, x, y);
-        if (!self)
-            return;
-        effect = ChooseEffect(effect, shift, files, folder);
-        m_dropItem = PTxShListItem();
-        if (effect == EffectNone) {
-            de->ignore();
-            return;
-        }
-        de->setDropAction(ShellFormat::DropAction(effect));
-        de->accept();
-        if (performDrop(this, data, effect, folder) && self)
-            refreshDiff();
-        return;
-    }
-    emit OnOleDragOver(data, effect, button, shift, x, y,
-        event->type() == QEvent::DragEnter ? DragEnter : DragOverState);
-    if (!self)
-        return;
-    effect = ChooseEffect(effect, shift, files, folder);
-    if (effect == EffectNone) {
-        de->ignore();
-        return;
-    }
-    de->setDropAction(ShellFormat::DropAction(effect));
-    de->accept();
-}
-
-static bool editorOpen(const QAbstractItemView* view)
-{
-    // The view's item editors are the visible direct children of its viewport.
-    const auto children = view->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    return std::any_of(
-        children.begin(), children.end(), [](const QWidget* w) { return w->isVisible(); });
-}
-
-bool PTxShList::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_details->header()->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress)
-            m_headerPressed = true;
-        else if (event->type() == QEvent::MouseButtonRelease)
-            m_headerPressed = false;
-        return QWidget::eventFilter(watched, event);
-    }
-    if (watched == m_details->viewport()
-        && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        makeRoomForColumns();
-    auto* view = static_cast<QAbstractItemView*>(ViewWidget());
-    const bool onViewport = watched == m_details->viewport() || watched == m_icons->viewport();
-    const bool onView = watched == m_details || watched == m_icons;
-    if (!onViewport && !onView)
-        return QWidget::eventFilter(watched, event);
-    QPointer<PTxShList> self(this);
-    const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
-
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        // Keys typed into an open rename editor are the editor's; the Enter
-        // that ends the edit comes up here too and must do nothing else.
-        if (!onView || editorOpen(view))
-            break;
-        auto* ke = static_cast<QKeyEvent*>(event);
-        const int vk = ShellFormat::VirtualKey(ke->key());
-        const int shift = ShellFormat::ShiftState(ke->modifiers());
-        int code = vk;
-        emit OnKeyDown(code, shift);
-        if (!self)
-            return true;
-        if (code == 0)
-            return true; // swallowed by the handler
-        if (DefaultKeyHandling() && handleDefaultKey(code, shift))
-            return true;
-        break;
-    }
-    case QEvent::KeyRelease: {
-        if (!onView)
-            break;
-        auto* ke = static_cast<QKeyEvent*>(event);
-        emit OnKeyUp(ShellFormat::VirtualKey(ke->key()), ShellFormat::ShiftState(ke->modifiers()));
-        break;
-    }
-    case QEvent::MouseButtonPress: {
-        if (!onViewport)
-            break;
-        auto* me = static_cast<QMouseEvent*>(event);
-        const QPoint pos = me->position().toPoint();
-        const QModelIndex at = view->indexAt(pos);
-        m_pressPos = pos;
-        m_pressOnItem = at.isValid();
-        const QPoint inList = view->viewport()->mapTo(this, pos);
-        emit OnMouseDown(ShellFormat::MouseButton(me->button()),
-            ShellFormat::ShiftState(me->modifiers()), float(PixelsToTwipsExact(inList.x(), dpi)),
-            float(PixelsToTwipsExact(inList.y(), dpi)));
-        if (!self)
-            return true;
-        if (!at.isValid()) {
-            // A click on the background leaves no selected and no current item.
-            if (!(me->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
-                m_details->selectionModel()->clear();
-            view->setFocus();
-            return me->button() != Qt::LeftButton; // the left button may start a rubber band
-        }
-        if (me->button() == Qt::RightButton) {
-            if (!m_details->selectionModel()->isSelected(at.siblingAtColumn(0)))
-                m_details->selectionModel()->setCurrentIndex(
-                    at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            view->setFocus();
-            return true;
-        }
-        break;
-    }
-    case QEvent::MouseMove: {
-        if (!onViewport)
-            break;
-        auto* me = static_cast<QMouseEvent*>(event);
-        if ((me->buttons() & Qt::LeftButton) && m_pressOnItem && m_options.testFlag(OleDrag)
-            && (me->position().toPoint() - m_pressPos).manhattanLength()
-                >= QApplication::startDragDistance()) {
-            m_pressOnItem = false;
-            startDrag();
-            return true;
-        }
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        if (!onViewport)
-            break;
-        auto* me = static_cast<QMouseEvent*>(event);
-        const QPoint pos = me->position().toPoint();
-        const bool onItem = view->indexAt(pos).isValid();
-        const QPoint inList = view->viewport()->mapTo(this, pos);
-        const int button = ShellFormat::MouseButton(me->button());
-        emit OnMouseUp(button, ShellFormat::ShiftState(me->modifiers()),
-            float(PixelsToTwipsExact(inList.x(), dpi)), float(PixelsToTwipsExact(inList.y(), dpi)));
-        if (!self)
-            return true;
-        m_pressOnItem = false;
-        if (button == RightButton) {
-            // The background menu belongs to whoever handles the mouse-up event.
-            const bool ownBackgroundMenu = m_options.testFlag(FolderContextMenu)
-                && !isSignalConnected(QMetaMethod::fromSignal(&PTxShList::OnMouseUp));
-            if ((onItem && m_options.testFlag(ContextMenus)) || (!onItem && ownBackgroundMenu))
-                showItemMenu(view->viewport()->mapToGlobal(pos), onItem);
-            return true;
-        }
-        break;
-    }
-    case QEvent::MouseButtonDblClick: {
-        if (!onViewport)
-            break;
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() != Qt::LeftButton)
-            return true;
-        const QModelIndex at = view->indexAt(me->position().toPoint());
-        const quint64 gen = m_generation;
-        emit OnDblClick();
-        if (!self || gen != m_generation)
-            return true;
-        if (at.isValid()) {
-            const ShellEntry* e = m_model->entryAt(at.row());
-            if (!e)
-                return true;
-            executeItem(e->id);
-        }
-        return true;
-    }
-    case QEvent::ToolTip:
-        if (!m_infoTips)
-            return true;
-        break;
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::DragLeave:
-    case QEvent::Drop:
-        if (!onViewport)
-            break;
-        if (!m_options.testFlag(OleDrop)) {
-            event->ignore();
-            return true;
-        }
-        handleDragEvent(event);
-        return true;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
 }

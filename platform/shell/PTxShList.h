@@ -3,6 +3,9 @@
 // items, views, sorting, filter, check boxes, shell verbs, drag and drop, and
 // its events as signals. Event order per navigation is fixed:
 // OnFolderChanged, OnListingStarted, the items are in place, OnListingDone.
+// A folder of more than a few thousand entries shows its first ones at once
+// and the rest come in between other events (CountChanged follows them);
+// OnListingDone comes once all are in, and another navigation ends the read.
 // Changes the folder watcher sees raise OnItemDeleted and OnItemAdded per
 // item, then OnListingDone once.
 // Signals with reference arguments pass answers back; connect them directly.
@@ -18,6 +21,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMimeData;
 class QStackedWidget;
@@ -25,6 +29,7 @@ class QTreeView;
 class QListView;
 class QFileSystemWatcher;
 class QTimer;
+class PTxShFolderRead;
 class PTxShListModel;
 enum class ListColumn : quint8; // PTxShListModel.h
 class PTxShList;
@@ -57,7 +62,10 @@ public:
     // columns only the name is).
     int IndexOf(ListColumn id) const;
     float Width(int column) const; // 0 when out of range
+    // A width set here below NarrowestWidth() is shown at that: a column
+    // keeps room for the start of what it holds, a few characters and "…".
     bool setWidth(int column, float twips);
+    float NarrowestWidth() const;
 
 private:
     PTxShList* m_list;
@@ -111,6 +119,13 @@ public:
     // Selects or deselects many items in one change of the selection; one
     // by one, thousands of items cost time that grows with their square.
     void SetItemsSelected(const QList<PTxShListItem>& items, bool on);
+    // One mark per position, true where the item is selected.
+    std::vector<bool> SelectionMarks() const;
+    // The marked positions become the selection, in one change by runs of
+    // neighbours; the current item stays.
+    void SetSelectionMarks(const std::vector<bool>& marks);
+    // True while a large folder is still coming in.
+    bool Listing() const;
 
     // --- commands ---
     // Verbs: "open", "cut", "copy", "paste", "Delete", "Properties", "FIND", "rename";
@@ -228,8 +243,36 @@ private:
     void buildViews();
     void applyView();
     int nameColumnWidth() const;
-    void fitColumns();
+    // Fits the columns to fit (m_columnsToFit) to their content, from what is
+    // cheap to know of it; with `grownOnly` every column the list sizes
+    // widens where its content grew and none narrows.
+    void fitColumns(bool grownOnly = false);
+    int fittedWidth(int column) const;
+    int cellMargin() const; // what the style puts around a cell's text
+    int narrowestWidth() const; // in pixels, as PTxShColumns::NarrowestWidth
+    // Content can have grown (rows came, a cell showed a new text): a fit
+    // follows once the events at hand are done.
+    void scheduleGrownFit();
     void makeRoomForColumns();
+    // The first entries of a folder, read at once: a folder of up to this
+    // many is shown in the one call.
+    static constexpr qsizetype kFirstEntries = 4096;
+    // The rest of a large folder comes in by slices of the read timer.
+    void startReading(std::unique_ptr<PTxShFolderRead> read);
+    // The watch of the listed folder; for a large one it starts with the
+    // read's first slice.
+    void watchFolderSoon(const PTxShFolderRead* read);
+    void readMore();
+    void listingComplete();
+    // Selection and current item by path, as a re-read keeps them.
+    struct KeptSelection {
+        QStringList selected; // paths; "::" and the name for virtual items
+        QString current;
+    };
+    KeptSelection keptSelection() const;
+    void restoreSelection(const KeptSelection& kept, bool replace);
+    // The item shown and made current once it is listed (Up, Find).
+    void revealWhenListed(const QString& path);
     void refreshDiff();
     // Items gone from the disk: each raises OnItemDeleted while still
     // counted, then the rows leave together. False when a handler went on to
@@ -276,6 +319,12 @@ private:
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_watchTimer = nullptr;
     QTimer* m_fileWatchTimer = nullptr;
+    QTimer* m_readTimer = nullptr; // slices of a large folder's read
+    static constexpr int kReadSliceMs = 8;
+    KeptSelection m_keptWhileReading; // a re-read's selection, set again at its end
+    QString m_revealPath; // made current once listed
+    bool m_grownFitPending = false;
+    bool m_watchFolderPending = false;
     static constexpr int kWatchedFiles = 64; // files watched beside the folder
     QObject* m_linkedTree = nullptr;
     PTxShListItem m_dropItem;
@@ -295,6 +344,7 @@ private:
     QHash<QString, int> m_widthsByCaption; // each column's last width, in pixels
     QSet<QString> m_columnsToFit; // captions to fit their content
     QSet<QString> m_columnsSet; // captions given a width through Columns() or by the user
+    QHash<QString, int> m_widthsAsked; // pixels asked through Columns(), before the floor
     bool m_headerPressed = false; // a mouse button is down on the header
     int m_nameOwnWidth = 0; // the name's width before it gave up room (0: it gave none)
     friend class PTxShColumns;

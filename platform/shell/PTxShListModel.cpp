@@ -1,6 +1,9 @@
 #include "platform/shell/PTxShListModel.h"
 #include "platform/shell/ShellDrives.h"
 
+#include "platform/shell/PTxShFolderRead.h"
+#include "platform/shell/PTxShListModelGrowth.h"
+
 #include "platform/files/NativeName.h"
 #include "platform/files/RenameNoReplace.h"
 #include "platform/shell/PTxShUtility.h"
@@ -20,6 +23,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -55,85 +59,6 @@ QMimeDatabase& mimeDb()
     return db;
 }
 
-qint64 mtimeOf(const struct stat& st)
-{
-    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-}
-
-QFile::Permissions permsOf(mode_t m)
-{
-    QFile::Permissions p;
-    if (m & S_IRUSR)
-        p |= QFile::ReadOwner | QFile::ReadUser;
-    if (m & S_IWUSR)
-        p |= QFile::WriteOwner | QFile::WriteUser;
-    if (m & S_IXUSR)
-        p |= QFile::ExeOwner | QFile::ExeUser;
-    if (m & S_IRGRP)
-        p |= QFile::ReadGroup;
-    if (m & S_IWGRP)
-        p |= QFile::WriteGroup;
-    if (m & S_IXGRP)
-        p |= QFile::ExeGroup;
-    if (m & S_IROTH)
-        p |= QFile::ReadOther;
-    if (m & S_IWOTH)
-        p |= QFile::WriteOther;
-    if (m & S_IXOTH)
-        p |= QFile::ExeOther;
-    return p;
-}
-
-QString joinPath(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-void applyStat(const struct stat& st, const ShellEntry* e)
-{
-    e->size = S_ISDIR(st.st_mode) ? -1 : qint64(st.st_size);
-    e->mtimeMs = mtimeOf(st);
-    e->perms = permsOf(st.st_mode);
-    e->statted = true;
-}
-
-// Fills an entry from lstat (and stat for links, whose target decides folder or file).
-bool fillEntry(int dirFd, const char* nativeName, ShellEntry* e)
-{
-    struct stat st;
-    if (::fstatat(dirFd, nativeName, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    e->isLink = S_ISLNK(st.st_mode);
-    if (e->isLink) {
-        struct stat target;
-        if (::fstatat(dirFd, nativeName, &target, 0) == 0)
-            st = target; // a broken link stays a file of its own
-    }
-    e->isDir = S_ISDIR(st.st_mode);
-    applyStat(st, e);
-    return true;
-}
-
-// From the directory entry alone where its type is known; links and unknown
-// types are looked at now (they decide folder or file).
-bool fillFromDirent(int dirFd, const dirent* de, ShellEntry* e)
-{
-    switch (de->d_type) {
-    case DT_DIR:
-        e->isDir = true;
-        return true;
-    case DT_REG:
-    case DT_FIFO:
-    case DT_CHR:
-    case DT_BLK:
-    case DT_SOCK:
-        e->isDir = false;
-        return true;
-    default:
-        return fillEntry(dirFd, de->d_name, e);
-    }
-}
-
 QString volumeType(const QStorageInfo& v)
 {
     static const QSet<QByteArray> network
@@ -159,85 +84,60 @@ PTxShListModel::~PTxShListModel() = default;
 
 ShellEntry PTxShListModel::statEntry(const QString& path)
 {
-    ShellEntry e;
-    const QFileInfo fi(path);
-    e.name = fi.fileName();
-    e.folded = e.name.toCaseFolded();
-    e.path = path;
-    e.hidden = e.name.startsWith(QLatin1Char('.'));
-    const QByteArray native = EncodeFileName(path);
-    if (!fillEntry(AT_FDCWD, native.constData(), &e))
-        e.path.clear();
-    return e;
+    return PTxShFolderRead::statEntry(path);
 }
 
 bool PTxShListModel::readFolder(const QString& path, bool desktop, Listing* out, QString* error)
 {
-    const QByteArray native = EncodeFileName(path);
-    DIR* dir = ::opendir(native.constData());
-    if (!dir) {
-        *error = QStringLiteral("The folder \"%1\" cannot be read: %2")
-                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    const std::unique_ptr<PTxShFolderRead> read = PTxShFolderRead::open(path, desktop, error);
+    if (!read)
         return false;
-    }
-    std::deque<ShellEntry> entries;
-    if (desktop) {
-        ShellEntry computer;
-        computer.name = QStringLiteral("My Computer");
-        computer.folded = computer.name.toCaseFolded();
-        computer.virtualCsidl = 17;
-        computer.isDir = true;
-        entries.push_back(std::move(computer));
-        const QString home = QDir::cleanPath(QDir::homePath());
-        if (home != path) {
-            ShellEntry h = statEntry(home);
-            if (!h.path.isEmpty()) {
-                h.name = QStringLiteral("Home");
-                h.folded = h.name.toCaseFolded();
-                entries.push_back(std::move(h));
-            }
-        }
-    }
-    const int fd = ::dirfd(dir);
-    const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-    while (const dirent* de = ::readdir(dir)) {
-        const char* n = de->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        ShellEntry& e = entries.emplace_back();
-        if (!fillFromDirent(fd, de, &e)) {
-            entries.pop_back(); // gone since the read
-            continue;
-        }
-        e.name = DecodeFileName(n);
-        e.folded = e.name.toCaseFolded();
-        e.path = prefix + e.name;
-        e.hidden = n[0] == '.';
-    }
-    ::closedir(dir);
     out->mode = FolderMode;
     out->folder = path;
     out->desktop = desktop;
-    out->entries = std::move(entries);
+    out->entries.clear();
+    read->read(&out->entries, -1, QDeadlineTimer::Forever);
     return true;
+}
+
+ShellEntry* PTxShListModel::store(ShellEntry&& entry)
+{
+    // Ids grow with the store: entryById finds an entry by its id's place.
+    ShellEntry* e = &m_entries.emplace_back(std::move(entry));
+    e->id = nextId();
+    if (m_pathsIndexed + 1 == m_entries.size())
+        indexPaths(QDeadlineTimer::Forever);
+    return e;
+}
+
+bool PTxShListModel::indexPaths(const QDeadlineTimer& deadline) const
+{
+    constexpr size_t kIndexedPerClockLook = 1024;
+    for (size_t n = 1; m_pathsIndexed < m_entries.size(); ++n) {
+        const ShellEntry& e = m_entries[m_pathsIndexed++];
+        if (!e.dead && !e.path.isEmpty())
+            m_byPath.insert(e.path, const_cast<ShellEntry*>(&e));
+        if (n % kIndexedPerClockLook == 0 && deadline.hasExpired())
+            return m_pathsIndexed < m_entries.size();
+    }
+    return false;
 }
 
 void PTxShListModel::commit(Listing&& listing)
 {
     beginResetModel();
+    endGrowth();
     m_mode = listing.mode;
     m_folder = listing.folder;
     m_desktop = listing.desktop;
+    dropEntries(std::move(m_entries));
     m_entries = std::move(listing.entries);
-    m_byId.clear();
-    m_byPath.clear();
-    m_byPathValid = false;
-    m_byId.reserve(qsizetype(m_entries.size()));
-    for (ShellEntry& e : m_entries) {
+    for (ShellEntry& e : m_entries)
         e.id = nextId();
-        m_byId.insert(e.id, &e);
-    }
+    m_byPath.clear();
+    m_pathsIndexed = 0;
     m_thumbs.clear();
+    m_shownTexts.clear();
     rebuildRows();
     endResetModel();
 }
@@ -296,12 +196,9 @@ PTxShListModel::Diff PTxShListModel::diffFolder(QString* error) const
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
         ShellEntry e;
-        if (!fillFromDirent(fd, de, &e))
+        if (!PTxShFolderRead::fillFromDirent(fd, de, &e))
             continue;
-        e.name = DecodeFileName(n);
-        e.folded = e.name.toCaseFolded();
-        e.path = joinPath(m_folder, e.name);
-        e.hidden = n[0] == '.';
+        PTxShFolderRead::nameEntry(&e, n, prefix);
         const auto it = listed.find(e.name);
         if (it == listed.end()) {
             diff.added.push_back(std::move(e));
@@ -311,10 +208,8 @@ PTxShListModel::Diff PTxShListModel::diffFolder(QString* error) const
         // Only what has been shown can have changed on screen.
         if (old->statted) {
             ShellEntry fresh = e;
-            if (fillEntry(fd, n, &fresh)
-                && (old->isDir != fresh.isDir || old->size != fresh.size
-                    || old->mtimeMs != fresh.mtimeMs || old->isLink != fresh.isLink
-                    || old->perms != fresh.perms)) {
+            if (PTxShFolderRead::statAt(fd, n, &fresh)
+                && static_cast<const ShellEntryStat&>(*old) != fresh) {
                 fresh.id = old->id;
                 fresh.checked = old->checked;
                 diff.changed.push_back(std::move(fresh));
@@ -335,13 +230,94 @@ PTxShListModel::Diff PTxShListModel::diffFolder(QString* error) const
 void PTxShListModel::clear()
 {
     beginResetModel();
+    endGrowth();
+    dropEntries(std::move(m_entries));
     m_entries.clear();
     m_rows.clear();
-    m_byId.clear();
     m_byPath.clear();
-    m_byPathValid = false;
-    m_rowCacheValid = false;
+    m_pathsIndexed = 0;
+    m_shownTexts.clear();
     endResetModel();
+}
+
+void PTxShListModel::dropEntries(std::deque<ShellEntry>&& entries)
+{
+    if (entries.empty())
+        return;
+    m_dropping.push_back(std::move(entries));
+    if (m_dropPending)
+        return;
+    m_dropPending = true;
+    QMetaObject::invokeMethod(this, &PTxShListModel::dropSome, Qt::QueuedConnection);
+}
+
+void PTxShListModel::dropSome()
+{
+    // Some thousands at a time: a few milliseconds.
+    constexpr size_t kDropAtOnce = 20000;
+    size_t dropped = 0;
+    while (!m_dropping.empty() && dropped < kDropAtOnce) {
+        std::deque<ShellEntry>& first = m_dropping.front();
+        while (!first.empty() && dropped < kDropAtOnce) {
+            first.pop_back();
+            ++dropped;
+        }
+        if (first.empty())
+            m_dropping.pop_front();
+    }
+    m_dropPending = !m_dropping.empty();
+    if (m_dropPending)
+        QMetaObject::invokeMethod(this, &PTxShListModel::dropSome, Qt::QueuedConnection);
+}
+
+void PTxShListModel::Rows::clear()
+{
+    m_entries.clear();
+    m_bits.clear();
+}
+
+quint8 PTxShListModel::Rows::bitsOf(const ShellEntry& e)
+{
+    quint8 bits = 0;
+    if (!e.path.isEmpty())
+        bits |= Draggable;
+    if (e.isDir)
+        bits |= Droppable;
+    if (!e.path.isEmpty() && !e.isVolume && e.virtualCsidl < 0)
+        bits |= Renamable;
+    return bits;
+}
+
+void PTxShListModel::Rows::assign(std::vector<ShellEntry*> entries)
+{
+    std::vector<quint8> bits;
+    bits.reserve(entries.size());
+    for (const ShellEntry* e : entries)
+        bits.push_back(bitsOf(*e));
+    assign(std::move(entries), std::move(bits));
+}
+
+void PTxShListModel::Rows::assign(std::vector<ShellEntry*> entries, std::vector<quint8> bits)
+{
+    m_entries = std::move(entries);
+    m_bits = std::move(bits);
+}
+
+void PTxShListModel::Rows::insert(size_t row, ShellEntry* e)
+{
+    m_entries.insert(m_entries.begin() + qsizetype(row), e);
+    m_bits.insert(m_bits.begin() + qsizetype(row), bitsOf(*e));
+}
+
+void PTxShListModel::Rows::erase(size_t first, size_t last)
+{
+    m_entries.erase(m_entries.begin() + qsizetype(first), m_entries.begin() + qsizetype(last));
+    m_bits.erase(m_bits.begin() + qsizetype(first), m_bits.begin() + qsizetype(last));
+}
+
+void PTxShListModel::Rows::update(size_t row)
+{
+    m_bits[row] = bitsOf(*m_entries[row]);
 }
 
 bool PTxShListModel::passes(const ShellEntry& e) const
@@ -396,10 +372,14 @@ bool PTxShListModel::lessThan(const ShellEntry& a, const ShellEntry& b, ListSort
         c = a.freeBytes < b.freeBytes ? -1 : a.freeBytes > b.freeBytes;
         break;
     }
+    // Code unit by code unit, as QString::compare does, here in line.
+    const auto units = [](const QString& s) {
+        return std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
+    };
     if (c == 0)
-        c = a.folded.compare(b.folded);
+        c = units(a.folded).compare(units(b.folded));
     if (c == 0)
-        c = a.name.compare(b.name);
+        c = units(a.name).compare(units(b.name));
     return m_ascending ? c < 0 : c > 0;
 }
 
@@ -411,16 +391,19 @@ void PTxShListModel::rebuildRows()
                 ensureStat(e); // once each; later calls return at once
         }
     }
-    m_rows.clear();
-    m_rows.reserve(m_entries.size());
+    std::vector<ShellEntry*> rows;
+    rows.reserve(m_entries.size());
     for (ShellEntry& e : m_entries) {
         if (!e.dead && passes(e))
-            m_rows.push_back(&e);
+            rows.push_back(&e);
     }
     const ListSortKey key = sortKey();
-    std::stable_sort(m_rows.begin(), m_rows.end(),
+    std::stable_sort(rows.begin(), rows.end(),
         [this, key](const ShellEntry* a, const ShellEntry* b) { return lessThan(*a, *b, key); });
-    m_rowCacheValid = false;
+    m_rows.assign(std::move(rows));
+    // Every entry read so far is in its place now.
+    growthTakenIn();
+    rowsChangedElsewhere();
 }
 
 void PTxShListModel::setFilter(const QStringList& patterns, bool showHidden, bool hideFolders)
@@ -437,7 +420,8 @@ void PTxShListModel::setFilter(const QStringList& patterns, bool showHidden, boo
 
 void PTxShListModel::sortBy(int column, bool ascending)
 {
-    emit layoutAboutToBeChanged();
+    // Whole rows move: the views keep one place per row, not one per cell.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     QList<QPair<quint64, int>> keys;
     for (const QModelIndex& i : before) {
@@ -484,27 +468,23 @@ void PTxShListModel::setThumbnails(bool on)
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 0));
 }
 
-void PTxShListModel::addEntry(ShellEntry entry)
+quint64 PTxShListModel::addEntry(ShellEntry entry)
 {
-    if (entry.id == 0)
-        entry.id = nextId();
-    m_entries.push_back(std::move(entry));
-    ShellEntry* e = &m_entries.back();
-    m_byId.insert(e->id, e);
-    if (m_byPathValid && !e->path.isEmpty())
-        m_byPath.insert(e->path, e);
+    ShellEntry* e = store(std::move(entry));
     if (!passes(*e))
-        return;
+        return e->id;
     if (sortReadsStat())
         ensureStat(*e);
     const ListSortKey key = sortKey();
-    const auto pos = std::upper_bound(m_rows.begin(), m_rows.end(), e,
+    const std::vector<ShellEntry*>& rows = m_rows.entries();
+    const auto pos = std::upper_bound(rows.begin(), rows.end(), e,
         [this, key](const ShellEntry* a, const ShellEntry* b) { return lessThan(*a, *b, key); });
-    const int row = int(pos - m_rows.begin());
+    const int row = int(pos - rows.begin());
+    rowsChangedElsewhere();
     beginInsertRows(QModelIndex(), row, row);
-    m_rows.insert(pos, e);
-    m_rowCacheValid = false;
+    m_rows.insert(size_t(row), e);
     endInsertRows();
+    return e->id;
 }
 
 bool PTxShListModel::removeEntries(const QList<quint64>& ids)
@@ -529,6 +509,8 @@ bool PTxShListModel::removeEntries(const QList<quint64>& ids)
             runs.emplace_back(row, row);
     }
     const bool reset = runs.size() > kMostRemovalRuns;
+    if (!runs.empty())
+        rowsChangedElsewhere();
     if (reset) {
         beginResetModel();
         std::vector<ShellEntry*> kept;
@@ -540,33 +522,26 @@ bool PTxShListModel::removeEntries(const QList<quint64>& ids)
             else
                 kept.push_back(m_rows[i]);
         }
-        m_rows.swap(kept);
-        m_rowCacheValid = false;
+        m_rows.assign(std::move(kept));
         endResetModel();
     } else {
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
             beginRemoveRows(QModelIndex(), run->first, run->second);
-            m_rows.erase(m_rows.begin() + run->first, m_rows.begin() + run->second + 1);
-            m_rowCacheValid = false;
+            m_rows.erase(size_t(run->first), size_t(run->second) + 1);
             endRemoveRows();
         }
     }
     // Many paths are quicker read again on the next look-up than taken out one by one.
     if (ids.size() > kMostPathRemovals) {
         m_byPath.clear();
-        m_byPathValid = false;
+        m_pathsIndexed = 0;
     }
     for (quint64 id : ids) {
-        const auto it = m_byId.constFind(id);
-        if (it == m_byId.cend())
+        ShellEntry* e = entryById(id);
+        if (!e)
             continue;
-        ShellEntry* e = it.value();
-        m_byId.erase(it);
-        if (m_byPathValid) {
-            const auto at = m_byPath.constFind(e->path);
-            if (at != m_byPath.cend() && at.value() == e)
-                m_byPath.erase(at);
-        }
+        if (const auto at = m_byPath.constFind(e->path); at != m_byPath.cend() && at.value() == e)
+            m_byPath.erase(at);
         m_thumbs.remove(id);
         // Kept in place (others point into the deque), dropped at the next listing.
         e->dead = true;
@@ -576,21 +551,18 @@ bool PTxShListModel::removeEntries(const QList<quint64>& ids)
 
 void PTxShListModel::updateEntry(const ShellEntry& entry)
 {
-    ShellEntry* e = m_byId.value(entry.id);
+    ShellEntry* e = entryById(entry.id);
     if (!e)
         return;
-    e->isDir = entry.isDir;
-    e->isLink = entry.isLink;
-    e->size = entry.size;
-    e->mtimeMs = entry.mtimeMs;
-    e->perms = entry.perms;
-    e->statted = entry.statted;
+    // Found while it still stands in its sorted place.
+    const int row = rowOf(e->id);
+    e->setStat(entry);
     e->cellText.clear();
     e->typeName.clear();
     m_thumbs.remove(e->id);
-    const int row = rowOf(e->id);
     if (row < 0)
         return;
+    m_rows.update(size_t(row));
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     keepSorted(row);
 }
@@ -603,18 +575,19 @@ void PTxShListModel::keepSorted(int row)
     const ListSortKey key = sortKey();
     const auto less
         = [this, key](const ShellEntry* a, const ShellEntry* b) { return lessThan(*a, *b, key); };
-    const auto first = m_rows.begin();
+    const std::vector<ShellEntry*>& rows = m_rows.entries();
+    const auto first = rows.begin();
     int dest = row; // before which row (numbered before the move) it goes
-    if (row > 0 && less(e, m_rows[size_t(row - 1)]))
+    if (row > 0 && less(e, rows[size_t(row - 1)]))
         dest = int(std::upper_bound(first, first + row, e, less) - first);
-    else if (row + 1 < int(m_rows.size()) && less(m_rows[size_t(row + 1)], e))
-        dest = int(std::upper_bound(first + row + 1, m_rows.end(), e, less) - first);
+    else if (row + 1 < int(rows.size()) && less(rows[size_t(row + 1)], e))
+        dest = int(std::upper_bound(first + row + 1, rows.end(), e, less) - first);
     if (dest == row || dest == row + 1)
         return;
+    rowsChangedElsewhere();
     beginMoveRows(QModelIndex(), row, row, QModelIndex(), dest);
-    m_rows.erase(first + row);
-    m_rows.insert(m_rows.begin() + (dest > row ? dest - 1 : dest), e);
-    m_rowCacheValid = false;
+    m_rows.erase(size_t(row), size_t(row) + 1);
+    m_rows.insert(size_t(dest > row ? dest - 1 : dest), e);
     endMoveRows();
 }
 
@@ -630,37 +603,49 @@ ShellEntry* PTxShListModel::entryAt(int row)
 
 const ShellEntry* PTxShListModel::entryById(quint64 id) const
 {
-    return m_byId.value(id);
+    // The store holds its entries in the order of their ids, most often
+    // without a gap: the id tells the place.
+    if (m_entries.empty() || id < m_entries.front().id)
+        return nullptr;
+    const ShellEntry* e = nullptr;
+    if (const quint64 at = id - m_entries.front().id;
+        at < m_entries.size() && m_entries[at].id == id) {
+        e = &m_entries[at];
+    } else {
+        const auto found = std::lower_bound(m_entries.begin(), m_entries.end(), id,
+            [](const ShellEntry& x, quint64 wanted) { return x.id < wanted; });
+        e = found != m_entries.end() && found->id == id ? &*found : nullptr;
+    }
+    return e && !e->dead ? e : nullptr;
 }
 
 ShellEntry* PTxShListModel::entryById(quint64 id)
 {
-    return m_byId.value(id);
+    return const_cast<ShellEntry*>(std::as_const(*this).entryById(id));
 }
 
 int PTxShListModel::rowOf(quint64 id) const
 {
-    if (!m_rowCacheValid) {
-        m_rowCache.clear();
-        m_rowCache.reserve(qsizetype(m_rows.size()));
-        for (size_t i = 0; i < m_rows.size(); ++i)
-            m_rowCache.insert(m_rows[i]->id, int(i));
-        m_rowCacheValid = true;
-    }
-    return m_rowCache.value(id, -1);
+    const ShellEntry* e = entryById(id);
+    if (!e || !passes(*e))
+        return -1;
+    // The rows are in sorted order: its place is found by a few comparisons.
+    // Entries that compare equal stand together; a row out of its place
+    // (its entry changed before it moved) is found by a walk of the row
+    // pointers, which reads no entry.
+    const ListSortKey key = sortKey();
+    const std::vector<ShellEntry*>& rows = m_rows.entries();
+    const auto [from, to] = std::equal_range(rows.begin(), rows.end(), e,
+        [this, key](const ShellEntry* a, const ShellEntry* b) { return lessThan(*a, *b, key); });
+    auto at = std::find(from, to, e);
+    if (at == to)
+        at = std::find(rows.begin(), rows.end(), e);
+    return at == rows.end() ? -1 : int(at - rows.begin());
 }
 
 int PTxShListModel::rowOfPath(const QString& path) const
 {
-    if (!m_byPathValid) {
-        m_byPath.clear();
-        m_byPath.reserve(qsizetype(m_entries.size()));
-        for (const ShellEntry& e : m_entries) {
-            if (!e.dead && !e.path.isEmpty())
-                m_byPath.insert(e.path, const_cast<ShellEntry*>(&e));
-        }
-        m_byPathValid = true;
-    }
+    indexPaths(QDeadlineTimer::Forever);
     const ShellEntry* e = m_byPath.value(QDir::cleanPath(path));
     return e ? rowOf(e->id) : -1;
 }
@@ -736,12 +721,54 @@ void PTxShListModel::ensureStat(const ShellEntry& e)
 {
     if (e.statted || e.path.isEmpty() || e.isVolume || e.virtualCsidl >= 0)
         return;
-    struct stat st;
-    const QByteArray native = EncodeFileName(e.path);
-    if (::stat(native.constData(), &st) == 0 || ::lstat(native.constData(), &st) == 0)
-        applyStat(st, &e);
-    else
+    ShellEntryStat read;
+    if (PTxShFolderRead::statAt(AT_FDCWD, EncodeFileName(e.path).constData(), &read)) {
+        // Folder or file stays what the listing said until the watcher sees
+        // it change: the row stands in its sorted place by it.
+        read.isDir = e.isDir;
+        e.setStat(read);
+    } else {
         e.statted = true; // gone: shown without size and time until the refresh
+    }
+}
+
+void PTxShListModel::noteShown(int column, const QString& text) const
+{
+    // Of many different texts (sizes), the longest stand for them all.
+    constexpr qsizetype kMostTexts = 64;
+    if (text.isEmpty())
+        return;
+    QSet<QString>& texts = m_shownTexts[column];
+    if (texts.contains(text))
+        return;
+    if (texts.size() >= kMostTexts) {
+        auto shortest = texts.begin();
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            if (it->size() < shortest->size())
+                shortest = it;
+        }
+        if (text.size() <= shortest->size())
+            return;
+        texts.erase(shortest);
+    }
+    texts.insert(text);
+    if (m_shownGrewPending)
+        return;
+    m_shownGrewPending = true;
+    auto* self = const_cast<PTxShListModel*>(this);
+    QMetaObject::invokeMethod(
+        self,
+        [self] {
+            self->m_shownGrewPending = false;
+            emit self->shownTextsGrew();
+        },
+        Qt::QueuedConnection);
+}
+
+QStringList PTxShListModel::shownTexts(int column) const
+{
+    const auto it = m_shownTexts.constFind(column);
+    return it == m_shownTexts.cend() ? QStringList() : QStringList(it->cbegin(), it->cend());
 }
 
 QString PTxShListModel::cellText(const ShellEntry& e, int column) const
@@ -865,8 +892,12 @@ QVariant PTxShListModel::data(const QModelIndex& index, int role) const
     if (!e)
         return QVariant();
     switch (role) {
-    case Qt::DisplayRole:
-        return cellText(*e, index.column());
+    case Qt::DisplayRole: {
+        QString text = cellText(*e, index.column());
+        if (index.column() > 0)
+            noteShown(index.column(), text);
+        return text;
+    }
     case Qt::EditRole:
         return index.column() == 0 ? DisplayFileName(e->name) : cellText(*e, index.column());
     case Qt::DecorationRole:
@@ -925,7 +956,8 @@ bool PTxShListModel::renameEntry(quint64 id, const QString& rawName, QString* er
         return false;
     }
     const QString folder = QFileInfo(e->path).path();
-    const QString dest = joinPath(folder, name);
+    const QString dest
+        = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
     // Never over another item, also when only the case changes.
     if (const int err = RenameNoReplace(e->path, dest)) {
         *error = err == EEXIST
@@ -934,31 +966,31 @@ bool PTxShListModel::renameEntry(quint64 id, const QString& rawName, QString* er
                   .arg(DisplayFileName(e->name), QString::fromLocal8Bit(std::strerror(err)));
         return false;
     }
-    emit layoutAboutToBeChanged();
-    const QModelIndexList before = persistentIndexList();
-    QList<QPair<quint64, int>> keys;
-    for (const QModelIndex& i : before) {
-        const ShellEntry* x = entryAt(i.row());
-        keys.append({ x ? x->id : 0, i.column() });
-    }
-    if (m_byPathValid) {
-        m_byPath.remove(e->path);
+    // An entry not indexed yet is indexed by its new path when its turn comes.
+    if (const auto at = m_byPath.constFind(e->path); at != m_byPath.cend() && at.value() == e) {
+        m_byPath.erase(at);
         m_byPath.insert(dest, e);
     }
+    // Found while it still stands in its sorted place.
+    const int row = rowOf(id);
     const QString oldPath = e->path;
     e->name = name;
     e->folded = name.toCaseFolded(); // the sort key: the row goes to its new place
     e->path = dest;
     e->hidden = name.startsWith(QLatin1Char('.'));
     e->typeName.clear();
-    rebuildRows();
-    QModelIndexList after;
-    for (const auto& k : keys) {
-        const int row = rowOf(k.first);
-        after << (row >= 0 ? index(row, k.second) : QModelIndex());
+    m_thumbs.remove(id);
+    if (row >= 0 && !passes(*e)) {
+        // A name the filter does not show (hidden, another extension) leaves the list.
+        rowsChangedElsewhere();
+        beginRemoveRows(QModelIndex(), row, row);
+        m_rows.erase(size_t(row), size_t(row) + 1);
+        endRemoveRows();
+    } else if (row >= 0) {
+        m_rows.update(size_t(row));
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        keepSorted(row);
     }
-    changePersistentIndexList(before, after);
-    emit layoutChanged();
     emit entryRenamed(id, oldPath);
     return true;
 }
@@ -1004,15 +1036,17 @@ QVariant PTxShListModel::headerData(int section, Qt::Orientation o, int role) co
 
 Qt::ItemFlags PTxShListModel::flags(const QModelIndex& index) const
 {
-    const ShellEntry* e = entryAt(index.row());
-    if (!e)
+    // From the row's own bits: a view asks every row after each change.
+    const int row = index.row();
+    if (row < 0 || row >= int(m_rows.size()))
         return Qt::ItemIsDropEnabled;
+    const quint8 bits = m_rows.bits(size_t(row));
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!e->path.isEmpty())
+    if (bits & Rows::Draggable)
         f |= Qt::ItemIsDragEnabled;
-    if (e->isDir)
+    if (bits & Rows::Droppable)
         f |= Qt::ItemIsDropEnabled;
-    if (index.column() == 0 && !e->path.isEmpty() && !e->isVolume && e->virtualCsidl < 0)
+    if (index.column() == 0 && (bits & Rows::Renamable))
         f |= Qt::ItemIsEditable;
     if (m_checkable && index.column() == 0)
         f |= Qt::ItemIsUserCheckable;

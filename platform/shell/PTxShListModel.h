@@ -1,13 +1,16 @@
 #pragma once
 // The list's model: one folder's entries (or the volumes of My Computer, or
-// the desktop), read with one stat each; types are looked up by extension only
-// when shown or sorted on, and cached per extension.
+// the desktop), read from their directory entries and statted when shown or
+// sorted on; types are looked up by extension only when shown or sorted on,
+// and cached per extension. A large folder comes in by slices (grow()).
 
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <QIcon>
+#include <QSet>
 #include <QStringList>
 #include <deque>
 #include <iterator>
@@ -15,22 +18,34 @@
 #include <span>
 #include <vector>
 
-struct ShellEntry {
-    quint64 id = 0;
-    QString name;
-    QString path; // empty for virtual items
+class PTxShFolderRead;
+
+// What a stat of an entry gives, copied and compared as one: a field added
+// here is taken over by every refresh and seen by every change test.
+struct ShellEntryStat {
     bool isDir = false;
     bool isLink = false;
-    bool hidden = false;
-    bool isVolume = false;
-    int virtualCsidl = -1; // a virtual item opens this special folder
     // Read on first use (PTxShListModel::ensureStat): a folder of 100,000
     // files lists from its directory entries alone.
     mutable bool statted = false;
     mutable qint64 size = -1;
     mutable qint64 mtimeMs = 0; // ms since the epoch, UTC
     mutable QFile::Permissions perms;
+    bool operator==(const ShellEntryStat&) const = default;
+    // Takes over what a stat read (also for an entry that is shown, and so const).
+    void setStat(const ShellEntryStat& read) const { const_cast<ShellEntryStat&>(*this) = read; }
+};
+
+struct ShellEntry : ShellEntryStat {
+    // What sorting reads first stands beside isDir: a sort of a million
+    // entries reads fewer lines of memory per comparison.
+    int virtualCsidl = -1; // a virtual item opens this special folder
     QString folded; // the name folded for sorting
+    quint64 id = 0;
+    QString name;
+    QString path; // empty for virtual items
+    bool hidden = false;
+    bool isVolume = false;
     qint64 totalBytes = -1; // volumes
     qint64 freeBytes = -1;
     QString volumeType;
@@ -106,6 +121,13 @@ public:
     static bool readFolder(const QString& path, bool desktop, Listing* out, QString* error);
     static Listing readDrives();
     void commit(Listing&& listing);
+    // After the commit of a folder's first entries: the rest comes in by
+    // slices of grow(), each row in its sorted place.
+    void continueListing(std::unique_ptr<PTxShFolderRead> read);
+    bool growing() const { return m_growth != nullptr; }
+    // Reads, sorts and merges in more of the folder until the deadline has
+    // passed; false once the whole folder is in (or no folder is being read).
+    bool grow(const QDeadlineTimer& deadline);
     // Reads the folder again and returns the changes against what is listed.
     struct Diff {
         std::vector<ShellEntry> added;
@@ -113,7 +135,8 @@ public:
         std::vector<ShellEntry> changed; // same path, new stat; ids kept
     };
     Diff diffFolder(QString* error) const;
-    void addEntry(ShellEntry entry); // sorted and filtered in
+    // Sorted and filtered in, under a new id, which it returns.
+    quint64 addEntry(ShellEntry entry);
     // Entries gone from the folder; true when the rows went in a reset (the
     // views' selection and current item are then to be set again).
     bool removeEntries(const QList<quint64>& ids);
@@ -144,6 +167,8 @@ public:
     ShellEntry* entryById(quint64 id);
     int rowOf(quint64 id) const; // -1 when not shown
     int rowOfPath(const QString& path) const;
+    // Indexes the entries by path until the deadline; false once all are.
+    bool indexPaths(const QDeadlineTimer& deadline) const;
     // The columns shown now, in their order: the mode's table, its optional
     // columns only while they are on.
     std::span<const ListColumnSpec> columns() const;
@@ -156,10 +181,13 @@ public:
     // Reads size, time and permissions of an entry once.
     static void ensureStat(const ShellEntry& e);
     QStringList headers() const;
+    // The different texts the views have shown in a column's cells since
+    // the listing began (of many, the longest): what a fit of the column
+    // measures without laying out every cell.
+    QStringList shownTexts(int column) const;
 
     // Rename done by the in-place editor: false with an error text.
     bool renameEntry(quint64 id, const QString& newName, QString* error);
-    quint64 nextId() { return ++m_lastId; }
     static ShellEntry statEntry(const QString& path);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -177,8 +205,37 @@ signals:
     void renameFailed(const QString& error);
     void entryRenamed(quint64 id, const QString& oldPath);
     void checkChanged(quint64 id);
+    // A cell showed a text its column has not shown before (it may need
+    // more room); raised once per turn of the event loop.
+    void shownTextsGrew();
 
 private:
+    // The shown rows in their order, each with the few facts flags() needs
+    // of its entry: a layout of every row (a view's, after each change of
+    // the rows) reads no entry, which for a million rows is what it costs.
+    class Rows {
+    public:
+        size_t size() const { return m_entries.size(); }
+        bool empty() const { return m_entries.empty(); }
+        ShellEntry* operator[](size_t row) const { return m_entries[row]; }
+        quint8 bits(size_t row) const { return m_bits[row]; }
+        const std::vector<ShellEntry*>& entries() const { return m_entries; }
+        void clear();
+        // Takes the entries in this order; without bits they are read off the entries.
+        void assign(std::vector<ShellEntry*> entries);
+        void assign(std::vector<ShellEntry*> entries, std::vector<quint8> bits);
+        void insert(size_t row, ShellEntry* e);
+        void erase(size_t first, size_t last); // [first, last)
+        void update(size_t row); // its entry changed
+        enum : quint8 { Draggable = 1, Droppable = 2, Renamable = 4 };
+        static quint8 bitsOf(const ShellEntry& e);
+
+    private:
+        std::vector<ShellEntry*> m_entries;
+        std::vector<quint8> m_bits;
+    };
+    struct Growth; // PTxShListModelGrowth.h
+
     void rebuildRows();
     ListSortKey sortKey() const;
     // Sorting on a key its cell's stat gives reads every entry's stat first.
@@ -187,17 +244,33 @@ private:
     void keepSorted(int row);
     bool passes(const ShellEntry& e) const;
     QIcon iconFor(const ShellEntry& e) const;
+    quint64 nextId() { return ++m_lastId; }
+    // Entries of the listing in its store, with their ids and look-ups.
+    ShellEntry* store(ShellEntry&& entry);
+    void noteShown(int column, const QString& text) const;
+    // The rows changed outside the growth: a merge with them starts again.
+    void rowsChangedElsewhere();
+    // Entries of an old listing go a slice at a time: freeing a million
+    // of them at once would hold the window.
+    void dropEntries(std::deque<ShellEntry>&& entries);
+    void dropSome();
+    // The steps of grow() (PTxShListModelGrowth.cpp).
+    bool growStep(Growth& g, const QDeadlineTimer& deadline);
+    bool mergeStep(Growth& g, const QDeadlineTimer& deadline);
+    void showMerged(Growth& g);
+    void endGrowth();
+    // The rows were made anew from every entry read: nothing waits any more.
+    void growthTakenIn();
 
     Mode m_mode = DrivesMode;
     QString m_folder;
     bool m_desktop = false;
     std::deque<ShellEntry> m_entries; // stable addresses; removed ones are marked dead
-    std::vector<ShellEntry*> m_rows;
-    QHash<quint64, ShellEntry*> m_byId;
-    mutable QHash<QString, ShellEntry*> m_byPath; // built on first use, then kept
-    mutable bool m_byPathValid = false;
-    mutable QHash<quint64, int> m_rowCache;
-    mutable bool m_rowCacheValid = false;
+    Rows m_rows;
+    // The store's first m_pathsIndexed entries by path: built between the
+    // slices of a read once all rows are in, or at the first look-up.
+    mutable QHash<QString, ShellEntry*> m_byPath;
+    mutable size_t m_pathsIndexed = 0;
     QStringList m_patterns;
     bool m_showHidden = true;
     bool m_hideFolders = false;
@@ -211,4 +284,10 @@ private:
     mutable QHash<QString, QIcon> m_iconByName;
     mutable QHash<QString, QString> m_iconNameBySuffix;
     mutable QHash<quint64, QIcon> m_thumbs;
+    mutable QHash<int, QSet<QString>> m_shownTexts; // by column
+    mutable bool m_shownGrewPending = false;
+    std::unique_ptr<Growth> m_growth;
+    quint64 m_rowsVersion = 0; // counts changes of the rows made outside the growth
+    std::deque<std::deque<ShellEntry>> m_dropping;
+    bool m_dropPending = false;
 };

@@ -453,7 +453,8 @@ void tst_LocalPanel::typeColumn()
     gPanelState = 0;
     QVERIFY(cols.setWidth(type, width));
     p->ResizeSCPColumns();
-    QVERIFY(qAbs(cols.Width(type) - expected) < 20); // pixels round the twips
+    // Narrowed, it keeps room for the start of its cells.
+    QVERIFY(qAbs(cols.Width(type) - std::max<float>(expected, cols.NarrowestWidth())) < 20);
     m_main->mnuViewShrinkTypeColumn->setChecked(wasChecked);
     gArrangeMode = oldArrange;
     gPanelState = oldState;

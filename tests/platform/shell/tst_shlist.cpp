@@ -71,6 +71,8 @@ private slots:
     void columnsFitAndKeepTheirWidths();
     void columnsFitInEveryFolder_data();
     void columnsFitInEveryFolder();
+    void narrowPanelShowsTheStartOfEveryColumn_data();
+    void narrowPanelShowsTheStartOfEveryColumn();
     void nameTakesBackItsRoom();
     void draggedColumnKeepsItsWidth();
     void listViewShowsWholeNames();
@@ -111,6 +113,20 @@ static QStringList names(PTxShList& list)
     for (int i = 0; i < list.Items().Count(); ++i)
         out << list.Items().Item(i).DisplayName();
     return out;
+}
+
+static QStringList captions(PTxShList& list)
+{
+    QStringList out;
+    for (int c = 0; c < list.Columns().Count(); ++c)
+        out << list.Columns().Caption(c);
+    return out;
+}
+
+// A cell by what its column holds, wherever the layout puts that column.
+static QString cellText(PTxShList& list, int position, ListColumn column)
+{
+    return list.GetItemText(position, list.Columns().IndexOf(column));
 }
 
 void tst_ShList::navigationEventsInOrder()
@@ -217,22 +233,24 @@ void tst_ShList::sizeAndTypeTexts()
     writeFile(m_dir + QStringLiteral("/noext"), "");
     PTxShList list;
     QVERIFY(list.Folder()->setPathName(m_dir));
-    auto cell = [&](const QString& name, int col) {
-        return list.GetItemText(list.ItemByPath(m_dir + QLatin1Char('/') + name).Position(), col);
+    auto cell = [&](const QString& name, ListColumn column) {
+        return cellText(list, list.ItemByPath(m_dir + QLatin1Char('/') + name).Position(), column);
     };
-    QCOMPARE(cell(QStringLiteral("big.txt"), 1), QStringLiteral("1,234 KB"));
-    QCOMPARE(cell(QStringLiteral("a.txt"), 1), QStringLiteral("1 KB"));
-    QCOMPARE(cell(QStringLiteral("noext"), 1), QStringLiteral("0 KB"));
-    QCOMPARE(cell(QStringLiteral("sub"), 1), QString()); // folders get their size from the panel
-    QCOMPARE(cell(QStringLiteral("sub"), 2), QStringLiteral("File Folder"));
-    QCOMPARE(cell(QStringLiteral("a.txt"), 2),
+    QCOMPARE(cell(QStringLiteral("big.txt"), ListColumn::Size), QStringLiteral("1,234 KB"));
+    QCOMPARE(cell(QStringLiteral("a.txt"), ListColumn::Size), QStringLiteral("1 KB"));
+    QCOMPARE(cell(QStringLiteral("noext"), ListColumn::Size), QStringLiteral("0 KB"));
+    QCOMPARE(cell(QStringLiteral("sub"), ListColumn::Size),
+        QString()); // folders get their size from the panel
+    QCOMPARE(cell(QStringLiteral("sub"), ListColumn::Type), QStringLiteral("File Folder"));
+    QCOMPARE(cell(QStringLiteral("a.txt"), ListColumn::Type),
         QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment());
-    QCOMPARE(cell(QStringLiteral("odd.zzqx"), 2), QStringLiteral("ZZQX File"));
-    QCOMPARE(cell(QStringLiteral("noext"), 2), QStringLiteral("File"));
+    QCOMPARE(cell(QStringLiteral("odd.zzqx"), ListColumn::Type), QStringLiteral("ZZQX File"));
+    QCOMPARE(cell(QStringLiteral("noext"), ListColumn::Type), QStringLiteral("File"));
     // Outside the details view only the name has a cell.
     list.setViewStyle(PTxShList::List);
-    QCOMPARE(cell(QStringLiteral("a.txt"), 2), QString());
     QCOMPARE(list.Columns().Count(), 1);
+    QCOMPARE(list.GetItemText(list.ItemByPath(m_dir + QStringLiteral("/a.txt")).Position(), 1),
+        QString());
 }
 
 void tst_ShList::myComputerAndDesktop()
@@ -244,17 +262,13 @@ void tst_ShList::myComputerAndDesktop()
     QCOMPARE(log.names, (QStringList { "folder", "started", "done" }));
     QCOMPARE(list.Folder()->PathName(), QString());
     QCOMPARE(list.Folder()->DisplayName(), QStringLiteral("My Computer"));
-    QCOMPARE(list.Columns().Count(), 4);
-    QCOMPARE(list.Columns().Caption(0), QStringLiteral("Name"));
-    QCOMPARE(list.Columns().Caption(1), QStringLiteral("Type"));
-    QCOMPARE(list.Columns().Caption(2), QStringLiteral("Total Size"));
-    QCOMPARE(list.Columns().Caption(3), QStringLiteral("Free Space"));
+    QCOMPARE(captions(list), (QStringList { "Name", "Type", "Total Size", "Free Space" }));
     const PTxShListItem root = list.ItemByPath(QStringLiteral("/"));
     QVERIFY(!root.isNull());
-    QVERIFY(!list.GetItemText(root.Position(), 1).isEmpty());
-    QVERIFY(list.GetItemText(root.Position(), 2)
+    QVERIFY(!cellText(list, root.Position(), ListColumn::Type).isEmpty());
+    QVERIFY(cellText(list, root.Position(), ListColumn::TotalSize)
                 .contains(QRegularExpression(QStringLiteral("^[0-9.]+ (bytes|KB|MB|GB|TB|PB)$"))));
-    QVERIFY(!list.GetItemText(root.Position(), 3).isEmpty());
+    QVERIFY(!cellText(list, root.Position(), ListColumn::FreeSpace).isEmpty());
     // Nothing of /proc or /sys shows as a volume.
     for (int i = 0; i < list.Items().Count(); ++i) {
         QVERIFY(!list.Items().Item(i).PathName().startsWith(QLatin1String("/proc")));
@@ -400,7 +414,7 @@ void tst_ShList::renamedRowTakesItsPlace()
     PTxShList list;
     QVERIFY(list.Folder()->setPathName(m_dir));
     list.setShowHiddenFiles(false);
-    list.SortByColumn(0, true);
+    list.SortByColumn(PTxShListModel::FolderColumn(ListColumn::Name), true);
     QCOMPARE(
         names(list), (QStringList { "Another", "sub", "a.txt", "b.doc", "c.png", "README.TXT" }));
     QSignalSpy renamed(&list, &PTxShList::OnItemRenamed);
@@ -429,7 +443,7 @@ void tst_ShList::fileWrittenAfterItShowedIsFollowed()
     f.flush();
     QTRY_VERIFY_WITH_TIMEOUT(!list.ItemByPath(path).isNull(), 30000);
     const PTxShListItem item = list.ItemByPath(path);
-    const QString small = list.GetItemText(item.Position(), 1);
+    const QString small = cellText(list, item.Position(), ListColumn::Size);
     QSignalSpy changed(&list, &PTxShList::OnItemChanged);
     // The download goes on, then sets the listing's time.
     QVERIFY(f.write(QByteArray(3 * 1024 * 1024, 'y')) == 3 * 1024 * 1024);
@@ -440,9 +454,10 @@ void tst_ShList::fileWrittenAfterItShowedIsFollowed()
         QVERIFY(touch.open(QIODevice::ReadWrite));
         QVERIFY(touch.setFileTime(listed, QFileDevice::FileModificationTime));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(list.GetItemText(list.ItemByPath(path).Position(), 1) != small, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(
-        list.GetItemText(list.ItemByPath(path).Position(), 3).contains(QStringLiteral("2001")),
+        cellText(list, list.ItemByPath(path).Position(), ListColumn::Size) != small, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(cellText(list, list.ItemByPath(path).Position(), ListColumn::Modified)
+                                 .contains(QStringLiteral("2001")),
         30000);
     QVERIFY(changed.count() >= 1);
 }
@@ -703,30 +718,36 @@ void tst_ShList::columnsAndCells()
 {
     PTxShList list;
     QVERIFY(list.Folder()->setPathName(m_dir));
-    QCOMPARE(list.Columns().Count(), 4);
-    QCOMPARE(list.Columns().Caption(2), QStringLiteral("Type"));
-    QVERIFY(list.Columns().setWidth(2, 300));
-    QVERIFY(qAbs(list.Columns().Width(2) - 300) < 16); // one pixel is 15 twips at 96 dpi
-    QVERIFY(!list.Columns().setWidth(7, 300));
+    PTxShColumns& columns = list.Columns();
+    QCOMPARE(captions(list), (QStringList { "Name", "Size", "Type", "Modified" }));
+    const int type = columns.IndexOf(ListColumn::Type);
+    QVERIFY(columns.setWidth(type, 1200));
+    QVERIFY(qAbs(columns.Width(type) - 1200) < 16); // one pixel is 15 twips at 96 dpi
+    // Narrower than the start of its cells, it is shown at that.
+    QVERIFY(columns.setWidth(type, 300));
+    QVERIFY(columns.NarrowestWidth() > 300);
+    QVERIFY(qAbs(columns.Width(type) - columns.NarrowestWidth()) < 16);
+    QVERIFY(!columns.setWidth(columns.Count(), 300));
     list.setShowAttribCol(true);
-    QCOMPARE(list.Columns().Caption(4), QStringLiteral("Attributes"));
-    QVERIFY(list.GetItemText(list.ItemByPath(m_dir + QStringLiteral("/.hidden")).Position(), 4)
+    QCOMPARE(captions(list).last(), QStringLiteral("Attributes"));
+    QVERIFY(cellText(list, list.ItemByPath(m_dir + QStringLiteral("/.hidden")).Position(),
+        ListColumn::Attributes)
                 .contains(QLatin1Char('H')));
-    // A narrow Type column of My Computer (its second) leaves a folder's
-    // second column, Size, at its own width.
-    const float sizeWidth = list.Columns().Width(1);
+    // A narrow Type column of My Computer (where a folder has its Size)
+    // leaves a folder's Size column at its own width.
+    const float sizeWidth = columns.Width(columns.IndexOf(ListColumn::Size));
     QVERIFY(sizeWidth > 300);
     QVERIFY(list.Folder()->setCSIDL(PTxShFolder::kCsidlDrives));
-    QCOMPARE(list.Columns().Caption(1), QStringLiteral("Type"));
-    QVERIFY(list.Columns().setWidth(1, 300));
+    QCOMPARE(columns.IndexOf(ListColumn::Type), PTxShListModel::FolderColumn(ListColumn::Size));
+    QVERIFY(columns.setWidth(columns.IndexOf(ListColumn::Type), 300));
     QVERIFY(list.Folder()->setPathName(m_dir));
-    QCOMPARE(list.Columns().Caption(1), QStringLiteral("Size"));
-    QCOMPARE(list.Columns().Width(1), sizeWidth);
+    QCOMPARE(columns.Width(columns.IndexOf(ListColumn::Size)), sizeWidth);
     // The panel writes folder sizes into the size cells and reads them back.
     const int sub = list.ItemByPath(m_dir + QStringLiteral("/sub")).Position();
-    QVERIFY(list.SetItemText(sub, 1, QStringLiteral("12,345KB")));
-    QCOMPARE(list.GetItemText(sub, 1), QStringLiteral("12,345KB"));
-    QCOMPARE(list.GetItemText(99, 1), QString());
+    const int size = columns.IndexOf(ListColumn::Size);
+    QVERIFY(list.SetItemText(sub, size, QStringLiteral("12,345KB")));
+    QCOMPARE(list.GetItemText(sub, size), QStringLiteral("12,345KB"));
+    QCOMPARE(list.GetItemText(list.Items().Count(), size), QString());
 }
 
 // Where each column stands in each layout, and none in a view without columns.
@@ -762,40 +783,46 @@ void tst_ShList::columnsFitAndKeepTheirWidths()
     auto* view = list.findChild<QTreeView*>();
     QVERIFY(view);
     QHeaderView* header = view->header();
-    const auto fitsCells = [&](int column) {
+    const auto section = [&](ListColumn id) { return list.Columns().IndexOf(id); };
+    const auto fitsCells = [&](ListColumn id) {
         const QFontMetrics fm(view->font());
         for (int i = 0; i < list.Items().Count(); ++i) {
-            const QString text = list.GetItemText(i, column);
-            if (header->sectionSize(column) < fm.horizontalAdvance(text))
+            if (header->sectionSize(section(id)) < fm.horizontalAdvance(cellText(list, i, id)))
                 return false;
         }
         return true;
     };
-    QVERIFY(fitsCells(3));
+    QVERIFY(fitsCells(ListColumn::Modified));
     // A shrunk Type column stays shrunk when the attributes come in, and the
     // new column stands in view.
-    QVERIFY(list.Columns().setWidth(2, 300));
-    const int typeWidth = header->sectionSize(2);
-    const int sizeWidth = header->sectionSize(1);
+    QVERIFY(list.Columns().setWidth(section(ListColumn::Type), 300));
+    const int typeWidth = header->sectionSize(section(ListColumn::Type));
+    const int sizeWidth = header->sectionSize(section(ListColumn::Size));
     list.setShowAttribCol(true);
-    QCOMPARE(header->count(), 5);
-    QCOMPARE(header->sectionSize(2), typeWidth);
-    QCOMPARE(header->sectionSize(1), sizeWidth);
-    QVERIFY(fitsCells(4));
-    QVERIFY(header->sectionPosition(4) + header->sectionSize(4) <= view->viewport()->width());
+    const int attributes = section(ListColumn::Attributes);
+    QVERIFY(attributes > 0);
+    QCOMPARE(header->count(), list.Columns().Count());
+    QCOMPARE(header->sectionSize(section(ListColumn::Type)), typeWidth);
+    QCOMPARE(header->sectionSize(section(ListColumn::Size)), sizeWidth);
+    QVERIFY(fitsCells(ListColumn::Attributes));
+    QVERIFY(header->sectionPosition(attributes) + header->sectionSize(attributes)
+        <= view->viewport()->width());
     // Gone and back: the columns keep their widths.
     list.setShowAttribCol(false);
-    QCOMPARE(header->count(), 4);
-    QCOMPARE(header->sectionSize(2), typeWidth);
+    QCOMPARE(section(ListColumn::Attributes), -1);
+    QCOMPARE(header->count(), list.Columns().Count());
+    QCOMPARE(header->sectionSize(section(ListColumn::Type)), typeWidth);
 
     // A larger font widens the columns the list sized; the Type width that
-    // was set stays.
+    // was set stays, at the start of its cells in the new font.
     QFont big = list.font();
     big.setPointSizeF(14);
     list.setFont(big);
-    QVERIFY(fitsCells(1));
-    QVERIFY(fitsCells(3));
-    QCOMPARE(header->sectionSize(2), typeWidth);
+    QVERIFY(fitsCells(ListColumn::Size));
+    QVERIFY(fitsCells(ListColumn::Modified));
+    QVERIFY(header->sectionSize(section(ListColumn::Type)) > typeWidth);
+    QVERIFY(qAbs(list.Columns().Width(section(ListColumn::Type)) - list.Columns().NarrowestWidth())
+        < 16);
 }
 
 void tst_ShList::columnsFitInEveryFolder_data()
@@ -845,17 +872,19 @@ void tst_ShList::columnsFitInEveryFolder()
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     if (first == QLatin1String("drives")) {
         QVERIFY(list.Folder()->setCSIDL(PTxShFolder::kCsidlDrives));
-        QVERIFY(list.Columns().setWidth(1, 300));
+        QVERIFY(list.Columns().setWidth(list.Columns().IndexOf(ListColumn::Type), 300));
     } else {
         QVERIFY(list.Folder()->setPathName(m_env->path(first)));
     }
     QVERIFY(list.Folder()->setPathName(m_env->path(second)));
     QAbstractItemView* view = list.findChild<QTreeView*>();
     QHeaderView* header = list.findChild<QTreeView*>()->header();
-    QCOMPARE(header->count(), attributes ? 5 : 4);
+    QCOMPARE(list.Columns().IndexOf(ListColumn::Attributes) >= 0, attributes);
+    QCOMPARE(header->count(), list.Columns().Count());
     // Each column but the name shows its caption and its cells whole.
-    for (int c = 1; c < header->count(); ++c) {
-        if (first == QLatin1String("drives") && list.Columns().Caption(c) == QLatin1String("Type"))
+    for (int c = 0; c < header->count(); ++c) {
+        if (c == list.Columns().IndexOf(ListColumn::Name)
+            || (first == QLatin1String("drives") && c == list.Columns().IndexOf(ListColumn::Type)))
             continue;
         const int needed = std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
         QVERIFY2(header->sectionSize(c) >= needed,
@@ -868,7 +897,63 @@ void tst_ShList::columnsFitInEveryFolder()
     const int last = header->count() - 1;
     QVERIFY2(header->sectionPosition(last) + header->sectionSize(last) <= view->viewport()->width(),
         qPrintable(QString::number(header->sectionPosition(last) + header->sectionSize(last))));
-    QVERIFY(header->sectionSize(0) >= 12 * view->fontMetrics().averageCharWidth());
+    QVERIFY(header->sectionSize(list.Columns().IndexOf(ListColumn::Name))
+        >= 12 * view->fontMetrics().averageCharWidth());
+}
+
+void tst_ShList::narrowPanelShowsTheStartOfEveryColumn_data()
+{
+    QTest::addColumn<int>("pointSize"); // 0: the list's own font
+    QTest::addColumn<int>("width");
+    // A panel of the first window, side by side with the other.
+    QTest::newRow("first window") << 0 << 420;
+    QTest::newRow("8 points") << 8 << 420;
+    QTest::newRow("14 points") << 14 << 560;
+}
+
+// The Type column narrowed as the panels side by side narrow it, and folder
+// sizes written into the Size column afterwards: every column shows at least
+// the start of each cell, Size and Modified their cells whole, all in view.
+void tst_ShList::narrowPanelShowsTheStartOfEveryColumn()
+{
+    QFETCH(int, pointSize);
+    QFETCH(int, width);
+    PTxShList list;
+    list.resize(width, 300);
+    if (pointSize > 0) {
+        QFont font = list.font();
+        font.setPointSize(pointSize);
+        list.setFont(font);
+    }
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(list.Folder()->setPathName(m_dir));
+    PTxShColumns& columns = list.Columns();
+    QVERIFY(columns.setWidth(columns.IndexOf(ListColumn::Type), 300));
+    const int size = columns.IndexOf(ListColumn::Size);
+    for (const char* name : { "sub", "Another" }) {
+        const int row = list.ItemByPath(m_dir + QLatin1Char('/') + QLatin1String(name)).Position();
+        QVERIFY(list.SetItemText(row, size, QStringLiteral("5,873,421KB")));
+    }
+    QAbstractItemView* view = list.findChild<QTreeView*>();
+    QHeaderView* header = list.findChild<QTreeView*>()->header();
+    QTRY_VERIFY(header->sectionSize(size) >= view->sizeHintForColumn(size));
+    const int modified = columns.IndexOf(ListColumn::Modified);
+    QVERIFY(header->sectionSize(modified) >= view->sizeHintForColumn(modified));
+    const QFontMetrics fm(view->font());
+    const int margin
+        = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const int type = columns.IndexOf(ListColumn::Type);
+    for (int i = 0; i < list.Items().Count(); ++i) {
+        const QString text = cellText(list, i, ListColumn::Type);
+        const QString shown
+            = fm.elidedText(text, Qt::ElideRight, header->sectionSize(type) - margin);
+        QVERIFY2(shown.size() >= std::min<qsizetype>(text.size(), 5), qPrintable(shown));
+    }
+    const int last = header->count() - 1;
+    QVERIFY(header->sectionPosition(last) + header->sectionSize(last) <= view->viewport()->width());
+    QVERIFY(header->sectionSize(columns.IndexOf(ListColumn::Name))
+        >= 12 * view->fontMetrics().averageCharWidth());
 }
 
 void tst_ShList::nameTakesBackItsRoom()
@@ -883,14 +968,15 @@ void tst_ShList::nameTakesBackItsRoom()
     QVERIFY(list.Folder()->setPathName(m_dir));
     QTreeView* view = list.findChild<QTreeView*>();
     QHeaderView* header = view->header();
-    const int narrow = header->sectionSize(0);
+    const int name = list.Columns().IndexOf(ListColumn::Name);
+    const int narrow = header->sectionSize(name);
     QVERIFY(narrow < 260);
     list.resize(1200, 300);
     QTRY_COMPARE(
-        header->sectionSize(0), std::max(260, 30 * view->fontMetrics().averageCharWidth()));
+        header->sectionSize(name), std::max(260, 30 * view->fontMetrics().averageCharWidth()));
     // Narrow again, and it gives up room again.
     list.resize(300, 300);
-    QTRY_VERIFY(header->sectionSize(0) < 260);
+    QTRY_VERIFY(header->sectionSize(name) < 260);
 }
 
 void tst_ShList::draggedColumnKeepsItsWidth()
@@ -901,19 +987,20 @@ void tst_ShList::draggedColumnKeepsItsWidth()
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     QVERIFY(list.Folder()->setPathName(m_dir));
     QHeaderView* header = list.findChild<QTreeView*>()->header();
-    const int before = header->sectionSize(1);
+    const int size = list.Columns().IndexOf(ListColumn::Size);
+    const int before = header->sectionSize(size);
     // The Size column's right edge, dragged 60 pixels to the right.
-    const QPoint edge(header->sectionViewportPosition(1) + before - 1, header->height() / 2);
+    const QPoint edge(header->sectionViewportPosition(size) + before - 1, header->height() / 2);
     QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
     QTest::mouseMove(header->viewport(), edge + QPoint(30, 0));
     QTest::mouseMove(header->viewport(), edge + QPoint(60, 0));
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(60, 0));
-    QCOMPARE(header->sectionSize(1), before + 60);
+    QCOMPARE(header->sectionSize(size), before + 60);
     // In the next folder, and back, it stays as dragged; the others fit again.
     QVERIFY(list.Folder()->setPathName(m_dir + QStringLiteral("/sub")));
-    QCOMPARE(header->sectionSize(1), before + 60);
+    QCOMPARE(header->sectionSize(size), before + 60);
     QVERIFY(list.Folder()->setPathName(m_dir));
-    QCOMPARE(header->sectionSize(1), before + 60);
+    QCOMPARE(header->sectionSize(size), before + 60);
 }
 
 void tst_ShList::listViewShowsWholeNames()

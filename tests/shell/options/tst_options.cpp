@@ -201,11 +201,13 @@ private slots:
         QVERIFY(qAbs(typeWidth(second) - 1800) < 16);
         QCOMPARE(typeWidth(icons), -1.0f);
 
-        // On: 300 twips, remembering the first list's column 2 in hundreds.
+        // On: 300 twips, shown at the start of its cells, remembering the
+        // first list's column 2 in hundreds.
         first->Columns().setWidth(2, 2460);
         w->mnuViewShrinkTypeColumn->trigger();
-        QVERIFY(qAbs(typeWidth(first) - 300) < 16);
-        QVERIFY(qAbs(typeWidth(second) - 300) < 16);
+        const float narrow = std::max(300.0f, first->Columns().NarrowestWidth());
+        QVERIFY(qAbs(typeWidth(first) - narrow) < 16);
+        QVERIFY(qAbs(typeWidth(second) - narrow) < 16);
         // Off again: the remembered 24 hundreds.
         w->mnuViewShrinkTypeColumn->trigger();
         QVERIFY(qAbs(typeWidth(second) - 2400) < 16);

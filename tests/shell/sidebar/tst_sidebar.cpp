@@ -639,6 +639,8 @@ private slots:
         w->activatePanel(p);
         PTxShList* list = p->PTxShList1;
         QVERIFY(list->Folder()->setPathName(many));
+        // A folder this large comes in between other events.
+        QTRY_VERIFY_WITH_TIMEOUT(!list->Listing(), 60000);
         QCOMPARE(p->lblHdr[1]->text(), QString::number(count + 2));
         QList<PTxShListItem> files;
         for (int i = 0; i < list->Items().Count(); ++i) {

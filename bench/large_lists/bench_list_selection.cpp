@@ -1,0 +1,194 @@
+// Edit > Select All and Invert Selection in a local panel of 10^3 to 10^6
+// files, each followed by one paint of the details header, beside the list's
+// own Ctrl+A (one call of the view) in the same run; and the longest time the
+// event loop stood still around each command.
+// Usage: bench_list_selection [--sizes 1000,10000,100000,1000000] [--rounds N]
+//                             [--limit S] [--root DIR]
+// Each command runs in a child process of its own, stopped after S seconds
+// (300 by default); the folders are made as bench_large_folder makes them.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <cstdio>
+#include <functional>
+
+#include "bench/large_lists/LargeListTools.h"
+#include "panel/fPanel.h"
+#include "platform/shell/PTxShList.h"
+#include "tests/support/StallWatchdog.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace largelists;
+
+namespace {
+
+constexpr double kTargetMs = 100;
+
+int selectedRows(QTreeView* view)
+{
+    int rows = 0;
+    for (const QItemSelectionRange& r : view->selectionModel()->selection())
+        rows += r.bottom() - r.top() + 1;
+    return rows;
+}
+
+// Runs `command` from the event loop, then paints the header once; prints
+// its time, the paint's and the longest stall as "<name>=ms <name>Paint=ms
+// <name>Stall=ms <name>Rows=n".
+void measure(
+    const char* name, QTreeView* view, const std::function<void()>& command, QString* result)
+{
+    StallWatchdog stalls(3600 * 1000);
+    double ms = -1;
+    QTimer::singleShot(0, view, [&] {
+        QElapsedTimer t;
+        t.start();
+        command();
+        ms = double(t.nsecsElapsed()) / 1e6;
+    });
+    while (ms < 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QWidget* header = view->header()->viewport();
+    QPixmap canvas(header->size());
+    QElapsedTimer t;
+    t.start();
+    header->render(&canvas);
+    const double paintMs = double(t.nsecsElapsed()) / 1e6;
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    *result
+        += QStringLiteral(" %1=%2 %1Paint=%3 %1Stall=%4 %1Rows=%5")
+               .arg(QLatin1String(name))
+               .arg(ms, 0, 'f', 1)
+               .arg(paintMs, 0, 'f', 1)
+               .arg(std::max<double>(double(stalls.longestMs()), std::max(ms, paintMs)), 0, 'f', 0)
+               .arg(selectedRows(view));
+}
+
+int runChild(const QString& mode, const QString& folder, int count)
+{
+    ShownPanel shown;
+    fPanel* panel = shown.panel;
+    if (!ListAndWait(panel, folder, count, 3600 * 1000))
+        return 1;
+    auto* view = panel->PTxShList1->findChild<QTreeView*>();
+    QString result;
+    if (mode == QLatin1String("ctrl-a")) {
+        measure(
+            "ctrlA", view, [view] { view->selectAll(); }, &result);
+    } else if (mode == QLatin1String("select-all")) {
+        measure(
+            "selectAll", view, [panel] { panel->SelectAll(); }, &result);
+    } else {
+        view->selectAll();
+        measure(
+            "invertToNone", view, [panel] { panel->InvertSelection(); }, &result);
+        measure(
+            "invertToAll", view, [panel] { panel->InvertSelection(); }, &result);
+    }
+    std::printf("RESULT%s\n", qPrintable(result));
+    std::fflush(stdout);
+    return 0;
+}
+
+struct Figures {
+    QList<double> ms, paint, stall;
+    int rows = -1;
+    bool timedOut = false;
+    void add(const QString& result, const QString& name)
+    {
+        ms << Field(result, name);
+        paint << Field(result, name + QStringLiteral("Paint"));
+        stall << Field(result, name + QStringLiteral("Stall"));
+        rows = int(Field(result, name + QStringLiteral("Rows")));
+    }
+};
+
+void print(const char* label, const Figures& f, int wantRows, const Figures& peer, int limitS)
+{
+    if (f.timedOut) {
+        std::printf("  %-22s not done within %d s\n", label, limitS);
+        return;
+    }
+    const double ms = Best(f.ms), peerMs = Best(peer.ms);
+    std::printf("  %-22s %9.1f ms, header paint %8.1f ms, longest stall %7.0f ms, %d rows "
+                "selected (%s) | ratio to Ctrl+A %.2f\n",
+        label, ms, Best(f.paint), Best(f.stall), f.rows, f.rows == wantRows ? "ok" : "WRONG",
+        peerMs > 0 ? ms / peerMs : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const TestEnvironment env;
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 5 && args.at(1) == QLatin1String("--child"))
+        return runChild(args.at(2), args.at(3), args.at(4).toInt());
+    const auto option = [&](const char* name, int fallback) {
+        const qsizetype at = args.indexOf(QLatin1String(name));
+        return at >= 0 && at + 1 < args.size() ? std::max(1, args.at(at + 1).toInt()) : fallback;
+    };
+    const int limitS = option("--limit", 300);
+    const int rounds = option("--rounds", 3);
+    const qsizetype rootAt = args.indexOf(QStringLiteral("--root"));
+    QTemporaryDir tmp;
+    const QString root = rootAt >= 0 && rootAt + 1 < args.size() ? args.at(rootAt + 1) : tmp.path();
+    std::printf("selection commands in a local panel, %d rounds (best counts); %s\n", rounds,
+        qPrintable(LoadLine()));
+    bool allMet = true;
+    for (const int count : Sizes(args)) {
+        const QString folder = MakeFolder(root, count);
+        std::printf("%d files\n", count);
+        std::fflush(stdout);
+        Figures ctrlA, selectAll, toNone, toAll;
+        const auto run = [&](const char* mode, const std::function<void(const QString&)>& take,
+                             const std::function<void()>& timedOut) {
+            for (int r = 0; r < rounds; ++r) {
+                bool late = false;
+                const QString result = RunChild({ QStringLiteral("--child"), QLatin1String(mode),
+                                                    folder, QString::number(count) },
+                    limitS, &late);
+                if (late) {
+                    timedOut();
+                    return;
+                }
+                take(result);
+            }
+        };
+        run(
+            "ctrl-a", [&](const QString& r) { ctrlA.add(r, QStringLiteral("ctrlA")); },
+            [&] { ctrlA.timedOut = true; });
+        run(
+            "select-all", [&](const QString& r) { selectAll.add(r, QStringLiteral("selectAll")); },
+            [&] { selectAll.timedOut = true; });
+        run(
+            "invert",
+            [&](const QString& r) {
+                toNone.add(r, QStringLiteral("invertToNone"));
+                toAll.add(r, QStringLiteral("invertToAll"));
+            },
+            [&] { toNone.timedOut = toAll.timedOut = true; });
+        print("Ctrl+A (the peer)", ctrlA, count, ctrlA, limitS);
+        print("Select All", selectAll, count, ctrlA, limitS);
+        print("Invert Selection (all)", toNone, 0, ctrlA, limitS);
+        print("Invert Selection (none)", toAll, count, ctrlA, limitS);
+        for (const Figures* f : { &selectAll, &toNone, &toAll }) {
+            const bool met = !f->timedOut && Best(f->stall) >= 0 && Best(f->stall) < kTargetMs;
+            allMet = allMet && met;
+        }
+        std::printf("  no stall of %.0f ms in Select All and Invert Selection: %s\n", kTargetMs,
+            allMet ? "met" : "NOT met");
+        std::fflush(stdout);
+    }
+    std::printf("%s\n", qPrintable(LoadLine()));
+    return allMet ? 0 : 2;
+}
