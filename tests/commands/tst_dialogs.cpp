@@ -346,6 +346,11 @@ private slots:
         QTest::newRow("error page") << QByteArray("->/updates/error.htm") << true
                                     << fwb::Outcome::NoUpdates << "Corvane Updater"
                                     << "No Updates Are Available.";
+        // A page that came whole, but larger than an update page can be.
+        QTest::newRow("too large")
+            << "<html><body>" + QByteArray(1024 * 1024, 'x') + "</body></html>" << true
+            << fwb::Outcome::TooLarge << "Corvane Updater"
+            << "The update page is too large to show.";
         QTest::newRow("offline") << QByteArray() << false << fwb::Outcome::Offline
                                  << "Corvane Updater"
                                  << "Hmmmmmm... my best guess is....You are not connected to the "
