@@ -122,8 +122,8 @@ int ShowInUpdateWindow(const QString& path)
     QElapsedTimer clock;
     clock.start();
     QPointer<fwb> window = new fwb(url, false, nullptr);
-    QEventLoop loop;
     qint64 outcome = -1;
+    QEventLoop loop; // ends the connection below before the locals it uses
     QObject::connect(window.data(), &fwb::outcomeReached, &loop, [&] {
         outcome = clock.elapsed();
         loop.quit();

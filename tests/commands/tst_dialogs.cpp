@@ -414,14 +414,15 @@ private slots:
         QVERIFY(slow.listen(QHostAddress::LocalHost, 0));
         QTimer drip;
         QList<QPointer<QTcpSocket>> clients;
-        connect(&slow, &QTcpServer::newConnection, this, [&] {
+        QObject scope; // the connections end before the locals they use
+        connect(&slow, &QTcpServer::newConnection, &scope, [&] {
             while (QTcpSocket* s = slow.nextPendingConnection()) {
                 clients << s;
                 s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
                          "100000\r\n\r\n");
             }
         });
-        connect(&drip, &QTimer::timeout, this, [&] {
+        connect(&drip, &QTimer::timeout, &scope, [&] {
             for (const QPointer<QTcpSocket>& s : clients) {
                 if (s)
                     s->write("x");
