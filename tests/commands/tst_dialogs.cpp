@@ -507,6 +507,8 @@ private slots:
         QTest::newRow("30 rows spanning 300") << spanningRows(30, 300) << false;
         QTest::newRow("30,000 rows") << manyRows(30000) << true;
         QTest::newRow("60,000 nested tables") << nestedTables(60000) << true;
+        QTest::newRow("a picture 8,389,000 high") << pictures(1, "10", "8389000") << false;
+        QTest::newRow("2,000 style rules over 30,000 elements") << manyRules(2000, 30000) << true;
     }
     void updatePagesWithinBounds()
     {
