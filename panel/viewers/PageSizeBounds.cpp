@@ -186,8 +186,10 @@ QSizeF PageBounder::pictureSize(const QTextImageFormat& f)
 {
     const bool hasWidth = f.hasProperty(QTextFormat::ImageWidth);
     const bool hasHeight = f.hasProperty(QTextFormat::ImageHeight);
-    qreal width = hasWidth ? boundedSize(f.width(), std::numeric_limits<qreal>::max()) : 0;
-    qreal height = hasHeight ? boundedSize(f.height(), std::numeric_limits<qreal>::max()) : 0;
+    // Far beyond any bound, yet finite once scaled by the picture's shape.
+    constexpr qreal kHuge = 1e12;
+    qreal width = hasWidth ? boundedSize(f.width(), kHuge) : 0;
+    qreal height = hasHeight ? boundedSize(f.height(), kHuge) : 0;
     if (!hasWidth || !hasHeight) {
         const QVariant resource = m_doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
         const QImage image = resource.value<QImage>();
@@ -241,9 +243,16 @@ void PageBounder::boundFormats()
                 QTextImageFormat image = cf.toImageFormat();
                 const QSizeF size = pictureSize(image);
                 const qreal side = qMax(size.width(), size.height());
-                if (side > kMaxElementSide) {
+                // A size given that is no number, or negative, is given anew.
+                const auto odd = [&](int key) {
+                    return image.hasProperty(key)
+                        && !(image.doubleProperty(key) >= 0
+                            && image.doubleProperty(key) <= kMaxElementSide);
+                };
+                if (side > kMaxElementSide || odd(QTextFormat::ImageWidth)
+                    || odd(QTextFormat::ImageHeight)) {
                     // Scaled down whole, keeping its shape.
-                    const qreal scale = kMaxElementSide / side;
+                    const qreal scale = side > kMaxElementSide ? kMaxElementSide / side : 1;
                     image.setWidth(size.width() * scale);
                     image.setHeight(size.height() * scale);
                     cf = image;

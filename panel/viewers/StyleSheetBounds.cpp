@@ -471,6 +471,9 @@ QList<std::pair<qsizetype, qsizetype>> KeptStyleRules(
 
 QString BoundStyleSheet(const QString& sheet, PageStyles& styles)
 {
+    // Qt's reader keeps no sheet that is empty.
+    if (sheet.isEmpty())
+        return sheet;
     bool whole = false;
     const auto kept = KeptStyleRules(sheet, styles, &whole);
     if (whole)

@@ -57,7 +57,8 @@ double StyleSheetCost(const PageStyles& styles);
 QList<std::pair<qsizetype, qsizetype>> KeptStyleRules(
     QStringView sheet, PageStyles& styles, bool* whole = nullptr);
 
-// sheet with only the parts kept.
+// sheet with only the parts kept (a linked or imported one: an empty one
+// costs nothing).
 QString BoundStyleSheet(const QString& sheet, PageStyles& styles);
 
 // The line at the end of a page some of whose style rules were left out.

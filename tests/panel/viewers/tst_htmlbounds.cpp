@@ -357,6 +357,9 @@ void tst_HtmlBounds::pagesShownWithinBounds_data()
     QTest::newRow("5,000 pictures of 2000 x 2000")
         << pictures(5000, "2000", "2000") << true << false;
     QTest::newRow("pictures of inf x nan") << pictures(3, "inf", "nan") << false << false;
+    QTest::newRow("pictures inf or 1e300 on one side")
+        << QByteArray("<p>start</p><img width=inf><br><img height=1e300><br>x<p>end</p>") << false
+        << false;
     QTest::newRow("ten pictures of 1 x 900,000 of their own")
         << "<p>start</p>" + LayoutPages::repeated("<img src=tall.png><br>", 10) + "x<p>end</p>"
         << false << false;
