@@ -335,7 +335,9 @@ RegistryStore::RegistryStore(const QString& path)
             return;
         }
     }
-    sqlite3_busy_timeout(d->db, kOpenWaitMs);
+    // Reads wait as reads always do: a lock that keeps a reader out is held
+    // only while another program makes the file or changes its mode.
+    sqlite3_busy_timeout(d->db, kBusyWaitMs);
     const auto laterWaits = qScopeGuard([this] {
         if (d->db)
             sqlite3_busy_timeout(d->db, kBusyWaitMs);
@@ -385,6 +387,7 @@ RegistryStore::RegistryStore(const QString& path)
     // program, and later writes try once instead of waiting each time.
     // The mode's statement must be finished first: while it is active the
     // switch fails, and every write then syncs a rollback journal of its own.
+    sqlite3_busy_timeout(d->db, kOpenWaitMs);
     bool wal = false;
     {
         Statement mode(d->db, "PRAGMA journal_mode");
