@@ -1,3 +1,10 @@
+# The sanitizers' options for every test. A handler that runs after the
+# function whose locals it captured by reference returned (a connection whose
+# context outlives them) writes into a dead frame: with use-after-return the
+# locals live on a heap stack that is poisoned at the return, so that write
+# fails the test instead of corrupting a later frame.
+set(CORVANE_ASAN_OPTIONS "detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1")
+
 # corvane_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <l...>]
 #                  [WINDOW_MANAGER] [SOUND_SERVER])
 # One QtTest executable registered with CTest, run offscreen, or with
@@ -41,5 +48,5 @@ function(corvane_add_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "${_own};QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    ENVIRONMENT "${_own};QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=${CORVANE_ASAN_OPTIONS};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()

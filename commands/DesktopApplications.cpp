@@ -37,7 +37,7 @@ Entry ReadEntry(const QString& path)
     const bool hidden
         = read->isTrue(QStringLiteral("NoDisplay")) || read->isTrue(QStringLiteral("Hidden"));
     entry.app.path = path;
-    entry.usable = read->value(QStringLiteral("Type")) == QLatin1String("Application") && !hidden
+    entry.usable = read->word(QStringLiteral("Type")) == QLatin1String("Application") && !hidden
         && !entry.app.exec.isEmpty() && !entry.app.name.isEmpty();
     return entry;
 }

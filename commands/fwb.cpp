@@ -21,6 +21,7 @@ const QString kDefaultBase = QStringLiteral("https://www.bellwick.example/update
 const QString kOffline = QStringLiteral("Hmmmmmm... my best guess is....You are not connected to "
                                         "the internet or a firewall has blocked port 80.");
 const QString kNoUpdates = QStringLiteral("No Updates Are Available.");
+const QString kTooLarge = QStringLiteral("The update page is too large to show.");
 // An update page is a small document; anything larger is not one.
 constexpr qint64 kLargestPage = 1024 * 1024;
 constexpr int kTransferTimeout = 30000;
@@ -135,7 +136,7 @@ void fwb::replyFinished()
     m_bytes += reply->read(qMax<qint64>(0, kLargestPage + 1 - m_bytes.size()));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QUrl finalUrl = reply->url();
-    if (m_bytes.size() > kLargestPage || status == 0) {
+    if (status == 0) {
         finish(Outcome::Offline, kOffline);
         return;
     }
@@ -143,6 +144,11 @@ void fwb::replyFinished()
     if (status >= 400
         || finalUrl.toString().contains(QLatin1String("error"), Qt::CaseInsensitive)) {
         finish(Outcome::NoUpdates, kNoUpdates);
+        return;
+    }
+    // The page came, but more of it than an update page can be.
+    if (m_bytes.size() > kLargestPage) {
+        finish(Outcome::TooLarge, kTooLarge);
         return;
     }
     m_page->setBoundedHtml(DecodeAnsi(m_bytes));

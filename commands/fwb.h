@@ -24,10 +24,10 @@ QString UpdatePageBase();
 class fwb : public QDialog {
     Q_OBJECT
 public:
-    enum class Outcome { Waiting, Offline, NoUpdates, UpdatesReady, PageShown };
+    enum class Outcome { Waiting, Offline, NoUpdates, TooLarge, UpdatesReady, PageShown };
 
-    // automatic: the reminder opened it (then the offline and no-updates
-    // outcomes close the window at once). A page that arrives shows the
+    // automatic: the reminder opened it (then the offline, no-updates and
+    // too-large outcomes close the window at once). A page that arrives shows the
     // window, shown or not before.
     // The check as a whole ends after deadlineMs, however slowly the page
     // comes in.

@@ -172,7 +172,8 @@ int main(int argc, char** argv)
     // The keep-alive logs now and then for ever: only a record taken or ended
     // counts as the engine moving.
     qint64 lastMoveMs = 0;
-    QObject::connect(&driver.pool(), &CWorkers::AddToLog, &driver,
+    QObject scope; // the engine's reports stop reaching these locals before they end
+    QObject::connect(&driver.pool(), &CWorkers::AddToLog, &scope,
         [&](qint16, const QString& text, qint32 colour) {
             // "<name> n/n Date: ..." in teal: the engine says the file is whole.
             if (colour == LogColour::Teal && text.contains(QStringLiteral(" Date: "))) {
@@ -185,12 +186,12 @@ int main(int argc, char** argv)
             }
         });
     QObject::connect(
-        &driver.pool(), &CWorkers::TransferComplete, &driver, [&](qint16, const QString& path) {
+        &driver.pool(), &CWorkers::TransferComplete, &scope, [&](qint16, const QString& path) {
             lastMoveMs = clock.elapsed();
             ++completions;
             open.remove(path);
         });
-    QObject::connect(&driver.pool(), &CWorkers::FtpEvent, &driver,
+    QObject::connect(&driver.pool(), &CWorkers::FtpEvent, &scope,
         [&](qint16, qint32 code, const QString& text) {
             if (code == FtpEventQueueChanged
                 && text.contains(QLatin1Char('/') + WorkingFolderName(WorkingFolder::FtpTmpC)

@@ -1,6 +1,7 @@
 // A page as the web viewer takes it: the bounds, Qt's reader and layout, and
 // the resource hook, which may read regular files only. Tables nested deeper
 // than the bound in Qt's own reader, or a document beyond the layout's
+// bounds or, laid out as narrow as the viewers lay out, beyond its sizes'
 // bounds, count as a crash.
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -26,12 +27,18 @@ QTemporaryDir* gDir = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QGuiApplication app(*argc, *argv);
-    // The page's folder holds a picture, a pipe and a link to /dev/zero.
+    // The page's folder holds a picture, a style sheet, a pipe and a link to
+    // /dev/zero.
     gDir = new QTemporaryDir;
     QFile picture(gDir->filePath(QStringLiteral("a.png")));
     if (picture.open(QIODevice::WriteOnly))
         picture.write("\x89PNG\r\n\x1a\n");
     picture.close();
+    // And a style sheet that imports itself.
+    QFile sheet(gDir->filePath(QStringLiteral("s.css")));
+    if (sheet.open(QIODevice::WriteOnly))
+        sheet.write("@import url(s.css); b { color: red } *[title] i ~ b { margin: 9e9px }");
+    sheet.close();
     ::mkfifo(QFile::encodeName(gDir->filePath(QStringLiteral("p"))).constData(), 0600);
     QFile::link(QStringLiteral("/dev/zero"), gDir->filePath(QStringLiteral("z")));
     return 0;
@@ -61,7 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
     doc.setBaseUrl(base);
     doc.setBoundedHtml(html);
-    doc.setTextWidth(400);
+    doc.setTextWidth(kMinPageWidth);
     LayOutWhole(&doc);
+    const QString fault = SizeBoundFault(&doc);
+    if (!fault.isEmpty()) {
+        std::fprintf(stderr, "beyond the bounds: %s\n", qPrintable(fault));
+        std::abort();
+    }
     return 0;
 }

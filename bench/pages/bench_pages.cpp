@@ -58,6 +58,19 @@ QList<Page> Pages()
         { "16 MiB of words", words(16 * 1024 * 1024) },
         { "60,000 nested tables", nestedTables(60000) },
         { "480 KB in 6 tables", wordsInTables(6, 480 * 1000) },
+        { "picture 8,389,000 high", pictures(1, "10", "8389000") },
+        { "2 pictures 4,500,000", pictures(2, "10", "4500000") },
+        { "5,000 pictures 2000 sq", pictures(5000, "2000", "2000") },
+        { "picture inf x nan", pictures(1, "inf", "nan") },
+        { "9,000 p margin 1000px", styledParagraphs(9000, "margin-bottom:1000px") },
+        { "10,000 p font 1000px", styledParagraphs(10000, "font-size:1000px") },
+        { "p line-height 1e7px", styledParagraphs(2, "line-height:10000000px") },
+        { "60 p line-height 1e6%", styledParagraphs(60, "line-height:1000000%") },
+        { "sheet margin 1e7px", styleSheetParagraphs(2, "p {margin-bottom:10000000px}") },
+        { "1 MB in table width 1", narrowTable(1000 * 1000) },
+        { "0 rules 30,000 el", manyRules(0, 30000) },
+        { "2,000 rules 30,000 el", manyRules(2000, 30000) },
+        { "20,000 rules 30,000 el", manyRules(20000, 30000) },
     };
 }
 
@@ -122,8 +135,8 @@ int ShowInUpdateWindow(const QString& path)
     QElapsedTimer clock;
     clock.start();
     QPointer<fwb> window = new fwb(url, false, nullptr);
-    QEventLoop loop;
     qint64 outcome = -1;
+    QEventLoop loop; // ends the connection below before the locals it uses
     QObject::connect(window.data(), &fwb::outcomeReached, &loop, [&] {
         outcome = clock.elapsed();
         loop.quit();

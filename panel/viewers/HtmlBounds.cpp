@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "panel/viewers/StyleSheetBounds.h"
+
 namespace {
 
 // A break opportunity that shows nothing: the zero width space.
@@ -129,6 +131,7 @@ struct OpenTag {
     bool plainSpans = true;
     qsizetype attributesEnd = -1; // where Qt stops reading the attributes
     bool valueMissing = false; // the last attribute ends in "=": Qt takes the next word
+    QList<std::pair<QString, QString>> attributes; // read only where they are counted
 
     void readSpan(const QString& key, const QString& value)
     {
@@ -180,15 +183,26 @@ struct Grid {
     }
 };
 
+// An element open, as the style rules see it (while measuring).
+struct ElementKeys {
+    bool counted = false; // handed on
+    double openedAt = 0; // the elements opened before it
+    int children = 0; // nodes under it so far
+    QList<QString> keys; // its name, ".class", "#id", "[attribute"
+    QList<std::pair<QString, qsizetype>> values; // "[attribute" and its length
+    int attributes = 0;
+};
+
 // Reads a page once to find the size of its tables (measuring), then again to
 // bound it: both readings take the same steps up to where the second one
 // ends tables early, and no table starts after that.
 class Bounder {
 public:
-    Bounder(const QString& html, std::vector<TableSize>& sizes, bool measuring)
+    Bounder(const QString& html, std::vector<TableSize>& sizes, PageStyles& styles, bool measuring)
         : m_in(html)
         , m_len(html.size())
         , m_sizes(sizes)
+        , m_styles(styles)
         , m_measuring(measuring)
     {
         if (!measuring)
@@ -210,6 +224,12 @@ public:
                 exclamation();
                 if (!fits(lt, false))
                     break;
+                // Qt's reader passes over it, also inside a style sheet,
+                // which goes on after it.
+                if (m_sheet == Sheet::Collecting) {
+                    m_sheetRaw += source(lt);
+                    continue;
+                }
                 breakLongParagraph();
                 put(source(lt));
                 m_paragraph += m_pos - lt;
@@ -219,15 +239,22 @@ public:
                 skipToTagEnd();
                 if (!fits(lt, true))
                     break;
+                endSheet();
                 breakLongParagraph();
                 closeTag(name, lt);
             } else {
                 const OpenTag tag = readOpenTag();
                 if (!fits(lt, true))
                     break;
+                endSheet();
                 breakLongParagraph();
                 openTag(tag, lt);
             }
+        }
+        endSheet();
+        if (m_measuring) {
+            for (qsizetype i = m_keys.size() - 1; i >= 0; --i)
+                closeKeys(m_keys[i]);
         }
         if (m_stopped && !m_measuring)
             cut();
@@ -337,9 +364,10 @@ private:
         return w;
     }
 
-    // The attributes; a cell's spans are kept.
-    void attributes(OpenTag* cell)
+    // The attributes; a cell's spans are kept, and all of them while measuring.
+    void attributes(OpenTag& tag, bool isCell)
     {
+        OpenTag* cell = isCell ? &tag : nullptr;
         while (m_pos < m_len) {
             eatSpace();
             if (cell)
@@ -363,6 +391,8 @@ private:
                 cell->valueMissing = valueMissing;
             if (cell && !value.isEmpty())
                 cell->readSpan(key, value);
+            if (m_measuring)
+                tag.attributes.append({ key, value });
         }
         if (cell)
             cell->attributesEnd = m_len;
@@ -374,7 +404,7 @@ private:
         tag.name = word().toLower();
         const bool cell = tag.name == QLatin1String("td") || tag.name == QLatin1String("th");
         if (m_pos < m_len && m_in.at(m_pos).isSpace())
-            attributes(cell ? &tag : nullptr);
+            attributes(tag, cell);
         while (m_pos < m_len && m_in.at(m_pos) != QLatin1Char('>')) {
             if (m_in.at(m_pos) == QLatin1Char('/'))
                 tag.closed = true;
@@ -454,7 +484,10 @@ private:
             }
             i = next;
         }
-        put(QStringView(m_in).sliced(copied, end - copied));
+        if (m_sheet == Sheet::Collecting)
+            collectSheet(copied, end);
+        else if (!inDroppedStyle())
+            put(QStringView(m_in).sliced(copied, end - copied));
         m_pos = end;
     }
 
@@ -528,6 +561,7 @@ private:
     // stands on its own.
     void cut()
     {
+        endSheet();
         for (qsizetype i = m_chain.size() - 1; i >= 0; --i) {
             if (isPlainName(m_chain.at(i)) && !m_dropped.at(i))
                 m_out += QLatin1String("</") + m_chain.at(i) + QLatin1Char('>');
@@ -557,8 +591,10 @@ private:
 
     // An element that was left out still takes its place, so that the tags
     // that close it are left out too.
-    void push(const QString& name, bool dropped = false)
+    void push(const QString& name, bool dropped = false, const OpenTag* tag = nullptr)
     {
+        if (m_measuring)
+            m_keys.append(dropped ? ElementKeys() : openKeys(name, tag));
         m_chain.append(name);
         m_dropped.append(dropped);
         if (dropped || name != QLatin1String("table"))
@@ -579,6 +615,11 @@ private:
             m_grids.pop_back();
             if (!m_grids.empty() && !inCell(m_grids.back().at, closed.at))
                 m_grids.back().ghosts += 1 + closed.ghosts;
+        }
+        if (m_measuring) {
+            for (qsizetype i = m_keys.size() - 1; i >= n; --i)
+                closeKeys(m_keys[i]);
+            m_keys.resize(n);
         }
         m_chain.resize(n);
         m_dropped.resize(n);
@@ -765,9 +806,23 @@ private:
             startRow(m_grids.back());
         if (inRow && !m_grids.empty())
             placeCell(m_grids.back(), colSpan, rowSpan);
+        // A style sheet that would cost more than is left is left out, its
+        // text too.
+        if (!m_measuring && name == QLatin1String("style") && !tag.closed) {
+            if (StyleSheetCost(m_styles) > m_styles.steps) {
+                m_styles.leftOut = true;
+                push(name, true);
+                return replace(lt, QStringView());
+            }
+            m_sheet = Sheet::Collecting;
+        }
         // Qt never nests under an element without a name ("<=" in text).
-        if (!tag.closed && !mayNotHaveChildren(name) && !name.isEmpty())
-            push(name);
+        if (!tag.closed && !mayNotHaveChildren(name) && !name.isEmpty()) {
+            push(name, false, &tag);
+        } else if (m_measuring && !name.isEmpty()) {
+            ElementKeys leaf = openKeys(name, &tag);
+            closeKeys(leaf);
+        }
 
         if (!rewrite)
             return keep(lt, name);
@@ -811,9 +866,163 @@ private:
         keep(lt, QString());
     }
 
+    // ---- style sheets
+
+    // The keys of an element handed on under the chain, counted as open.
+    ElementKeys openKeys(const QString& name, const OpenTag* tag)
+    {
+        ElementKeys e;
+        e.counted = true;
+        e.openedAt = m_opened++;
+        // Qt's reader tries each element on its own, and as an ancestor of
+        // each below it, up to its root node.
+        m_styles.allTries += 1;
+        m_styles.depth = qMax(m_styles.depth, int(m_chain.size()) + 1);
+        // It, and the node its end begins.
+        int& children = m_keys.isEmpty() ? m_rootChildren : m_keys.last().children;
+        children += 2;
+        m_styles.siblings = qMax(m_styles.siblings, children);
+        e.keys.append(name);
+        if (tag) {
+            e.attributes = int(tag->attributes.size());
+            m_styles.attributes = qMax(m_styles.attributes, e.attributes);
+            for (const auto& [key, value] : tag->attributes) {
+                const QString attribute = QLatin1Char('[') + key;
+                e.keys.append(attribute);
+                e.values.append({ attribute, value.size() });
+                m_styles.longestValue = qMax(m_styles.longestValue, value.size());
+                if (key == QLatin1String("id"))
+                    e.keys.append(QLatin1Char('#') + value.toLower());
+                if (key == QLatin1String("class")) {
+                    const QString classes = value.toLower();
+                    for (qsizetype i = 0; i < classes.size();) {
+                        while (i < classes.size() && classes.at(i).isSpace())
+                            ++i;
+                        const qsizetype start = i;
+                        while (i < classes.size() && !classes.at(i).isSpace())
+                            ++i;
+                        if (i > start)
+                            e.keys.append(QLatin1Char('.') + classes.sliced(start, i - start));
+                    }
+                }
+            }
+        }
+        std::sort(e.keys.begin(), e.keys.end());
+        e.keys.erase(std::unique(e.keys.begin(), e.keys.end()), e.keys.end());
+        return e;
+    }
+
+    // An element ends: it was tried for each element opened since it opened.
+    void closeKeys(const ElementKeys& e)
+    {
+        if (!e.counted)
+            return;
+        const double below = m_opened - e.openedAt;
+        m_styles.allTries += below;
+        m_styles.attributeTries += below * e.attributes;
+        for (const QString& key : e.keys)
+            m_styles.tries[key] += below;
+        for (const auto& [key, length] : e.values)
+            m_styles.valueChars[key] += below * double(length);
+    }
+
+    bool inDroppedStyle() const
+    {
+        for (qsizetype i = 0; i < m_chain.size(); ++i) {
+            if (m_dropped.at(i) && m_chain.at(i) == QLatin1String("style"))
+                return true;
+        }
+        return false;
+    }
+
+    // The text of a style sheet, as Qt's reader reads it: with its
+    // character references (numeric ones and the five of markup; any other
+    // counts as the characters it is written with), and where each of its
+    // characters stands in the page's text.
+    void collectSheet(qsizetype from, qsizetype to)
+    {
+        const qsizetype base = m_sheetRaw.size() - from;
+        m_sheetRaw += QStringView(m_in).sliced(from, to - from);
+        for (qsizetype i = from; i < to;) {
+            const QChar c = m_in.at(i);
+            qsizetype next = i + 1;
+            QChar decoded = c;
+            if (c == QLatin1Char('&')) {
+                const qsizetype end = referenceEnd(i, to);
+                if (end > i + 1) {
+                    const QStringView e = QStringView(m_in).sliced(i + 1, end - i - 2);
+                    const QChar known = referenceChar(e);
+                    if (!known.isNull()) {
+                        decoded = known;
+                        next = end;
+                    }
+                }
+            }
+            m_sheetText += decoded;
+            m_sheetAt.push_back(base + i);
+            i = next;
+        }
+    }
+
+    static QChar referenceChar(QStringView e)
+    {
+        if (e.size() > 1 && e.at(0) == QLatin1Char('#')) {
+            e = e.sliced(1);
+            int numberBase = 10;
+            if (e.at(0).toLower() == QLatin1Char('x')) {
+                e = e.sliced(1);
+                numberBase = 16;
+            }
+            bool ok = false;
+            const uint code = e.toUInt(&ok, numberBase);
+            if (!ok)
+                return {};
+            return code < 0x80 ? QChar(char16_t(code)) : QChar(0xFFFD);
+        }
+        static const std::array<std::pair<QLatin1String, char16_t>, 5> markup { {
+            { QLatin1String("amp"), u'&' },
+            { QLatin1String("lt"), u'<' },
+            { QLatin1String("gt"), u'>' },
+            { QLatin1String("quot"), u'"' },
+            { QLatin1String("apos"), u'\'' },
+        } };
+        for (const auto& [name, c] : markup) {
+            if (e == name)
+                return QChar(c);
+        }
+        return {};
+    }
+
+    // The sheet ends where Qt's reader ends it, at the first tag after it:
+    // what of it fits is handed on, as the page has it.
+    void endSheet()
+    {
+        if (m_sheet != Sheet::Collecting) {
+            m_sheet = Sheet::None;
+            return;
+        }
+        m_sheet = Sheet::None;
+        m_sheetAt.push_back(m_sheetRaw.size());
+        bool whole = false;
+        const auto kept = KeptStyleRules(m_sheetText, m_styles, &whole);
+        if (whole) {
+            put(m_sheetRaw);
+        } else {
+            for (const auto& [begin, end] : kept) {
+                const qsizetype from = m_sheetAt[size_t(begin)];
+                put(QStringView(m_sheetRaw).sliced(from, m_sheetAt[size_t(end)] - from));
+                put(u"\n");
+            }
+        }
+        m_sheetRaw.clear();
+        m_sheetText.clear();
+        m_sheetAt.clear();
+    }
+
     const QString& m_in;
     const qsizetype m_len;
     std::vector<TableSize>& m_sizes;
+    PageStyles& m_styles;
     const bool m_measuring;
     qsizetype m_pos = 0;
     QString m_out;
@@ -830,6 +1039,14 @@ private:
     int m_word = 0; // characters since the last break opportunity
     qsizetype m_paragraph = 0; // characters since the last paragraph began
     bool m_stopped = false;
+    QList<ElementKeys> m_keys; // by element of the chain, while measuring
+    double m_opened = 0; // elements handed on so far
+    int m_rootChildren = 0;
+    enum class Sheet { None, Collecting };
+    Sheet m_sheet = Sheet::None; // in the text of a style sheet
+    QString m_sheetRaw; // its text as the page has it
+    QString m_sheetText; // as Qt's reader reads it
+    std::vector<qsizetype> m_sheetAt; // by character of that, its place in the first
 };
 
 } // namespace
@@ -839,9 +1056,11 @@ QString PageCutLine()
     return QStringLiteral("(The page is cut here: the rest is more than can be shown.)");
 }
 
-QString BoundHtml(const QString& html)
+QString BoundHtml(const QString& html, PageStyles* styles)
 {
+    PageStyles own;
+    PageStyles& page = styles ? *styles : own;
     std::vector<TableSize> sizes;
-    Bounder(html, sizes, true).run();
-    return Bounder(html, sizes, false).run();
+    Bounder(html, sizes, page, true).run();
+    return Bounder(html, sizes, page, false).run();
 }

@@ -22,7 +22,10 @@
 //   the tags a head holds are handed on: a table in there would upset the
 //   tables around it;
 // - an element without a name where a table holds rows or cells is left
-//   out, as Qt's importer can make a cell of it.
+//   out, as Qt's importer can make a cell of it;
+// - a style sheet keeps the rules its cost leaves (StyleSheetBounds.h), the
+//   page's elements counted first; a sheet whose own cost no longer fits is
+//   left out with its text.
 // A table's layout lays its cells out more than once, so what stands inside
 // tables weighs double for each level (its cells, characters and tags). A
 // table that Qt's importer never ends (one that stood in another outside its
@@ -45,4 +48,9 @@ inline constexpr int kMaxPageTags = 40000;
 // The line at the end of a page that was cut.
 QString PageCutLine();
 
-QString BoundHtml(const QString& html);
+struct PageStyles;
+
+// styles, when given (fresh), gets what the page's elements offer the style
+// rules, and keeps what is left of their bounds for the sheets the page
+// links to.
+QString BoundHtml(const QString& html, PageStyles* styles = nullptr);

@@ -5,10 +5,14 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextFrame>
 #include <QTextTable>
 
 #include "panel/viewers/HtmlBounds.h"
+#include "panel/viewers/PageSizeBounds.h"
+#include "panel/viewers/StyleSheetBounds.h"
 #include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
 
@@ -50,27 +54,55 @@ QImage PicturePlaceholder()
 HtmlDocument::HtmlDocument(ResourceReader reader, QObject* parent)
     : QTextDocument(parent)
     , m_reader(std::move(reader))
+    , m_styles(std::make_unique<PageStyles>())
 {
 }
+
+HtmlDocument::~HtmlDocument() = default;
 
 void HtmlDocument::setBoundedHtml(const QString& html)
 {
     m_loaded.clear();
     m_pictureBytes = 0;
-    setHtml(BoundHtml(html));
+    m_styles = std::make_unique<PageStyles>();
+    // No layout until the sizes are bounded: one that starts on what the
+    // page gives may never end.
+    const QSizeF page = pageSize();
+    setPageSize(QSizeF(0, 0));
+    setHtml(BoundHtml(html, m_styles.get()));
     if (TableNesting(rootFrame()) > kMaxLaidOutTables)
         setPlainText(toPlainText());
+    BoundPageSizes(this);
+    if (m_styles->leftOut) {
+        QTextCursor cursor(this);
+        cursor.movePosition(QTextCursor::End);
+        const bool cut = lastBlock().text() == PageCutLine();
+        if (cut)
+            cursor.movePosition(QTextCursor::StartOfBlock);
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        if (cut)
+            cursor.movePosition(QTextCursor::PreviousBlock);
+        cursor.insertText(StylesLeftOutLine(), QTextCharFormat());
+    }
+    setPageSize(page);
 }
 
 QVariant HtmlDocument::loadResource(int type, const QUrl& name)
 {
-    const auto it = m_loaded.constFind(name);
+    // By type as well: a picture asked for under a style sheet's name must
+    // not get its bytes, which Qt would decode itself, unbounded.
+    const auto it = m_loaded.constFind({ type, name });
     if (it != m_loaded.constEnd())
         return it.value();
     const QByteArray bytes = m_reader ? m_reader(type, name) : QByteArray();
-    const QVariant resource
-        = type == ImageResource ? QVariant(decodePicture(bytes)) : QVariant(bytes);
-    m_loaded.insert(name, resource);
+    QVariant resource;
+    if (type == ImageResource)
+        resource = decodePicture(bytes);
+    else if (type == StyleSheetResource)
+        resource = BoundStyleSheet(QString::fromUtf8(bytes), *m_styles);
+    else
+        resource = bytes;
+    m_loaded.insert({ type, name }, resource);
     return resource;
 }
 

@@ -5,7 +5,9 @@
 // included. Here every resource goes through the reader the owner gives, a
 // picture is always one already decoded (a placeholder when it is refused or
 // does not decode), and nothing else is ever opened. Pages come in bounded
-// (HtmlBounds.h).
+// (HtmlBounds.h), their style sheets too, linked ones with what the page's
+// own leave of the bounds (StyleSheetBounds.h), and their sizes
+// (PageSizeBounds.h).
 
 #include <QHash>
 #include <QImage>
@@ -13,8 +15,10 @@
 #include <QUrl>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 class QTextFrame;
+struct PageStyles;
 
 class HtmlDocument : public QTextDocument {
     Q_OBJECT
@@ -22,9 +26,12 @@ public:
     // Gives a resource's bytes, or nothing.
     using ResourceReader = std::function<QByteArray(int type, const QUrl& url)>;
     explicit HtmlDocument(ResourceReader reader, QObject* parent = nullptr);
+    ~HtmlDocument() override;
 
-    // The page with its nesting and layout bounded; tables that Qt still
-    // nests deeper than its layout bears leave only the page's text.
+    // The page with its nesting, layout, style sheets and sizes bounded;
+    // tables that Qt still nests deeper than its layout bears leave only the
+    // page's text. Where style rules were left out, StylesLeftOutLine() says
+    // so at the end (before the line that says the page was cut).
     void setBoundedHtml(const QString& html);
 
     // All the pictures of one page take at most this much once decoded.
@@ -37,8 +44,9 @@ private:
     QImage decodePicture(const QByteArray& bytes);
 
     ResourceReader m_reader;
-    QHash<QUrl, QVariant> m_loaded;
+    QHash<std::pair<int, QUrl>, QVariant> m_loaded;
     qint64 m_pictureBytes = 0;
+    std::unique_ptr<PageStyles> m_styles;
 };
 
 // What a picture that is refused, or does not decode, shows instead.

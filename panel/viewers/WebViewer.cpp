@@ -2,12 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStringDecoder>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 
 #include "panel/viewers/HtmlDocument.h"
+#include "panel/viewers/PageSizeBounds.h"
 #include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
 #include "platform/helpers/mFunctionsEx.h"
@@ -19,6 +22,7 @@ WebViewer::WebViewer(QWidget* parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this, &WebViewer::followLink);
+    fitLineWidth(width());
     hide();
 }
 
@@ -41,6 +45,7 @@ bool WebViewer::showFile(const QString& path)
         this);
     page->setBaseUrl(base);
     page->setBoundedHtml(html);
+    fitLineWidth(width());
     HtmlDocument* old = m_page;
     setDocument(page);
     m_page = page;
@@ -52,6 +57,26 @@ bool WebViewer::showFile(const QString& path)
     m_pendingPath.clear();
     m_pendingAnchor.clear();
     return true;
+}
+
+void WebViewer::resizeEvent(QResizeEvent* event)
+{
+    fitLineWidth(event->size().width());
+    QTextBrowser::resizeEvent(event);
+}
+
+// Before a page is laid out too: a viewer not shown yet has no size of its own.
+void WebViewer::fitLineWidth(int width)
+{
+    // With the vertical scroll bar's room taken off, which a long page takes.
+    const int room = width - 2 * frameWidth()
+        - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (room < kMinPageWidth) {
+        setLineWrapColumnOrWidth(int(kMinPageWidth));
+        setLineWrapMode(FixedPixelWidth);
+    } else {
+        setLineWrapMode(WidgetWidth);
+    }
 }
 
 void WebViewer::clear()

@@ -37,7 +37,14 @@ public:
     // Pages and the files they pull in are read up to this size.
     static constexpr qint64 kMaxPageBytes = 16 * 1024 * 1024;
 
+protected:
+    // Narrower than kMinPageWidth (PageSizeBounds.h), the page is laid out
+    // that wide and scrolls sideways: its height is bounded for that width.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitLineWidth(int width);
+
     QPointer<HtmlDocument> m_page;
     QByteArray m_path; // the shown page's own bytes
     QByteArray m_pendingPath; // a local link being followed, and its anchor

@@ -12,6 +12,30 @@ namespace {
 // Desktop entries are small; anything larger is not one.
 constexpr qint64 kLargestEntry = 256 * 1024;
 
+// What the format lets a reader drop around a key, its "=" and a line: spaces
+// and tabs only. Other blanks (U+00A0, U+3000 ...) belong to the value.
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+QStringView withoutLeadingBlanks(QStringView s)
+{
+    qsizetype from = 0;
+    while (from < s.size() && isBlank(s.at(from)))
+        ++from;
+    return s.sliced(from);
+}
+
+QStringView withoutBlanks(QStringView s)
+{
+    s = withoutLeadingBlanks(s);
+    qsizetype to = s.size();
+    while (to > 0 && isBlank(s.at(to - 1)))
+        --to;
+    return s.first(to);
+}
+
 QString unescapeValue(const QString& v)
 {
     QString out;
@@ -56,23 +80,38 @@ std::optional<DesktopEntry> ReadDesktopEntry(const QString& path, QString* error
     const std::optional<QByteArray> bytes = ReadRegularFile(path, kLargestEntry, error);
     if (!bytes)
         return std::nullopt;
+    return ParseDesktopEntry(*bytes);
+}
+
+DesktopEntry ParseDesktopEntry(const QByteArray& bytes)
+{
     DesktopEntry entry;
     bool inEntry = false;
-    for (const QString& raw : DecodeFileName(*bytes).split(u'\n')) {
-        const QString line = raw.trimmed();
+    const QString text = DecodeFileName(bytes);
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        // A line end of CR LF; a CR of a value is always written as "\r".
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        line = withoutLeadingBlanks(line);
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[')) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
+            inEntry = withoutBlanks(line) == QLatin1String("[Desktop Entry]");
             entry.hasEntryGroup = entry.hasEntryGroup || inEntry;
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
         if (!inEntry || eq <= 0)
             continue;
-        entry.values.insert(line.left(eq).trimmed(), unescapeValue(line.mid(eq + 1).trimmed()));
+        entry.values.insert(withoutBlanks(line.first(eq)).toString(),
+            unescapeValue(withoutLeadingBlanks(line.sliced(eq + 1)).toString()));
     }
     return entry;
+}
+
+QString DesktopEntry::word(const QString& key) const
+{
+    return withoutBlanks(values.value(key)).toString();
 }
 
 QString EscapeEntryValue(const QString& value)
@@ -97,7 +136,9 @@ QString EscapeEntryValue(const QString& value)
             out += c;
         }
     }
-    // A leading blank would be trimmed away when read.
+    // Blanks at the ends would be taken for the line's own.
+    if (out.endsWith(u' '))
+        out.replace(out.size() - 1, 1, QStringLiteral("\\s"));
     if (out.startsWith(u' '))
         out.replace(0, 1, QStringLiteral("\\s"));
     return out;

@@ -11,20 +11,29 @@
 
 struct DesktopEntry {
     // The [Desktop Entry] group's keys, values with the string escapes
-    // (\s \n \t \r \\) undone; other groups are left out.
+    // (\s \n \t \r \\) undone; other groups are left out. A value is read as
+    // it stands after the "=": only the blanks (spaces and tabs) around the
+    // "=" are not part of it, so its own blanks at either end stay.
     QHash<QString, QString> values;
     bool hasEntryGroup = false;
 
     QString value(const QString& key) const { return values.value(key); }
-    bool isTrue(const QString& key) const { return values.value(key) == QLatin1String("true"); }
+    // A value that is one word (a type, a switch, an address), without the
+    // blanks some writers leave at its end.
+    QString word(const QString& key) const;
+    bool isTrue(const QString& key) const { return word(key) == QLatin1String("true"); }
 };
 
 // Reads the entry at path (a regular file of at most 256 KiB, never waiting
 // on a pipe; a link is followed). Nothing when it cannot be read, the reason
 // in error. Texts keep the bytes of the names they carry (see NativeName.h).
 std::optional<DesktopEntry> ReadDesktopEntry(const QString& path, QString* error = nullptr);
+// The same for an entry's bytes.
+DesktopEntry ParseDesktopEntry(const QByteArray& bytes);
 
-// A value escaped so that it reads back as it is, on one line.
+// A value escaped so that it reads back as it is, on one line: a blank that
+// begins or ends it is written as "\s", so that no reader (nor an editor that
+// drops blanks at the ends of lines) takes it away.
 QString EscapeEntryValue(const QString& value);
 
 // Exec quoting: an argument with a blank (Unicode ones, CR, VT and FF among

@@ -6,9 +6,13 @@ namespace {
 
 constexpr char16_t kCarryBase = 0xDC00;
 
-bool isCarried(char16_t c)
+// A byte that is no UTF-8, carried at kCarryBase + byte; a low surrogate in
+// that range after a high one is half of a character beyond U+FFFF (such as
+// U+1F480) that was valid UTF-8.
+bool isCarried(QStringView s, qsizetype i)
 {
-    return c >= 0xDC80 && c <= 0xDCFF;
+    const char16_t c = s.at(i).unicode();
+    return c >= 0xDC80 && c <= 0xDCFF && !(i > 0 && s.at(i - 1).isHighSurrogate());
 }
 
 // Length of the valid UTF-8 sequence at p (shortest form, no surrogates,
@@ -80,7 +84,7 @@ QByteArray EncodeFileName(const QString& path)
     out.reserve(path.size() * 3);
     qsizetype runStart = 0;
     for (qsizetype i = 0; i <= path.size(); ++i) {
-        if (i < path.size() && !isCarried(path.at(i).unicode()))
+        if (i < path.size() && !isCarried(path, i))
             continue;
         out += QStringView(path).mid(runStart, i - runStart).toUtf8();
         if (i < path.size())
@@ -92,8 +96,8 @@ QByteArray EncodeFileName(const QString& path)
 
 bool IsPlainFileName(const QString& path)
 {
-    for (const QChar c : path)
-        if (isCarried(c.unicode()))
+    for (qsizetype i = 0; i < path.size(); ++i)
+        if (isCarried(path, i))
             return false;
     return true;
 }
@@ -103,11 +107,11 @@ QString DisplayFileName(const QString& name)
     if (IsPlainFileName(name))
         return name;
     QString out = name;
-    for (QChar& c : out) {
-        if (!isCarried(c.unicode()))
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (!isCarried(name, i))
             continue;
-        const char16_t b = c.unicode() - kCarryBase;
-        c = QChar(b < 0xA0 ? kCp1252High[b - 0x80] : b);
+        const char16_t b = name.at(i).unicode() - kCarryBase;
+        out[i] = QChar(b < 0xA0 ? kCp1252High[b - 0x80] : b);
     }
     return out;
 }
@@ -130,7 +134,7 @@ QString NameFromEditedDisplay(const QString& name, const QString& edited)
     const QStringView typed = QStringView(edited).mid(head, edited.size() - head - tail);
     for (const QChar c : typed) {
         for (qsizetype i = 0; i < name.size(); ++i) {
-            if (isCarried(name.at(i).unicode()) && shown.at(i) == c)
+            if (isCarried(name, i) && shown.at(i) == c)
                 return QString();
         }
     }

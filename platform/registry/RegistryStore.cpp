@@ -254,6 +254,41 @@ QString RegistryStore::defaultPath()
 
 namespace {
 
+// The tables of the file's schema; SQLITE_OK, or why they cannot be read.
+int tableNames(sqlite3* db, QStringList* names)
+{
+    names->clear();
+    Statement st(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    if (!st.ok())
+        return sqlite3_errcode(db);
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW)
+        *names << st.text(0);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Writes the file's header as it stands. The schema of a store that has one
+// writes nothing, yet a store in a folder where no journal can be made reads
+// well and keeps no change: this write has to reach the file.
+bool rewriteHeader(sqlite3* db)
+{
+    qint64 version = 0;
+    {
+        Statement st(db, "PRAGMA user_version");
+        if (st.step() != SQLITE_ROW)
+            return false;
+        version = st.int64(0);
+    }
+    const QByteArray sql = "PRAGMA user_version = " + QByteArray::number(version);
+    return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The file as an immutable database: read without locks or side files.
+QByteArray fileUri(const QByteArray& native)
+{
+    return "file:" + native.toPercentEncoding("/") + "?immutable=1";
+}
+
 // Keeps the file (and SQLite's side files) to the user alone, also when it
 // was made by something else; a file the user made read-only stays so.
 void makePrivate(const QByteArray& native, bool create)
@@ -300,7 +335,9 @@ RegistryStore::RegistryStore(const QString& path)
             return;
         }
     }
-    sqlite3_busy_timeout(d->db, kOpenWaitMs);
+    // Reads wait as reads always do: a lock that keeps a reader out is held
+    // only while another program makes the file or changes its mode.
+    sqlite3_busy_timeout(d->db, kBusyWaitMs);
     const auto laterWaits = qScopeGuard([this] {
         if (d->db)
             sqlite3_busy_timeout(d->db, kBusyWaitMs);
@@ -308,25 +345,27 @@ RegistryStore::RegistryStore(const QString& path)
 
     // What is in the file: reading it needs no write lock, so a store that
     // another program holds is still read.
-    bool ours = false;
-    int tables = 0;
-    {
-        Statement st(d->db, "SELECT name FROM sqlite_master WHERE type = 'table'");
-        if (!st.ok()) {
-            broken(QString::fromUtf8(sqlite3_errmsg(d->db)));
-            return;
-        }
-        int rc;
-        QStringList names;
-        while ((rc = st.step()) == SQLITE_ROW)
-            names << st.text(0);
-        if (rc != SQLITE_DONE) {
-            broken(QString::fromUtf8(sqlite3_errmsg(d->db)));
-            return;
-        }
-        tables = int(names.size());
-        ours = names.contains(QStringLiteral("keys")) && names.contains(QStringLiteral("vals"));
+    QStringList names;
+    int rc = tableNames(d->db, &names);
+    if ((rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_READONLY) {
+        // A store in the write-ahead mode cannot be read where its side
+        // files can be neither found nor made (a read-only volume or
+        // folder): nothing can change it there, so it is read as a file
+        // that never changes.
+        sqlite3_close_v2(d->db);
+        d->db = nullptr;
+        rc = sqlite3_open_v2(
+            fileUri(native).constData(), &d->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc == SQLITE_OK)
+            rc = tableNames(d->db, &names);
     }
+    if (rc != SQLITE_OK) {
+        broken(QString::fromUtf8(sqlite3_errmsg(d->db)));
+        return;
+    }
+    const int tables = int(names.size());
+    const bool ours
+        = names.contains(QStringLiteral("keys")) && names.contains(QStringLiteral("vals"));
     if (tables > 0 && !ours) {
         broken(QStringLiteral("it holds no settings"));
         return;
@@ -348,6 +387,7 @@ RegistryStore::RegistryStore(const QString& path)
     // program, and later writes try once instead of waiting each time.
     // The mode's statement must be finished first: while it is active the
     // switch fails, and every write then syncs a rollback journal of its own.
+    sqlite3_busy_timeout(d->db, kOpenWaitMs);
     bool wal = false;
     {
         Statement mode(d->db, "PRAGMA journal_mode");
@@ -363,14 +403,15 @@ RegistryStore::RegistryStore(const QString& path)
             d->writesBlocked = true;
             return;
         }
-        if (code == SQLITE_READONLY) {
+        // Read, but not to be written (a journal that cannot be made, say).
+        if (code == SQLITE_READONLY || ours) {
             m_health = Health::ReadOnly;
             return;
         }
         broken(QString::fromUtf8(sqlite3_errmsg(d->db)));
         return;
     }
-    if (!d->exec(kSchema) || !d->exec("COMMIT")) {
+    if (!d->exec(kSchema) || !rewriteHeader(d->db) || !d->exec("COMMIT")) {
         d->exec("ROLLBACK");
         if (!ours) {
             broken(QString::fromUtf8(sqlite3_errmsg(d->db)));

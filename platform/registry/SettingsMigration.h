@@ -12,7 +12,9 @@ qint32 CurrentSettingsVersion();
 inline const QString kSettingsVersionValueName = QStringLiteral("SettingsVersion");
 
 // Runs the steps from the stored version up, writing the version after each
-// one; a step that cannot write stops there, to be run again at the next
-// start. A store of a later (or unknown) version is left as it is. Returns
-// the version the store holds afterwards.
+// one; a step (or the version after it) that cannot be written stops there,
+// to be run again at the next start. A store of a later version, or of one
+// that is no number this program writes ("abc", "1e3"), is left as it is.
+// Returns the version the store holds afterwards, -1 for one that is no
+// number.
 qint32 MigrateSettings();

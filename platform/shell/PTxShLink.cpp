@@ -186,9 +186,9 @@ bool PTxShLink::readEntry(const QString& path)
     const std::optional<DesktopEntry> entry = ReadDesktopEntry(path);
     if (!entry)
         return false;
-    const QString type = entry->value(QStringLiteral("Type"));
+    const QString type = entry->word(QStringLiteral("Type"));
     const QString exec = entry->value(QStringLiteral("Exec"));
-    const QString url = entry->value(QStringLiteral("URL"));
+    const QString url = entry->word(QStringLiteral("URL"));
     m_workingDir = entry->value(QStringLiteral("Path"));
     m_description = entry->value(QStringLiteral("Comment"));
     m_name = entry->value(QStringLiteral("Name"));

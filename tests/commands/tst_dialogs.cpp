@@ -346,6 +346,11 @@ private slots:
         QTest::newRow("error page") << QByteArray("->/updates/error.htm") << true
                                     << fwb::Outcome::NoUpdates << "Corvane Updater"
                                     << "No Updates Are Available.";
+        // A page that came whole, but larger than an update page can be.
+        QTest::newRow("too large")
+            << "<html><body>" + QByteArray(1024 * 1024, 'x') + "</body></html>" << true
+            << fwb::Outcome::TooLarge << "Corvane Updater"
+            << "The update page is too large to show.";
         QTest::newRow("offline") << QByteArray() << false << fwb::Outcome::Offline
                                  << "Corvane Updater"
                                  << "Hmmmmmm... my best guess is....You are not connected to the "
@@ -409,14 +414,15 @@ private slots:
         QVERIFY(slow.listen(QHostAddress::LocalHost, 0));
         QTimer drip;
         QList<QPointer<QTcpSocket>> clients;
-        connect(&slow, &QTcpServer::newConnection, this, [&] {
+        QObject scope; // the connections end before the locals they use
+        connect(&slow, &QTcpServer::newConnection, &scope, [&] {
             while (QTcpSocket* s = slow.nextPendingConnection()) {
                 clients << s;
                 s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
                          "100000\r\n\r\n");
             }
         });
-        connect(&drip, &QTimer::timeout, this, [&] {
+        connect(&drip, &QTimer::timeout, &scope, [&] {
             for (const QPointer<QTcpSocket>& s : clients) {
                 if (s)
                     s->write("x");
@@ -501,6 +507,8 @@ private slots:
         QTest::newRow("30 rows spanning 300") << spanningRows(30, 300) << false;
         QTest::newRow("30,000 rows") << manyRows(30000) << true;
         QTest::newRow("60,000 nested tables") << nestedTables(60000) << true;
+        QTest::newRow("a picture 8,389,000 high") << pictures(1, "10", "8389000") << false;
+        QTest::newRow("2,000 style rules over 30,000 elements") << manyRules(2000, 30000) << true;
     }
     void updatePagesWithinBounds()
     {

@@ -290,7 +290,8 @@ private slots:
 
         int ticks = 0;
         QTimer ticker;
-        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        QObject scope; // the timers' handlers end before the locals they use
+        connect(&ticker, &QTimer::timeout, &scope, [&] { ++ticks; });
         ticker.start(0);
         QString error;
         CompareOutcome outcome
@@ -301,7 +302,7 @@ private slots:
 
         active.Items().Item(0).setSelected(false);
         QPointer<PTxShList> closing(other.get());
-        QTimer::singleShot(0, this, [&] { other.reset(); });
+        QTimer::singleShot(0, &scope, [&] { other.reset(); });
         outcome = CompareLists(&active, closing, { false, true, true }, &error, 0);
         QVERIFY(outcome.stopped);
         QVERIFY(closing.isNull());

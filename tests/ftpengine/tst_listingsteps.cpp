@@ -86,7 +86,8 @@ void tst_ListingSteps::manyEntriesInOneArrival()
         return n;
     };
     qsizetype handledByArrival = -1;
-    connect(w.ws20List.data(), &IWinsock::DataArrival, this, [&] {
+    QObject scope; // the connection ends before the locals it uses
+    connect(w.ws20List.data(), &IWinsock::DataArrival, &scope, [&] {
         if (handledByArrival < 0)
             handledByArrival = handled();
     });
@@ -150,7 +151,8 @@ void tst_ListingSteps::closeBeforeTheLinesAreHandled()
     // The whole listing and the close in one go; the closing reply comes
     // while the close waits for its lines.
     qsizetype handledByClose = -1;
-    connect(w.ws20List.data(), &IWinsock::Closed, this, [&] {
+    QObject scope; // the connection ends before the locals it uses
+    connect(w.ws20List.data(), &IWinsock::Closed, &scope, [&] {
         handledByClose = handled();
         w.ws21->reply("226 done\r\n");
         if (hangUp)

@@ -265,7 +265,8 @@ void tst_Pauses::pausedWorkerTakesNoRecord()
     WorkerRig w(1);
     // What the list still holds when the first transfer reports its end.
     int waitingAtComplete = -1;
-    QObject::connect(&w.relay, &CWorkerEvent::TransferComplete,
+    QObject scope; // the connection ends before the locals it uses
+    QObject::connect(&w.relay, &CWorkerEvent::TransferComplete, &scope,
         [&](qint16, const QString&) { waitingAtComplete = list.Count(); });
     startWorker(w, list);
     w.ws20->acceptConnect();

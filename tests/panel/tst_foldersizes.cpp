@@ -318,12 +318,14 @@ void tst_FolderSizes::closingThePanelDuringAFill()
     m_panel->setbFtp(false);
     QPointer<fPanel> panel(m_panel);
     bool closing = false;
-    connect(m_panel->PTxShList1->model(), &QAbstractItemModel::dataChanged, this,
+    // The connections end with the locals they use, also where a check fails.
+    QObject scope;
+    connect(m_panel->PTxShList1->model(), &QAbstractItemModel::dataChanged, &scope,
         [&](const QModelIndex& from) {
             if (from.column() != 1 || closing)
                 return;
             closing = true;
-            QTimer::singleShot(0, this, [&] {
+            QTimer::singleShot(0, &scope, [&] {
                 panel->Form_Unload();
                 panel->deleteLater();
             });

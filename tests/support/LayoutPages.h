@@ -73,4 +73,81 @@ inline QByteArray lineBreaks(int n)
     return "start" + repeated("x<br>", n) + "end";
 }
 
+// Pictures of the size their attributes give (the page names no file: each
+// shows the placeholder, scaled), n of them one under another, between
+// "start" and "end".
+inline QByteArray pictures(int n, const QByteArray& width, const QByteArray& height)
+{
+    return "<p>start</p>" + repeated("<img width=" + width + " height=" + height + "><br>", n)
+        + "x<p>end</p>";
+}
+
+// Paragraphs of one word, each with what style gives it.
+inline QByteArray styledParagraphs(int n, const QByteArray& style)
+{
+    return "<p>start</p>" + repeated("<p style=\"" + style + "\">w</p>", n) + "<p>end</p>";
+}
+
+// Paragraphs of one word under a style sheet.
+inline QByteArray styleSheetParagraphs(int n, const QByteArray& sheet)
+{
+    return "<style>" + sheet + "</style><p>start</p>" + repeated("<p>w</p>", n) + "<p>end</p>";
+}
+
+// Words in a table one pixel wide, whose cell Qt narrows to a letter a line.
+inline QByteArray narrowTable(qsizetype bytes)
+{
+    return "<table width=1><tr><td>" + words(bytes) + "</td></tr></table>";
+}
+
+// A sheet of n rules, each of which Qt tries on every "b" and walks up from
+// it through the elements around it.
+inline QByteArray universalSheet(int n)
+{
+    QByteArray sheet;
+    for (int i = 0; i < n; ++i)
+        sheet += "*[title=\"t" + QByteArray::number(i) + "\"] b {color:red}\n";
+    return sheet;
+}
+
+// Such a sheet over elements elements.
+inline QByteArray manyRules(int n, int elements)
+{
+    return "<style>" + universalSheet(n) + "</style><p>start</p><p>"
+        + repeated("<b>x</b>", elements) + "</p><p>end</p>";
+}
+
+// A table whose sizes, given as attributes and as style, each reach size.
+inline QByteArray largeTable(const QByteArray& size)
+{
+    const QByteArray px = size + "px";
+    return "<p>start</p><table height=" + size + " border=" + size + " cellpadding=" + size
+        + " cellspacing=" + size + " style=\"height:" + px + "; margin:" + px + "; padding:" + px
+        + "\"><tr><td height=" + size + " style=\"padding:" + px + "; border:" + px
+        + " solid\">x</td></tr></table><p>end</p>";
+}
+
+// A rule that finds each sibling anew among its parent's children, over
+// siblings siblings.
+inline QByteArray followingSiblings(int siblings)
+{
+    return "<style>i ~ b {color:red}</style><p>start</p><p><i>a</i>"
+        + repeated("<b>x</b>", siblings) + "</p><p>end</p>";
+}
+
+// Style sheets of one rule each, each of which Qt's reader looks into for
+// every element it tries, over elements elements.
+inline QByteArray manySheets(int sheets, int elements)
+{
+    return repeated("<style>q {color:red}</style>", sheets) + "<p>start</p><p>"
+        + repeated("<b>x</b>", elements) + "</p><p>end</p>";
+}
+
+// Elements under a sheet the page links to (and what that imports).
+inline QByteArray linkedSheet(const QByteArray& href, int elements)
+{
+    return "<html><head><link rel=stylesheet type=\"text/css\" href=\"" + href
+        + "\"></head><body><p>start</p><p>" + repeated("<b>x</b>", elements) + "</p><p>end</p>";
+}
+
 } // namespace LayoutPages

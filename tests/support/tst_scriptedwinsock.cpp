@@ -14,11 +14,12 @@ namespace {
 struct EventLog {
     QStringList events;
     QByteArray received;
+    QObject scope; // the log's connections end with it
     // take: read the data in each DataArrival, as the reply reader does.
     EventLog(IWinsock* s, bool take)
     {
-        QObject::connect(s, &IWinsock::Connected, [this]() { events << "connect"; });
-        QObject::connect(s, &IWinsock::DataArrival, [this, s, take](qint64 n) {
+        QObject::connect(s, &IWinsock::Connected, &scope, [this]() { events << "connect"; });
+        QObject::connect(s, &IWinsock::DataArrival, &scope, [this, s, take](qint64 n) {
             events << QStringLiteral("data:%1").arg(n);
             if (take) {
                 QByteArray piece;
@@ -26,10 +27,10 @@ struct EventLog {
                 received += piece;
             }
         });
-        QObject::connect(s, &IWinsock::Error,
+        QObject::connect(s, &IWinsock::Error, &scope,
             [this](int n, const QString&) { events << QStringLiteral("error:%1").arg(n); });
-        QObject::connect(s, &IWinsock::Closed, [this]() { events << "close"; });
-        QObject::connect(s, &IWinsock::ConnectionRequest,
+        QObject::connect(s, &IWinsock::Closed, &scope, [this]() { events << "close"; });
+        QObject::connect(s, &IWinsock::ConnectionRequest, &scope,
             [this](qint32 id) { events << QStringLiteral("request:%1").arg(id); });
     }
 };
@@ -54,7 +55,8 @@ private slots:
             .reply("230 in\r\n");
         EventLog log(&s, true);
         // A minimal client: answer each reply with the next line.
-        connect(&s, &IWinsock::DataArrival, this, [&]() {
+        QObject scope; // the connection ends before the locals it uses
+        connect(&s, &IWinsock::DataArrival, &scope, [&]() {
             if (log.received.endsWith("220 hi\r\n"))
                 s.SendData("USER anna\r\n");
             else if (log.received.endsWith("331 pass\r\n"))
@@ -84,7 +86,8 @@ private slots:
 
         bool earlyTimerFired = false;
         bool replyBeforeEarlyTimer = false;
-        QTimer::singleShot(20, this, [&]() {
+        QObject scope; // the timer's handler ends before the locals it uses
+        QTimer::singleShot(20, &scope, [&]() {
             earlyTimerFired = true;
             replyBeforeEarlyTimer = !log.received.isEmpty();
         });
@@ -188,7 +191,8 @@ private slots:
         s.setLocalAddress(QStringLiteral("10.0.0.2"), 5001);
         s.connectionRequest(3, 5).reply("file data");
         EventLog log(&s, true);
-        connect(&s, &IWinsock::ConnectionRequest, this, [&](qint32 id) {
+        QObject scope; // the connection ends before the locals it uses
+        connect(&s, &IWinsock::ConnectionRequest, &scope, [&](qint32 id) {
             s.Close();
             QVERIFY(!s.Accept(id + 1));
             QVERIFY(s.Accept(id));

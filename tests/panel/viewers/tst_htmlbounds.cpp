@@ -2,9 +2,12 @@
 // bound in Qt's own reader; after the bound, Qt's reader nests them no deeper
 // than it, and the text stays. Layout: pages that held Qt's reader and layout
 // for good keep every bound of the document once bounded, show their text
-// (with the breaks taken out), and say where they were cut.
+// (with the breaks taken out), and say where they were cut. Sizes and style
+// sheets: pages that held them for good are shown whole or cut, in a child
+// process each that is bounded in time and memory.
 #include <QtTest>
 
+#include <QProcess>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -12,8 +15,12 @@
 
 #include "panel/viewers/HtmlBounds.h"
 #include "panel/viewers/HtmlDocument.h"
+#include "panel/viewers/StyleSheetBounds.h"
+#include "platform/files/NativeName.h"
 #include "tests/support/LayoutBounds.h"
 #include "tests/support/LayoutPages.h"
+#include "tests/support/PeakMemory.h"
+#include "tests/support/PngWriter.h"
 
 namespace {
 
@@ -32,11 +39,16 @@ QString repeated(const QString& piece, int n)
     return out;
 }
 
+// A child showing a page is ended past these.
+constexpr int kChildSeconds = 120;
+constexpr qint64 kChildMemoryMB = 1500;
+
 } // namespace
 
 class tst_HtmlBounds : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void tablesBounded_data();
     void tablesBounded();
     void elementsBounded();
@@ -46,7 +58,38 @@ private slots:
     void layoutBounded();
     void cutLineStandsAlone_data();
     void cutLineStandsAlone();
+    void styleSheetsKeepWhatFits();
+    void pagesShownWithinBounds_data();
+    void pagesShownWithinBounds();
+    void shownInChild();
+
+private:
+    QTemporaryDir m_dir;
 };
+
+// The pictures and style sheets the pages below use.
+void tst_HtmlBounds::initTestCase()
+{
+    if (qEnvironmentVariableIsSet("CORVANE_BOUNDS_PAGE"))
+        return;
+    QVERIFY(m_dir.isValid());
+    const auto write = [this](const QString& name, const QByteArray& bytes) {
+        QFile file(m_dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    // Picture readers stop at a million rows or fewer.
+    PngLayout grey;
+    grey.colourType = 0;
+    QVERIFY(WritePng(m_dir.filePath(QStringLiteral("tall.png")), QSize(1, 900000), grey,
+        [](int, unsigned char* bytes) { bytes[0] = 128; }));
+    QVERIFY(write(QStringLiteral("many.css"), LayoutPages::universalSheet(20000)));
+    // A chain of sheets, each importing the next, the last the first.
+    for (int i = 0; i < 100; ++i) {
+        QVERIFY(write(QStringLiteral("c%1.css").arg(i),
+            "@import url(c" + QByteArray::number((i + 1) % 100) + ".css);\n"
+                + LayoutPages::universalSheet(300)));
+    }
+}
 
 void tst_HtmlBounds::tablesBounded_data()
 {
@@ -258,6 +301,162 @@ void tst_HtmlBounds::cutLineStandsAlone()
         QCOMPARE(doc.lastBlock().text(), PageCutLine());
         QVERIFY(doc.lastBlock().isVisible());
     }
+}
+
+// A page's own sheet is handed on as it stands while it fits. Past the
+// bound its first rules stay, in their order, and apply; a sheet beyond what
+// is left goes with its text.
+void tst_HtmlBounds::styleSheetsKeepWhatFits()
+{
+    const QString sheet = QStringLiteral(
+        "<style>/* c */ p { color: red } <!-- b > i, a[title=\"&lt;x&gt;\"] { x: y } --> "
+        "@media screen { p { color: blue } } @import url(s.css); .a .b + c ~ d { } "
+        "q { content: \"}\" }</style><p class=a>x <b class=b>y</b></p>");
+    PageStyles fits;
+    QCOMPARE(BoundHtml(sheet, &fits), sheet);
+    QVERIFY(!fits.leftOut);
+
+    const QString page = QStringLiteral("<style>b { color: red }\n")
+        + QString::fromLatin1(LayoutPages::universalSheet(20000))
+        + QStringLiteral("</style><p>start</p><p>")
+        + QString::fromLatin1(LayoutPages::repeated("<b>x</b>", 20000)) + QStringLiteral("</p>");
+    PageStyles many;
+    const QString bounded = BoundHtml(page, &many);
+    QVERIFY(many.leftOut);
+    QVERIFY(bounded.contains(QStringLiteral("b { color: red }")));
+    QVERIFY(bounded.contains(QStringLiteral("\"t10\"")));
+    QVERIFY(!bounded.contains(QStringLiteral("\"t19999\"")));
+    QTextDocument doc;
+    doc.setHtml(bounded);
+    QTextCursor bold(doc.findBlockByNumber(1));
+    bold.movePosition(QTextCursor::NextCharacter);
+    QCOMPARE(bold.charFormat().foreground().color(), QColor(Qt::red));
+
+    const QString sheets = QString::fromLatin1(LayoutPages::manySheets(5000, 15000));
+    PageStyles left;
+    const QString fewer = BoundHtml(sheets, &left);
+    QVERIFY(left.leftOut);
+    QVERIFY(fewer.count(QStringLiteral("<style>")) < 5000);
+    QVERIFY(fewer.count(QStringLiteral("<style>")) > 0);
+    QVERIFY(!fewer.contains(QStringLiteral("<style></style>")));
+    doc.setHtml(fewer);
+    QVERIFY(!doc.toPlainText().contains(QLatin1Char('q')));
+}
+
+// Pages that held the reader or the layout for good: the sizes their
+// attributes, style and pictures give, and style sheets of their own, linked
+// and imported. Each is shown in a child, 200 and 600 wide.
+void tst_HtmlBounds::pagesShownWithinBounds_data()
+{
+    using namespace LayoutPages;
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<bool>("stylesLeftOut");
+    QTest::newRow("a picture 8,389,000 high") << pictures(1, "10", "8389000") << false << false;
+    QTest::newRow("two pictures 4,500,000 high") << pictures(2, "10", "4500000") << false << false;
+    QTest::newRow("5,000 pictures of 2000 x 2000")
+        << pictures(5000, "2000", "2000") << true << false;
+    QTest::newRow("pictures of inf x nan") << pictures(3, "inf", "nan") << false << false;
+    QTest::newRow("pictures inf or 1e300 on one side")
+        << QByteArray("<p>start</p><img width=inf><br><img height=1e300><br>x<p>end</p>") << false
+        << false;
+    QTest::newRow("ten pictures of 1 x 900,000 of their own")
+        << "<p>start</p>" + LayoutPages::repeated("<img src=tall.png><br>", 10) + "x<p>end</p>"
+        << false << false;
+    QTest::newRow("9,000 paragraphs with margins of 1000px")
+        << styledParagraphs(9000, "margin-bottom:1000px") << true << false;
+    QTest::newRow("10,000 paragraphs in a font of 1000px")
+        << styledParagraphs(10000, "font-size:1000px") << true << false;
+    QTest::newRow("a line height of 10,000,000px")
+        << styledParagraphs(2, "line-height:10000000px") << false << false;
+    QTest::newRow("60 paragraphs of a line height of 1,000,000 %")
+        << styledParagraphs(60, "line-height:1000000%") << false << false;
+    QTest::newRow("a style sheet's margin of 10,000,000px")
+        << styleSheetParagraphs(2, "p {margin-bottom:10000000px}") << false << false;
+    QTest::newRow("a table's sizes of 10,000,000") << largeTable("10000000") << false << false;
+    QTest::newRow("1 MB of words in a table 1 pixel wide")
+        << narrowTable(1000 * 1000) << true << false;
+    QTest::newRow("2,000 rules over 30,000 elements") << manyRules(2000, 30000) << true << true;
+    QTest::newRow("20,000 rules over 30,000 elements") << manyRules(20000, 30000) << true << true;
+    QTest::newRow("A ~ B over 5,000 siblings") << followingSiblings(5000) << false << true;
+    QTest::newRow("5,000 style sheets") << manySheets(5000, 15000) << false << true;
+    QTest::newRow("a linked sheet of 20,000 rules")
+        << linkedSheet("many.css", 19000) << false << true;
+    QTest::newRow("100 sheets that import each other")
+        << linkedSheet("c0.css", 19000) << false << true;
+}
+
+void tst_HtmlBounds::pagesShownWithinBounds()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(bool, cut);
+    QFETCH(bool, stylesLeftOut);
+    const QString path = m_dir.filePath(QStringLiteral("page.htm"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(page), page.size());
+    file.close();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANE_BOUNDS_PAGE"), path);
+    env.insert(
+        QStringLiteral("CORVANE_BOUNDS_CUT"), cut ? QStringLiteral("1") : QStringLiteral("0"));
+    env.insert(QStringLiteral("CORVANE_BOUNDS_STYLES"),
+        stylesLeftOut ? QStringLiteral("1") : QStringLiteral("0"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("shownInChild") });
+    QVERIFY(child.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    qint64 peak = 0;
+    while (!child.waitForFinished(100)) {
+        peak = qMax(peak, PeakResidentMB(QString::number(child.processId())));
+        if (peak > kChildMemoryMB || clock.elapsed() > kChildSeconds * 1000) {
+            child.kill();
+            child.waitForFinished();
+            QFAIL(qPrintable(QStringLiteral("the child took %1 s and %2 MB")
+                                 .arg(clock.elapsed() / 1000)
+                                 .arg(peak)));
+        }
+    }
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    QVERIFY2(
+        child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+    static const QRegularExpression reported(QStringLiteral("peak resident memory (\\d+) MB"));
+    const QRegularExpressionMatch m = reported.match(output);
+    QVERIFY2(m.hasMatch(), qPrintable(output));
+    peak = qMax(peak, m.captured(1).toLongLong());
+    QVERIFY2(peak <= kChildMemoryMB, qPrintable(output));
+    qInfo("shown in %.1f s, peak resident memory %lld MB", clock.elapsed() / 1000.0, peak);
+}
+
+// The child's part of pagesShownWithinBounds(): only with the page named in
+// the environment.
+void tst_HtmlBounds::shownInChild()
+{
+    const QString path = qEnvironmentVariable("CORVANE_BOUNDS_PAGE");
+    if (path.isEmpty())
+        QSKIP("run by pagesShownWithinBounds()");
+    const bool cut = qEnvironmentVariableIntValue("CORVANE_BOUNDS_CUT") != 0;
+    const bool stylesLeftOut = qEnvironmentVariableIntValue("CORVANE_BOUNDS_STYLES") != 0;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    const QUrl base = QUrl::fromEncoded(FileUrlOf(path));
+    for (const qreal width : { kMinPageWidth, qreal(600) }) {
+        HtmlDocument doc([base](int, const QUrl& name) {
+            return ReadLocalPageResource(base, name, 16 * 1024 * 1024);
+        });
+        doc.setBaseUrl(base);
+        doc.setBoundedHtml(html);
+        doc.setTextWidth(width);
+        const QString fault = ShownPageFault(&doc, cut);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(doc.toPlainText().contains(StylesLeftOutLine()), stylesLeftOut);
+    }
+    qInfo("peak resident memory %lld MB", PeakResidentMB());
 }
 
 QTEST_MAIN(tst_HtmlBounds)

@@ -612,7 +612,10 @@ void tst_MediaViewers::videoWithoutSoundOutput()
     QCOMPARE(notice->x() + notice->width(), m_panel->picViewer->width());
     // The pictures still show, and it plays to its end.
     int frames = 0;
-    connect(movie->videoWidget()->videoSink(), &QVideoSink::videoFrameChanged, this,
+    // The sink outlives this function and may still deliver a frame after it:
+    // the connection ends with the count it writes.
+    QObject scope;
+    connect(movie->videoWidget()->videoSink(), &QVideoSink::videoFrameChanged, &scope,
         [&frames] { ++frames; });
     QTRY_VERIFY_WITH_TIMEOUT(frames > 5, 60000);
     QVERIFY(movie->fraMovie->isVisible());

@@ -127,7 +127,9 @@ void tst_MoviePlayback::videos()
     QMediaPlayer* player = movie->player();
     int frames = 0;
     QSize frameSize;
-    connect(movie->videoWidget()->videoSink(), &QVideoSink::videoFrameChanged, this,
+    // The sink outlives this function: the connection ends with what it writes.
+    QObject scope;
+    connect(movie->videoWidget()->videoSink(), &QVideoSink::videoFrameChanged, &scope,
         [&](const QVideoFrame& frame) {
             ++frames;
             frameSize = frame.size();

@@ -548,7 +548,8 @@ void tst_TextViewer::searchBoxKeys()
     auto* windowSelectAll = new QAction(m_window);
     windowSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     int windowHits = 0;
-    connect(windowSelectAll, &QAction::triggered, this, [&] { ++windowHits; });
+    QObject scope; // the action outlives the count it writes
+    connect(windowSelectAll, &QAction::triggered, &scope, [&] { ++windowHits; });
     m_window->addAction(windowSelectAll);
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));

@@ -141,6 +141,7 @@ private slots:
     void linksFollowed();
     void pagesLaidOutWithinBounds_data();
     void pagesLaidOutWithinBounds();
+    void narrowViewerLaysOutAtTheLeast();
     void richTextScreenshot();
     void textViewerFontIsReadable();
 
@@ -661,6 +662,9 @@ void tst_ViewFile::pagesLaidOutWithinBounds_data()
     QTest::newRow("200,000 rows") << manyRows(200000) << true;
     QTest::newRow("16 MiB of words") << words(16 * 1024 * 1024) << true;
     QTest::newRow("480 KB of words in six tables") << wordsInTables(6, 480 * 1000) << true;
+    QTest::newRow("a picture 8,389,000 high") << pictures(1, "10", "8389000") << false;
+    QTest::newRow("5,000 pictures of 2000 x 2000") << pictures(5000, "2000", "2000") << true;
+    QTest::newRow("2,000 style rules over 30,000 elements") << manyRules(2000, 30000) << true;
 }
 
 void tst_ViewFile::pagesLaidOutWithinBounds()
@@ -673,6 +677,25 @@ void tst_ViewFile::pagesLaidOutWithinBounds()
     m_panel->wbViewer->grab();
     const QString fault = ShownPageFault(m_panel->wbViewer->document(), cut);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// A page's height is bounded for a layout kMinPageWidth wide: a viewer
+// narrower than that lays its pages out that wide (they scroll sideways),
+// from the first layout on, before it is shown.
+void tst_ViewFile::narrowViewerLaysOutAtTheLeast()
+{
+    const QString path = file(QStringLiteral("narrow.htm"), LayoutPages::words(64 * 1024));
+    WebViewer viewer;
+    viewer.resize(80, 300);
+    QVERIFY(viewer.showFile(path));
+    QCOMPARE(viewer.document()->textWidth(), kMinPageWidth);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    QCOMPARE(viewer.document()->textWidth(), kMinPageWidth);
+    QVERIFY(viewer.horizontalScrollBar()->maximum() > 0);
+    viewer.resize(600, 300);
+    QTRY_COMPARE(viewer.document()->textWidth(), qreal(viewer.viewport()->width()));
+    QCOMPARE(viewer.horizontalScrollBar()->maximum(), 0);
 }
 
 // Only with CORVANE_RICHTEXT_SCREENSHOT=<file.png> (for the docs).

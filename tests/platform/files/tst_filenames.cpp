@@ -30,6 +30,34 @@ class tst_filenames : public QObject {
     Q_OBJECT
 
 private slots:
+    // A name's bytes come back from its decoded form whatever they are,
+    // characters beyond U+FFFF whose second half looks like a carried byte
+    // too (U+1F480 is F0 9F 92 80: U+D83D U+DC80), beside bytes that are no
+    // UTF-8.
+    void namesKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("U+1F480") << QByteArray("\xf0\x9f\x92\x80.txt") << true;
+        QTest::newRow("U+10080 to U+100FF")
+            << QByteArray("\xf0\x90\x82\x80 \xf0\x90\x83\xbf") << true;
+        QTest::newRow("beside bytes that are no UTF-8")
+            << QByteArray("\xb2\xf2\xb2\xb2\xb2\xb2\x80") << false;
+        QTest::newRow("a byte after a character beyond U+FFFF")
+            << QByteArray("\xf0\x9f\x98\x80\x80") << false;
+    }
+    void namesKeepTheirBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, plain);
+        const QString name = DecodeFileName(bytes);
+        QCOMPARE(EncodeFileName(name), bytes);
+        QCOMPARE(IsPlainFileName(name), plain);
+        if (plain)
+            QCOMPARE(DisplayFileName(name), QString::fromUtf8(bytes));
+        QCOMPARE(DecodeFileName(QByteArray::fromPercentEncoding(FileUrlOf(name).mid(7))), name);
+    }
+
     // An argument and a working folder that are no UTF-8 reach the program as
     // their bytes, not as "?" or as the U+FFFD twin.
     void argumentsAndFolderKeepTheirBytes()

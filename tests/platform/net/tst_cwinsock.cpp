@@ -21,17 +21,18 @@ namespace {
 // Records the events of one socket in the order they came.
 struct EventLog {
     QStringList events;
+    QObject scope; // the log's connections end with it
     explicit EventLog(IWinsock* s)
     {
-        QObject::connect(s, &IWinsock::Connected, [this]() { events << "connect"; });
-        QObject::connect(s, &IWinsock::ConnectionRequest,
+        QObject::connect(s, &IWinsock::Connected, &scope, [this]() { events << "connect"; });
+        QObject::connect(s, &IWinsock::ConnectionRequest, &scope,
             [this](qint32 id) { events << QStringLiteral("request:%1").arg(id); });
-        QObject::connect(s, &IWinsock::DataArrival,
+        QObject::connect(s, &IWinsock::DataArrival, &scope,
             [this](qint64 n) { events << QStringLiteral("data:%1").arg(n); });
-        QObject::connect(s, &IWinsock::SendComplete, [this]() { events << "sent"; });
-        QObject::connect(s, &IWinsock::Error,
+        QObject::connect(s, &IWinsock::SendComplete, &scope, [this]() { events << "sent"; });
+        QObject::connect(s, &IWinsock::Error, &scope,
             [this](int n, const QString&) { events << QStringLiteral("error:%1").arg(n); });
-        QObject::connect(s, &IWinsock::Closed, [this]() { events << "close"; });
+        QObject::connect(s, &IWinsock::Closed, &scope, [this]() { events << "close"; });
     }
 };
 
@@ -147,7 +148,8 @@ private slots:
         int completes = 0;
         bool inSend = false;
         bool raisedInside = false;
-        QObject::connect(&socket, &IWinsock::SendComplete, [&]() {
+        QObject scope; // the connection ends before the locals it uses
+        QObject::connect(&socket, &IWinsock::SendComplete, &scope, [&]() {
             raisedInside = raisedInside || inSend;
             ++completes;
             if (sent == blocks)
@@ -211,7 +213,8 @@ private slots:
         QVERIFY(peer);
         EventLog log(&socket);
         QByteArray got;
-        connect(&socket, &IWinsock::DataArrival, this, [&]() {
+        QObject scope; // the connection ends before the locals it uses
+        connect(&socket, &IWinsock::DataArrival, &scope, [&]() {
             QByteArray piece;
             socket.GetData(piece);
             got += piece;
@@ -324,7 +327,8 @@ private slots:
         qint32 accepted = 0;
         QString requester;
         qint32 requesterPort = 0;
-        connect(&listener, &IWinsock::ConnectionRequest, this, [&](qint32 id) {
+        QObject scope; // the connection ends before the locals it uses
+        connect(&listener, &IWinsock::ConnectionRequest, &scope, [&](qint32 id) {
             requester = listener.RemoteHostIP();
             requesterPort = listener.RemotePort();
             listener.Close();
@@ -362,7 +366,8 @@ private slots:
         QVERIFY(listener.Bind(0, QStringLiteral("127.0.0.1")));
         QVERIFY(listener.Listen());
         qint32 seen = 0;
-        connect(&listener, &IWinsock::ConnectionRequest, this, [&](qint32 id) { seen = id; });
+        QObject scope; // the connection ends before the count it writes
+        connect(&listener, &IWinsock::ConnectionRequest, &scope, [&](qint32 id) { seen = id; });
         QTcpSocket stranger;
         stranger.connectToHost(QHostAddress::LocalHost, quint16(listener.LocalPort()));
         QVERIFY(stranger.waitForConnected(5000));

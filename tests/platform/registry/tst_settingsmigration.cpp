@@ -97,6 +97,50 @@ private slots:
         QCOMPARE(defaultAsciiFiles(), asciiAfter.isNull() ? QVariant() : QVariant(asciiAfter));
     }
 
+    // A version that is no number this program writes is no version it
+    // knows: the store is left as it is, its version too. A text of digits
+    // (a hand's edit) is the number it spells.
+    void versionThatIsNoNumberIsLeft_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("versionAfter");
+        QTest::newRow("letters") << int(REG_SZ) << QByteArray("abc\0", 4) << -1;
+        QTest::newRow("an exponent") << int(REG_SZ) << QByteArray("1e3\0", 4) << -1;
+        QTest::newRow("empty text") << int(REG_SZ) << QByteArray("\0", 1) << -1;
+        QTest::newRow("a blank before the digit") << int(REG_SZ) << QByteArray(" 0\0", 3) << -1;
+        QTest::newRow("bytes") << int(REG_BINARY) << QByteArray("\0\0\0\0", 4) << -1;
+        QTest::newRow("a number of 6 bytes") << int(REG_DWORD) << QByteArray(6, '\0') << -1;
+        QTest::newRow("a negative number")
+            << int(REG_DWORD) << QByteArray("\xff\xff\xff\xff", 4) << -1;
+        QTest::newRow("digits") << int(REG_SZ) << QByteArray("0\0", 2) << CurrentSettingsVersion();
+    }
+    void versionThatIsNoNumberIsLeft()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, stored);
+        QFETCH(int, versionAfter);
+        QCOMPARE(RegWriteValue(
+                     HKEY_CURRENT_USER, kSkelvoDefaultKey, kAsciiFilesValueName, kOldSeed, false),
+            0);
+        platform::RegistryStore& store = platform::RegistryStore::current();
+        HKEY key = 0;
+        QCOMPARE(store.createKey(HKEY_CURRENT_USER, kCorvaneSettingsKey, &key), 0);
+        QCOMPARE(store.setValue(key, kSettingsVersionValueName, type, stored), 0);
+
+        QCOMPARE(MigrateSettings(), versionAfter);
+        RegValue after;
+        QCOMPARE(store.queryValue(key, kSettingsVersionValueName, &after), 0);
+        if (versionAfter < 0) {
+            QCOMPARE(after.type, qint32(type));
+            QCOMPARE(after.data, stored);
+            QCOMPARE(defaultAsciiFiles(), QVariant(kOldSeed));
+        } else {
+            QCOMPARE(storedVersion(), QVariant(versionAfter));
+            QCOMPARE(defaultAsciiFiles(), QVariant(QString()));
+        }
+    }
+
     // Another program holds the store: nothing is changed and the version is
     // not moved on, so the next start runs the step again.
     void heldStoreIsMigratedByTheNextStart()

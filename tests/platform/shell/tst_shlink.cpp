@@ -22,6 +22,9 @@ private slots:
     void desktopEntryWithArgumentsRoundTrips_data();
     void desktopEntryWithArgumentsRoundTrips();
     void readsLinkEntriesAndSymlinks();
+    void valuesReadBackAsWritten_data();
+    void valuesReadBackAsWritten();
+    void readsWhatOtherWritersLeave();
     void quotedArgumentsSplitBackWhole_data();
     void quotedArgumentsSplitBackWhole();
     void fieldCodesOfTheEntry();
@@ -138,6 +141,76 @@ void tst_ShLink::readsLinkEntriesAndSymlinks()
     QVERIFY(link.Open(m_env->path(QStringLiteral("ed.desktop"))));
     QCOMPARE(link.Target(), QStringLiteral("/usr/bin/my editor"));
     QCOMPARE(link.Arguments(), QStringLiteral("--new %F"));
+}
+
+// Every value the program writes into an entry reads back as it was, its
+// blanks at either end included: a working folder that ends in a blank is
+// that folder, not another one.
+void tst_ShLink::valuesReadBackAsWritten_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("trailing space") << QStringLiteral("/tmp/dir ");
+    QTest::newRow("leading space") << QStringLiteral(" /tmp/dir");
+    QTest::newRow("spaces at both ends") << QStringLiteral("  both  ");
+    QTest::newRow("only spaces") << QStringLiteral("   ");
+    QTest::newRow("tabs at the ends") << QStringLiteral("\tdir\t");
+    QTest::newRow("no-break spaces at the ends") << QStringLiteral("\u00a0dir\u00a0");
+    QTest::newRow("ideographic spaces at the ends") << QStringLiteral("\u3000dir\u3000");
+    QTest::newRow("em space and line separator") << QStringLiteral("\u2003dir\u2028");
+    QTest::newRow("CR, LF, VT and FF") << QStringLiteral("\ra\nb\vc\f");
+    QTest::newRow("backslashes and escapes as text") << QStringLiteral("C:\\s\\n \\\\ \\");
+    QTest::newRow("an equals sign and a hash") << QStringLiteral("=a=b #c");
+    QTest::newRow("bytes that are no UTF-8") << DecodeFileName("/d/\xff\xfe ");
+}
+
+void tst_ShLink::valuesReadBackAsWritten()
+{
+    QFETCH(QString, value);
+    const QString file = m_env->path(QStringLiteral("value.desktop"));
+    writeFile(file,
+        EncodeFileName(QStringLiteral("[Desktop Entry]\nType=Link\nName=") + EscapeEntryValue(value)
+            + QStringLiteral("\nComment=") + EscapeEntryValue(value)
+            + QStringLiteral("\nURL=file:///tmp\n")));
+    const std::optional<DesktopEntry> entry = ReadDesktopEntry(file);
+    QVERIFY(entry);
+    QCOMPARE(entry->value(QStringLiteral("Name")), value);
+    QCOMPARE(entry->value(QStringLiteral("Comment")), value);
+
+    // Through a link the program saves and opens again.
+    PTxShLink link;
+    link.setTarget(QStringLiteral("/usr/bin/tool"));
+    link.setWorkingDirectory(value);
+    link.setDescription(value);
+    QVERIFY(link.Save(file));
+    PTxShLink back;
+    QVERIFY(back.Open(file));
+    QCOMPARE(back.WorkingDirectory(), value);
+    QCOMPARE(back.Description(), value);
+    QCOMPARE(back.Target(), QStringLiteral("/usr/bin/tool"));
+}
+
+// What the format lets writers put around a value (blanks about the "=",
+// indented lines, CR LF line ends) is no part of it; a type or a switch
+// with a blank after it still counts.
+void tst_ShLink::readsWhatOtherWritersLeave()
+{
+    const QString file = m_env->path(QStringLiteral("other.desktop"));
+    writeFile(file,
+        "  # indented comment\r\n [Desktop Entry] \r\nType = Application \r\n"
+        "\tName\t=\tMy Tool\r\nExec= /usr/bin/tool --x\r\nTerminal=true \r\n"
+        "Comment=ends in a blank \n");
+    const std::optional<DesktopEntry> entry = ReadDesktopEntry(file);
+    QVERIFY(entry);
+    QVERIFY(entry->hasEntryGroup);
+    QCOMPARE(entry->value(QStringLiteral("Name")), QStringLiteral("My Tool"));
+    QCOMPARE(entry->value(QStringLiteral("Exec")), QStringLiteral("/usr/bin/tool --x"));
+    QCOMPARE(entry->value(QStringLiteral("Comment")), QStringLiteral("ends in a blank "));
+    QVERIFY(entry->isTrue(QStringLiteral("Terminal")));
+    PTxShLink link;
+    QVERIFY(link.Open(file));
+    QVERIFY(link.IsShortcut());
+    QCOMPARE(link.Target(), QStringLiteral("/usr/bin/tool"));
+    QCOMPARE(link.Arguments(), QStringLiteral("--x"));
 }
 
 // Whatever blank or byte an argument holds, quoting and splitting agree: it

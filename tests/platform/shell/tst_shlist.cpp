@@ -150,7 +150,8 @@ void tst_ShList::navigationEventsInOrder()
     log.names.clear();
     bool once = true;
     const QString sub = m_dir + QStringLiteral("/sub");
-    connect(&list, &PTxShList::OnFolderChanged, &list, [&] {
+    QObject scope; // the handlers end before the locals they use
+    connect(&list, &PTxShList::OnFolderChanged, &scope, [&] {
         if (once) {
             once = false;
             list.Folder()->setPathName(sub);
@@ -316,7 +317,8 @@ void tst_ShList::createNewFolderRaisesItemAdded()
     PTxShList list;
     QVERIFY(list.Folder()->setPathName(m_dir));
     QList<PTxShListItem> added;
-    connect(&list, &PTxShList::OnItemAdded, &list, [&](const PTxShListItem& i) { added << i; });
+    QObject scope; // the handlers end before the locals they use
+    connect(&list, &PTxShList::OnItemAdded, &scope, [&](const PTxShListItem& i) { added << i; });
     const PTxShListItem first = list.CreateNewFolder(false);
     const PTxShListItem second = list.CreateNewFolder(false);
     QCOMPARE(added.size(), 2);
@@ -475,10 +477,11 @@ void tst_ShList::enterThatEndsARenameDoesNothingElse()
     QVERIFY(QTest::qWaitForWindowActive(&list));
     QVERIFY(list.Folder()->setPathName(m_dir));
     QStringList keys;
-    connect(&list, &PTxShList::OnKeyDown, &list,
-        [&](int& code, int) { keys << QString::number(code); });
     bool executed = false;
-    connect(&list, &PTxShList::OnItemExecute, &list, [&](bool&) { executed = true; });
+    QObject scope; // the handlers end before the locals they use
+    connect(&list, &PTxShList::OnKeyDown, &scope,
+        [&](int& code, int) { keys << QString::number(code); });
+    connect(&list, &PTxShList::OnItemExecute, &scope, [&](bool&) { executed = true; });
     list.ItemByPath(m_dir + QStringLiteral("/a.txt")).setSelected(true);
     QVERIFY(list.DoCommandForAllSelected(QStringLiteral("rename")));
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -551,7 +554,9 @@ void tst_ShList::keyDownCanSwallowDelete()
     list.ItemByPath(m_dir + QStringLiteral("/a.txt")).setSelected(true);
     QList<int> seen;
     bool swallow = true;
-    connect(&list, &PTxShList::OnKeyDown, &list, [&](int& key, int shift) {
+    int countInHandler = -1;
+    QObject scope; // the handlers end before the locals they use
+    connect(&list, &PTxShList::OnKeyDown, &scope, [&](int& key, int shift) {
         seen << key << shift;
         if (swallow)
             key = 0;
@@ -562,8 +567,7 @@ void tst_ShList::keyDownCanSwallowDelete()
     QVERIFY(QFile::exists(m_dir + QStringLiteral("/a.txt")));
     // Let through, the list asks and then moves the file to the trash.
     swallow = false;
-    int countInHandler = -1;
-    connect(&list, &PTxShList::OnItemDeleted, &list, [&](const PTxShListItem& item) {
+    connect(&list, &PTxShList::OnItemDeleted, &scope, [&](const PTxShListItem& item) {
         countInHandler = list.Items().Count();
         QCOMPARE(item.DisplayName(), QStringLiteral("a.txt"));
     });
@@ -585,14 +589,15 @@ void tst_ShList::dropRaisesEventsAndUsesEffect()
     list.show();
     QVERIFY(list.Folder()->setPathName(m_dir));
     int overEffectIn = -1;
-    connect(&list, &PTxShList::OnOleDragOver, &list,
+    int dropEffectIn = -1;
+    int answer = PTxShList::EffectCopy;
+    QObject scope; // the handlers end before the locals they use
+    connect(&list, &PTxShList::OnOleDragOver, &scope,
         [&](const QMimeData*, int& effect, int, int, float, float, int state) {
             if (state != PTxShList::DragLeave)
                 overEffectIn = effect;
         });
-    int dropEffectIn = -1;
-    int answer = PTxShList::EffectCopy;
-    connect(&list, &PTxShList::OnOleDragDrop, &list,
+    connect(&list, &PTxShList::OnOleDragDrop, &scope,
         [&](const QMimeData*, int& effect, int, int, float, float) {
             dropEffectIn = effect;
             effect = answer;
@@ -691,7 +696,9 @@ void tst_ShList::watcherChangesKeepTheSortAndEndWithListingDone()
         names(list), (QStringList { "Another", "sub", "README.TXT", "a.txt", "c.png", "b.doc" }));
     list.ItemByPath(m_dir + QStringLiteral("/c.png")).setSelected(true);
     QList<int> countsAtDone;
-    connect(&list, &PTxShList::OnListingDone, &list, [&] { countsAtDone << list.Items().Count(); });
+    QObject scope; // the handlers end before the locals they use
+    connect(
+        &list, &PTxShList::OnListingDone, &scope, [&] { countsAtDone << list.Items().Count(); });
     // The smallest file grows past all, the largest shrinks below all: new
     // copies put in their place, as a copy or a move between panels does.
     const auto replace = [&](const QString& name, const QByteArray& bytes) {
@@ -1037,11 +1044,12 @@ void tst_ShList::doubleClicks()
     int executes = 0, dbl = 0;
     bool handle = true;
     bool selectedAtDbl = false;
-    connect(&list, &PTxShList::OnItemExecute, &list, [&](bool& handled) {
+    QObject scope; // the handlers end before the locals they use
+    connect(&list, &PTxShList::OnItemExecute, &scope, [&](bool& handled) {
         ++executes;
         handled = handle;
     });
-    connect(&list, &PTxShList::OnDblClick, &list, [&] {
+    connect(&list, &PTxShList::OnDblClick, &scope, [&] {
         ++dbl;
         selectedAtDbl = !list.Selected().isNull();
     });
@@ -1120,13 +1128,14 @@ void tst_ShList::mouseButtonsAndSelection()
     QWidget* vp = view->viewport();
     QList<int> downs, ups;
     bool selectedAtUp = true;
-    connect(&list, &PTxShList::OnMouseDown, &list, [&](int b, int, float, float) { downs << b; });
-    connect(&list, &PTxShList::OnMouseUp, &list, [&](int b, int, float, float) {
+    QList<QString> changed;
+    QObject scope; // the handlers end before the locals they use
+    connect(&list, &PTxShList::OnMouseDown, &scope, [&](int b, int, float, float) { downs << b; });
+    connect(&list, &PTxShList::OnMouseUp, &scope, [&](int b, int, float, float) {
         ups << b;
         selectedAtUp = !list.Selected().isNull();
     });
-    QList<QString> changed;
-    connect(&list, &PTxShList::OnSelectionChanged, &list, [&](const PTxShListItem& i) {
+    connect(&list, &PTxShList::OnSelectionChanged, &scope, [&](const PTxShListItem& i) {
         changed << (i.Selected() ? QStringLiteral("+") : QStringLiteral("-")) + i.DisplayName();
     });
     const QPoint a

@@ -156,8 +156,9 @@ void tst_ShTree::keysRunVerbsOnTheSelectedFolder()
     tree.show();
     QVERIFY(tree.Folder()->setPathName(m_dir + QStringLiteral("/sub")));
     QList<int> keys;
+    QObject scope; // the handlers end before the locals they use
     connect(
-        &tree, &PTxShTree::OnKeyDown, &tree, [&](int& key, int& shift) { keys << key << shift; });
+        &tree, &PTxShTree::OnKeyDown, &scope, [&](int& key, int& shift) { keys << key << shift; });
     QTest::keyClick(tree.ViewWidget(), Qt::Key_Delete, Qt::ShiftModifier);
     QCOMPARE(keys.mid(keys.size() - 2), (QList<int> { 46, 1 })); // after the Shift key's own
     bool cut = false;
@@ -194,7 +195,8 @@ void tst_ShTree::dropOnAFolderNode()
     QApplication::processEvents();
     const QPoint at = view->visualRect(view->currentIndex()).center();
     QString dropFolderSeen;
-    connect(&tree, &PTxShTree::OnOleDragDrop, &tree,
+    QObject scope; // the handlers end before the locals they use
+    connect(&tree, &PTxShTree::OnOleDragDrop, &scope,
         [&](const QMimeData*, int& effect, int, int, float, float) {
             dropFolderSeen = tree.DropFolderPath();
             effect = PTxShList::EffectCopy;
@@ -217,7 +219,8 @@ void tst_ShTree::groupMouseEventsInTwips()
     group.resize(100, 100);
     QList<float> xs;
     QList<int> buttons;
-    connect(&group, &PTxGroup::MouseMove, &group, [&](int b, int, float x, float) {
+    QObject scope; // the handlers end before the locals they use
+    connect(&group, &PTxGroup::MouseMove, &scope, [&](int b, int, float x, float) {
         buttons << b;
         xs << x;
     });

@@ -300,7 +300,8 @@ void tst_ShVerbs::cancelledCopyLeavesNoPartialFile()
     // Cancel as soon as the progress shows.
     QTimer canceller;
     int shown = 0;
-    connect(&canceller, &QTimer::timeout, dst, [&] {
+    QObject scope; // the timer's handler ends before the count it writes
+    connect(&canceller, &QTimer::timeout, &scope, [&] {
         if (auto* p = dst->findChild<QProgressDialog*>()) {
             ++shown;
             p->cancel();
@@ -628,8 +629,9 @@ void tst_ShVerbs::secondDeleteWaitsForTheFirst()
     list->SetItemsSelected(all, true);
     m_prompts->buttonAnswers << QMessageBox::Yes << QMessageBox::Yes;
     int second = -1;
+    QObject scope; // the timer's handler ends before the locals it uses
     QTimer::singleShot(
-        0, list, [&] { second = list->DoCommandForAllSelected(QStringLiteral("Delete")); });
+        0, &scope, [&] { second = list->DoCommandForAllSelected(QStringLiteral("Delete")); });
     QVERIFY(list->DoCommandForAllSelected(QStringLiteral("Delete")));
     QCOMPARE(second, 0);
     QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);

@@ -47,8 +47,8 @@ private slots:
 
     void oneShotHandlerStopsFirst()
     {
-        CIntervalTimer t;
         int ticks = 0;
+        CIntervalTimer t; // the timer, and with it its handler, ends before the count
         connect(&t, &CIntervalTimer::Timer, &t, [&] {
             t.setInterval(0);
             ++ticks;

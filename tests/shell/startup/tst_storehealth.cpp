@@ -1,10 +1,13 @@
 // A store held, damaged or read-only: values are read where they can be, the
 // file is never overwritten, and the user hears of it once, with its path.
 #include "platform/registry/RegistryStore.h"
+#include "platform/registry/SettingsMigration.h"
 #include "platform/registry/SettingsStore.h"
 #include "shell/SettingsStoreReport.h"
+#include "tests/support/ChildProbe.h"
 #include "tests/support/RecordingPrompts.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,8 +15,13 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
+#include <pwd.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::RegistryStore;
@@ -53,6 +61,35 @@ bool setImmutable(const QString& path, bool on)
     ::close(fd);
     return ok;
 }
+
+// A tmpfs of the test's own, in a mount namespace of the test's own, so that
+// nothing outside sees it and it goes with the process; it can be remounted
+// read-only. Needs root (CAP_SYS_ADMIN).
+class ScratchVolume {
+public:
+    explicit ScratchVolume(const QString& at)
+        : m_at(QFile::encodeName(at))
+    {
+        QDir().mkpath(at);
+        m_mounted = ::unshare(CLONE_NEWNS) == 0
+            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+            && ::mount("tmpfs", m_at.constData(), "tmpfs", 0, "size=8m,mode=0700") == 0;
+    }
+    ~ScratchVolume()
+    {
+        if (m_mounted)
+            ::umount2(m_at.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly()
+    {
+        return ::mount(nullptr, m_at.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    QByteArray m_at;
+    bool m_mounted = false;
+};
 
 } // namespace
 
@@ -198,6 +235,83 @@ private slots:
         QVERIFY(RegRemoveKeyTree(HKEY_CURRENT_USER, QStringLiteral("Software")) != 0);
         expectOneReport();
         QCOMPARE(readAll(m_path), before);
+    }
+
+    // A store on a volume mounted read-only, left in the write-ahead mode with
+    // no side files (as every close leaves it): it is read as it is, the
+    // migration leaves its version alone, and the user hears once that
+    // settings will not be kept.
+    void readOnlyVolumeIsReadAsItIs()
+    {
+        ScratchVolume volume(m_dir.filePath(QStringLiteral("volume")));
+        if (!volume.mounted())
+            QSKIP("this test mounts a tmpfs of its own, which needs root");
+        m_path = m_dir.filePath(QStringLiteral("volume/registry.db"));
+        qputenv("CORVANE_REGISTRY", QFile::encodeName(m_path));
+        seed(m_path);
+        QCOMPARE(RegWriteValue(
+                     HKEY_CURRENT_USER, kSkelvoDefaultKey, kAsciiFilesValueName, "*.txt", false),
+            0);
+        QCOMPARE(RegistryStore::current().health(), RegistryStore::Health::Ok);
+        // Closed, as the program's end closes it; the next start finds it so.
+        qputenv("CORVANE_REGISTRY", QFile::encodeName(m_dir.filePath(QStringLiteral("other.db"))));
+        RegistryStore::current();
+        qputenv("CORVANE_REGISTRY", QFile::encodeName(m_path));
+        QVERIFY(!QFile::exists(m_path + "-wal"));
+        QVERIFY(volume.makeReadOnly());
+        const QByteArray before = readAll(m_path);
+
+        QCOMPARE(RegistryStore::current().health(), RegistryStore::Health::ReadOnly);
+        QCOMPARE(width(), QStringLiteral("1234"));
+        QCOMPARE(MigrateSettings(), 0);
+        QCOMPARE(RegReadValue(HKEY_CURRENT_USER, kCorvaneSettingsKey, kSettingsVersionValueName,
+                     QVariant(), true),
+            QVariant());
+        QCOMPARE(RegReadValue(
+                     HKEY_CURRENT_USER, kSkelvoDefaultKey, kAsciiFilesValueName, QVariant(), false),
+            QVariant(QStringLiteral("*.txt")));
+        expectOneReport();
+        QVERIFY2(m_prompts->asked.first().text.contains(QStringLiteral("will not be saved")),
+            qPrintable(m_prompts->asked.first().text));
+        QCOMPARE(readAll(m_path), before);
+    }
+
+    // A store its user may write in a folder the user may not: no journal can
+    // be made beside it, so nothing would be kept. It is read, and said to
+    // be read-only.
+    void storeInAFolderItsUserCannotWrite()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the probe runs as nobody, which needs root");
+        const passwd* nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        const QString folder = m_dir.filePath(QStringLiteral("closed"));
+        QVERIFY(QDir().mkpath(folder));
+        m_path = folder + QStringLiteral("/registry.db");
+        seed(m_path);
+        sqlite3* db = nullptr; // a store another build left in the rollback journal
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &db), SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QVERIFY(
+            ::chown(QFile::encodeName(m_path).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755) == 0);
+        const QString path = m_path;
+        const ChildOutcome outcome = RunInChild([&] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0
+                || ::setuid(nobody->pw_uid) != 0)
+                return false;
+            RegistryStore store(path);
+            HKEY key = 0;
+            RegValue value;
+            return store.health() == RegistryStore::Health::ReadOnly
+                && store.openKey(HKEY_CURRENT_USER, kKey, &key) == ERROR_SUCCESS
+                && store.queryValue(key, QStringLiteral("Width"), &value) == ERROR_SUCCESS
+                && value.data == QByteArray("1234", 5);
+        });
+        QVERIFY(outcome == ChildOutcome::Passed);
     }
 
     void readOnlyStoreIsRead()

@@ -423,7 +423,8 @@ void tst_QuibTray::playerShowsInTheTray()
     auto tray = loadTray();
     QStringList captions;
     QList<bool> shown;
-    connect(&tray->Player(), &CTrayPlayer::ScanStarted, this, [&] {
+    QObject scope; // the connection ends before the lists it fills
+    connect(&tray->Player(), &CTrayPlayer::ScanStarted, &scope, [&] {
         captions << tray->windowTitle();
         shown << tray->isVisible();
     });
