@@ -191,8 +191,8 @@ int main(int argc, char** argv)
             ++completions;
             open.remove(path);
         });
-    QObject::connect(&driver.pool(), &CWorkers::FtpEvent, &scope,
-        [&](qint16, qint32 code, const QString& text) {
+    QObject::connect(
+        &driver.pool(), &CWorkers::FtpEvent, &scope, [&](qint16, qint32 code, const QString& text) {
             if (code == FtpEventQueueChanged
                 && text.contains(QLatin1Char('/') + WorkingFolderName(WorkingFolder::FtpTmpC)
                     + QLatin1Char('/'))) {
