@@ -197,6 +197,8 @@ private:
     void renameRefused(const QString& sParam);
     void fileGone(const QString& sParam);
     void folderGone(const QString& sParam);
+    // A refused MKD: the user, who named the folder in a box, is told in one.
+    void folderNotMade(const QString& sParam);
     void connected();
     QString cacheFolder() const;
     // The site whose cache files the panel reads: the engine's, else the tree's.

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextBlock>
@@ -18,6 +19,7 @@
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
 #include "platform/helpers/LeadingNumber.h"
+#include "platform/prompts/Prompts.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/SystemColours.h"
 #include "platform/shell/Twips.h"
@@ -79,6 +81,7 @@ void FtpPanel::mWorkers_FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QStrin
         QString text = sParam;
         FillRemoteListing(text, false);
         showItemCount();
+        m_panel.ResizeRemoteColumns(); // a longer size than any before
         break;
     }
     case FtpEventListDone:
@@ -94,6 +97,9 @@ void FtpPanel::mWorkers_FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QStrin
     case FtpEventFolderGone:
         folderGone(sParam);
         showItemCount();
+        break;
+    case FtpEventFolderNotMade:
+        folderNotMade(sParam);
         break;
     case FtpEventQueueChanged:
         if (!m_panel.lvArray[1]->isHidden())
@@ -135,6 +141,7 @@ void FtpPanel::listingDone(const QString& sParam)
     if (PanelHost* h = m_panel.host())
         h->SetCaption(m_panel.lblHdr[0]->text());
     fraFTP_Resize(0);
+    m_panel.ResizeRemoteColumns();
 }
 
 void FtpPanel::showItemCount()
@@ -198,6 +205,26 @@ void FtpPanel::folderGone(const QString& sParam)
     if (const QModelIndex parent = node.parent(); parent.isValid())
         PurgeFtpCache(tree.path(parent).key(), false);
     tree.removeNode(node);
+}
+
+void FtpPanel::folderNotMade(const QString& sParam)
+{
+    const qsizetype lf = sParam.indexOf(QLatin1Char('\n'));
+    const QString reply = lf < 0 ? sParam : sParam.left(lf);
+    const QString path = lf < 0 ? QString() : sParam.mid(lf + 1);
+    // The name was asked for in a box: the answer comes in one, once the
+    // engine's event has returned.
+    const QString text = QStringLiteral("The folder \"") + path
+        + QStringLiteral("\" was not made. The server said: ") + reply;
+    QPointer<FtpPanel> alive(this);
+    QMetaObject::invokeMethod(
+        this,
+        [alive, text] {
+            if (alive)
+                Prompts::instance().messageBox(&alive->m_panel, QMessageBox::Warning,
+                    QStringLiteral("Make Directory"), text, QMessageBox::Ok, QMessageBox::Ok);
+        },
+        Qt::QueuedConnection);
 }
 
 void FtpPanel::connected()
