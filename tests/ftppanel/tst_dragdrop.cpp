@@ -353,11 +353,15 @@ void tst_DragDrop::dragStart_data()
     QTest::addColumn<int>("moves");
     QTest::addColumn<bool>("connected");
     QTest::addColumn<bool>("starts");
-    QTest::newRow("row, two moves") << "a.txt" << int(Qt::LeftButton) << 2 << true << true;
-    QTest::newRow("row, one move") << "a.txt" << int(Qt::LeftButton) << 1 << true << false;
-    QTest::newRow("empty space") << "" << int(Qt::LeftButton) << 2 << true << false;
-    QTest::newRow("right button") << "a.txt" << int(Qt::RightButton) << 2 << true << false;
-    QTest::newRow("not connected") << "a.txt" << int(Qt::LeftButton) << 2 << false << false;
+    // Rows selected once the button is released: a drag keeps the two, a
+    // press and release on one of them without a drag selects it alone.
+    QTest::addColumn<int>("selectedAfter");
+    QTest::newRow("row, two moves") << "a.txt" << int(Qt::LeftButton) << 2 << true << true << 2;
+    QTest::newRow("row, one move") << "a.txt" << int(Qt::LeftButton) << 1 << true << false << 1;
+    QTest::newRow("row, no move") << "b.txt" << int(Qt::LeftButton) << 0 << true << false << 1;
+    QTest::newRow("empty space") << "" << int(Qt::LeftButton) << 2 << true << false << 0;
+    QTest::newRow("right button") << "a.txt" << int(Qt::RightButton) << 2 << true << false << 2;
+    QTest::newRow("not connected") << "a.txt" << int(Qt::LeftButton) << 2 << false << false << 1;
 }
 
 void tst_DragDrop::dragStart()
@@ -367,6 +371,7 @@ void tst_DragDrop::dragStart()
     QFETCH(int, moves);
     QFETCH(bool, connected);
     QFETCH(bool, starts);
+    QFETCH(int, selectedAfter);
     fPanel* p = ftpPanel(3);
     pretendConnected(*p);
     p->bConnected = connected;
@@ -407,6 +412,14 @@ void tst_DragDrop::dragStart()
     // Completed or never started: no drag is left under way.
     QCOMPARE(gDragSourcePanel, 0);
     QCOMPARE(gDragTargetPanel, 0);
+    const QPoint end = at + QPoint(moves, moves > 0 ? 1 : 0);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, viewport->mapToGlobal(end),
+        Qt::MouseButton(button), Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &release);
+    const QList<int> selected = SelectedRows(list);
+    QCOMPARE(selected.size(), selectedAfter);
+    if (selectedAfter == 1)
+        QCOMPARE(list->model()->index(selected.first(), 0).data().toString(), where);
 }
 
 void tst_DragDrop::dataForEachTarget()
