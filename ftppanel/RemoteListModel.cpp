@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ftppanel/FtpViewItems.h"
+#include "panel/PanelLayout.h"
 
 namespace {
 
@@ -97,11 +98,19 @@ void RemoteListModel::clear()
     m_more.clear();
     m_indexed = false;
     m_dropRow = nullptr;
+    m_widestSize.clear();
     endResetModel();
+}
+
+void RemoteListModel::noteSize(const QString& size)
+{
+    if (size.size() > m_widestSize.size())
+        m_widestSize = size;
 }
 
 void RemoteListModel::stage(Row row)
 {
+    noteSize(row.size);
     m_store.push_back({ std::move(row) });
     m_staged.push_back(&m_store.back());
 }
@@ -125,6 +134,7 @@ void RemoteListModel::commitStaged()
 void RemoteListModel::append(Row row)
 {
     const int at = int(m_rows.size());
+    noteSize(row.size);
     beginInsertRows(QModelIndex(), at, at);
     m_store.push_back({ std::move(row), at });
     Stored* s = &m_store.back();
@@ -157,6 +167,7 @@ void RemoteListModel::showListedAgain(
     int r, const QString& size, const QString& date, const QString& attributes, const QColor& ghost)
 {
     Stored* s = m_rows[size_t(r)];
+    noteSize(size);
     s->row.size = size;
     s->row.date = date;
     s->row.attributes = attributes;
@@ -400,6 +411,8 @@ bool RemoteListModel::setData(const QModelIndex& index, const QVariant& value, i
         s->row.text = std::move(text);
         note(s);
     } else {
+        if (index.column() == Size)
+            noteSize(text);
         columnText(s->row, index.column()) = std::move(text);
     }
     emit dataChanged(index, index);
@@ -409,8 +422,11 @@ bool RemoteListModel::setData(const QModelIndex& index, const QVariant& value, i
 QVariant RemoteListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     static const char* const captions[kColumns] = { "Name", "Size", "Date", "Attributes" };
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
-        || section >= kColumns)
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumns)
+        return {};
+    if (role == kWidestTextRole && section == Size)
+        return m_widestSize;
+    if (role != Qt::DisplayRole)
         return {};
     return QString::fromLatin1(captions[section]);
 }

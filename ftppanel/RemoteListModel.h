@@ -91,6 +91,8 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // The captions; for the Size column also its widest text, as
+    // kWidestTextRole (PanelLayout.h).
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
@@ -139,4 +141,7 @@ private:
     QBrush m_dropBackground;
     QBrush m_ghost;
     QHash<int, QIcon> m_hostPictures;
+    // The longest size text listed since the last clear: the Size column fits it.
+    QString m_widestSize;
+    void noteSize(const QString& size);
 };

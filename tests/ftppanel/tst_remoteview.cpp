@@ -410,7 +410,8 @@ void tst_RemoteView::missingCacheLeavesView()
 }
 
 // A narrow panel, a listing long enough for a scroll bar, connected twice:
-// every column fits the list beside its scroll bar and each date is whole.
+// every column fits the list beside its scroll bar, each date and size is
+// whole, and the settings' labels are whole once the bookmarks are back.
 void tst_RemoteView::datesShownWholeBesideTheScrollBar()
 {
     m_panel = ftpPanel();
@@ -421,7 +422,9 @@ void tst_RemoteView::datesShownWholeBesideTheScrollBar()
     QTreeView* list = m_panel->lvArray[0];
     QStringList lines;
     for (int i = 0; i < 200; ++i)
-        lines << QStringLiteral("file%1.bin\t-rw-r--r--\t%2\t2026/12/17 06:47:08").arg(i).arg(i);
+        lines << QStringLiteral("file%1.bin\t-rw-r--r--\t%2\t2026/12/17 06:47:08")
+                     .arg(i)
+                     .arg(i == 150 ? qint64(123456789012) : qint64(i * 1000));
     writeCache(homeCache("/"), lines);
     for (int connection = 1; connection <= 2; ++connection) {
         SetControlTag(m_panel->tvFTP, QStringLiteral("Ftp Settings\\Home"));
@@ -445,9 +448,27 @@ void tst_RemoteView::datesShownWholeBesideTheScrollBar()
                            .arg(list->columnWidth(3))));
         QVERIFY(list->columnWidth(2)
             > list->fontMetrics().horizontalAdvance(list->model()->index(0, 2).data().toString()));
-        // The server goes: the bookmarks come back, with their own columns.
+        // The widest size is whole, wherever its row stands.
+        const auto view = static_cast<const QAbstractItemView*>(list);
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QModelIndex size = list->model()->index(r, 1);
+            QVERIFY2(view->sizeHintForIndex(size).width() <= list->columnWidth(1),
+                qPrintable(size.data().toString()));
+        }
+        // The server goes: the bookmarks come back, with their own columns,
+        // the labels whole.
         form()->mWorkers_Closed(0);
         QCOMPARE(list->header()->count(), 2);
+        QStandardItem* root = Items(m_panel->tvFTP)->item(0);
+        QTest::mouseClick(m_panel->tvFTP->viewport(), Qt::LeftButton, {},
+            m_panel->tvFTP->visualRect(root->index()).center());
+        QTRY_VERIFY(list->model()->rowCount() > 10);
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QModelIndex label = list->model()->index(r, 1);
+            QVERIFY2(view->sizeHintForIndex(label).width() <= list->columnWidth(1),
+                qPrintable(label.data().toString()));
+        }
+        QVERIFY(list->columnWidth(0) + list->columnWidth(1) <= list->viewport()->width());
     }
 }
 
