@@ -205,6 +205,9 @@ private:
     QString cacheSite() const;
     void showListingProgress();
     void addQueueFileRows(); // the site's queue files not taken yet
+    // The local lists showing the folder of a download that ended read it
+    // again (soon, once for the downloads ending together).
+    void showDownloadedFile(int workerIndex);
 
     // The selected node of the remote tree; invalid when there is none or the
     // tree shows the bookmarks.
@@ -243,6 +246,8 @@ private:
     EntryShared m_entryShared;
     // What the last fill from the cache was given.
     QString m_lastCacheListing;
+    // Local folders a download ended in since their lists last read them.
+    QSet<QString> m_downloadedInto;
     // The worker rows of the spawn area during this connection (-1: none yet).
     int m_spawnRows = -1;
     // Each frame's text as last given, and the font size that fits it: the

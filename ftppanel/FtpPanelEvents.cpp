@@ -1,5 +1,6 @@
 // The engine's six events in the panel: the log, the remote view, the worker
 // frames and the queue view follow what the engine reports.
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -9,7 +10,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
+#include <utility>
 
 #include "ftppanel/BookmarkStore.h"
 #include "ftppanel/FtpPanel.h"
@@ -18,6 +21,7 @@
 #include "ftppanel/RemoteTreeModel.h"
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
+#include "platform/files/ServerText.h"
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/registry/SettingsStore.h"
@@ -327,10 +331,33 @@ void FtpPanel::mWorkers_Status(qint16 WorkerIndex, const QString& sMsg)
 
 void FtpPanel::mWorkers_TransferComplete(qint16 WorkerIndex, const QString& sMsg)
 {
+    showDownloadedFile(WorkerIndex);
     if (!sMsg.isEmpty()) {
         if (const QStandardItem* row = FindItemByTag(m_queue, sMsg))
             m_queue->removeRow(row->row());
     }
     if (validWorker(WorkerIndex))
         lblProgress[size_t(WorkerIndex)]->hide();
+}
+
+void FtpPanel::showDownloadedFile(int workerIndex)
+{
+    // The worker still holds the transfer it is raising the event for. A
+    // list follows its folder's watcher, which sees names come and go but
+    // not a file written over in place (0 or 1 byte over an older file).
+    TransferInfo t;
+    if (!validWorker(workerIndex) || !m_client->WorkerTransfer(workerIndex, &t)
+        || ParseTransferType(t.TransferType, Qt::CaseInsensitive) != TransferKind::Download
+        || t.FilePath.isEmpty())
+        return;
+    const QString folder = QDir::cleanPath(LocalNameOfRecordForm(t.FilePath));
+    const bool first = m_downloadedInto.isEmpty();
+    m_downloadedInto.insert(folder);
+    if (!first)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const QSet<QString> folders = std::exchange(m_downloadedInto, {});
+        for (const QString& folder : folders)
+            m_panel.ShowChangedItem(folder + QLatin1Char('/'));
+    });
 }
