@@ -155,11 +155,13 @@ FillFigures measureFill(
     limit.start();
     while (!done && limit.elapsed() < 120000)
         app.processEvents(QEventLoop::AllEvents, 50);
-    // The ticks after the last rows: a layout or paint still to come counts.
-    const double end = last + 50;
+    // The ticks after the last rows: a layout or paint still to come counts,
+    // and so does the stretch from the last tick (a fill in one call has none).
+    const double end = double(clock.nsecsElapsed()) / 1e6 + 50;
     while (double(clock.nsecsElapsed()) / 1e6 < end)
         app.processEvents(QEventLoop::AllEvents, 10);
     probe.stop();
+    tick();
     f.rows = list.rowCount();
     return f;
 }
@@ -207,13 +209,7 @@ int main(int argc, char** argv)
     SetControlTag(remote->tvFTP, QStringLiteral("Ftp Settings\\Bench"));
     ftp->ShowRemoteView();
     remote->bConnected = true;
-    // Each panel half of the window, its lists laid out as shown.
-    local->setGeometry(0, 0, 600, 800);
-    remote->setGeometry(600, 0, 600, 800);
     window.show();
-    local->Form_Resize();
-    remote->Form_Resize();
-    ftp->fraFTP_Resize(0);
 
     // The same entries as live ones, as a `LIST -a` brings them one event each.
     QStringList liveEntries;
@@ -278,6 +274,10 @@ int main(int argc, char** argv)
         const QString bigName = ListingCacheName(QStringLiteral("Bench"), QStringLiteral("/big"));
         writeCache(AppDataFolder(QStringLiteral("FtpCache")) + QLatin1Char('/') + bigName, large);
         const QString bigText = QStringLiteral("/big\t") + bigName;
+        // The panel half of the window, its lists laid out as shown.
+        remote->setGeometry(600, 0, 600, 800);
+        remote->Form_Resize();
+        ftp->fraFTP_Resize(0);
         QTreeView& view = *remote->lvArray[0];
         FillFigures oneCall, sliced;
         const auto keep = [](FillFigures& best, const FillFigures& f) {
