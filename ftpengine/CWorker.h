@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -221,6 +222,10 @@ private:
     ReplyStep replyStep(ReplyStage stage, qint32 command, qint32 code) const;
     void takeReplyStep(ReplyStep step, qint32 command, qint32 code, const QString& text);
     void loginDone();
+    // A refused DELE, RMD, MKD, RNFR or RNTO: one red line, "the server
+    // refused to " what, and the reply.
+    void refusalLine(const QString& what);
+    void changeRefused(qint32 command);
     void resumeProbeYes();
     void resumeProbeNo();
     void writeSiteResumeMode(const QString& mode);
@@ -407,6 +412,9 @@ private:
     SessionState m_Session = SessionState::Closed;
     QList<QueuedCommand> m_CmdQueue;
     QList<PendingReply> m_PendingReplies;
+    // The MKDs an upload sends for its folder's levels, until answered: one
+    // refused is a level there already, no refusal to report.
+    QStringList m_OwnFolderLevels;
     QString m_LastArg;
     bool m_Ready = false; // the ready flag: the worker may take a transfer
     qint32 m_PacingCountdown = 0;

@@ -51,6 +51,7 @@ enum class ReplyStep : int {
     RnfrRefused, // the same, the RNTO still queued going with it
     DeleDone, // FtpEvent 24
     RmdDone, // FtpEvent 25
+    ChangeRefused, // a red line that names what the server refused; FtpEvent -26 for a MKD
     PwdList, // queue LIST
     SizeStep, // the size of a download
     ListSteps, // a listing's replies
@@ -157,6 +158,9 @@ constexpr ReplyRow kReplyRows[] = {
     { Reply, CmdRnto,        { kRefused },                kAnyKind,    Part::Any,     RntoRefused },
     { Reply, CmdDele,        { 250 },                     kAnyKind,    Part::Any,     DeleDone },
     { Reply, CmdRmd,         { 250 },                     kAnyKind,    Part::Any,     RmdDone },
+    { Reply, CmdDele,        { kRefused },                kAnyKind,    Part::Any,     ChangeRefused },
+    { Reply, CmdRmd,         { kRefused },                kAnyKind,    Part::Any,     ChangeRefused },
+    { Reply, CmdMkd,         { kRefused },                kAnyKind,    Part::Any,     ChangeRefused },
     { Reply, CmdPwd,         { 257 },                     kAnyKind,    Part::Any,     PwdList },
     { Reply, CmdSize,        { 213, 313 },                kAnyKind,    Part::Any,     SizeStep },
     { Reply, CmdList,        { kAny },                    kAnyKind,    Part::Any,     ListSteps },
@@ -419,6 +423,8 @@ void CWorker::takeReplyStep(ReplyStep step, qint32 c, qint32 code, const QString
             RaiseFtpEvent(FtpEventFileGone, m_LastArg);
         break;
     case ReplyStep::RntoRefused:
+        refusalLine(
+            QStringLiteral("rename ") + m_LastArg + QStringLiteral(" to ") + PendingArgument());
         if (!movesToOtherFolder(m_LastArg, PendingArgument()))
             RaiseFtpEvent(FtpEventRenameRefused, m_LastArg + QLatin1Char('|') + PendingArgument());
         break;
@@ -426,7 +432,10 @@ void CWorker::takeReplyStep(ReplyStep step, qint32 c, qint32 code, const QString
         // Its RNTO would only be refused in turn; one already sent is,
         // and its refusal puts the name back.
         QString to;
-        if (takeQueued(CmdRnto, &to) && !movesToOtherFolder(PendingArgument(), to))
+        const bool taken = takeQueued(CmdRnto, &to);
+        refusalLine(QStringLiteral("rename ") + PendingArgument()
+            + (taken ? QStringLiteral(" to ") + to : QString()));
+        if (taken && !movesToOtherFolder(PendingArgument(), to))
             RaiseFtpEvent(FtpEventRenameRefused, PendingArgument() + QLatin1Char('|') + to);
         break;
     }
@@ -435,6 +444,9 @@ void CWorker::takeReplyStep(ReplyStep step, qint32 c, qint32 code, const QString
         break;
     case ReplyStep::RmdDone:
         RaiseFtpEvent(FtpEventFolderGone, PendingArgument());
+        break;
+    case ReplyStep::ChangeRefused:
+        changeRefused(c);
         break;
     case ReplyStep::PwdList:
         ftpCmd(CmdList, QString());
@@ -450,6 +462,43 @@ void CWorker::takeReplyStep(ReplyStep step, qint32 c, qint32 code, const QString
         break;
     default: // nothing, or a line's step
         break;
+    }
+}
+
+void CWorker::refusalLine(const QString& what)
+{
+    // The reply itself is dark green like every other: this line is the
+    // one that tells the user.
+    RaiseAddToLog(
+        QStringLiteral("the server refused to ") + what + QStringLiteral(": ") + m_ReplyLine,
+        LogColour::Red);
+}
+
+void CWorker::changeRefused(qint32 command)
+{
+    const QString path = PendingArgument();
+    switch (command) {
+    case CmdDele:
+        refusalLine(QStringLiteral("delete ") + path);
+        return;
+    case CmdRmd:
+        refusalLine(QStringLiteral("remove the folder ") + path);
+        return;
+    case CmdMkd: {
+        // An upload makes each level of its folder; one that is there already
+        // is refused, and the upload goes on into it.
+        if (m_OwnFolderLevels.contains(path))
+            return;
+        refusalLine(QStringLiteral("make the folder ") + path);
+        // The reply's line (a bare line feed in it made a blank), then the
+        // path, which may hold anything.
+        RaiseFtpEvent(FtpEventFolderNotMade,
+            QString(m_ReplyLine).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n')
+                + path);
+        return;
+    }
+    default:
+        return;
     }
 }
 
@@ -480,8 +529,8 @@ void CWorker::loginDone()
 
 void CWorker::writeSiteResumeMode(const QString& mode)
 {
-    RegWriteValue(
-        HKEY_CURRENT_USER, FtpSiteKeyPath(m_Param[SlotSiteKey]), kResumeModeValueName, mode, false);
+    RegWriteValue(HKEY_CURRENT_USER, FtpSiteKeyPath(m_Param[SlotSiteKey]),
+        SiteSettingName(SlotResumeMode), mode, false);
 }
 
 void CWorker::resumeProbeYes()

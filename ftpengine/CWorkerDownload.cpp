@@ -140,13 +140,16 @@ void CWorker::ftpTransfer()
         }
         ftpCmd(CmdType, m_Param[SlotFileName]);
         // An upload's folder keeps its "\" levels here: SIZE makes each of them.
-        const QString folder = m_TransferKind == TransferKind::Upload
+        QString folder = m_TransferKind == TransferKind::Upload
             ? m_Param[SlotRemotePath]
             : ToFtpPath(m_Param[SlotRemotePath]);
-        // A type A download goes whole, so its size is not asked (the server's
-        // count is not the file's).
-        if (m_TransferKind == TransferKind::Upload || !m_TypeA)
+        // A type A transfer goes whole, so its size is not asked (the server's
+        // count is not the file's, and some servers refuse SIZE in type A);
+        // an upload's folder levels are made all the same.
+        if (!m_TypeA)
             ftpCmd(CmdSize, folder + QLatin1Char('/') + m_Param[SlotFileName]);
+        else if (m_TransferKind == TransferKind::Upload)
+            makeFolderLevels(folder);
         ftpws20Listen();
         return;
     }

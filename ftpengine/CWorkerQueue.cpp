@@ -173,7 +173,10 @@ void CWorker::PopPendingReply()
 {
     if (m_PendingReplies.isEmpty())
         return;
-    m_LastArg = m_PendingReplies.takeFirst().argument;
+    const PendingReply done = m_PendingReplies.takeFirst();
+    m_LastArg = done.argument;
+    if (qAbs(done.number) == CmdMkd)
+        m_OwnFolderLevels.removeOne(done.argument);
 }
 
 void CWorker::ClearCommandQueues()
@@ -181,6 +184,7 @@ void CWorker::ClearCommandQueues()
     m_CmdQueue.clear();
     m_PendingReplies.clear();
     m_LastArg.clear();
+    m_OwnFolderLevels.clear();
 }
 
 void CWorker::ReportBrowseDirChange(bool quitting)
@@ -420,7 +424,8 @@ int CWorker::makeFolderLevels(QString& folder)
          back = folder.indexOf(QLatin1Char('\\'))) {
         folder[back] = QLatin1Char('/');
         const qsizetype next = folder.indexOf(QLatin1Char('\\'));
-        ftpCmd(CmdMkd, next >= 0 ? folder.left(next) : folder);
+        m_OwnFolderLevels.append(next >= 0 ? folder.left(next) : folder);
+        ftpCmd(CmdMkd, m_OwnFolderLevels.last());
         ++made;
     }
     return made;

@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "platform/dataprotect/DataProtect.h"
 #include "platform/registry/SettingsKeys.h"
 
 // 24-bit colours, red in the lowest byte.
@@ -31,6 +32,7 @@ enum FtpEventCode : qint32 {
     FtpEventRenameRefused = 22,
     FtpEventFileGone = 24,
     FtpEventFolderGone = 25,
+    FtpEventFolderNotMade = -26, // the server's reply line, "\n", the path
     FtpEventQueueChanged = 59,
     FtpEventWorkerClosing = -60,
     FtpEventConnected = 90,
@@ -56,6 +58,7 @@ enum ParamSlot : int {
     SlotMadeFolder = 26, // the last MKD
     SlotSizePath = 34, // the last SIZE
     SlotCommandTimeout = 39, // "39Command Timeout"
+    SlotUnnamed40 = 40, // no meaning; the settings editor takes whole numbers for it
     SlotConnectRetries = 41, // "41Connect Retries"; counted down, emptied at login
     SlotRetryDelay = 42, // "42Retry Delay"
     SlotMaxWorkers = 43, // "43Maximum Workers"
@@ -87,29 +90,149 @@ enum ParamSlot : int {
     SlotMark = 97, // "1" after CmdMark
 };
 
-// What a new default site holds besides its host and login, by registry
-// value name: a site setting the engine reads has its default here, beside
-// its slot, for the first FTP panel to seed.
-inline QList<std::pair<QString, QString>> SiteSettingDefaults()
+// What a site setting's value may be.
+enum class SettingKind : quint8 {
+    Host, // the site key's unnamed value, any text
+    Text, // any text
+    Password, // any text, stored protected
+    Number, // a whole number from `least` to `most`
+    Switch, // 0 off or 1 on
+};
+
+// One site setting: its slot, the registry value name (the slot's number
+// and a label; empty for the host), what a new default site holds (null:
+// nothing is written) and what it takes.
+struct SiteSetting {
+    ParamSlot slot;
+    const char* name;
+    const char* seed;
+    SettingKind kind;
+    qint64 least = 0;
+    qint64 most = 0;
+};
+
+inline constexpr qint64 kMostSettingCount = 2147483647;
+
+// Every setting the site settings editor checks, in the order a new default
+// site is written. The engine reads each by its slot; the panel's editor
+// refuses what a row does not take.
+// clang-format off
+inline constexpr SiteSetting kSiteSettings[] = {
+    // The name cannot resolve, so an unedited default site never reaches a real host.
+    { SlotHost,              "",                      "ftp.example.invalid",   SettingKind::Host },
+    { SlotUser,              "1USER",                 "anonymous",             SettingKind::Text },
+    { SlotPassword,          "2PASS",                 "guest@example.invalid", SettingKind::Password },
+    { SlotResumeMode,        "15Resume Mode",         "2",      SettingKind::Number, 0, 2 },
+    { SlotInitialDir,        "4Initial Dir",          "",       SettingKind::Text },
+    { SlotPasvMode,          "44PASV Mode",           "1",      SettingKind::Switch, 0, 1 },
+    { SlotPort,              "81PORT",                "21",     SettingKind::Number, 1, 65535 },
+    { SlotConnectRetries,    "41Connect Retries",     "1",      SettingKind::Number, 0, kMostSettingCount },
+    { SlotAutoReconnect,     "94Auto-Reconnect",      "1",      SettingKind::Switch, 0, 1 },
+    { SlotReconnectAttempts, "95Reconnect Attempts",  "3",      SettingKind::Number, 0, kMostSettingCount },
+    { SlotRetryDelay,        "42Retry Delay",         "5",      SettingKind::Number, 0, kMostSettingCount },
+    { SlotMaxWorkers,        "43Maximum Workers",     "3",      SettingKind::Number, 0, 6 },
+    { SlotWorkerTimeout,     "46Worker Timeout",      "60",     SettingKind::Number, 0, kMostSettingCount },
+    { SlotCommandTimeout,    "39Command Timeout",     "30",     SettingKind::Number, 1, kMostSettingCount },
+    { SlotRapidFire,         "45Rapid Fire Mode",     "0",      SettingKind::Number, 0, kMostSettingCount },
+    { SlotStayConnected,     "47Stay Connected",      "NOOP",   SettingKind::Text },
+    // No file goes in type A unless the user names it: on Linux a text
+    // file's line ends are the network's only after a conversion.
+    { SlotAsciiFiles,        kAsciiFilesValueText,    "",       SettingKind::Text },
+    // No meaning to the engine and not written; the editor shows one it finds.
+    { SlotUnnamed40,         "40",                    nullptr,  SettingKind::Number, 0, kMostSettingCount },
+};
+// clang-format on
+
+namespace SiteSettingCheck {
+
+// The number a text starts with; -1 when it starts with no digit or holds
+// more than a slot can.
+constexpr qint64 leadingDigits(const char* text, bool wholeText)
 {
-    return {
-        { kResumeModeValueName, QStringLiteral("2") },
-        { kInitialDirValueName, QString() },
-        { QStringLiteral("44PASV Mode"), QStringLiteral("1") },
-        { kPortValueName, QStringLiteral("21") },
-        { QStringLiteral("41Connect Retries"), QStringLiteral("1") },
-        { QStringLiteral("94Auto-Reconnect"), QStringLiteral("1") },
-        { kReconnectAttemptsValueName, QStringLiteral("3") },
-        { QStringLiteral("42Retry Delay"), QStringLiteral("5") },
-        { kMaxWorkersValueName, QStringLiteral("3") },
-        { QStringLiteral("46Worker Timeout"), QStringLiteral("60") },
-        { QStringLiteral("39Command Timeout"), QStringLiteral("30") },
-        { QStringLiteral("45Rapid Fire Mode"), QStringLiteral("0") },
-        { QStringLiteral("47Stay Connected"), QStringLiteral("NOOP") },
-        // No file goes in type A unless the user names it: on Linux a text
-        // file's line ends are the network's only after a conversion.
-        { kAsciiFilesValueName, QString() },
-    };
+    qint64 n = -1;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        n = (n < 0 ? 0 : n * 10) + (*text - '0');
+        if (n > kMostSettingCount)
+            return -1;
+    }
+    return wholeText && *text != 0 ? -1 : n;
+}
+
+constexpr bool seedFits(const SiteSetting& s)
+{
+    if (!s.seed || (s.kind != SettingKind::Number && s.kind != SettingKind::Switch))
+        return true;
+    const qint64 n = leadingDigits(s.seed, true);
+    return n >= s.least && n <= s.most;
+}
+
+// A slot's enum and its name's leading number agree, a slot has one row,
+// the host alone has no name, ranges hold their seeds.
+constexpr bool tableHolds()
+{
+    for (const SiteSetting& s : kSiteSettings) {
+        const bool host = s.kind == SettingKind::Host;
+        if (host != (s.slot == SlotHost) || host != (s.name[0] == 0))
+            return false;
+        if (!host && leadingDigits(s.name, false) != s.slot)
+            return false;
+        if (s.least > s.most || !seedFits(s))
+            return false;
+        if (s.kind == SettingKind::Switch && (s.least != 0 || s.most != 1))
+            return false;
+        int rows = 0;
+        for (const SiteSetting& other : kSiteSettings)
+            rows += other.slot == s.slot ? 1 : 0;
+        if (rows != 1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace SiteSettingCheck
+
+static_assert(SiteSettingCheck::tableHolds(),
+    "a site setting's slot and the number its name starts with must agree");
+
+// The row of a slot; null for a slot that is no site setting.
+constexpr const SiteSetting* FindSiteSetting(int slot)
+{
+    for (const SiteSetting& s : kSiteSettings) {
+        if (s.slot == slot)
+            return &s;
+    }
+    return nullptr;
+}
+
+// The registry value name of a site setting's slot ("81PORT"); empty for
+// the host (the key's unnamed value) and for a slot that has no row.
+inline QString SiteSettingName(ParamSlot slot)
+{
+    const SiteSetting* s = FindSiteSetting(slot);
+    return s ? QString::fromLatin1(s->name) : QString();
+}
+
+// What a new default site holds, by registry value name, in the table's
+// order; the password protected. *ok is false when it cannot be protected
+// (it is then left out: a secret is never stored in the clear).
+inline QList<std::pair<QString, QString>> SiteSettingDefaults(bool* ok = nullptr)
+{
+    QList<std::pair<QString, QString>> values;
+    bool protectedOk = true;
+    for (const SiteSetting& s : kSiteSettings) {
+        if (!s.seed)
+            continue;
+        QString value = QString::fromLatin1(s.seed);
+        if (s.kind == SettingKind::Password) {
+            value = platform::ProtectText(value, &protectedOk);
+            if (!protectedOk)
+                continue;
+        }
+        values.append({ QString::fromLatin1(s.name), value });
+    }
+    if (ok)
+        *ok = protectedOk;
+    return values;
 }
 
 // Command numbers of ftpCmd and of the pool's AddCommand.

@@ -83,9 +83,9 @@ void WriteNewSite(const QString& sitePath, const QString& host, const FtpClipboa
     const QString key = BookmarkKey(sitePath);
     WriteText(key, QString(), host);
     if (!address.port.isEmpty())
-        WriteText(key, kPortValueName, address.port);
+        WriteText(key, SiteSettingName(SlotPort), address.port);
     if (!address.initialDir.isEmpty())
-        WriteText(key, kInitialDirValueName, address.initialDir);
+        WriteText(key, SiteSettingName(SlotInitialDir), address.initialDir);
     if (!address.user.isEmpty())
         WriteText(key, kUserValueName, address.user);
     if (!address.password.isEmpty()) {

@@ -356,6 +356,20 @@ void FtpBookmarks::NewSite(QStandardItem* folder)
     const QClipboard* clipboard = QApplication::clipboard();
     const QString text = clipboard ? clipboard->text() : QString();
     const FtpClipboardAddress address = ReadFtpClipboardAddress(text);
+    if (address.unusable) {
+        // Before the new site's label edit, which a box would end. Never the
+        // clipboard's text itself: it may hold a password.
+        const QPersistentModelIndex at(folder->index());
+        QPointer<FtpBookmarks> alive(this);
+        Prompts::instance().messageBox(&m_panel, QMessageBox::Information, QString(),
+            QStringLiteral("The clipboard holds no FTP address that can be used (such as "
+                           "ftp://user:password@host:port/folder/, without blanks); the new "
+                           "site takes the default host."),
+            QMessageBox::Ok, QMessageBox::Ok);
+        if (!alive || !at.isValid())
+            return;
+        folder = m_tree->itemFromIndex(at);
+    }
     const QString folderPath = FullPath(folder);
     const QString name
         = FreeSiteName(folderPath, address.name.isEmpty() ? kNewSiteName : address.name);
@@ -369,10 +383,11 @@ void FtpBookmarks::NewSite(QStandardItem* folder)
 
     MakeVisible(node);
     SelectNode(node);
-    if (address.isAddress)
+    if (address.isAddress) {
         tvFTP_NodeClick(node->index());
-    else
-        StartLabelEdit(node);
+        return;
+    }
+    StartLabelEdit(node);
 }
 
 void FtpBookmarks::tvFTP_KeyUp(int keyCode)

@@ -101,6 +101,24 @@ FtpClipboardAddress ReadFtpClipboardAddress(const QString& clipboardText)
     while (end < clipboardText.size() && !IsBreak(clipboardText[end]))
         ++end;
     QString t = clipboardText.mid(start, end - start);
+    FtpClipboardAddress unusable;
+    unusable.unusable = true;
+    // A blank inside the user info ("ftp://bob:b0b pass@host/") ends the text
+    // before its "@": what comes before the blank is no host.
+    if (hasScheme && !t.contains(QLatin1Char('/')) && !t.contains(QLatin1Char('@'))
+        && end < clipboardText.size() && !BreaksShownLine(clipboardText[end].unicode())) {
+        qsizetype wordEnd = end;
+        while (wordEnd < clipboardText.size() && clipboardText[wordEnd].isSpace()
+            && !BreaksShownLine(clipboardText[wordEnd].unicode()))
+            ++wordEnd;
+        qsizetype wordStart = wordEnd;
+        while (wordEnd < clipboardText.size() && !IsBreak(clipboardText[wordEnd]))
+            ++wordEnd;
+        const QStringView word = QStringView(clipboardText).mid(wordStart, wordEnd - wordStart);
+        const qsizetype at = word.indexOf(QLatin1Char('@'));
+        if (at >= 0 && !word.left(at).contains(QLatin1Char('/')))
+            return unusable;
+    }
 
     // "user:pass@" stays out of the host and the name.
     if (hasScheme) {
@@ -129,7 +147,7 @@ FtpClipboardAddress ReadFtpClipboardAddress(const QString& clipboardText)
     }
     const QString hostAndPort = out.host;
     if (!SplitPort(out) || out.host.isEmpty())
-        return {};
+        return unusable;
     out.isAddress = true;
     // An address by number is named as it stands: its last dot ends no suffix.
     if (IsNumericHost(out.host)) {

@@ -9,6 +9,10 @@
 
 struct FtpClipboardAddress {
     bool isAddress = false; // "ftp://" or "ftp." was found, with a host after it
+    // "ftp://" or "ftp." was found, but what follows gives no host and port to
+    // use (a port that is no number, a blank inside the user info): the
+    // clipboard holds no address that can be used.
+    bool unusable = false;
     QString name; // the node name the address gives; empty: "New Site"
     QString host;
     QString port; // from "host:port"; empty: none

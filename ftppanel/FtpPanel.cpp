@@ -26,10 +26,7 @@
 
 namespace {
 
-// The name cannot resolve, so an unedited default site never reaches a
-// real host.
-const QString kDefaultHost = QStringLiteral("ftp.example.invalid");
-const QString kDefaultAnonymousPassword = QStringLiteral("guest@example.invalid");
+const QString kDefaultHost = QString::fromLatin1(FindSiteSetting(SlotHost)->seed);
 
 struct CommandLabel {
     const char* text;
@@ -185,18 +182,12 @@ void FtpPanel::buildControls()
 bool FtpPanel::SeedDefaultSite()
 {
     // The reconnect attempts are present once the default site was seeded.
-    const QString marker = RegReadValue(
-        HKEY_CURRENT_USER, kSkelvoDefaultKey, kReconnectAttemptsValueName, QString(), false)
+    const QString marker = RegReadValue(HKEY_CURRENT_USER, kSkelvoDefaultKey,
+        SiteSettingName(SlotReconnectAttempts), QString(), false)
                                .toString();
     if (!marker.isEmpty())
         return false;
-    QList<std::pair<QString, QString>> values = {
-        { QString(), kDefaultHost },
-        { kUserValueName, QStringLiteral("anonymous") },
-        { kPasswordValueName, platform::ProtectText(kDefaultAnonymousPassword) },
-    };
-    values += SiteSettingDefaults();
-    for (const auto& [name, value] : values)
+    for (const auto& [name, value] : SiteSettingDefaults())
         RegWriteValue(HKEY_CURRENT_USER, kSkelvoDefaultKey, name, value, false);
     return true;
 }

@@ -6,6 +6,9 @@
 // While connected, lvArray(0) and tvFTP show the remote list and folder
 // tree, whose models it owns.
 
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QHash>
 #include <QIcon>
 #include <QObject>
@@ -14,9 +17,13 @@
 #include <QSet>
 #include <QString>
 #include <array>
+#include <memory>
+#include <vector>
 
 #include "ftppanel/FileNamePattern.h"
 #include "ftppanel/RemoteListing.h"
+#include "ftppanel/RemotePath.h"
+#include "ftppanel/RemoteTreeModel.h"
 #include "ftppanel/SkelvoClient.h"
 
 class QFrame;
@@ -27,8 +34,6 @@ class QModelIndex;
 class QStandardItemModel;
 class QWidget;
 class RemoteListModel;
-class RemotePath;
-class RemoteTreeModel;
 class FtpBookmarks;
 class FtpLabelButton;
 class PanelHost;
@@ -117,7 +122,15 @@ public:
     QString SelectRemotePathNode(const QString& Path);
     // True when no node has that key.
     bool FindRemoteNode(const QString& Key) const;
+    // A long cache listing fills the list in slices between other events:
+    // the first rows at once, the rest after, sorted as they join.
     void FillRemoteListing(QString& sText, bool bFromCache);
+    // Whether a cache listing is still filling the list.
+    bool CacheFillRunning() const { return m_cacheFill != nullptr; }
+    // The work of one slice of a cache fill; 0 or less fills in one call.
+    // For the tests and the benchmark, which set it for every panel.
+    static constexpr int kCacheFillSliceMs = 12;
+    static void SetCacheFillSlice(int milliseconds);
     // The last listing from the cache once more, under the panel's file filter.
     void RefillRemoteList();
     // 0 sorts by the remembered column and writes it back.
@@ -197,12 +210,17 @@ private:
     void renameRefused(const QString& sParam);
     void fileGone(const QString& sParam);
     void folderGone(const QString& sParam);
+    // A refused MKD: the user, who named the folder in a box, is told in one.
+    void folderNotMade(const QString& sParam);
     void connected();
     QString cacheFolder() const;
     // The site whose cache files the panel reads: the engine's, else the tree's.
     QString cacheSite() const;
     void showListingProgress();
     void addQueueFileRows(); // the site's queue files not taken yet
+    // The local lists showing the folder of a download that ended read it
+    // again (soon, once for the downloads ending together).
+    void showDownloadedFile(int workerIndex);
 
     // The selected node of the remote tree; invalid when there is none or the
     // tree shows the bookmarks.
@@ -211,6 +229,29 @@ private:
     bool currentRemoteNodeIs(const RemotePath& folder) const;
     QModelIndex selectRemotePathNode(const RemotePath& path);
     void fillFromCache(QString& sText);
+    // The cache fill under way: its file, read a slice at a time.
+    struct CacheFill {
+        QFile file;
+        QByteArray buffer;
+        RemotePath folder;
+        quint64 generation = 0; // the list's, when the fill began
+        bool read = false; // the whole file is read
+        // The nodes of the folders and links read, added to the tree when
+        // the list next grows: the tree lays out its nodes once for them.
+        std::vector<RemoteTreeModel::NewFolder> nodes;
+        QSet<RemotePath> noded; // those paths, and the ones added before
+    };
+    // Entries from the cache until the file ends (true) or until expired.
+    bool readCacheSlice(CacheFill& fill, const QDeadlineTimer& until);
+    // The next slice of the fill, once the other events have run; a fill
+    // whose list was emptied or shows another folder ends.
+    void continueCacheFill();
+    // The fill in one call, before anything else changes the list.
+    void finishCacheFill();
+    // A listed folder's or link's node, as AddRemotePathNodes adds it; the
+    // fill's nodes go into the tree in one insertion.
+    void addCacheFillNode(const QString& name, int image);
+    void addCacheFillNodes();
     void addLiveEntry(const QString& sText);
     // Starts what the entries of a listing share; live entries keep what
     // the last one of the same folder, filter and host started.
@@ -239,8 +280,11 @@ private:
         QSet<int> hostPictures; // the numbers whose pictures the list has
     };
     EntryShared m_entryShared;
+    std::unique_ptr<CacheFill> m_cacheFill;
     // What the last fill from the cache was given.
     QString m_lastCacheListing;
+    // Local folders a download ended in since their lists last read them.
+    QSet<QString> m_downloadedInto;
     // The worker rows of the spawn area during this connection (-1: none yet).
     int m_spawnRows = -1;
     // Each frame's text as last given, and the font size that fits it: the

@@ -58,9 +58,11 @@ void FtpPanel::tvFTP_DblClick()
     m_panel.txtLog->clear();
     const QString siteKey = SiteKey();
     sSitePrefix = MakeValidFileName(siteKey, false);
-    m_client->Connect(siteKey);
+    // Named before the connect: a connect that fails at once closes worker
+    // 0 inside it, and its close names the bookmarks again.
     if (PanelHost* host = m_panel.host())
         host->SetTabCaption(&m_panel, node.data().toString());
+    m_client->Connect(siteKey);
     m_panel.lvArray[1]->hide();
     UpdateLogQueueButton();
 }

@@ -62,6 +62,10 @@ protected:
             return onList && press(static_cast<QMouseEvent*>(event));
         case QEvent::MouseMove:
             return onList && move(static_cast<QMouseEvent*>(event));
+        case QEvent::MouseButtonRelease:
+            if (onList)
+                release(static_cast<QMouseEvent*>(event));
+            return false;
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::DragLeave:
@@ -76,10 +80,12 @@ protected:
 private:
     bool press(QMouseEvent* mouse)
     {
+        m_heldRow = QPersistentModelIndex();
         const QPoint at = mouse->position().toPoint();
         m_form.lvArray_MouseDown(0, mouse->button(), at);
         // A plain press on one of several selected rows keeps the selection,
-        // so that they can all be dragged.
+        // so that they can all be dragged; a release with no drag begun
+        // selects that row alone, as a click does.
         QTreeView* list = m_form.panel().lvArray[0];
         const QModelIndex row = list->indexAt(at);
         if (m_form.lDragMoves == 0 || !row.isValid() || !IsRowSelected(list, row.row())
@@ -87,6 +93,7 @@ private:
             || SelectedRows(list).size() < 2)
             return false;
         list->setFocus(Qt::MouseFocusReason);
+        m_heldRow = row;
         return true;
     }
 
@@ -94,8 +101,27 @@ private:
     {
         const bool armed = m_form.lDragMoves != 0;
         m_form.lvArray_MouseMove(0, mouse->buttons());
+        // The drag has begun (and may have ended): the selection was dragged.
+        if (armed && m_form.lDragMoves == 0)
+            m_heldRow = QPersistentModelIndex();
         // An armed press is the start of a drag, not of a drag selection.
         return armed && mouse->buttons() != Qt::NoButton;
+    }
+
+    void release(QMouseEvent* mouse)
+    {
+        const QPersistentModelIndex held = m_heldRow;
+        m_heldRow = QPersistentModelIndex();
+        QTreeView* list = m_form.panel().lvArray[0];
+        if (mouse->button() != Qt::LeftButton || !held.isValid() || held.model() != list->model())
+            return;
+        // What the view's own press would have selected.
+        QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+        if (list->selectionBehavior() == QAbstractItemView::SelectRows)
+            how |= QItemSelectionModel::Rows;
+        else if (list->selectionBehavior() == QAbstractItemView::SelectColumns)
+            how |= QItemSelectionModel::Columns;
+        list->selectionModel()->setCurrentIndex(held, how);
     }
 
     void drag(QEvent* event, bool onList)
@@ -168,6 +194,7 @@ private:
     QWidget* m_tree;
     int m_listEffect = EffectNone;
     int m_treeEffect = EffectNone;
+    QPersistentModelIndex m_heldRow; // a selected row pressed without a drag yet
 };
 
 } // namespace

@@ -1,14 +1,18 @@
 // The engine's six events in the panel: the log, the remote view, the worker
 // frames and the queue view follow what the engine reports.
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
+#include <utility>
 
 #include "ftppanel/BookmarkStore.h"
 #include "ftppanel/FtpPanel.h"
@@ -17,7 +21,9 @@
 #include "ftppanel/RemoteTreeModel.h"
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
+#include "platform/files/ServerText.h"
 #include "platform/helpers/LeadingNumber.h"
+#include "platform/prompts/Prompts.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/SystemColours.h"
 #include "platform/shell/Twips.h"
@@ -79,6 +85,7 @@ void FtpPanel::mWorkers_FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QStrin
         QString text = sParam;
         FillRemoteListing(text, false);
         showItemCount();
+        m_panel.ResizeRemoteColumns(); // a longer size than any before
         break;
     }
     case FtpEventListDone:
@@ -94,6 +101,9 @@ void FtpPanel::mWorkers_FtpEvent(qint16 WorkerIndex, qint32 lEvent, const QStrin
     case FtpEventFolderGone:
         folderGone(sParam);
         showItemCount();
+        break;
+    case FtpEventFolderNotMade:
+        folderNotMade(sParam);
         break;
     case FtpEventQueueChanged:
         if (!m_panel.lvArray[1]->isHidden())
@@ -135,6 +145,7 @@ void FtpPanel::listingDone(const QString& sParam)
     if (PanelHost* h = m_panel.host())
         h->SetCaption(m_panel.lblHdr[0]->text());
     fraFTP_Resize(0);
+    m_panel.ResizeRemoteColumns();
 }
 
 void FtpPanel::showItemCount()
@@ -198,6 +209,26 @@ void FtpPanel::folderGone(const QString& sParam)
     if (const QModelIndex parent = node.parent(); parent.isValid())
         PurgeFtpCache(tree.path(parent).key(), false);
     tree.removeNode(node);
+}
+
+void FtpPanel::folderNotMade(const QString& sParam)
+{
+    const qsizetype lf = sParam.indexOf(QLatin1Char('\n'));
+    const QString reply = lf < 0 ? sParam : sParam.left(lf);
+    const QString path = lf < 0 ? QString() : sParam.mid(lf + 1);
+    // The name was asked for in a box: the answer comes in one, once the
+    // engine's event has returned.
+    const QString text = QStringLiteral("The folder \"") + path
+        + QStringLiteral("\" was not made. The server said: ") + reply;
+    QPointer<FtpPanel> alive(this);
+    QMetaObject::invokeMethod(
+        this,
+        [alive, text] {
+            if (alive)
+                Prompts::instance().messageBox(&alive->m_panel, QMessageBox::Warning,
+                    QStringLiteral("Make Directory"), text, QMessageBox::Ok, QMessageBox::Ok);
+        },
+        Qt::QueuedConnection);
 }
 
 void FtpPanel::connected()
@@ -300,10 +331,33 @@ void FtpPanel::mWorkers_Status(qint16 WorkerIndex, const QString& sMsg)
 
 void FtpPanel::mWorkers_TransferComplete(qint16 WorkerIndex, const QString& sMsg)
 {
+    showDownloadedFile(WorkerIndex);
     if (!sMsg.isEmpty()) {
         if (const QStandardItem* row = FindItemByTag(m_queue, sMsg))
             m_queue->removeRow(row->row());
     }
     if (validWorker(WorkerIndex))
         lblProgress[size_t(WorkerIndex)]->hide();
+}
+
+void FtpPanel::showDownloadedFile(int workerIndex)
+{
+    // The worker still holds the transfer it is raising the event for. A
+    // list follows its folder's watcher, which sees names come and go but
+    // not a file written over in place (0 or 1 byte over an older file).
+    TransferInfo t;
+    if (!validWorker(workerIndex) || !m_client->WorkerTransfer(workerIndex, &t)
+        || ParseTransferType(t.TransferType, Qt::CaseInsensitive) != TransferKind::Download
+        || t.FilePath.isEmpty())
+        return;
+    const QString folder = QDir::cleanPath(LocalNameOfRecordForm(t.FilePath));
+    const bool first = m_downloadedInto.isEmpty();
+    m_downloadedInto.insert(folder);
+    if (!first)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const QSet<QString> folders = std::exchange(m_downloadedInto, {});
+        for (const QString& folder : folders)
+            m_panel.ShowChangedItem(folder + QLatin1Char('/'));
+    });
 }

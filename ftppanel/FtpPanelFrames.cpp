@@ -21,13 +21,13 @@ namespace {
 
 constexpr int kSpawnRow = 450; // twips per worker frame
 constexpr int kFrameHeight = 420;
-constexpr int kMostWorkers = 6;
+constexpr int kMostWorkers = int(FindSiteSetting(SlotMaxWorkers)->most);
 constexpr int kSmallestText = 6; // pixels
 
 int maxWorkersIn(const QString& keyPath, const QString& fallback)
 {
     return int(LeadingNumber(
-        RegReadValue(HKEY_CURRENT_USER, keyPath, kMaxWorkersValueName, fallback, false)
+        RegReadValue(HKEY_CURRENT_USER, keyPath, SiteSettingName(SlotMaxWorkers), fallback, false)
             .toString()));
 }
 
@@ -263,7 +263,7 @@ void FtpPanel::cmdFTP_Click(int Index)
         if (m_panel.bConnected) {
             const int wanted = SiteMaxWorkers() + (Index == More ? 1 : -1);
             if (wanted >= 0 && wanted <= kMostWorkers) {
-                RegWriteValue(HKEY_CURRENT_USER, SiteKeyPath(), kMaxWorkersValueName,
+                RegWriteValue(HKEY_CURRENT_USER, SiteKeyPath(), SiteSettingName(SlotMaxWorkers),
                     QString::number(wanted), false);
                 m_client->setMaxWorkers(wanted);
                 fraFTP_Resize(1);

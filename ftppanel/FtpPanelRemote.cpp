@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QHash>
 #include <QLabel>
+#include <QSet>
+#include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 
 #include "ftppanel/FileNamePattern.h"
 #include "ftppanel/FtpPanel.h"
@@ -23,6 +26,17 @@ constexpr int kProgressEveryNodes = 100;
 // A cache line longer than this is no entry the engine wrote.
 constexpr qint64 kMaxCacheLine = 64 * 1024;
 constexpr int kRedLog = 255;
+
+// The work of one slice of a cache fill, and of the first (whose rows show
+// at once); the first is longer: fewer rows would show only a part of the view.
+int cacheFillSliceMs = FtpPanel::kCacheFillSliceMs;
+// The nodes a fill adds to the tree at most at once (more when the list
+// grows): each time the tree lays out all its nodes.
+constexpr size_t kNodesAtOnce = 8192;
+int firstSliceMs(int slice)
+{
+    return 2 * slice;
+}
 
 // One cache line without its line end; false at the end of the file. A line
 // over the limit is passed over whole. The buffer is the caller's, reused
@@ -85,7 +99,9 @@ void FtpPanel::AddRemotePathNodes(const QString& Name, int Image)
     if (!tree.find(path).isValid()) {
         if (const QModelIndex parent = tree.find(folder); parent.isValid()) {
             tree.addFolder(parent, path, Name, Image);
-            if (tree.nodeCount() % kProgressEveryNodes == 0)
+            // A listing in one call paints its progress itself; the slices
+            // of a long cache fill leave it to the event loop.
+            if (!m_cacheFill && tree.nodeCount() % kProgressEveryNodes == 0)
                 showListingProgress();
         }
     }
@@ -142,6 +158,11 @@ void FtpPanel::FillRemoteListing(QString& sText, bool bFromCache)
         addLiveEntry(sText);
 }
 
+void FtpPanel::SetCacheFillSlice(int milliseconds)
+{
+    cacheFillSliceMs = milliseconds;
+}
+
 void FtpPanel::fillFromCache(QString& sText)
 {
     const ListingReady ready = ParseListingReady(sText);
@@ -159,11 +180,14 @@ void FtpPanel::fillFromCache(QString& sText)
     if (name != ListingCacheName(site, ready.namesFolder ? ready.folder : folder.key())
         || cacheFolder().isEmpty())
         return;
-    QFile cache(cacheFolder() + QLatin1Char('/') + name);
+    auto fill = std::make_unique<CacheFill>();
+    QFile& cache = fill->file;
+    cache.setFileName(cacheFolder() + QLatin1Char('/') + name);
     if (!QFileInfo(cache.fileName()).isFile())
         return;
     if (!currentRemoteNodeIs(folder))
         setCurrentRemoteNode(selectRemotePathNode(folder));
+    m_cacheFill.reset(); // a fill under way ends here
     m_remoteList->clear();
     if (!cache.open(QIODevice::ReadOnly)) {
         mWorkers_AddToLog(0, cache.errorString() + QStringLiteral(": ") + name, kRedLog);
@@ -173,21 +197,114 @@ void FtpPanel::fillFromCache(QString& sText)
         return;
     m_remoteList->setFolder(folder);
     shareEntries(folder.key(), false);
-    QByteArray buffer;
-    QByteArrayView line;
-    while (readCacheLine(cache, buffer, line)) {
-        if (std::optional<ListingEntry> entry = ParseCacheLine(line))
-            addListedEntry(std::move(*entry), false);
-    }
-    cache.close();
-    // Sorting puts the new rows into the list.
+    fill->folder = folder;
+    const int slice = cacheFillSliceMs;
+    fill->read = readCacheSlice(*fill,
+        slice <= 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(firstSliceMs(slice)));
+    // Sorting puts the first rows into the list; the rest join in that order.
     int byRemembered = 0;
     SortRemoteList(byRemembered);
     m_remoteList->commitStaged();
+    if (fill->read)
+        return;
+    fill->generation = m_remoteList->generation();
+    m_cacheFill = std::move(fill);
+    QTimer::singleShot(0, this, &FtpPanel::continueCacheFill);
+}
+
+bool FtpPanel::readCacheSlice(CacheFill& fill, const QDeadlineTimer& until)
+{
+    QByteArrayView line;
+    unsigned lines = 0;
+    while (readCacheLine(fill.file, fill.buffer, line)) {
+        if (std::optional<ListingEntry> entry = ParseCacheLine(line))
+            addListedEntry(std::move(*entry), false);
+        if ((++lines & 255) == 0 && until.hasExpired())
+            return false;
+    }
+    fill.file.close();
+    fill.buffer = QByteArray();
+    return true;
+}
+
+void FtpPanel::continueCacheFill()
+{
+    CacheFill* fill = m_cacheFill.get();
+    if (!fill)
+        return;
+    // Leaving the folder, a new listing or the end of the connection empty
+    // the list or change its folder: the fill has nothing left to fill.
+    if (fill->generation != m_remoteList->generation()
+        || !(m_remoteList->folder() == fill->folder)) {
+        m_cacheFill.reset();
+        return;
+    }
+    // Half of the slice joins what the last ones read, half reads on.
+    const int half = cacheFillSliceMs / 2 + 1;
+    const bool readBefore = fill->read;
+    const int shown = m_remoteList->rowCount();
+    const bool more = m_remoteList->joinStaged(QDeadlineTimer(half), readBefore);
+    const bool done = readBefore && !more;
+    if (done || m_remoteList->rowCount() != shown || fill->nodes.size() >= kNodesAtOnce)
+        addCacheFillNodes();
+    if (!fill->read)
+        fill->read = readCacheSlice(*fill, QDeadlineTimer(half));
+    showItemCount();
+    m_panel.ResizeRemoteColumns(); // a longer size than the first rows had
+    if (done) {
+        m_cacheFill.reset();
+        return;
+    }
+    QTimer::singleShot(0, this, &FtpPanel::continueCacheFill);
+}
+
+void FtpPanel::addCacheFillNode(const QString& name, int image)
+{
+    CacheFill& fill = *m_cacheFill;
+    RemotePath path = fill.folder.child(name);
+    if (fill.noded.contains(path) || m_remoteTree->find(path).isValid())
+        return;
+    fill.noded.insert(path);
+    fill.nodes.push_back({ std::move(path), name, image });
+}
+
+void FtpPanel::addCacheFillNodes()
+{
+    RemoteTreeModel& tree = *m_remoteTree;
+    const QModelIndex root = tree.root();
+    const QModelIndex parent = tree.find(m_cacheFill->folder);
+    std::vector<RemoteTreeModel::NewFolder> nodes = std::exchange(m_cacheFill->nodes, {});
+    if (!parent.isValid() || nodes.empty())
+        return;
+    // One the tree got meanwhile (a folder change made it) stays the one.
+    nodes.erase(
+        std::remove_if(nodes.begin(), nodes.end(),
+            [&](const RemoteTreeModel::NewFolder& n) { return tree.find(n.path).isValid(); }),
+        nodes.end());
+    tree.addFolders(parent, std::move(nodes));
+    if (m_cacheFill->folder.isRoot() && !m_panel.tvFTP->isExpanded(root))
+        m_panel.tvFTP->expand(root);
+}
+
+void FtpPanel::finishCacheFill()
+{
+    CacheFill* fill = m_cacheFill.get();
+    if (!fill)
+        return;
+    if (fill->generation == m_remoteList->generation() && m_remoteList->folder() == fill->folder) {
+        const QDeadlineTimer noLimit(QDeadlineTimer::Forever);
+        if (!fill->read)
+            fill->read = readCacheSlice(*fill, noLimit);
+        m_remoteList->joinStaged(noLimit, true);
+        addCacheFillNodes();
+        showItemCount();
+    }
+    m_cacheFill.reset();
 }
 
 void FtpPanel::addLiveEntry(const QString& sText)
 {
+    finishCacheFill(); // a live entry updates the rows of the whole listing
     // An entry without its folder belongs to the selected node.
     const QModelIndex selected = currentRemoteNode();
     std::optional<LiveListingEntry> live = ParseLiveEntry(sText);
@@ -247,14 +364,20 @@ void FtpPanel::addListedEntry(ListingEntry entry, bool live)
         name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
         row.kind = RemoteListModel::Kind::Folder;
         row.image = FtpImage::RemoteFolder;
-        AddRemotePathNodes(name, row.image);
+        if (m_cacheFill)
+            addCacheFillNode(name, row.image);
+        else
+            AddRemotePathNodes(name, row.image);
     } else if (attributes.startsWith(QLatin1Char('l'))) {
         // "name -> target": the name may hold blanks, the target "/".
         const qsizetype arrow = name.indexOf(QLatin1String(" -> "));
         row.kind = RemoteListModel::Kind::Link;
         row.linkName = arrow < 0 ? name : name.left(arrow);
         row.image = FtpImage::RemoteLink;
-        AddRemotePathNodes(row.linkName, row.image);
+        if (m_cacheFill)
+            addCacheFillNode(row.linkName, row.image);
+        else
+            AddRemotePathNodes(row.linkName, row.image);
     } else {
         name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     }

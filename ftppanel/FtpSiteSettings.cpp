@@ -108,10 +108,11 @@ void FtpBookmarks::ShowSettingsRows(QStandardItem* node)
         host->SetCaption(QStringLiteral("Ftp Bookmarks"));
         host->SetTabCaption(&m_panel, kBookmarksTabCaption);
     }
-    // The label column stands left of the value.
+    // The label column stands left of the value, as wide as its labels.
     QHeaderView* columns = m_panel.lvArray[0]->header();
     if (columns->count() >= 2 && columns->visualIndex(1) != 0)
         columns->moveSection(columns->visualIndex(1), 0);
+    m_panel.ResizeRemoteColumns();
 }
 
 void FtpBookmarks::lvArray_AfterLabelEdit(
@@ -134,7 +135,7 @@ void FtpBookmarks::lvArray_AfterLabelEdit(
     const QString key = path == kBookmarkRootText ? DefaultSiteKey() : BookmarkKey(path);
     QString valueName = ItemTag(row) + label;
     const qint32 slot = LeadingInt(valueName);
-    if (slot == kHostSlot) {
+    if (slot == SlotHost) {
         valueName.clear();
     } else if (valueName.compare(kPasswordValueName, Qt::CaseInsensitive) == 0) {
         // The row only ever shows the mask; the store only ever holds the
@@ -154,17 +155,21 @@ void FtpBookmarks::lvArray_AfterLabelEdit(
         SetItemImage(row, kImageSiteValue);
         return;
     } else {
-        const QString typed = newString;
-        newString = StoredSettingText(slot, newString);
-        if (newString != typed)
+        const std::optional<QString> stored = StoredSettingText(slot, newString);
+        if (!stored) {
+            // The old value stays, in the store and in the row.
             TellLater(label + QLatin1Char(' ') + SettingRuleText(slot) + QStringLiteral(": \"")
-                + typed.left(64) + QStringLiteral("\" is stored as \"") + newString
-                + QStringLiteral("\"."));
+                + newString.left(64) + QStringLiteral("\" is not stored; it stays \"")
+                + row->text().left(64) + QStringLiteral("\"."));
+            cancel = true;
+            return;
+        }
+        newString = *stored;
     }
     RegWriteValue(HKEY_CURRENT_USER, key, valueName, newString, false);
     SetItemImage(row, kImageSiteValue);
     // A site's header shows its host: the new one from now on.
-    if (slot == kHostSlot && Depth(node) == 2)
+    if (slot == SlotHost && Depth(node) == 2)
         m_settings->setHeaderData(1, Qt::Horizontal, newString);
 }
 

@@ -58,21 +58,32 @@ QModelIndex RemoteTreeModel::addFolder(
     Node* above = parent.isValid() ? nodeOf(parent) : m_top.get();
     if (!above)
         return {};
-    const int row = int(above->children.size());
-    auto node = std::make_unique<Node>();
-    node->text = text;
-    node->path = path;
-    node->image = image;
-    node->parent = above;
-    node->row = row;
-    Node* added = node.get();
-    beginInsertRows(parent, row, row);
-    above->children.push_back(std::move(node));
-    ++m_count;
-    if (m_indexed && !m_byPath.contains(path))
-        m_byPath.insert(path, added);
+    std::vector<NewFolder> one;
+    one.push_back({ path, text, image });
+    addFolders(parent, std::move(one));
+    return indexOf(above->children.back().get());
+}
+
+void RemoteTreeModel::addFolders(const QModelIndex& parent, std::vector<NewFolder> folders)
+{
+    Node* above = parent.isValid() ? nodeOf(parent) : m_top.get();
+    if (!above || folders.empty())
+        return;
+    const int first = int(above->children.size());
+    beginInsertRows(parent, first, first + int(folders.size()) - 1);
+    for (NewFolder& f : folders) {
+        auto node = std::make_unique<Node>();
+        node->text = std::move(f.text);
+        node->path = std::move(f.path);
+        node->image = f.image;
+        node->parent = above;
+        node->row = int(above->children.size());
+        if (m_indexed && !m_byPath.contains(node->path))
+            m_byPath.insert(node->path, node.get());
+        above->children.push_back(std::move(node));
+        ++m_count;
+    }
     endInsertRows();
-    return indexOf(added);
 }
 
 void RemoteTreeModel::renameFolder(const RemotePath& from, const RemotePath& to)

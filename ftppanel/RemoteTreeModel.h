@@ -29,6 +29,13 @@ public:
     // A new node below `parent` with that key, text and image number.
     QModelIndex addFolder(
         const QModelIndex& parent, const RemotePath& path, const QString& text, int image);
+    struct NewFolder {
+        RemotePath path;
+        QString text;
+        int image = 0;
+    };
+    // New nodes below `parent`, in that order, in one insertion.
+    void addFolders(const QModelIndex& parent, std::vector<NewFolder> folders);
     // Renames the node of `from` (when there is one) to `to`'s name: it and
     // the nodes below it take keys below `to`.
     void renameFolder(const RemotePath& from, const RemotePath& to);

@@ -1,19 +1,26 @@
 #include "ftppanel/SiteSettingRules.h"
 
-#include <cmath>
-
 #include "platform/helpers/LeadingNumber.h"
 
 namespace {
 
-// The whole part of the number's absolute value, as decimal text.
-QString WholeNumberText(const QString& typed)
+// A whole number written with digits alone, blanks around it allowed;
+// false for anything else and for more than a setting can hold.
+bool ReadWholeNumber(const QString& typed, qint64* value)
 {
-    const double whole = std::floor(std::fabs(LeadingNumber(typed)));
-    // Beyond what a slot can mean, but kept as a finite whole number.
-    if (!std::isfinite(whole) || whole > 2147483647.0)
-        return QStringLiteral("2147483647");
-    return QString::number(qint64(whole));
+    const QString digits = typed.trimmed();
+    if (digits.isEmpty())
+        return false;
+    qint64 n = 0;
+    for (const QChar c : digits) {
+        if (c.unicode() < u'0' || c.unicode() > u'9')
+            return false;
+        n = n * 10 + (c.unicode() - u'0');
+        if (n > kMostSettingCount)
+            return false;
+    }
+    *value = n;
+    return true;
 }
 
 QString ShownText(const QString& name, const QString& data)
@@ -36,43 +43,33 @@ QString SlotText(const QString& valueName)
     return QString::number(slot);
 }
 
-QString StoredSettingText(int slot, const QString& typed)
+std::optional<QString> StoredSettingText(int slot, const QString& typed)
 {
-    switch (slot) {
-    case 40:
-    case 41:
-    case 42:
-    case 45:
-    case 46:
-    case 81:
-        return WholeNumberText(typed);
-    case 44:
-    case 94:
-        return LeadingNumber(typed) == 0 ? QStringLiteral("0") : QStringLiteral("1");
-    case 43: {
-        const QString workers = WholeNumberText(typed);
-        return workers.toLongLong() > 6 ? QStringLiteral("6") : workers;
-    }
-    default:
+    const SiteSetting* setting = FindSiteSetting(slot);
+    if (!setting || (setting->kind != SettingKind::Number && setting->kind != SettingKind::Switch))
         return typed;
-    }
+    qint64 n = 0;
+    if (!ReadWholeNumber(typed, &n) || n < setting->least || n > setting->most)
+        return std::nullopt;
+    return QString::number(n);
 }
 
 QString SettingRuleText(int slot)
 {
-    switch (slot) {
-    case 40:
-    case 41:
-    case 42:
-    case 45:
-    case 46:
-    case 81:
-        return QStringLiteral("takes a whole number");
-    case 44:
-    case 94:
+    const SiteSetting* setting = FindSiteSetting(slot);
+    if (!setting)
+        return QString();
+    switch (setting->kind) {
+    case SettingKind::Switch:
         return QStringLiteral("takes 0 (off) or 1 (on)");
-    case 43:
-        return QStringLiteral("takes a whole number from 0 to 6");
+    case SettingKind::Number:
+        if (setting->most == kMostSettingCount)
+            return setting->least == 0
+                ? QStringLiteral("takes a whole number")
+                : QStringLiteral("takes a whole number from %1 on").arg(setting->least);
+        return QStringLiteral("takes a whole number from %1 to %2")
+            .arg(setting->least)
+            .arg(setting->most);
     default:
         return QString();
     }
@@ -83,7 +80,7 @@ QList<SiteSettingRow> DefaultSiteRows(const RegValueList& defaults)
     QList<SiteSettingRow> rows;
     for (const auto& [name, data] : defaults) {
         if (name.isEmpty())
-            rows.append({ data, kHostLabel, QString::number(kHostSlot), kImageDefaultValue });
+            rows.append({ data, kHostLabel, QString::number(SlotHost), kImageDefaultValue });
         else
             rows.append(SlotRow(name, data, kImageDefaultValue));
     }
@@ -106,7 +103,7 @@ QList<SiteSettingRow> SiteRows(
         }
         if (name.isEmpty()) {
             *host = data;
-            rows.append({ data, kHostLabel, QString::number(kHostSlot), kImageHostRow });
+            rows.append({ data, kHostLabel, QString::number(SlotHost), kImageHostRow });
             continue;
         }
         // A name without a leading slot number shows no row.

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/registry/SettingsStore.h"
@@ -16,22 +17,23 @@ inline constexpr int kImageHostRow = 40;
 inline constexpr int kImageDefaultValue = 59;
 
 // The password row shows kPasswordMask in place of the password.
-// The host is the key's unnamed value; its row carries this pseudo slot.
-inline constexpr int kHostSlot = 80;
+// The host is the key's unnamed value; its row carries the slot SlotHost.
 inline const QString kHostLabel = QStringLiteral("HOST");
-inline const QString kPasswordValueName = QStringLiteral("2PASS");
-inline const QString kUserValueName = QStringLiteral("1USER");
+inline const QString kPasswordValueName = SiteSettingName(SlotPassword);
+inline const QString kUserValueName = SiteSettingName(SlotUser);
 
 // The slot a value name starts with ("43" for "43Maximum Workers"), as the
 // decimal text of its leading number; "0" when it has none.
 QString SlotText(const QString& valueName);
 
-// The text an edit of the slot stores: whole numbers for the counts and
-// ports, "0"/"1" for the switches, at most 6 workers, the rest unchanged.
-QString StoredSettingText(int slot, const QString& typed);
+// The text an edit of the slot stores, by the slot's row of the site
+// settings (kSiteSettings): a whole number in its range (blanks around it
+// dropped, leading zeros too), 0 or 1 for a switch, any other text as typed.
+// Empty for a text the setting does not take.
+std::optional<QString> StoredSettingText(int slot, const QString& typed);
 
-// What the slot takes, for a user whose text StoredSettingText changed
-// ("takes 0 or 1"); empty for a slot that stores any text.
+// What the slot takes, for a user whose text StoredSettingText refused
+// ("takes 0 (off) or 1 (on)"); empty for a slot that takes any text.
 QString SettingRuleText(int slot);
 
 struct SiteSettingRow {

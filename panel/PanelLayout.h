@@ -2,6 +2,7 @@
 // The panel's layout in twips: header row, list area, viewer area and the two
 // splitters. Pure functions; the panel converts to pixels at the widget edge.
 
+#include <QtCore/qnamespace.h>
 #include <array>
 
 #include "platform/shell/Twips.h"
@@ -62,3 +63,6 @@ int ClampViewerBarTop(int wanted, int H);
 // other three share what the date leaves, c = (width - dateWidth) \ 10, so
 // that all four fit the list beside its scroll bar.
 std::array<int, 3> ComputeRemoteColumns(int listWidth, int dateWidth = 0);
+// The header role in which a remote list's model may give the widest text
+// of a column (a text the longest of the column's), for the column's fit.
+inline constexpr int kWidestTextRole = Qt::UserRole + 0x5749;

@@ -117,7 +117,10 @@ public:
 
     // FTP form.
     Q_INVOKABLE void fraFTP_Resize(int Index);
-    // The remote list's column widths, from its width inside its scroll bar.
+    // The remote list's column widths, from its width inside its scroll bar:
+    // a listing's dates, sizes and the settings' labels whole, the name (the
+    // settings' value) the rest. A model may give a column's widest text as
+    // kWidestTextRole of its header (PanelLayout.h), so that no row is measured.
     void ResizeRemoteColumns();
     void mWorkers_Closed(int WorkerIndex);
     void mWorkers_Status(int WorkerIndex, const QString& sMsg);

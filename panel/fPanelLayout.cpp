@@ -3,7 +3,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <QTreeView>
+#include <algorithm>
 
 #include "panel/PanelHost.h"
 #include "panel/PanelLayout.h"
@@ -68,35 +70,68 @@ void fPanel::Form_Resize()
         m->SetPanelResizeLock(false);
 }
 
+namespace {
+
+// What a column's cells need: the widest text the model names for it, or
+// the view's own measure of its rows; never less than its caption.
+int FittedWidth(QTreeView* list, int column)
+{
+    int cells = 0;
+    const QVariant widest = list->model()->headerData(column, Qt::Horizontal, kWidestTextRole);
+    if (widest.isValid()) {
+        // As an item's text is laid out: a margin each side.
+        const int margin
+            = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        cells = list->fontMetrics().horizontalAdvance(widest.toString()) + 2 * margin + 4;
+    } else {
+        cells = static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(column);
+    }
+    return std::max(cells, list->header()->sectionSizeHint(column));
+}
+
+} // namespace
+
 void fPanel::ResizeRemoteColumns()
 {
     QTreeView* list = lvArray[0];
     const int last = list->header()->count();
-    if (last <= 0)
+    if (last <= 0 || !list->model())
         return;
-    // A listing (Name, Size, Date, Attributes and any after them) shows its
-    // dates whole; the site settings' two columns have none.
-    const int datePixels = last >= 4
-        ? list->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 12
-        : 0;
-    // Inside the frame and beside the scroll bar.
-    const auto cols = ComputeRemoteColumns(
-        PixelsToTwips(this, list->viewport()->width()), PixelsToTwips(this, datePixels));
-    list->setColumnWidth(0, TwipsToPixels(this, cols[0]));
-    if (last > 1)
-        list->setColumnWidth(1, TwipsToPixels(this, cols[1]));
-    // The last column is the one whose index is the column count.
-    list->setColumnWidth(last - 1, TwipsToPixels(this, cols[2]));
-    if (datePixels > 0) {
-        list->setColumnWidth(2, datePixels);
-        // The header keeps each column as wide as its caption: the name
-        // gives up what that and the rounding took.
-        int others = 0;
-        for (int c = 1; c < last; ++c)
-            others += list->columnWidth(c);
-        if (list->columnWidth(0) + others > list->viewport()->width())
-            list->setColumnWidth(0, list->viewport()->width() - others);
+    const int room = list->viewport()->width();
+    if (last < 4) {
+        // The site settings: the label column (shown first) fits its labels,
+        // the value takes the rest.
+        if (last < 2) {
+            list->setColumnWidth(0, room);
+            return;
+        }
+        const int labels = std::min(FittedWidth(list, 1), room * 2 / 3);
+        list->setColumnWidth(1, labels);
+        list->setColumnWidth(0, std::max(room - labels, list->header()->sectionSizeHint(0)));
+        return;
     }
+    // A listing (Name, Size, Date, Attributes and any after them) shows its
+    // dates and sizes whole.
+    const int datePixels
+        = list->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 12;
+    // Inside the frame and beside the scroll bar.
+    const auto cols
+        = ComputeRemoteColumns(PixelsToTwips(this, room), PixelsToTwips(this, datePixels));
+    QHeaderView* header = list->header();
+    const auto width
+        = [header](int wanted) { return std::max(wanted, header->minimumSectionSize()); };
+    const int sizePixels = width(FittedWidth(list, 1));
+    // The last column is the one whose index is the column count.
+    const int lastPixels = width(TwipsToPixels(this, cols[2]));
+    int others = sizePixels + width(datePixels) + lastPixels;
+    for (int c = 3; c < last - 1; ++c)
+        others += list->columnWidth(c);
+    // The name takes what the others leave (a stretched last column would
+    // read back as wider than it was set).
+    list->setColumnWidth(0, width(room - others));
+    list->setColumnWidth(1, sizePixels);
+    list->setColumnWidth(2, datePixels);
+    list->setColumnWidth(last - 1, lastPixels);
 }
 
 // --------------------------------------------------------------- splitters

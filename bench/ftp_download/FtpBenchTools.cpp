@@ -114,29 +114,23 @@ QString RandomPassword()
 
 bool SeedSite(const SiteSettings& site, QString* error)
 {
-    bool protectedOk = false;
-    const QString anonymous
-        = platform::ProtectText(QStringLiteral("guest@example.invalid"), &protectedOk);
-    const QString password = platform::ProtectText(site.password, &protectedOk);
-    if (!protectedOk) {
+    bool ownOk = false;
+    const QString password = platform::ProtectText(site.password, &ownOk);
+    // The default site as a fresh FTP panel seeds it.
+    bool defaultsOk = false;
+    const QList<std::pair<QString, QString>> defaults = SiteSettingDefaults(&defaultsOk);
+    if (!ownOk || !defaultsOk) {
         *error = QStringLiteral("no key for protecting the site password");
         return false;
     }
-    // The default site as a fresh FTP panel seeds it.
-    QList<std::pair<QString, QString>> defaults = {
-        { QString(), QStringLiteral("ftp.example.invalid") },
-        { QStringLiteral("1USER"), QStringLiteral("anonymous") },
-        { QStringLiteral("2PASS"), anonymous },
-    };
-    defaults += SiteSettingDefaults();
     const QString key = kSitesKey + kBenchSite;
     const QList<QPair<QString, QString>> own = {
         { QString(), QStringLiteral("127.0.0.1") },
-        { QStringLiteral("81PORT"), QString::number(site.port) },
-        { QStringLiteral("1USER"), site.user },
-        { QStringLiteral("2PASS"), password },
-        { QStringLiteral("43Maximum Workers"), QString::number(site.maxWorkers) },
-        { QStringLiteral("44PASV Mode"), site.passive ? QStringLiteral("1") : QStringLiteral("0") },
+        { SiteSettingName(SlotPort), QString::number(site.port) },
+        { SiteSettingName(SlotUser), site.user },
+        { SiteSettingName(SlotPassword), password },
+        { SiteSettingName(SlotMaxWorkers), QString::number(site.maxWorkers) },
+        { SiteSettingName(SlotPasvMode), site.passive ? QStringLiteral("1") : QStringLiteral("0") },
     };
     for (const auto& [name, value] : defaults) {
         if (RegWriteValue(HKEY_CURRENT_USER, kSkelvoDefaultKey, name, value, false) != 0) {

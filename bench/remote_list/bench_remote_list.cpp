@@ -2,14 +2,18 @@
 // (folders among them) and, in the same run, a local panel's list from a
 // folder of the same names, and prints both times and their ratio; then the
 // same entries as live ones, one event each, against the cache fill. Usage:
-//   bench_remote_list [entries] [rounds]
+//   bench_remote_list [entries] [rounds] [large]
 // Every folder of the listing becomes a node of the remote tree as well; the
 // tree is emptied before each round, as a new connection empties it. The
-// best of the rounds counts on each side.
+// best of the rounds counts on each side. Then a cache of `large` entries
+// (1,000,000 by default; 0 leaves it out) fills the list in slices, against
+// the same fill in one call: the time to the first rows shown, to all rows
+// shown and the longest event-loop stall of each.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/ftp_download/FtpBenchTools.h"
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpPanelForm.h"
 #include "ftppanel/FtpViewItems.h"
@@ -85,6 +90,82 @@ void makeFolder(const QString& dir, int entries)
     }
 }
 
+// The stall the issue allows, and the time to the first rows.
+constexpr double kLargeTargetMs = 100;
+
+struct FillFigures {
+    double firstMs = 1e300; // the first rows painted
+    double totalMs = 1e300; // every row in the list, laid out and painted
+    ftpbench::Stall stall; // the longest gap between two ticks of a 1 ms timer
+    int rows = 0;
+};
+
+// One fill of the panel's list from the cache file `text` names, measured
+// from inside the event loop; the list is shown in `view`.
+FillFigures measureFill(
+    QApplication& app, FtpPanel& ftp, QTreeView& view, const QString& text, int expected)
+{
+    ftp.remoteTree().clear();
+    ftp.remoteList().clear();
+    app.processEvents();
+    FillFigures f;
+    QElapsedTimer clock;
+    double last = 0;
+    qint64 lastWait = 0;
+    bool done = false;
+    const RemoteListModel& list = ftp.remoteList();
+    // Lays out and paints what the view shows now, as the next frame would.
+    const auto paint = [&](int row) {
+        view.visualRect(list.index(row, 0));
+        view.viewport()->repaint();
+    };
+    const auto look = [&] {
+        if (f.firstMs > 1e299 && list.rowCount() > 0) {
+            paint(0);
+            f.firstMs = double(clock.nsecsElapsed()) / 1e6;
+        }
+        if (!done && !ftp.CacheFillRunning() && list.rowCount() == expected) {
+            paint(0);
+            f.totalMs = double(clock.nsecsElapsed()) / 1e6;
+            done = true;
+        }
+    };
+    const auto tick = [&] {
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        const qint64 wait = ftpbench::ThreadCpuWaitNs();
+        const double gap = now - last;
+        f.stall.add({ gap, gap - double(wait - lastWait) / 1e6, QString() });
+        last = now;
+        lastWait = wait;
+        look();
+    };
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, tick);
+    QTimer::singleShot(0, [&] {
+        clock.start();
+        lastWait = ftpbench::ThreadCpuWaitNs();
+        probe.start();
+        QString listing = text;
+        ftp.FillRemoteListing(listing, true);
+        look();
+    });
+    QElapsedTimer limit;
+    limit.start();
+    while (!done && limit.elapsed() < 120000)
+        app.processEvents(QEventLoop::AllEvents, 50);
+    // The ticks after the last rows: a layout or paint still to come counts,
+    // and so does the stretch from the last tick (a fill in one call has none).
+    const double end = double(clock.nsecsElapsed()) / 1e6 + 50;
+    while (double(clock.nsecsElapsed()) / 1e6 < end)
+        app.processEvents(QEventLoop::AllEvents, 10);
+    probe.stop();
+    tick();
+    f.rows = list.rowCount();
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -95,6 +176,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int entries = argc > 1 ? std::max(10, atoi(argv[1])) : 20000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    const int large = argc > 3 ? std::max(0, atoi(argv[3])) : 1000000;
     InstallFtpPanelForm();
 
     RecordingPanelHost host;
@@ -149,6 +231,8 @@ int main(int argc, char** argv)
         t.start();
         QString text = QStringLiteral("/\t") + cacheName;
         ftp->FillRemoteListing(text, true);
+        while (ftp->CacheFillRunning()) // a fill longer than its first slice
+            app.processEvents();
         const double remoteMs = double(t.nsecsElapsed()) / 1e6;
         rows = ftp->remoteList().rowCount();
         nodes = ftp->remoteTree().nodeCount();
@@ -184,5 +268,48 @@ int main(int argc, char** argv)
         "live list: %d entries (%d rows) one event each in %.1f ms\n", entries, liveRows, bestLive);
     std::printf("ratio live/cache %.2f (target at most 1.50): %s\n", bestLive / bestRemote,
         bestLive <= 1.5 * bestRemote ? "yes" : "NO");
-    return rows == entries && localItems == entries && liveRows == entries ? 0 : 1;
+    bool whole = rows == entries && localItems == entries && liveRows == entries;
+    if (large > 0) {
+        // The large listing, in a folder of its own.
+        const QString bigName = ListingCacheName(QStringLiteral("Bench"), QStringLiteral("/big"));
+        writeCache(AppDataFolder(QStringLiteral("FtpCache")) + QLatin1Char('/') + bigName, large);
+        const QString bigText = QStringLiteral("/big\t") + bigName;
+        // The panel half of the window, its lists laid out as shown.
+        remote->setGeometry(600, 0, 600, 800);
+        remote->Form_Resize();
+        ftp->fraFTP_Resize(0);
+        QTreeView& view = *remote->lvArray[0];
+        FillFigures oneCall, sliced;
+        const auto keep = [](FillFigures& best, const FillFigures& f) {
+            best.firstMs = std::min(best.firstMs, f.firstMs);
+            best.totalMs = std::min(best.totalMs, f.totalMs);
+            best.stall.add(f.stall); // the longest of the rounds
+            best.rows = f.rows;
+        };
+        // The fill in one call (as every fill was before) once: it holds
+        // the window for its whole length, tens of seconds when shown.
+        const int largeRounds = std::min(rounds, 3);
+        for (int r = 0; r < largeRounds; ++r) {
+            if (r == 0) {
+                FtpPanel::SetCacheFillSlice(0);
+                keep(oneCall, measureFill(app, *ftp, view, bigText, large));
+            }
+            FtpPanel::SetCacheFillSlice(FtpPanel::kCacheFillSliceMs);
+            keep(sliced, measureFill(app, *ftp, view, bigText, large));
+        }
+        const auto say = [](const char* what, const FillFigures& f) {
+            std::printf("remote list of %d rows %s: first rows %.1f ms, all rows %.1f ms, longest "
+                        "stall %.1f ms (%.1f ms of its own, the rest waiting for a CPU)\n",
+                f.rows, what, f.firstMs, f.totalMs, f.stall.ms, f.stall.ownMs);
+        };
+        say("in one call", oneCall);
+        say("in slices", sliced);
+        std::printf("ratio all rows slices/one call %.2f (target at most 1.00): %s\n",
+            sliced.totalMs / oneCall.totalMs, sliced.totalMs <= oneCall.totalMs ? "yes" : "NO");
+        std::printf("first rows within %.0f ms: %s; longest stall under %.0f ms: %s\n",
+            kLargeTargetMs, sliced.firstMs < kLargeTargetMs ? "yes" : "NO", kLargeTargetMs,
+            sliced.stall.ownMs < kLargeTargetMs ? "yes" : "NO");
+        whole = whole && oneCall.rows == large && sliced.rows == large;
+    }
+    return whole ? 0 : 1;
 }

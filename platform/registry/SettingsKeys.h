@@ -1,7 +1,7 @@
 #pragma once
 // The settings keys more than one library must spell the same: the program's
 // and the FTP engine's key paths, the FTP defaults the program seeds and the
-// engine reads, and the site values both of them write.
+// engine reads, and the site value the settings' migration rewrites.
 
 #include <QString>
 
@@ -24,10 +24,8 @@ inline QString FtpSiteKeyPath(const QString& siteKey)
     return kSkelvoKey + QLatin1Char('\\') + kFtpSitesKeyName + QLatin1Char('\\') + siteKey;
 }
 
-// FTP site values; the leading number is the parameter slot they fill.
-inline const QString kResumeModeValueName = QStringLiteral("15Resume Mode");
-inline const QString kAsciiFilesValueName = QStringLiteral("65ASCII Files");
-inline const QString kInitialDirValueName = QStringLiteral("4Initial Dir");
-inline const QString kPortValueName = QStringLiteral("81PORT");
-inline const QString kMaxWorkersValueName = QStringLiteral("43Maximum Workers");
-inline const QString kReconnectAttemptsValueName = QStringLiteral("95Reconnect Attempts");
+// The FTP site value the settings' migration rewrites; the engine's table
+// of site settings (ftpengine/SkelvoTypes.h) names the others, and this one
+// by the same text.
+inline constexpr char kAsciiFilesValueText[] = "65ASCII Files";
+inline const QString kAsciiFilesValueName = QString::fromLatin1(kAsciiFilesValueText);

@@ -25,6 +25,7 @@ private slots:
     void cleanup();
     void upload_data();
     void upload();
+    void uploadMakesEachFolderLevel_data();
     void uploadMakesEachFolderLevel();
     void fileShrinkingWhileSentFails();
 
@@ -102,18 +103,38 @@ void tst_Upload::upload()
 }
 
 // A folder upload's record keeps "\\" between the levels below its base: each
-// level is made before the file goes up.
+// level is made before the file goes up. A type A upload never resumes, so it
+// asks no SIZE (which some servers refuse in type A).
+void tst_Upload::uploadMakesEachFolderLevel_data()
+{
+    QTest::addColumn<QString>("asciiFiles");
+    QTest::addColumn<bool>("levelsThere");
+    QTest::addColumn<QStringList>("sent");
+    const QStringList binary { "MKD /up/sub", "MKD /up/sub/deep", "SIZE /up/sub/deep/a.txt",
+        "STOR /up/sub/deep/a.txt" };
+    QTest::newRow("binary") << QString() << false << binary;
+    QTest::newRow("binary, levels there already") << QString() << true << binary;
+    QTest::newRow("type A") << QStringLiteral("*.txt") << false
+                            << QStringList { "MKD /up/sub", "MKD /up/sub/deep",
+                                   "STOR /up/sub/deep/a.txt" };
+}
+
 void tst_Upload::uploadMakesEachFolderLevel()
 {
+    QFETCH(QString, asciiFiles);
+    QFETCH(bool, levelsThere);
+    QFETCH(QStringList, sent);
     const QString local = m_env->folder(QStringLiteral("outgoing"));
     const QByteArray data = QByteArrayLiteral("deep file\n");
     QFile f(local + QStringLiteral("/a.txt"));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(data);
     f.close();
-    QVERIFY(QDir(m_server->root()).mkpath(QStringLiteral("up")));
+    QVERIFY(QDir(m_server->root())
+                .mkpath(levelsThere ? QStringLiteral("up/sub/deep") : QStringLiteral("up")));
     QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
     m_rig->noExtraWorkers();
+    m_rig->setSite(SiteSettingName(SlotAsciiFiles), asciiFiles);
     QVERIFY(!m_rig
                  ->queue(QStringLiteral("upload"), QStringLiteral("/up\\sub\\deep"),
                      QStringLiteral("a.txt"), local)
@@ -128,17 +149,16 @@ void tst_Upload::uploadMakesEachFolderLevel()
         QFile::exists(m_server->root() + QStringLiteral("/up/sub/deep/a.txt")), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(
         m_server->transcript().contains(QStringLiteral("STOR /up/sub/deep/a.txt")), kWaitMs);
-    QStringList sent;
+    QStringList went;
     for (const QString& line : m_server->transcript()) {
         if (line.startsWith(QLatin1String("MKD")) || line.startsWith(QLatin1String("SIZE"))
             || line.startsWith(QLatin1String("STOR")))
-            sent.append(line);
+            went.append(line);
     }
-    QCOMPARE(sent,
-        QStringList({ QStringLiteral("MKD /up/sub"), QStringLiteral("MKD /up/sub/deep"),
-            QStringLiteral("SIZE /up/sub/deep/a.txt"),
-            QStringLiteral("STOR /up/sub/deep/a.txt") }));
+    QCOMPARE(went, sent);
     QVERIFY(!rec.logTexts().contains(QStringLiteral("Store failed.")));
+    // A level there already is refused, and no red line says so: the upload goes into it.
+    QVERIFY2(rec.countLogsStarting(QString(), LogColour::Red) == 0, qPrintable(rec.allLogText()));
     QFile arrived(m_server->root() + QStringLiteral("/up/sub/deep/a.txt"));
     QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), qint64(data.size()), kWaitMs);
     QVERIFY(arrived.open(QIODevice::ReadOnly));

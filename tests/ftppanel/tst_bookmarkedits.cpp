@@ -296,46 +296,69 @@ private slots:
         QCOMPARE(Text("Ftp Settings\\Work2\\Mirror", ""), QStringLiteral("mirror.example.org"));
     }
 
-    void normalisedSettingsSayWhy_data()
+    // A value its setting does not take is refused, with the rule and the
+    // old value in the message; the store and the row keep the old value.
+    void refusedSettingsSayWhy_data()
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("rule");
         QTest::newRow("switch") << "PASV Mode"
                                 << "yes"
-                                << "0";
+                                << "takes 0 (off) or 1 (on)";
+        QTest::newRow("switch 5") << "PASV Mode"
+                                  << "5"
+                                  << "takes 0 (off) or 1 (on)";
         QTest::newRow("workers over six") << "Maximum Workers"
                                           << "9"
-                                          << "6";
+                                          << "takes a whole number from 0 to 6";
         QTest::newRow("port with a fraction") << "PORT"
                                               << "-4.7"
-                                              << "4";
+                                              << "takes a whole number from 1 to 65535";
+        QTest::newRow("port abc") << "PORT"
+                                  << "abc"
+                                  << "takes a whole number from 1 to 65535";
+        QTest::newRow("port 70000") << "PORT"
+                                    << "70000"
+                                    << "takes a whole number from 1 to 65535";
+        QTest::newRow("retries not whole") << "Connect Retries"
+                                           << "2.5"
+                                           << "takes a whole number";
         QTest::newRow("kept as typed") << "PORT"
                                        << "2121"
                                        << "";
+        QTest::newRow("any text") << "Initial Dir"
+                                  << "/pub/x y"
+                                  << "";
     }
-    void normalisedSettingsSayWhy()
+    void refusedSettingsSayWhy()
     {
         QFETCH(QString, label);
         QFETCH(QString, typed);
-        QFETCH(QString, stored);
+        QFETCH(QString, rule);
         click(root());
+        const QString name = ItemTag(row(label)) + label;
+        const QString before
+            = RegReadValue(HKEY_CURRENT_USER, DefaultSiteKey(), name, "", false).toString();
+        const QString shownBefore = row(label)->text();
         QLineEdit* editor = rightClickEdit(row(label));
         QVERIFY(editor);
         enterInto(editor, list(), typed);
-        const QString name = ItemTag(row(label)) + label;
-        QCOMPARE(RegReadValue(HKEY_CURRENT_USER, DefaultSiteKey(), name, "", false).toString(),
-            stored.isEmpty() ? typed : stored);
+        const QString stored
+            = RegReadValue(HKEY_CURRENT_USER, DefaultSiteKey(), name, "", false).toString();
         QCoreApplication::processEvents();
-        if (stored.isEmpty()) {
+        if (rule.isEmpty()) {
+            QCOMPARE(stored, typed);
+            QCOMPARE(row(label)->text(), typed);
             QCOMPARE(messages(), 0);
             return;
         }
+        QCOMPARE(stored, before);
+        QCOMPARE(row(label)->text(), shownBefore);
         QTRY_COMPARE(messages(), 1);
-        QVERIFY2(lastMessage().startsWith(label + QLatin1Char(' ')), qPrintable(lastMessage()));
-        QVERIFY2(
-            lastMessage().contains(QStringLiteral("\"%1\" is stored as \"%2\"").arg(typed, stored)),
-            qPrintable(lastMessage()));
+        QCOMPARE(lastMessage(),
+            QStringLiteral("%1 %2: \"%3\" is not stored; it stays \"%4\".")
+                .arg(label, rule, typed, shownBefore));
     }
 
     // Keys another program made, named empty or with the separator, are not

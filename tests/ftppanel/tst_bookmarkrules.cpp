@@ -3,6 +3,9 @@
 // stores, and the rows a site shows over the default site.
 #include "ftppanel/FtpClipboardAddress.h"
 #include "ftppanel/SiteSettingRules.h"
+#include "platform/dataprotect/DataProtect.h"
+#include "platform/helpers/LeadingNumber.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QTest>
 
@@ -124,52 +127,128 @@ private slots:
             QStringLiteral("caf\u00E9 \u0391"));
     }
 
+    // An empty "stored" column: the text is refused.
+    // Text that begins an address but gives none that can be used is told
+    // apart from text without an address, so that the user hears of it.
+    void clipboardAddressUnusable_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<bool>("isAddress");
+        QTest::addColumn<bool>("unusable");
+        QTest::newRow("blank in the password")
+            << "ftp://bob:b0b pass@host.org:2121/" << false << true;
+        QTest::newRow("blank in a password of digits")
+            << "ftp://bob:1234 5@host.org/" << false << true;
+        QTest::newRow("port no number") << "ftp://host.org:ab/" << false << true;
+        QTest::newRow("port out of range") << "ftp://host.org:70000/" << false << true;
+        QTest::newRow("scheme without a host") << "ftp:///pub/" << false << true;
+        QTest::newRow("two colons") << "ftp://host:21:22/" << false << true;
+        QTest::newRow("words after a whole address")
+            << "ftp://host.org/pub/ mail me@example.org" << true << false;
+        QTest::newRow("words after a host") << "ftp://host.org is the mirror" << true << false;
+        QTest::newRow("no address") << "just some text." << false << false;
+        QTest::newRow("no text") << QString() << false << false;
+    }
+
+    void clipboardAddressUnusable()
+    {
+        QFETCH(QString, clipboard);
+        const FtpClipboardAddress a = ReadFtpClipboardAddress(clipboard);
+        QTEST(a.isAddress, "isAddress");
+        QTEST(a.unusable, "unusable");
+        if (a.unusable)
+            QVERIFY(a.host.isEmpty() && a.user.isEmpty() && a.password.isEmpty());
+    }
+
     void storedSettingText_data()
     {
         QTest::addColumn<int>("slot");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("workers above 6") << 43 << "9"
-                                         << "6";
-        QTest::newRow("workers in range") << 43 << "2"
-                                          << "2";
-        QTest::newRow("workers negative") << 43 << "-7"
-                                          << "6";
-        QTest::newRow("workers empty") << 43 << ""
-                                       << "0";
-        QTest::newRow("port negative fraction") << 81 << "-4.7"
-                                                << "4";
-        QTest::newRow("port not a number") << 81 << "abc"
-                                           << "0";
-        QTest::newRow("port with blanks between digits") << 81 << " 2 1"
-                                                         << "21";
-        QTest::newRow("port huge") << 81 << "99999999999999999999"
-                                   << "2147483647";
-        QTest::newRow("retries fraction") << 41 << "3.9"
-                                          << "3";
-        QTest::newRow("timeout with trailing text") << 46 << "60s"
-                                                    << "60";
-        QTest::newRow("pasv yes") << 44 << "yes"
-                                  << "0";
-        QTest::newRow("pasv 5") << 44 << "5"
-                                << "1";
-        QTest::newRow("reconnect -1") << 94 << "-1"
-                                      << "1";
-        QTest::newRow("reconnect 0.0") << 94 << "0.0"
-                                       << "0";
-        QTest::newRow("host unchanged") << 80 << " Host "
-                                        << " Host ";
-        QTest::newRow("keep-alive unchanged") << 47 << ""
-                                              << "";
-        QTest::newRow("resume mode unchanged") << 15 << "2.5"
-                                               << "2.5";
+        const auto row = [](const char* name, int slot, const char* typed, const char* stored) {
+            QTest::newRow(name) << slot << QString::fromUtf8(typed) << QString::fromUtf8(stored);
+        };
+        row("workers in range", SlotMaxWorkers, "2", "2");
+        row("workers 0", SlotMaxWorkers, "0", "0");
+        row("workers above 6", SlotMaxWorkers, "7", "");
+        row("workers negative", SlotMaxWorkers, "-1", "");
+        row("workers empty", SlotMaxWorkers, "", "");
+        row("port with blanks around", SlotPort, " 2121 ", "2121");
+        row("port leading zeros", SlotPort, "0021", "21");
+        row("port 1", SlotPort, "1", "1");
+        row("port 65535", SlotPort, "65535", "65535");
+        row("port 0", SlotPort, "0", "");
+        row("port 65536", SlotPort, "65536", "");
+        row("port not a number", SlotPort, "abc", "");
+        row("port fraction", SlotPort, "21.5", "");
+        row("port blanks between digits", SlotPort, "2 1", "");
+        row("port huge", SlotPort, "99999999999999999999", "");
+        row("port plus sign", SlotPort, "+21", "");
+        row("port other digits", SlotPort, "\u0662\u0661", "");
+        row("retries fraction", SlotConnectRetries, "3.9", "");
+        row("retries 0", SlotConnectRetries, "0", "0");
+        row("timeout with trailing text", SlotWorkerTimeout, "60s", "");
+        row("command timeout 0", SlotCommandTimeout, "0", "");
+        row("command timeout 45", SlotCommandTimeout, "45", "45");
+        row("reconnect attempts -1", SlotReconnectAttempts, "-1", "");
+        row("pasv 1", SlotPasvMode, "1", "1");
+        row("pasv 0", SlotPasvMode, "0", "0");
+        row("pasv yes", SlotPasvMode, "yes", "");
+        row("pasv 5", SlotPasvMode, "5", "");
+        row("auto-reconnect 0.0", SlotAutoReconnect, "0.0", "");
+        row("resume mode 2", SlotResumeMode, "2", "2");
+        row("resume mode 3", SlotResumeMode, "3", "");
+        row("unnamed slot 40", SlotUnnamed40, "x", "");
+        row("host unchanged", SlotHost, " Host ", " Host ");
+        row("keep-alive unchanged", SlotStayConnected, "", "");
+        row("no slot unchanged", 77, "any", "any");
     }
 
     void storedSettingText()
     {
         QFETCH(int, slot);
         QFETCH(QString, typed);
-        QTEST(StoredSettingText(slot, typed), "stored");
+        QFETCH(QString, stored);
+        const std::optional<QString> got = StoredSettingText(slot, typed);
+        const bool anyText = slot == SlotHost || slot == SlotStayConnected || slot == 77;
+        if (stored.isEmpty() && !anyText) {
+            QVERIFY2(!got, qPrintable(got.value_or(QString())));
+            QVERIFY(!SettingRuleText(slot).isEmpty());
+        } else {
+            QCOMPARE(got, std::optional<QString>(stored));
+        }
+    }
+
+    void settingRuleTexts()
+    {
+        QCOMPARE(SettingRuleText(SlotPort), QStringLiteral("takes a whole number from 1 to 65535"));
+        QCOMPARE(SettingRuleText(SlotPasvMode), QStringLiteral("takes 0 (off) or 1 (on)"));
+        QCOMPARE(
+            SettingRuleText(SlotMaxWorkers), QStringLiteral("takes a whole number from 0 to 6"));
+        QCOMPARE(SettingRuleText(SlotRetryDelay), QStringLiteral("takes a whole number"));
+        QCOMPARE(
+            SettingRuleText(SlotCommandTimeout), QStringLiteral("takes a whole number from 1 on"));
+        QCOMPARE(SettingRuleText(SlotInitialDir), QString());
+    }
+
+    // What a first FTP panel seeds: every row with a default, by its name,
+    // the password protected.
+    void seededDefaults()
+    {
+        const TestEnvironment env; // the protection's key goes beside its registry
+        const QList<std::pair<QString, QString>> seeded = SiteSettingDefaults();
+        QStringList names;
+        for (const auto& [name, value] : seeded)
+            names << name;
+        QCOMPARE(names.first(), QString());
+        QVERIFY(names.contains(QStringLiteral("81PORT")));
+        QVERIFY(!names.contains(QStringLiteral("40")));
+        for (const auto& [name, value] : seeded) {
+            if (name == kPasswordValueName)
+                QVERIFY(platform::IsProtectedText(value));
+            const std::optional<QString> kept = StoredSettingText(LeadingInt(name), value);
+            QVERIFY2(name.isEmpty() || kept == value, qPrintable(name));
+        }
     }
 
     void rowsOfTheDefaultSite()

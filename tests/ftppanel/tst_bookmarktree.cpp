@@ -256,12 +256,32 @@ private slots:
         QCOMPARE(ItemImage(RowLabelled(list(), "PASS")), 1);
     }
 
+    // Text without an address goes unsaid; an address that cannot be used
+    // (a blank in the password) is told, without the text, which may hold it.
+    void newSiteWithoutAnAddressIsNamedByTheUser_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("no address") << "no address here." << false;
+        QTest::newRow("blank in the password") << "ftp://bob:b0b pass@127.0.0.1:2121/" << true;
+    }
     void newSiteWithoutAnAddressIsNamedByTheUser()
     {
+        QFETCH(QString, clipboard);
+        QFETCH(bool, told);
         Write(BookmarkKey("Ftp Settings\\Work"), "", "Work");
         m_bookmarks->ShowBookmarkTree();
-        QApplication::clipboard()->setText("no address here.");
+        QApplication::clipboard()->setText(clipboard);
         rightClick(folder("Work"));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_prompts->count(QStringLiteral("message")), told ? 1 : 0);
+        if (told) {
+            const QString text = m_prompts->asked.last().text;
+            QVERIFY2(text.startsWith(
+                         QStringLiteral("The clipboard holds no FTP address that can be used")),
+                qPrintable(text));
+            QVERIFY(!text.contains(QStringLiteral("b0b")));
+        }
         QVERIFY(OpenEditor(tree()));
         QTest::keyClick(OpenEditor(tree()), Qt::Key_Escape);
         rightClick(folder("Work"));
@@ -393,19 +413,19 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("valueName");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("workers") << "Mirror"
-                                 << "Maximum Workers"
-                                 << "9"
-                                 << "43Maximum Workers"
-                                 << "6";
-        QTest::newRow("port") << "Mirror"
-                              << "PORT"
-                              << "-4.7"
-                              << "81PORT"
-                              << "4";
+        QTest::newRow("workers with blanks") << "Mirror"
+                                             << "Maximum Workers"
+                                             << " 4 "
+                                             << "43Maximum Workers"
+                                             << "4";
+        QTest::newRow("port with leading zeros") << "Mirror"
+                                                 << "PORT"
+                                                 << "02121"
+                                                 << "81PORT"
+                                                 << "2121";
         QTest::newRow("pasv") << "Mirror"
                               << "PASV Mode"
-                              << "yes"
+                              << "0"
                               << "44PASV Mode"
                               << "0";
         QTest::newRow("equal to the default") << "Mirror"

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QMimeData>
+#include <QStandardItemModel>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTreeView>
@@ -26,6 +27,7 @@
 #include "platform/propertybag/TransferRecord.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
+#include "platform/shell/PTxShListModel.h"
 #include "tests/ftpengine/EngineSite.h"
 #include "tests/ftppanel/FtpPanelRig.h"
 #include "tests/panel/RecordingPanelHost.h"
@@ -223,6 +225,7 @@ private slots:
     void programFilesAreCopied_data();
     void programFilesAreCopied();
     void dropsAgainstServer();
+    void downloadsShowInTheLocalList();
 
 private:
     fPanel* ftpPanel(int number, bool withEngine = false);
@@ -353,11 +356,15 @@ void tst_DragDrop::dragStart_data()
     QTest::addColumn<int>("moves");
     QTest::addColumn<bool>("connected");
     QTest::addColumn<bool>("starts");
-    QTest::newRow("row, two moves") << "a.txt" << int(Qt::LeftButton) << 2 << true << true;
-    QTest::newRow("row, one move") << "a.txt" << int(Qt::LeftButton) << 1 << true << false;
-    QTest::newRow("empty space") << "" << int(Qt::LeftButton) << 2 << true << false;
-    QTest::newRow("right button") << "a.txt" << int(Qt::RightButton) << 2 << true << false;
-    QTest::newRow("not connected") << "a.txt" << int(Qt::LeftButton) << 2 << false << false;
+    // Rows selected once the button is released: a drag keeps the two, a
+    // press and release on one of them without a drag selects it alone.
+    QTest::addColumn<int>("selectedAfter");
+    QTest::newRow("row, two moves") << "a.txt" << int(Qt::LeftButton) << 2 << true << true << 2;
+    QTest::newRow("row, one move") << "a.txt" << int(Qt::LeftButton) << 1 << true << false << 1;
+    QTest::newRow("row, no move") << "b.txt" << int(Qt::LeftButton) << 0 << true << false << 1;
+    QTest::newRow("empty space") << "" << int(Qt::LeftButton) << 2 << true << false << 0;
+    QTest::newRow("right button") << "a.txt" << int(Qt::RightButton) << 2 << true << false << 2;
+    QTest::newRow("not connected") << "a.txt" << int(Qt::LeftButton) << 2 << false << false << 1;
 }
 
 void tst_DragDrop::dragStart()
@@ -367,6 +374,7 @@ void tst_DragDrop::dragStart()
     QFETCH(int, moves);
     QFETCH(bool, connected);
     QFETCH(bool, starts);
+    QFETCH(int, selectedAfter);
     fPanel* p = ftpPanel(3);
     pretendConnected(*p);
     p->bConnected = connected;
@@ -407,6 +415,14 @@ void tst_DragDrop::dragStart()
     // Completed or never started: no drag is left under way.
     QCOMPARE(gDragSourcePanel, 0);
     QCOMPARE(gDragTargetPanel, 0);
+    const QPoint end = at + QPoint(moves, moves > 0 ? 1 : 0);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, viewport->mapToGlobal(end),
+        Qt::MouseButton(button), Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &release);
+    const QList<int> selected = SelectedRows(list);
+    QCOMPARE(selected.size(), selectedAfter);
+    if (selectedAfter == 1)
+        QCOMPARE(list->model()->index(selected.first(), 0).data().toString(), where);
 }
 
 void tst_DragDrop::dataForEachTarget()
@@ -845,6 +861,94 @@ void tst_DragDrop::dropsAgainstServer()
         QTRY_COMPARE_WITH_TIMEOUT(readFile(here), it.value(), 60000);
     }
     QVERIFY2(redLines(*p).isEmpty(), qPrintable(redLines(*p).join('\n')));
+}
+
+// Files downloaded over older ones of a shown local folder (0 and 1 byte over
+// 1 KiB): once each transfer has ended, the list shows the file as it is
+// now, as a fresh listing of the folder does.
+void tst_DragDrop::downloadsShowInTheLocalList()
+{
+    QTemporaryDir served;
+    writeFile(served.filePath("zero.dat"), QByteArray());
+    writeFile(served.filePath("one.dat"), "1");
+    writeFile(served.filePath("big.bin"), QByteArray(3 * 1024 * 1024, 'b'));
+    const QDateTime listed = QDateTime::currentDateTime().addDays(-3);
+    for (const char* name : { "zero.dat", "one.dat", "big.bin" }) {
+        QFile f(served.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(listed, QFileDevice::FileModificationTime));
+    }
+    const QString into = m_local->path() + "/down";
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6));
+    for (const char* name : { "zero.dat", "one.dat", "big.bin" }) {
+        const QString path = into + QLatin1Char('/') + QString::fromLatin1(name);
+        writeFile(path, QByteArray(1024, 'o'));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    FtpServerFixture server;
+    server.setRoot(served.path());
+    server.addUser(QStringLiteral("anna"), QStringLiteral("secret"));
+    server.setThrottle(2 * 1024 * 1024); // the big file is seen half done
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+
+    fPanel* p = ftpPanel(3, true);
+    FtpPanel* f = FtpPanel::Of(*p);
+    SeedEngineSite(
+        QStringLiteral("Home"), server.port(), QStringLiteral("anna"), QStringLiteral("secret"));
+    SetControlTag(p->tvFTP, QStringLiteral("Ftp Settings\\Home"));
+    f->workers().Connect(QStringLiteral("Home"));
+    QTRY_VERIFY_WITH_TIMEOUT(p->bConnected, 30000);
+    RemoteListModel& rows = f->remoteList();
+    QTRY_VERIFY_WITH_TIMEOUT(rows.rowNamed(QStringLiteral("big.bin")) >= 0, 30000);
+
+    fPanel* local = localPanel(4, into);
+    PTxShList* shown = local->PTxShList1;
+    const int sizeColumn = shown->Columns().IndexOf(ListColumn::Size);
+    const int dateColumn = shown->Columns().IndexOf(ListColumn::Modified);
+    QVERIFY(sizeColumn > 0 && dateColumn > 0);
+    // What a listing of the folder as it is shows for the file.
+    const auto cells = [&](PTxShList& list, const QString& name) {
+        const PTxShListItem item = list.ItemByPath(into + QLatin1Char('/') + name);
+        if (item.isNull())
+            return QStringLiteral("<no row>");
+        const int at = item.Position();
+        return list.GetItemText(at, sizeColumn) + QLatin1Char('|')
+            + list.GetItemText(at, dateColumn);
+    };
+    const auto fresh = [&](const QString& name) {
+        PTxShList again;
+        again.Folder()->setPathName(into);
+        return cells(again, name);
+    };
+    QStringList before;
+    for (const QString name : { "zero.dat", "one.dat", "big.bin" }) {
+        before << cells(*shown, name);
+        QCOMPARE(before.last(), fresh(name)); // shown as it was
+    }
+
+    QWidget* viewport = viewportOf(shown->ViewWidget());
+    SetRemoteDragRunner([&](QDrag& drag, Qt::DropActions actions) {
+        return playDrag(viewport, drag.mimeData(),
+            emptySpace(static_cast<QAbstractItemView*>(shown->ViewWidget())), actions);
+    });
+    select(
+        *p, { QStringLiteral("zero.dat"), QStringLiteral("one.dat"), QStringLiteral("big.bin") });
+    dragRows(*p, QStringLiteral("one.dat"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(into + "/big.bin").size() == 3 * 1024 * 1024
+            && QFileInfo(into + "/zero.dat").size() == 0
+            && QFileInfo(into + "/one.dat").size() == 1,
+        60000);
+    // Every transfer has ended once the queue view is empty and no worker runs.
+    QTRY_VERIFY_WITH_TIMEOUT(f->queueList().rowCount() == 0 && queued().isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo(into + "/big.bin").lastModified().secsTo(listed) < 60, 60000);
+    int at = 0;
+    for (const QString name : { "zero.dat", "one.dat", "big.bin" }) {
+        QTRY_COMPARE_WITH_TIMEOUT(cells(*shown, name), fresh(name), 5000);
+        QVERIFY2(cells(*shown, name) != before.at(at++), qPrintable(name));
+    }
 }
 
 QTEST_MAIN(tst_DragDrop)

@@ -198,7 +198,7 @@ void tst_NamesBothWays::uploadKeepsLocalBytesAndEmptyFolders()
         QByteArray("inner\n"), kWaitMs);
     const QStringList red = redLines(*p);
     QVERIFY2(red.size() == 1 && red.first().endsWith(QStringLiteral("/tree/back\\slash.dat")),
-        qPrintable(red.join('\n')));
+        qPrintable(red.join(QStringLiteral(" || "))));
     removeTreeNamed(served.path() + QStringLiteral("/tree"));
 }
 

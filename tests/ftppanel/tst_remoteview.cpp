@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -82,6 +84,48 @@ private:
     QLabel* m_label;
 };
 
+// A listing long enough to be filled in many slices: folders, links and
+// files, names equal but for case or not ASCII, sizes and dates that repeat.
+QStringList longListing(int entries)
+{
+    QStringList lines;
+    for (int i = 0; i < entries; ++i) {
+        const QString n = QString::number(i % 4000);
+        const QString date = QStringLiteral("2004/%1/15 10:%2:00")
+                                 .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                 .arg(i % 7, 2, 10, QLatin1Char('0'));
+        const QString size = QString::number(i % 97 * 1000);
+        if (i % 10 == 3)
+            lines << QStringLiteral("Dir %1\tdrwxr-xr-x\t%2\t%3").arg(i).arg(size, date);
+        else if (i % 10 == 7)
+            lines << QStringLiteral("ln %1 -> t\tlrwxrwxrwx\t%2\t%3").arg(i).arg(size, date);
+        else if (i % 10 == 9)
+            lines << QStringLiteral("\u00C4rger %1.txt\t-rw-r--r--\t%2\t%3").arg(n, size, date);
+        else
+            lines << QStringLiteral("%1ile%2.bin\t-rw-r--r--\t%3\t%4")
+                         .arg(i % 2 ? QStringLiteral("F") : QStringLiteral("f"), n, size, date);
+    }
+    return lines;
+}
+
+// What the list and tree show: rows with their size and date, and nodes.
+QStringList shownRows(const RemoteListModel& list)
+{
+    QStringList out = RemoteRows(list);
+    for (int i = 0; i < list.rowCount(); ++i)
+        out[i] += QLatin1Char('|') + list.row(i).size + QLatin1Char('|') + list.row(i).date;
+    return out;
+}
+
+// Runs the event loop until the panel's cache fill ends (false: it did not).
+bool waitForTheFill(FtpPanel& f)
+{
+    QDeadlineTimer limit(60000);
+    while (f.CacheFillRunning() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return !f.CacheFillRunning();
+}
+
 } // namespace
 
 class tst_RemoteView : public QObject {
@@ -101,6 +145,11 @@ private slots:
     void cacheListingTwiceAddsNoNode();
     void missingCacheLeavesView();
     void datesShownWholeBesideTheScrollBar();
+    void longCacheFillsInSlices_data();
+    void longCacheFillsInSlices();
+    void leavingEndsTheFill_data();
+    void leavingEndsTheFill();
+    void changesWhileTheListFills();
     void fileNamePattern_data();
     void fileNamePattern();
     void liveEntries();
@@ -147,6 +196,7 @@ void tst_RemoteView::init()
 
 void tst_RemoteView::cleanup()
 {
+    FtpPanel::SetCacheFillSlice(FtpPanel::kCacheFillSliceMs);
     m_panel.reset();
     Prompts::set(nullptr);
     m_env.reset();
@@ -410,7 +460,8 @@ void tst_RemoteView::missingCacheLeavesView()
 }
 
 // A narrow panel, a listing long enough for a scroll bar, connected twice:
-// every column fits the list beside its scroll bar and each date is whole.
+// every column fits the list beside its scroll bar, each date and size is
+// whole, and the settings' labels are whole once the bookmarks are back.
 void tst_RemoteView::datesShownWholeBesideTheScrollBar()
 {
     m_panel = ftpPanel();
@@ -421,7 +472,9 @@ void tst_RemoteView::datesShownWholeBesideTheScrollBar()
     QTreeView* list = m_panel->lvArray[0];
     QStringList lines;
     for (int i = 0; i < 200; ++i)
-        lines << QStringLiteral("file%1.bin\t-rw-r--r--\t%2\t2026/12/17 06:47:08").arg(i).arg(i);
+        lines << QStringLiteral("file%1.bin\t-rw-r--r--\t%2\t2026/12/17 06:47:08")
+                     .arg(i)
+                     .arg(i == 150 ? qint64(123456789012) : qint64(i * 1000));
     writeCache(homeCache("/"), lines);
     for (int connection = 1; connection <= 2; ++connection) {
         SetControlTag(m_panel->tvFTP, QStringLiteral("Ftp Settings\\Home"));
@@ -445,10 +498,197 @@ void tst_RemoteView::datesShownWholeBesideTheScrollBar()
                            .arg(list->columnWidth(3))));
         QVERIFY(list->columnWidth(2)
             > list->fontMetrics().horizontalAdvance(list->model()->index(0, 2).data().toString()));
-        // The server goes: the bookmarks come back, with their own columns.
+        // The widest size is whole, wherever its row stands.
+        const auto view = static_cast<const QAbstractItemView*>(list);
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QModelIndex size = list->model()->index(r, 1);
+            QVERIFY2(view->sizeHintForIndex(size).width() <= list->columnWidth(1),
+                qPrintable(size.data().toString()));
+        }
+        // The server goes: the bookmarks come back, with their own columns,
+        // the labels whole.
         form()->mWorkers_Closed(0);
         QCOMPARE(list->header()->count(), 2);
+        QStandardItem* root = Items(m_panel->tvFTP)->item(0);
+        QTest::mouseClick(m_panel->tvFTP->viewport(), Qt::LeftButton, {},
+            m_panel->tvFTP->visualRect(root->index()).center());
+        QTRY_VERIFY(list->model()->rowCount() > 10);
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QModelIndex label = list->model()->index(r, 1);
+            QVERIFY2(view->sizeHintForIndex(label).width() <= list->columnWidth(1),
+                qPrintable(label.data().toString()));
+        }
+        QVERIFY(list->columnWidth(0) + list->columnWidth(1) <= list->viewport()->width());
     }
+}
+
+void tst_RemoteView::longCacheFillsInSlices_data()
+{
+    QTest::addColumn<int>("column"); // SortRemoteList's, from 1
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<int>("clicked"); // a column clicked while the list fills; 0 none
+    QTest::newRow("by name") << 1 << false << 0;
+    QTest::newRow("by size, descending") << 2 << true << 0;
+    QTest::newRow("by date") << 3 << false << 0;
+    QTest::newRow("by attributes, descending") << 4 << true << 0;
+    QTest::newRow("by name, then by size while it fills") << 1 << false << 2;
+}
+
+// A cache listing of 30,000 entries filled in slices of a millisecond: the
+// first rows show at once, the list grows while other events run, and in
+// the end it shows what the fill in one call shows, in the same order
+// (rows of equal keys in the listing's order); the selected row stays
+// selected as the rows come in, and a column clicked meanwhile sorts them
+// all.
+void tst_RemoteView::longCacheFillsInSlices()
+{
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(int, clicked);
+    constexpr int kEntries = 30000;
+    m_panel = ftpPanel();
+    pretendConnected();
+    FtpPanel* f = form();
+    f->lSortColumn = column;
+    FtpPanel::gFtpSortOrder = descending;
+    writeCache(homeCache("/big"), longListing(kEntries));
+    const QString text = QStringLiteral("/big\t") + homeCache("/big");
+
+    FtpPanel::SetCacheFillSlice(0);
+    QString once = text;
+    f->FillRemoteListing(once, true);
+    QVERIFY(!f->CacheFillRunning());
+    if (clicked)
+        f->SortRemoteList(clicked);
+    const QStringList expected = shownRows(list());
+    const QStringList nodes = NodeKeys(tree());
+    QCOMPARE(list().rowCount(), kEntries);
+
+    tree().clear();
+    FtpPanel::gFtpSortOrder = descending;
+    f->lSortColumn = column;
+    FtpPanel::SetCacheFillSlice(1);
+    int insertions = 0;
+    connect(&list(), &QAbstractItemModel::rowsInserted, this, [&] { ++insertions; });
+    bool ranWhileFilling = false;
+    QTimer::singleShot(0, this, [&] { ranWhileFilling = f->CacheFillRunning(); });
+    QString sliced = text;
+    f->FillRemoteListing(sliced, true);
+    QVERIFY(f->CacheFillRunning());
+    QVERIFY(list().rowCount() > 0);
+    QVERIFY(list().rowCount() < kEntries);
+    QTreeView* view = m_panel->lvArray[0];
+    const QString chosen = list().row(0).text;
+    view->setCurrentIndex(list().index(0, 0));
+    if (clicked) {
+        QCoreApplication::processEvents();
+        QVERIFY(f->CacheFillRunning());
+        f->SortRemoteList(clicked);
+    }
+    QVERIFY(waitForTheFill(*f));
+    QVERIFY(ranWhileFilling);
+    QVERIFY2(insertions >= 2, qPrintable(QString::number(insertions)));
+    QCOMPARE(NodeKeys(tree()), nodes);
+    QCOMPARE(m_panel->lblHdr[1]->text(), QString::number(kEntries));
+    if (!clicked) {
+        QCOMPARE(shownRows(list()), expected);
+        QCOMPARE(view->currentIndex().data().toString(), chosen);
+        QVERIFY(view->selectionModel()->isSelected(view->currentIndex()));
+        return;
+    }
+    // Rows of equal size that were shown when the column was clicked keep
+    // the order they had, the others the listing's: the same rows, by size.
+    QStringList rows = shownRows(list());
+    for (int i = 1; i < list().rowCount(); ++i) {
+        const bool folderBefore = list().isFolderRow(i - 1);
+        QVERIFY(folderBefore || !list().isFolderRow(i));
+        if (folderBefore == list().isFolderRow(i))
+            QVERIFY(list().row(i - 1).size.toLongLong() <= list().row(i).size.toLongLong());
+    }
+    QStringList all = expected;
+    rows.sort();
+    all.sort();
+    QCOMPARE(rows, all);
+}
+
+void tst_RemoteView::leavingEndsTheFill_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("another folder listed") << "other";
+    QTest::newRow("the folder changes") << "cwd";
+    QTest::newRow("the connection ends") << "quit";
+    QTest::newRow("the panel closes") << "close";
+}
+
+// Whatever empties the list or lists another folder ends a fill under way:
+// no row of the folder left comes after, and a closed panel is gone.
+void tst_RemoteView::leavingEndsTheFill()
+{
+    QFETCH(QString, how);
+    m_panel = ftpPanel();
+    pretendConnected();
+    FtpPanel* f = form();
+    writeCache(homeCache("/big"), longListing(20000));
+    writeCache(homeCache("/small"), { entry("a.bin", "-rw"), entry("b.bin", "-rw") });
+    FtpPanel::SetCacheFillSlice(1);
+    QString text = QStringLiteral("/big\t") + homeCache("/big");
+    f->FillRemoteListing(text, true);
+    QVERIFY(f->CacheFillRunning());
+    QCoreApplication::processEvents();
+    QStringList left;
+    if (how == QLatin1String("other")) {
+        QString small = QStringLiteral("/small\t") + homeCache("/small");
+        f->FillRemoteListing(small, true);
+        left = QStringList { "a.bin||54", "b.bin||54" };
+    } else if (how == QLatin1String("cwd")) {
+        f->mWorkers_FtpEvent(0, FtpEventDirChanging, QString());
+    } else if (how == QLatin1String("quit")) {
+        f->mWorkers_FtpEvent(0, FtpEventQuitting, QString());
+    } else {
+        QPointer<FtpPanel> gone(f);
+        m_panel.reset();
+        QTest::qWait(100);
+        QVERIFY(gone.isNull());
+        return;
+    }
+    QVERIFY(!f->CacheFillRunning() || waitForTheFill(*f));
+    QTest::qWait(100);
+    QCOMPARE(RemoteRows(list()), left);
+}
+
+// While the list fills: a live entry for a row not shown yet updates that
+// row (the rest of the fill comes first), and a file deleted on the server
+// leaves the list with the rows still to come.
+void tst_RemoteView::changesWhileTheListFills()
+{
+    constexpr int kEntries = 20000;
+    m_panel = ftpPanel();
+    pretendConnected();
+    FtpPanel* f = form();
+    f->lSortColumn = 1;
+    FtpPanel::gFtpSortOrder = false;
+    QStringList lines = longListing(kEntries);
+    lines.prepend(entry("aa first.bin", "-rw-r--r--", "4"));
+    lines << entry("zz last.bin", "-rw-r--r--", "5");
+    writeCache(homeCache("/big"), lines);
+    FtpPanel::SetCacheFillSlice(1);
+    QString text = QStringLiteral("/big\t") + homeCache("/big");
+    f->FillRemoteListing(text, true);
+    QVERIFY(f->CacheFillRunning());
+    QVERIFY(list().rowNamed(QStringLiteral("aa first.bin")) >= 0);
+    QCOMPARE(list().rowNamed(QStringLiteral("zz last.bin")), -1);
+    f->mWorkers_FtpEvent(0, FtpEventFileGone, QStringLiteral("/big/aa first.bin"));
+    QCoreApplication::processEvents();
+    QVERIFY(f->CacheFillRunning());
+    QString live = QStringLiteral("/big\t") + entry("zz last.bin", "-rw-r--r--", "77");
+    f->FillRemoteListing(live, false);
+    QVERIFY(!f->CacheFillRunning());
+    QCOMPARE(list().rowCount(), kEntries + 1);
+    QCOMPARE(list().rowNamed(QStringLiteral("aa first.bin")), -1);
+    const int last = list().rowNamed(QStringLiteral("zz last.bin"));
+    QVERIFY(last >= 0);
+    QCOMPARE(list().row(last).size, QStringLiteral("77"));
+    QCOMPARE(list().rowNamed(QStringLiteral("zz last.bin"), last + 1), -1);
 }
 
 void tst_RemoteView::fileNamePattern_data()

@@ -13,6 +13,7 @@
 #include <crypt.h>
 #include <filesystem>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -82,6 +83,11 @@ void FtpServerFixture::setAnonymous(bool on)
 {
     if (on)
         m_args << QStringLiteral("--anonymous");
+}
+
+void FtpServerFixture::setServeAsNobody(bool on)
+{
+    m_asNobody = on;
 }
 
 void FtpServerFixture::setDosListing(bool on)
@@ -240,6 +246,17 @@ bool FtpServerFixture::startPyftpdlib(int timeoutMs)
         args << QStringLiteral("--user") << user + QLatin1Char(':') + password;
     if (m_throttle > 0)
         args << QStringLiteral("--throttle") << QString::number(m_throttle);
+    if (m_asNobody) {
+        if (::geteuid() != 0) {
+            m_error = QStringLiteral("ftpserver.py serves as nobody only when started as root");
+            return false;
+        }
+        // Nobody passes through the fixture's own folder to the default root.
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0711);
+        if (!handOverTree(&m_error))
+            return false;
+        args << QStringLiteral("--as-user") << QStringLiteral("%1:%2").arg(kPureUid).arg(kPureGid);
+    }
     args << m_args;
     m_process->start(pythonPath(), args);
     if (!m_process->waitForStarted(timeoutMs)) {
@@ -321,7 +338,7 @@ bool FtpServerFixture::writePureDb(QString* error) const
 
 bool FtpServerFixture::handOverTree(QString* error) const
 {
-    if (m_kind != PureFtpd)
+    if (m_kind != PureFtpd && !m_asNobody)
         return true;
     QString ignored;
     if (!error)

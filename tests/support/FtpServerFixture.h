@@ -40,6 +40,10 @@ public:
     void setRoot(const QString& folder); // served folder (default: an empty temp folder)
     void addUser(const QString& user, const QString& password);
     void setAnonymous(bool on); // anonymous login, read-write
+    // ftpserver.py serves as "nobody", as pure-ftpd always does, so that file
+    // permissions refuse what they refuse a user (as root nothing is
+    // refused); start() hands the served tree to that user. Needs root.
+    void setServeAsNobody(bool on);
     void setDosListing(bool on); // LIST answers in DOS style
     void setThrottle(qint64 bytesPerSecond); // data connections, both ways (pure-ftpd: per KiB)
     void setIdleTimeout(int seconds); // control idle: "421 ... timeout", close
@@ -81,7 +85,8 @@ public:
     void stop();
 
     // Hands the served tree to pure-ftpd's user again, for files a test
-    // added after start() (which does it once); nothing for ftpserver.py.
+    // added after start() (which does it once); nothing for ftpserver.py
+    // unless it serves as nobody.
     bool handOverTree(QString* error = nullptr) const;
 
     bool isRunning() const;
@@ -114,6 +119,7 @@ private:
     Kind m_kind = Pyftpdlib;
     QList<QPair<QString, QString>> m_users;
     qint64 m_throttle = 0;
+    bool m_asNobody = false;
     std::unique_ptr<QProcess> m_process;
     QTemporaryDir m_dir;
     QString m_root;

@@ -78,6 +78,9 @@ def parse_args():
     p.add_argument("--chaos-rate", type=float, default=0.05,
                    help="chance of each fault at each point it can strike")
     p.add_argument("--transcript", help="file receiving every command line, one per line")
+    p.add_argument("--as-user", metavar="UID:GID",
+                   help="serve as this user once listening (the transcript is open already), "
+                   "so that file permissions refuse what they refuse that user")
     p.add_argument("--verbose", action="store_true", help="pyftpdlib's log on stderr")
     return p.parse_args()
 
@@ -523,6 +526,11 @@ def main():
 
     server = FTPServer(("127.0.0.1", 0), handler)
     port = server.socket.getsockname()[1]
+    if args.as_user:
+        uid, _, gid = args.as_user.partition(":")
+        os.setgroups([])
+        os.setgid(int(gid))
+        os.setuid(int(uid))
 
     parent = os.getppid()
 
