@@ -574,12 +574,15 @@ QString Transfer::report(const QStringList& sources, qsizetype stoppedAt) const
 VerbResult Transfer::run(
     const QStringList& sources, const QString& destFolder, QStringList* created)
 {
+    // The folder the user chose, reached as its path leads (a panel may show
+    // a folder through a link) and held open from here on.
     const QString folder = QDir::cleanPath(destFolder);
-    if (!isRealDir(folder))
-        return VerbResult::Failed(QStringLiteral("The folder \"%1\" does not exist.").arg(folder));
     FdCloser dest { ::open(
         EncodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
     struct stat destSt { };
+    if (dest.fd < 0 && (errno == ENOENT || errno == ENOTDIR))
+        return VerbResult::Failed(
+            QStringLiteral("The folder \"%1\" does not exist.").arg(DisplayFileName(folder)));
     if (dest.fd < 0 || ::fstat(dest.fd, &destSt) != 0)
         return VerbResult::Failed(QStringLiteral("The folder \"%1\" cannot be opened: %2")
                                       .arg(DisplayFileName(folder), errnoText()));
@@ -651,7 +654,10 @@ VerbResult Transfer::run(
         }
         const QString name = DecodeFileName(s.name);
         QString destPath = joinPath(folder, name);
-        const bool samePlace = QDir::cleanPath(QFileInfo(src).absolutePath()) == folder;
+        // The folder it lies in, however either path spells it.
+        struct stat parentSt { };
+        const bool samePlace = ::fstat(s.parent.fd, &parentSt) == 0
+            && parentSt.st_dev == destSt.st_dev && parentSt.st_ino == destSt.st_ino;
         if (samePlace) {
             if (m_move)
                 continue; // moving onto itself changes nothing
