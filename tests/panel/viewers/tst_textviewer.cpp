@@ -831,6 +831,15 @@ void tst_TextViewer::saveBackWithoutRoomKeepsTheFile()
     const QString told = m_prompts->asked.last().text;
     QVERIFY2(told.contains(QStringLiteral("not changed")) && told.contains("not saved"),
         qPrintable(told));
+    // The edit is nowhere else: it stays in the viewer, and the next save writes it.
+    QVERIFY2(told.endsWith(QStringLiteral("it stays here, to be saved again or copied.")),
+        qPrintable(told));
+    QVERIFY(m_viewer->isModified());
+    m_prompts->buttonAnswers << QMessageBox::Yes;
+    m_viewer->saveBack();
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 3);
+    QCOMPARE(readAll(path), QByteArray(8000, 'n') + original);
+    QVERIFY(!m_viewer->isModified());
 }
 
 // The save goes where the load went: a folder on the way swapped for a link,
