@@ -424,7 +424,7 @@ bool Transfer::copyLink(const Item& item, bool replace, Copied* copied)
     QByteArray name = item.destName;
     if (replace) {
         // Made beside it and renamed over it: the old link goes in the same step.
-        name = QByteArray(PartFile::kPrefix) + "link-" + QByteArray::number(::getpid());
+        name = PartFile::linkName();
         ::unlinkat(item.dstDir, name.constData(), 0);
     }
     if (::symlinkat(target.constData(), item.dstDir, name.constData()) != 0)
