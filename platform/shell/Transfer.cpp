@@ -467,12 +467,20 @@ bool Transfer::copyFile(const Item& item, bool replace, Copied* copied)
     copied->name = item.name;
     copied->st = in.st;
     if (in.st.st_nlink > 1 && !replace) {
-        // Another name of a file already copied: the copy is another name too.
+        // Another name of a file already copied: the copy is another name
+        // too, once it is known to be that copy (a folder on the path may
+        // have been swapped for a link since).
         const auto first = m_linked.constFind(key);
         if (first != m_linked.cend()
-            && ::linkat(AT_FDCWD, first->constData(), item.dstDir, item.destName.constData(), 0)
-                == 0)
-            return tick(0);
+            && ::linkat(
+                   AT_FDCWD, first->path.constData(), item.dstDir, item.destName.constData(), 0)
+                == 0) {
+            struct stat made { };
+            if (::fstatat(item.dstDir, item.destName.constData(), &made, AT_SYMLINK_NOFOLLOW) == 0
+                && made.st_dev == first->dev && made.st_ino == first->ino)
+                return tick(0);
+            ::unlinkat(item.dstDir, item.destName.constData(), 0);
+        }
     }
     PartFile part;
     if (const int err = part.open(item.dstDir); err != 0)
@@ -497,13 +505,15 @@ bool Transfer::copyFile(const Item& item, bool replace, Copied* copied)
     // source that changed meanwhile where it is.
     struct stat after { };
     copied->changed = data.shorter || ::fstat(in.fd, &after) != 0 || !sameAsRead(after, in.st);
+    struct stat made { };
+    const bool madeKnown = ::fstat(part.fd(), &made) == 0;
     // Replace only what the user agreed to replace; anything that turned up
     // under the name in the meantime stays.
     if (const int err = part.commit(item.destName, replace); err != 0)
         return fail(QStringLiteral("%1 cannot be written: %2")
                         .arg(quotedBelow(item.destName), errnoText(err)));
-    if (in.st.st_nlink > 1)
-        m_linked.insert(key, item.destPath);
+    if (in.st.st_nlink > 1 && madeKnown)
+        m_linked.insert(key, FirstCopy { item.destPath, made.st_dev, made.st_ino });
     return true;
 }
 

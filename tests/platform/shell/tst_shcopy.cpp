@@ -271,6 +271,7 @@ private slots:
     void sourceTurnedPipeOrDeviceIsNamed();
     void sparseFileFitsASmallVolume();
     void killedCopyLeavesNothing();
+    void secondNameLinksOnlyToItsCopy();
     void mergeIsAskedOnce_data();
     void mergeIsAskedOnce();
     void progressTellsItCounts();
@@ -575,6 +576,38 @@ void tst_ShCopy::killedCopyLeavesNothing()
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(namesIn(m_base + "/vol"), QList<QByteArray>());
     QCOMPARE(volume.used(), usedBefore);
+}
+
+// Two names of one file in two folders copied one after the other: while
+// the merge question for the second stands open, another program swaps the
+// copy of the first folder for a link to a folder outside. The second name
+// is never made a name of the file found there.
+void tst_ShCopy::secondNameLinksOnlyToItsCopy()
+{
+    const QByteArray src = m_base + "/src", dst = m_base + "/dst", outside = m_base + "/outside";
+    mkdirs(src + "/one");
+    mkdirs(src + "/two");
+    put(src + "/one/h1", "shared\n");
+    QCOMPARE(::link((src + "/one/h1").constData(), (src + "/two/h2").constData()), 0);
+    mkdirs(dst + "/two");
+    mkdirs(outside);
+    put(outside + "/h1", "outside\n");
+    m_prompts->buttonAnswers << QMessageBox::Yes;
+    m_prompts->whileOpen = [&](const RecordingPrompts::Asked& q) {
+        if (q.text.contains(QLatin1String("folder named \"two\"")))
+            QVERIFY(::rename((dst + "/one").constData(), (dst + "/one.moved").constData()) == 0
+                && ::symlink(outside.constData(), (dst + "/one").constData()) == 0);
+    };
+    const VerbResult result = ShellVerbs::CopyOrMove(nullptr,
+        { DecodeFileName(src + "/one"), DecodeFileName(src + "/two") }, DecodeFileName(dst), false);
+    QVERIFY2(result.ok(), qPrintable(result.error()));
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    struct stat there { };
+    QCOMPARE(::stat((outside + "/h1").constData(), &there), 0);
+    QCOMPARE(there.st_nlink, nlink_t(1));
+    QCOMPARE(get(outside + "/h1"), QByteArray("outside\n"));
+    QCOMPARE(get(dst + "/two/h2"), QByteArray("shared\n"));
+    QCOMPARE(get(dst + "/one.moved/h1"), QByteArray("shared\n"));
 }
 
 // One question per folder the user chose that meets a folder of its name.
