@@ -812,25 +812,32 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied()
     QVERIFY(QDir(into + QStringLiteral("/locked")).isEmpty());
 }
 
-// As an ordinary user in a folder of root's (755): neither the trash nor a
-// delete for good can take the item out. One message says so and why, and
-// no delete for good is offered.
+// As an ordinary user in a folder of root's (755, or sticky with a file of
+// root's): neither the trash nor a delete for good can take the item out.
+// One message says so and why, and no delete for good is offered.
 void tst_ShVerbs::deleteInAFolderOfRootsSaysWhyOnce_data()
 {
     QTest::addColumn<QString>("verb");
-    QTest::newRow("to the trash") << "Delete";
-    QTest::newRow("for good") << "DeleteForGood";
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("why"); // errno
+    QTest::newRow("to the trash") << "Delete" << 0755 << EACCES;
+    QTest::newRow("for good") << "DeleteForGood" << 0755 << EACCES;
+    // Anyone may add to a sticky folder, but only take away what is theirs.
+    QTest::newRow("sticky, to the trash") << "Delete" << 01777 << EPERM;
+    QTest::newRow("sticky, for good") << "DeleteForGood" << 01777 << EPERM;
 }
 
 void tst_ShVerbs::deleteInAFolderOfRootsSaysWhyOnce()
 {
     QFETCH(QString, verb);
+    QFETCH(int, folderMode);
+    QFETCH(int, why);
     QVERIFY(::chmod(QFile::encodeName(m_env->TestEnvironment::path()).constData(), 0755) == 0);
     const QString folder = m_env->path(QStringLiteral("rootfolder"));
     const QString mine = m_env->path(QStringLiteral("mine"));
     writeFile(folder + QStringLiteral("/a.txt"), "root's");
     QVERIFY(QDir().mkpath(mine));
-    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
     QVERIFY(::chown(QFile::encodeName(mine).constData(), 65534, 65534) == 0);
 
     QProcess probe;
@@ -852,7 +859,7 @@ void tst_ShVerbs::deleteInAFolderOfRootsSaysWhyOnce()
     QCOMPARE(lines,
         QStringList { QStringLiteral("Delete|\"a.txt\" cannot be removed from the folder "
                                      "\"%1\": %2")
-                          .arg(folder, QString::fromLocal8Bit(strerror(EACCES))) });
+                          .arg(folder, QString::fromLocal8Bit(strerror(why))) });
     QCOMPARE(readFile(folder + QStringLiteral("/a.txt")), QByteArray("root's"));
 }
 
