@@ -523,7 +523,18 @@ void Transfer::removeCopied(
     for (const Copied& c : copied) {
         const QByteArray told = toldAbove.isEmpty() ? c.name : toldAbove + '/' + c.name;
         if (c.folder) {
-            // Only an empty folder goes: what it still holds was named inside.
+            // Only an empty folder goes, and only the one that was copied:
+            // what it still holds was named inside.
+            struct stat now { };
+            if (::fstatat(srcDir, c.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (now.st_dev != c.st.st_dev || now.st_ino != c.st.st_ino) {
+                if (kept)
+                    kept->insert(c.name);
+                keep(QStringLiteral("%1 changed during the move and stays where it was.")
+                         .arg(quotedBelow(told)));
+                continue;
+            }
             if (::unlinkat(srcDir, c.name.constData(), AT_REMOVEDIR) != 0) {
                 if (kept)
                     kept->insert(c.name);

@@ -267,6 +267,7 @@ private slots:
     void treesMatchCpA();
     void moveLeavesWhatChangedOrAppeared_data();
     void moveLeavesWhatChangedOrAppeared();
+    void movedFolderReplacedMeanwhileStays();
     void sourceTurnedPipeOrDeviceIsNamed_data();
     void sourceTurnedPipeOrDeviceIsNamed();
     void sparseFileFitsASmallVolume();
@@ -423,6 +424,47 @@ void tst_ShCopy::moveLeavesWhatChangedOrAppeared()
     QCOMPARE(get(dst + "/t/b"), QByteArray("b, new\n"));
     QCOMPARE(get(dst + "/t/c"), QByteArray("c\n"));
     QCOMPARE(namesIn(dst + "/t"), (QList<QByteArray> { "a", "b", "c" }));
+}
+
+// An empty folder already copied is swapped for another empty folder of
+// its name while a later question of the move is open: the newcomer stays.
+// On a volume of the test's own, whose folders list in the order they were
+// made (or its reverse), the folder is neither first nor last, so some
+// question comes after it.
+void tst_ShCopy::movedFolderReplacedMeanwhileStays()
+{
+    Tmpfs volume(DecodeFileName(m_base + "/vol"), "16m");
+    if (!volume.mounted())
+        QSKIP("no tmpfs can be mounted here");
+    const QByteArray src = m_base + "/vol/t", dst = m_base + "/dst/t";
+    mkdirs(src);
+    mkdirs(dst);
+    for (const char* name : { "b1", "b2", "b3", "e", "b4", "b5", "b6" }) {
+        if (name[0] == 'e') {
+            mkdirs(src + "/e");
+            continue;
+        }
+        put(src + '/' + name, "new\n");
+        put(dst + '/' + name, "old\n");
+    }
+    for (int i = 0; i < 7; ++i)
+        m_prompts->buttonAnswers << QMessageBox::Yes; // the merge, then each file
+    bool swapped = false;
+    m_prompts->whileOpen = [&](const RecordingPrompts::Asked&) {
+        struct stat st { };
+        if (!swapped && ::stat((dst + "/e").constData(), &st) == 0)
+            swapped = ::rename((src + "/e").constData(), (src + "/e.moved").constData()) == 0
+                && ::mkdir((src + "/e").constData(), 0700) == 0;
+    };
+    const VerbResult result = ShellVerbs::CopyOrMove(
+        nullptr, { DecodeFileName(src) }, DecodeFileName(m_base + "/dst"), true);
+    QVERIFY(swapped);
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error(),
+        QStringLiteral("These 2 items were not moved:\n"
+                       "\"t/e\" changed during the move and stays where it was.\n"
+                       "\"t/e.moved\" appeared during the move and stays where it was."));
+    QCOMPARE(namesIn(src), (QList<QByteArray> { "e", "e.moved" }));
 }
 
 // While the question for b is open, b becomes a pipe or a device: it is
