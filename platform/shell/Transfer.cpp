@@ -254,6 +254,12 @@ void Transfer::count(int dirFd, const QByteArray& name, Totals* totals)
     if (!m_progress.counting(m_totalItems + totals->items))
         return;
     if (S_ISREG(st.st_mode)) {
+        // A file of several names is copied once, and its other names are links.
+        const QPair<quint64, quint64> file { quint64(st.st_dev), quint64(st.st_ino) };
+        if (st.st_nlink > 1 && m_counted.contains(file))
+            return;
+        if (st.st_nlink > 1)
+            m_counted.insert(file);
         totals->bytes += qint64(st.st_size);
         totals->allocated += qint64(st.st_blocks) * 512;
         return;

@@ -99,6 +99,7 @@ private:
         ino_t ino;
     };
     QHash<QPair<quint64, quint64>, FirstCopy> m_linked;
+    QSet<QPair<quint64, quint64>> m_counted; // the files of several names counted
     QHash<QPair<quint64, quint64>, DataCopyWay> m_ways; // by source and target volume
     OperationProgress m_progress;
 };

@@ -532,7 +532,7 @@ void tst_ShCopy::sourceTurnedPipeOrDeviceIsNamed()
 
 // A 10 GiB sparse file with a few MiB of data goes onto a 100 MB volume
 // with 66 MB free; a file whose data do not fit is refused before anything
-// is written.
+// is written, and a file of two names counts once.
 void tst_ShCopy::sparseFileFitsASmallVolume()
 {
     Tmpfs volume(DecodeFileName(m_base + "/vol"), "100m");
@@ -582,6 +582,20 @@ void tst_ShCopy::sparseFileFitsASmallVolume()
         qPrintable(full.error()));
     QCOMPARE(namesIn(vol), (QList<QByteArray> { "disk.img", "filler" }));
     QCOMPARE(volume.used(), usedBefore);
+
+    // Two names of one 40 MB file take 40 MB there, not 80.
+    mkdirs(src + "/pair");
+    put(src + "/pair/one", QByteArray(40 << 20, 'p'));
+    QCOMPARE(::link((src + "/pair/one").constData(), (src + "/pair/two").constData()), 0);
+    const VerbResult pair = ShellVerbs::CopyOrMove(
+        nullptr, { DecodeFileName(src + "/pair") }, DecodeFileName(vol), false);
+    QVERIFY2(pair.ok(), qPrintable(pair.error()));
+    struct stat one {
+    }, two {};
+    QCOMPARE(::stat((vol + "/pair/one").constData(), &one), 0);
+    QCOMPARE(::stat((vol + "/pair/two").constData(), &two), 0);
+    QCOMPARE(one.st_ino, two.st_ino);
+    QCOMPARE(qint64(one.st_size), qint64(40) << 20);
 }
 
 // A copy killed in the middle of a file leaves nothing behind: not in the
