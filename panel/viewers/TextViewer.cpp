@@ -690,6 +690,7 @@ void TextViewer::saveBack()
     }
     Prompts& prompts = Prompts::instance();
     QString wrote; // what the save wrote, for the lists to show
+    bool nowhere = false; // the edit reached neither the file nor a copy: it stays here
     const auto answer
         = prompts.messageBox(this, QMessageBox::Question, QStringLiteral("Save File?"),
             DisplayFileName(m_tag), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
@@ -697,8 +698,9 @@ void TextViewer::saveBack()
         bool encoded = false;
         const QByteArray bytes = encodedText(&encoded);
         if (!encoded) {
+            nowhere = true;
             failSave(QStringLiteral("The text holds characters that the file's encoding cannot "
-                                    "hold; the file was not changed."));
+                                    "hold; the file was not changed. The edit stays here."));
         } else {
             // A copy that cannot lie beside the file goes where the close
             // never deletes it.
@@ -722,14 +724,17 @@ void TextViewer::saveBack()
             else
                 failure = out.error;
             if (!failure.isEmpty()) {
-                failure += out.backup.isEmpty() ? QStringLiteral(" The edit was not saved.")
-                                                : QStringLiteral(" The edited text is kept in %1")
-                                                      .arg(DisplayFileName(out.backup));
+                nowhere = out.backup.isEmpty();
+                failure += nowhere ? QStringLiteral(" The edit was not saved; it stays here, to be "
+                                                    "saved again or copied.")
+                                   : QStringLiteral(" The edited text is kept in %1")
+                                         .arg(DisplayFileName(out.backup));
                 failSave(failure);
             }
         }
     }
-    setModified(false);
+    // Leaving the text again offers the save again.
+    setModified(nowhere);
     m_saving = false;
     if (!wrote.isEmpty())
         emit written(wrote);

@@ -159,6 +159,11 @@ void PartFile::drop()
     m_name.clear();
 }
 
+QByteArray PartFile::linkName()
+{
+    return QByteArray(kPrefix) + "link-" + QByteArray::number(::getpid());
+}
+
 int RemoveStalePartFiles(int dirFd, int minAgeSeconds)
 {
     const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -177,12 +182,23 @@ int RemoveStalePartFiles(int dirFd, int minAgeSeconds)
     }
     ::closedir(dir);
     const time_t now = ::time(nullptr);
+    const QByteArray linkPrefix = QByteArray(PartFile::kPrefix) + "link-";
     int removed = 0;
     for (const QByteArray& name : std::as_const(names)) {
         const int fd
             = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            // A link a killed copy made and never renamed: no lock can tell,
+            // its age does.
+            struct stat link { };
+            if (errno == ELOOP && name.startsWith(linkPrefix)
+                && ::fstatat(dirFd, name.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISLNK(link.st_mode) && link.st_uid == ::geteuid()
+                && now - link.st_ctim.tv_sec >= minAgeSeconds
+                && ::unlinkat(dirFd, name.constData(), 0) == 0)
+                ++removed;
             continue;
+        }
         struct stat st { };
         struct stat now_st { };
         // Ours, no copy holds it, and still the file under that name.

@@ -35,6 +35,9 @@ public:
 
     // The prefix every named part file of ours has.
     static constexpr const char* kPrefix = ".corvane-part-";
+    // The name a link is made under before it is renamed over an item of
+    // the same name: one per process, as a process makes one at a time.
+    static QByteArray linkName();
 
 private:
     int openNamed();
@@ -47,6 +50,8 @@ private:
 
 // Removes from the open folder every named part file of ours (our prefix,
 // a regular file the caller owns) that no live copy holds locked and that
-// is older than minAgeSeconds (its maker locks it just after making it).
-// How many went.
+// is older than minAgeSeconds (its maker locks it just after making it),
+// and every link of ours under linkName()'s form older than that (a link
+// lives there for a moment only, and only the link goes, never what it
+// leads to). How many went.
 int RemoveStalePartFiles(int dirFd, int minAgeSeconds = 10);

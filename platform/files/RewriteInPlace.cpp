@@ -331,7 +331,8 @@ RewriteOutcome RewriteFileInPlace(const QString& path, const QByteArray& bytes,
                                        "not written."));
     }
     if (const int err = keepBackup())
-        return fail(QStringLiteral("No copy of the edit could be written first (%1); the file was "
+        return fail(QStringLiteral("No copy of the edit could be written first, neither beside "
+                                   "the file nor in the folder for kept edits (%1); the file was "
                                    "not changed.")
                         .arg(errnoText(err)));
 

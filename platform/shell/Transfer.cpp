@@ -254,6 +254,12 @@ void Transfer::count(int dirFd, const QByteArray& name, Totals* totals)
     if (!m_progress.counting(m_totalItems + totals->items))
         return;
     if (S_ISREG(st.st_mode)) {
+        // A file of several names is copied once, and its other names are links.
+        const QPair<quint64, quint64> file { quint64(st.st_dev), quint64(st.st_ino) };
+        if (st.st_nlink > 1 && m_counted.contains(file))
+            return;
+        if (st.st_nlink > 1)
+            m_counted.insert(file);
         totals->bytes += qint64(st.st_size);
         totals->allocated += qint64(st.st_blocks) * 512;
         return;
@@ -424,7 +430,7 @@ bool Transfer::copyLink(const Item& item, bool replace, Copied* copied)
     QByteArray name = item.destName;
     if (replace) {
         // Made beside it and renamed over it: the old link goes in the same step.
-        name = QByteArray(PartFile::kPrefix) + "link-" + QByteArray::number(::getpid());
+        name = PartFile::linkName();
         ::unlinkat(item.dstDir, name.constData(), 0);
     }
     if (::symlinkat(target.constData(), item.dstDir, name.constData()) != 0)
@@ -467,12 +473,20 @@ bool Transfer::copyFile(const Item& item, bool replace, Copied* copied)
     copied->name = item.name;
     copied->st = in.st;
     if (in.st.st_nlink > 1 && !replace) {
-        // Another name of a file already copied: the copy is another name too.
+        // Another name of a file already copied: the copy is another name
+        // too, once it is known to be that copy (a folder on the path may
+        // have been swapped for a link since).
         const auto first = m_linked.constFind(key);
         if (first != m_linked.cend()
-            && ::linkat(AT_FDCWD, first->constData(), item.dstDir, item.destName.constData(), 0)
-                == 0)
-            return tick(0);
+            && ::linkat(
+                   AT_FDCWD, first->path.constData(), item.dstDir, item.destName.constData(), 0)
+                == 0) {
+            struct stat made { };
+            if (::fstatat(item.dstDir, item.destName.constData(), &made, AT_SYMLINK_NOFOLLOW) == 0
+                && made.st_dev == first->dev && made.st_ino == first->ino)
+                return tick(0);
+            ::unlinkat(item.dstDir, item.destName.constData(), 0);
+        }
     }
     PartFile part;
     if (const int err = part.open(item.dstDir); err != 0)
@@ -497,13 +511,15 @@ bool Transfer::copyFile(const Item& item, bool replace, Copied* copied)
     // source that changed meanwhile where it is.
     struct stat after { };
     copied->changed = data.shorter || ::fstat(in.fd, &after) != 0 || !sameAsRead(after, in.st);
+    struct stat made { };
+    const bool madeKnown = ::fstat(part.fd(), &made) == 0;
     // Replace only what the user agreed to replace; anything that turned up
     // under the name in the meantime stays.
     if (const int err = part.commit(item.destName, replace); err != 0)
         return fail(QStringLiteral("%1 cannot be written: %2")
                         .arg(quotedBelow(item.destName), errnoText(err)));
-    if (in.st.st_nlink > 1)
-        m_linked.insert(key, item.destPath);
+    if (in.st.st_nlink > 1 && madeKnown)
+        m_linked.insert(key, FirstCopy { item.destPath, made.st_dev, made.st_ino });
     return true;
 }
 
@@ -513,7 +529,18 @@ void Transfer::removeCopied(
     for (const Copied& c : copied) {
         const QByteArray told = toldAbove.isEmpty() ? c.name : toldAbove + '/' + c.name;
         if (c.folder) {
-            // Only an empty folder goes: what it still holds was named inside.
+            // Only an empty folder goes, and only the one that was copied:
+            // what it still holds was named inside.
+            struct stat now { };
+            if (::fstatat(srcDir, c.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (now.st_dev != c.st.st_dev || now.st_ino != c.st.st_ino) {
+                if (kept)
+                    kept->insert(c.name);
+                keep(QStringLiteral("%1 changed during the move and stays where it was.")
+                         .arg(quotedBelow(told)));
+                continue;
+            }
             if (::unlinkat(srcDir, c.name.constData(), AT_REMOVEDIR) != 0) {
                 if (kept)
                     kept->insert(c.name);
@@ -574,12 +601,15 @@ QString Transfer::report(const QStringList& sources, qsizetype stoppedAt) const
 VerbResult Transfer::run(
     const QStringList& sources, const QString& destFolder, QStringList* created)
 {
+    // The folder the user chose, reached as its path leads (a panel may show
+    // a folder through a link) and held open from here on.
     const QString folder = QDir::cleanPath(destFolder);
-    if (!isRealDir(folder))
-        return VerbResult::Failed(QStringLiteral("The folder \"%1\" does not exist.").arg(folder));
     FdCloser dest { ::open(
         EncodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
     struct stat destSt { };
+    if (dest.fd < 0 && (errno == ENOENT || errno == ENOTDIR))
+        return VerbResult::Failed(
+            QStringLiteral("The folder \"%1\" does not exist.").arg(DisplayFileName(folder)));
     if (dest.fd < 0 || ::fstat(dest.fd, &destSt) != 0)
         return VerbResult::Failed(QStringLiteral("The folder \"%1\" cannot be opened: %2")
                                       .arg(DisplayFileName(folder), errnoText()));
@@ -651,7 +681,10 @@ VerbResult Transfer::run(
         }
         const QString name = DecodeFileName(s.name);
         QString destPath = joinPath(folder, name);
-        const bool samePlace = QDir::cleanPath(QFileInfo(src).absolutePath()) == folder;
+        // The folder it lies in, however either path spells it.
+        struct stat parentSt { };
+        const bool samePlace = ::fstat(s.parent.fd, &parentSt) == 0
+            && parentSt.st_dev == destSt.st_dev && parentSt.st_ino == destSt.st_ino;
         if (samePlace) {
             if (m_move)
                 continue; // moving onto itself changes nothing

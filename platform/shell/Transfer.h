@@ -90,9 +90,16 @@ private:
     qint64 m_done = 0;
     qint64 m_totalItems = 0; // files and folders
     qint64 m_itemsDone = 0;
-    // Files with more than one name: the first copy of each, by source
-    // device and inode, so the others become links to it as well.
-    QHash<QPair<quint64, quint64>, QByteArray> m_linked;
+    // Files with more than one name: the first copy of each (its path, and
+    // which file it is), by source device and inode, so the others become
+    // links to it as well.
+    struct FirstCopy {
+        QByteArray path;
+        dev_t dev;
+        ino_t ino;
+    };
+    QHash<QPair<quint64, quint64>, FirstCopy> m_linked;
+    QSet<QPair<quint64, quint64>> m_counted; // the files of several names counted
     QHash<QPair<quint64, quint64>, DataCopyWay> m_ways; // by source and target volume
     OperationProgress m_progress;
 };

@@ -831,6 +831,15 @@ void tst_TextViewer::saveBackWithoutRoomKeepsTheFile()
     const QString told = m_prompts->asked.last().text;
     QVERIFY2(told.contains(QStringLiteral("not changed")) && told.contains("not saved"),
         qPrintable(told));
+    // The edit is nowhere else: it stays in the viewer, and the next save writes it.
+    QVERIFY2(told.endsWith(QStringLiteral("it stays here, to be saved again or copied.")),
+        qPrintable(told));
+    QVERIFY(m_viewer->isModified());
+    m_prompts->buttonAnswers << QMessageBox::Yes;
+    m_viewer->saveBack();
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 3);
+    QCOMPARE(readAll(path), QByteArray(8000, 'n') + original);
+    QVERIFY(!m_viewer->isModified());
 }
 
 // The save goes where the load went: a folder on the way swapped for a link,
@@ -1085,8 +1094,10 @@ int saveProbe(const QString& path, const QString& overwrite)
 void tst_TextViewer::saveBackOfAUsersFileInAFolderOfRoots_data()
 {
     QTest::addColumn<bool>("overwrite");
-    QTest::newRow("kept, not overwritten") << false;
-    QTest::newRow("overwritten") << true;
+    QTest::addColumn<bool>("keptEdits"); // the user's folder of kept edits can be had
+    QTest::newRow("kept, not overwritten") << false << true;
+    QTest::newRow("overwritten") << true << true;
+    QTest::newRow("nowhere to keep a copy") << true << false;
 }
 
 // An ordinary user's file in a folder of root's (755): the copy made first
@@ -1097,6 +1108,7 @@ void tst_TextViewer::saveBackOfAUsersFileInAFolderOfRoots()
     if (::geteuid() != 0)
         QSKIP("needs root to hand the file to another user");
     QFETCH(bool, overwrite);
+    QFETCH(bool, keptEdits);
     const QString base = m_env.path();
     QCOMPARE(::chmod(QFile::encodeName(base).constData(), 0755), 0);
     const QString rootsFolder = m_env.folder(QStringLiteral("roots-") + QTest::currentDataTag());
@@ -1106,6 +1118,9 @@ void tst_TextViewer::saveBackOfAUsersFileInAFolderOfRoots()
     QCOMPARE(::chmod(QFile::encodeName(rootsFolder).constData(), 0755), 0);
     const QString home = m_env.folder(QStringLiteral("nobody-") + QTest::currentDataTag());
     QCOMPARE(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
+    // A program folder of root's is not the user's to use.
+    if (!keptEdits)
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/corvane")));
 
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -1134,6 +1149,20 @@ void tst_TextViewer::saveBackOfAUsersFileInAFolderOfRoots()
     QCOMPARE(QDir(rootsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { "notes.txt" });
     const QString kept = home + QStringLiteral("/corvane/KeptEdits");
+    if (!keptEdits) {
+        // Not written without a copy first: the edit stays in the viewer, and it is said where
+        // no copy could go.
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(readFile(path), QByteArray("one\nmore\n"));
+        QVERIFY2(asked.last().contains(
+                     QStringLiteral("neither beside the file nor in the folder for kept edits (%1)")
+                         .arg(QString::fromLocal8Bit(strerror(EACCES))))
+                && asked.last().endsWith(QStringLiteral("it stays here, to be saved again or "
+                                                        "copied.")),
+            qPrintable(asked.last()));
+        QVERIFY(!QFileInfo::exists(kept));
+        return;
+    }
     if (overwrite) {
         QCOMPARE(asked.size(), 2);
         QCOMPARE(readFile(path), QByteArray("edit one\n"));

@@ -134,6 +134,22 @@ private slots:
         QCOMPARE(namesIn(m_fd), QList<QByteArray> { foreign });
     }
 
+    // A link a copy made to rename over an item, left by a kill before the
+    // rename: the next look removes it, and neither what it leads to nor a
+    // link of another user.
+    void staleLinkPartsGo()
+    {
+        QCOMPARE(::close(::openat(m_fd, "target", O_WRONLY | O_CREAT, 0644)), 0);
+        const QByteArray ours = PartFile::linkName();
+        const QByteArray foreign = QByteArray(PartFile::kPrefix) + "link-1";
+        QCOMPARE(::symlinkat("target", m_fd, ours.constData()), 0);
+        QCOMPARE(::symlinkat("target", m_fd, foreign.constData()), 0);
+        QCOMPARE(::fchownat(m_fd, foreign.constData(), 65534, 65534, AT_SYMLINK_NOFOLLOW), 0);
+        QCOMPARE(RemoveStalePartFiles(m_fd, 60), 0); // it may be a live copy's
+        QCOMPARE(RemoveStalePartFiles(m_fd, 0), 1);
+        QCOMPARE(namesIn(m_fd), (QList<QByteArray> { foreign, "target" }));
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     int m_fd = -1;

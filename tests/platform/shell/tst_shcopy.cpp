@@ -267,10 +267,12 @@ private slots:
     void treesMatchCpA();
     void moveLeavesWhatChangedOrAppeared_data();
     void moveLeavesWhatChangedOrAppeared();
+    void movedFolderReplacedMeanwhileStays();
     void sourceTurnedPipeOrDeviceIsNamed_data();
     void sourceTurnedPipeOrDeviceIsNamed();
     void sparseFileFitsASmallVolume();
     void killedCopyLeavesNothing();
+    void secondNameLinksOnlyToItsCopy();
     void mergeIsAskedOnce_data();
     void mergeIsAskedOnce();
     void progressTellsItCounts();
@@ -424,6 +426,47 @@ void tst_ShCopy::moveLeavesWhatChangedOrAppeared()
     QCOMPARE(namesIn(dst + "/t"), (QList<QByteArray> { "a", "b", "c" }));
 }
 
+// An empty folder already copied is swapped for another empty folder of
+// its name while a later question of the move is open: the newcomer stays.
+// On a volume of the test's own, whose folders list in the order they were
+// made (or its reverse), the folder is neither first nor last, so some
+// question comes after it.
+void tst_ShCopy::movedFolderReplacedMeanwhileStays()
+{
+    Tmpfs volume(DecodeFileName(m_base + "/vol"), "16m");
+    if (!volume.mounted())
+        QSKIP("no tmpfs can be mounted here");
+    const QByteArray src = m_base + "/vol/t", dst = m_base + "/dst/t";
+    mkdirs(src);
+    mkdirs(dst);
+    for (const char* name : { "b1", "b2", "b3", "e", "b4", "b5", "b6" }) {
+        if (name[0] == 'e') {
+            mkdirs(src + "/e");
+            continue;
+        }
+        put(src + '/' + name, "new\n");
+        put(dst + '/' + name, "old\n");
+    }
+    for (int i = 0; i < 7; ++i)
+        m_prompts->buttonAnswers << QMessageBox::Yes; // the merge, then each file
+    bool swapped = false;
+    m_prompts->whileOpen = [&](const RecordingPrompts::Asked&) {
+        struct stat st { };
+        if (!swapped && ::stat((dst + "/e").constData(), &st) == 0)
+            swapped = ::rename((src + "/e").constData(), (src + "/e.moved").constData()) == 0
+                && ::mkdir((src + "/e").constData(), 0700) == 0;
+    };
+    const VerbResult result = ShellVerbs::CopyOrMove(
+        nullptr, { DecodeFileName(src) }, DecodeFileName(m_base + "/dst"), true);
+    QVERIFY(swapped);
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error(),
+        QStringLiteral("These 2 items were not moved:\n"
+                       "\"t/e\" changed during the move and stays where it was.\n"
+                       "\"t/e.moved\" appeared during the move and stays where it was."));
+    QCOMPARE(namesIn(src), (QList<QByteArray> { "e", "e.moved" }));
+}
+
 // While the question for b is open, b becomes a pipe or a device: it is
 // named and the copy goes on (a hang would end in the child's time-out).
 void tst_ShCopy::sourceTurnedPipeOrDeviceIsNamed_data()
@@ -489,7 +532,7 @@ void tst_ShCopy::sourceTurnedPipeOrDeviceIsNamed()
 
 // A 10 GiB sparse file with a few MiB of data goes onto a 100 MB volume
 // with 66 MB free; a file whose data do not fit is refused before anything
-// is written.
+// is written, and a file of two names counts once.
 void tst_ShCopy::sparseFileFitsASmallVolume()
 {
     Tmpfs volume(DecodeFileName(m_base + "/vol"), "100m");
@@ -539,6 +582,20 @@ void tst_ShCopy::sparseFileFitsASmallVolume()
         qPrintable(full.error()));
     QCOMPARE(namesIn(vol), (QList<QByteArray> { "disk.img", "filler" }));
     QCOMPARE(volume.used(), usedBefore);
+
+    // Two names of one 40 MB file take 40 MB there, not 80.
+    mkdirs(src + "/pair");
+    put(src + "/pair/one", QByteArray(40 << 20, 'p'));
+    QCOMPARE(::link((src + "/pair/one").constData(), (src + "/pair/two").constData()), 0);
+    const VerbResult pair = ShellVerbs::CopyOrMove(
+        nullptr, { DecodeFileName(src + "/pair") }, DecodeFileName(vol), false);
+    QVERIFY2(pair.ok(), qPrintable(pair.error()));
+    struct stat one {
+    }, two {};
+    QCOMPARE(::stat((vol + "/pair/one").constData(), &one), 0);
+    QCOMPARE(::stat((vol + "/pair/two").constData(), &two), 0);
+    QCOMPARE(one.st_ino, two.st_ino);
+    QCOMPARE(qint64(one.st_size), qint64(40) << 20);
 }
 
 // A copy killed in the middle of a file leaves nothing behind: not in the
@@ -575,6 +632,38 @@ void tst_ShCopy::killedCopyLeavesNothing()
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(namesIn(m_base + "/vol"), QList<QByteArray>());
     QCOMPARE(volume.used(), usedBefore);
+}
+
+// Two names of one file in two folders copied one after the other: while
+// the merge question for the second stands open, another program swaps the
+// copy of the first folder for a link to a folder outside. The second name
+// is never made a name of the file found there.
+void tst_ShCopy::secondNameLinksOnlyToItsCopy()
+{
+    const QByteArray src = m_base + "/src", dst = m_base + "/dst", outside = m_base + "/outside";
+    mkdirs(src + "/one");
+    mkdirs(src + "/two");
+    put(src + "/one/h1", "shared\n");
+    QCOMPARE(::link((src + "/one/h1").constData(), (src + "/two/h2").constData()), 0);
+    mkdirs(dst + "/two");
+    mkdirs(outside);
+    put(outside + "/h1", "outside\n");
+    m_prompts->buttonAnswers << QMessageBox::Yes;
+    m_prompts->whileOpen = [&](const RecordingPrompts::Asked& q) {
+        if (q.text.contains(QLatin1String("folder named \"two\"")))
+            QVERIFY(::rename((dst + "/one").constData(), (dst + "/one.moved").constData()) == 0
+                && ::symlink(outside.constData(), (dst + "/one").constData()) == 0);
+    };
+    const VerbResult result = ShellVerbs::CopyOrMove(nullptr,
+        { DecodeFileName(src + "/one"), DecodeFileName(src + "/two") }, DecodeFileName(dst), false);
+    QVERIFY2(result.ok(), qPrintable(result.error()));
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 1);
+    struct stat there { };
+    QCOMPARE(::stat((outside + "/h1").constData(), &there), 0);
+    QCOMPARE(there.st_nlink, nlink_t(1));
+    QCOMPARE(get(outside + "/h1"), QByteArray("outside\n"));
+    QCOMPARE(get(dst + "/two/h2"), QByteArray("shared\n"));
+    QCOMPARE(get(dst + "/one.moved/h1"), QByteArray("shared\n"));
 }
 
 // One question per folder the user chose that meets a folder of its name.

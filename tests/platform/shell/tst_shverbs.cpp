@@ -70,6 +70,8 @@ private slots:
     void pasteFromAnotherFileManager_data();
     void pasteFromAnotherFileManager();
     void copyIntoSameFolderMakesACopy();
+    void pasteIntoAFolderShownThroughALink_data();
+    void pasteIntoAFolderShownThroughALink();
     void folderIntoItselfIsRefused();
     void cancelledCopyLeavesNoPartialFile();
     void symlinkedFoldersAreNotFollowed();
@@ -264,6 +266,62 @@ void tst_ShVerbs::copyIntoSameFolderMakesACopy()
     QVERIFY(src->DoCommandForAllSelected(QStringLiteral("cut")));
     QVERIFY(src->DoCommandForFolder(QStringLiteral("paste")));
     QCOMPARE(readFile(m_src + QStringLiteral("/a.txt")), QByteArray("alpha"));
+}
+
+// A panel may show a folder through a link to it: Paste goes into the
+// folder the link leads to, and a paste into the folder the items came from
+// (spelt another way) is a paste into the same folder.
+void tst_ShVerbs::pasteIntoAFolderShownThroughALink_data()
+{
+    QTest::addColumn<QString>("into"); // "source" or "another", reached through a link
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<QStringList>("inSource");
+    QTest::addColumn<QStringList>("inTarget"); // the other folder
+    const QStringList both { "a (copy).txt", "a.txt", "tree", "tree (copy)" };
+    QTest::newRow("copy into its own folder") << "source"
+                                              << "copy" << both << QStringList();
+    QTest::newRow("move into its own folder")
+        << "source"
+        << "cut" << QStringList { "a.txt", "tree" } << QStringList();
+    QTest::newRow("copy into another folder")
+        << "another"
+        << "copy" << QStringList { "a.txt", "tree" } << QStringList { "a.txt", "tree" };
+    QTest::newRow("move into another folder")
+        << "another"
+        << "cut" << QStringList() << QStringList { "a.txt", "tree" };
+}
+
+void tst_ShVerbs::pasteIntoAFolderShownThroughALink()
+{
+    QFETCH(QString, into);
+    QFETCH(QString, verb);
+    QFETCH(QStringList, inSource);
+    QFETCH(QStringList, inTarget);
+    const QString link = m_env->path(QStringLiteral("home/link"));
+    QVERIFY(QFile::link(into == QLatin1String("source") ? m_src : m_dst, link));
+    PTxShList* src = makeList(m_src);
+    PTxShList* shown = makeList(link);
+    src->ItemByPath(m_src + QStringLiteral("/a.txt")).setSelected(true);
+    src->ItemByPath(m_src + QStringLiteral("/tree")).setSelected(true);
+    QVERIFY(src->DoCommandForAllSelected(verb));
+    QVERIFY(shown->DoCommandForFolder(QStringLiteral("paste")));
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), 0);
+    const auto names = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    QCOMPARE(names(m_src), inSource);
+    QCOMPARE(names(m_dst), inTarget);
+    for (const QString& folder : { m_src, m_dst }) {
+        for (const QString& name : names(folder)) {
+            if (name.startsWith(QLatin1String("a")))
+                QCOMPARE(readFile(folder + QLatin1Char('/') + name), QByteArray("alpha"));
+            else
+                QCOMPARE(
+                    readFile(folder + QLatin1Char('/') + name + QStringLiteral("/inner/deep.bin"))
+                        .size(),
+                    70000);
+        }
+    }
 }
 
 void tst_ShVerbs::folderIntoItselfIsRefused()
@@ -754,25 +812,32 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied()
     QVERIFY(QDir(into + QStringLiteral("/locked")).isEmpty());
 }
 
-// As an ordinary user in a folder of root's (755): neither the trash nor a
-// delete for good can take the item out. One message says so and why, and
-// no delete for good is offered.
+// As an ordinary user in a folder of root's (755, or sticky with a file of
+// root's): neither the trash nor a delete for good can take the item out.
+// One message says so and why, and no delete for good is offered.
 void tst_ShVerbs::deleteInAFolderOfRootsSaysWhyOnce_data()
 {
     QTest::addColumn<QString>("verb");
-    QTest::newRow("to the trash") << "Delete";
-    QTest::newRow("for good") << "DeleteForGood";
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("why"); // errno
+    QTest::newRow("to the trash") << "Delete" << 0755 << EACCES;
+    QTest::newRow("for good") << "DeleteForGood" << 0755 << EACCES;
+    // Anyone may add to a sticky folder, but only take away what is theirs.
+    QTest::newRow("sticky, to the trash") << "Delete" << 01777 << EPERM;
+    QTest::newRow("sticky, for good") << "DeleteForGood" << 01777 << EPERM;
 }
 
 void tst_ShVerbs::deleteInAFolderOfRootsSaysWhyOnce()
 {
     QFETCH(QString, verb);
+    QFETCH(int, folderMode);
+    QFETCH(int, why);
     QVERIFY(::chmod(QFile::encodeName(m_env->TestEnvironment::path()).constData(), 0755) == 0);
     const QString folder = m_env->path(QStringLiteral("rootfolder"));
     const QString mine = m_env->path(QStringLiteral("mine"));
     writeFile(folder + QStringLiteral("/a.txt"), "root's");
     QVERIFY(QDir().mkpath(mine));
-    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
     QVERIFY(::chown(QFile::encodeName(mine).constData(), 65534, 65534) == 0);
 
     QProcess probe;
@@ -794,7 +859,7 @@ void tst_ShVerbs::deleteInAFolderOfRootsSaysWhyOnce()
     QCOMPARE(lines,
         QStringList { QStringLiteral("Delete|\"a.txt\" cannot be removed from the folder "
                                      "\"%1\": %2")
-                          .arg(folder, QString::fromLocal8Bit(strerror(EACCES))) });
+                          .arg(folder, QString::fromLocal8Bit(strerror(why))) });
     QCOMPARE(readFile(folder + QStringLiteral("/a.txt")), QByteArray("root's"));
 }
 
