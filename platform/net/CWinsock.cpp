@@ -425,7 +425,20 @@ namespace {
 // A file range the kernel cannot take yet leaves this much of its head in
 // the socket's own buffer, whose write tells when there is room again.
 constexpr qint64 kWakeHead = 4096;
+// The read + send path reads a file range this much at a time.
+constexpr qint64 kCopyPiece = 256 * 1024;
+CWinsock::FileSendPath g_fileSendPath = CWinsock::FileSendPath::PageCache;
 } // namespace
+
+void CWinsock::setFileSendPath(FileSendPath path)
+{
+    g_fileSendPath = path;
+}
+
+CWinsock::FileSendPath CWinsock::fileSendPath()
+{
+    return g_fileSendPath;
+}
 
 // The range goes to the kernel straight from the page cache: no copy of
 // ours, and none per block. Only while the socket's own buffer is empty: it
@@ -436,6 +449,10 @@ void CWinsock::sendFileRange()
         return;
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
         dropFileRange(); // nowhere to go: the socket reports why
+        return;
+    }
+    if (g_fileSendPath == FileSendPath::ReadAndSend) {
+        copyFileRange();
         return;
     }
     const int socket = int(m_socket->socketDescriptor());
@@ -456,6 +473,36 @@ void CWinsock::sendFileRange()
                 fileRangeFailed();
             return;
         }
+    }
+}
+
+// Read + send: a piece of the range read into our buffer goes to the kernel
+// in one call. What the kernel cannot take of it waits in the socket's own
+// buffer, whose write tells when there is room for the rest of the range.
+void CWinsock::copyFileRange()
+{
+    const int socket = int(m_socket->socketDescriptor());
+    while (m_file.length > 0) {
+        const qint64 n = std::min(kCopyPiece, m_file.length);
+        if (m_copy.size() < n)
+            m_copy.resize(kCopyPiece);
+        if (!ReadFileRange(m_file.fd, m_file.offset, n, m_copy.data())) {
+            resetForShrunkFile();
+            fileRangeFailed();
+            return;
+        }
+        m_file.offset += n;
+        m_file.length -= n;
+        ssize_t sent = 0;
+        do
+            sent = ::send(socket, m_copy.constData(), size_t(n), MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (sent < 0 && errno == EINTR);
+        if (sent == n)
+            continue;
+        // Full, or an error, which the socket's own write then reports.
+        const qint64 done = sent > 0 ? sent : 0;
+        m_socket->write(m_copy.constData() + done, n - done);
+        return;
     }
 }
 
@@ -481,6 +528,13 @@ bool CWinsock::fileRangeToSocketBuffer(qint64 most)
         m_socket->write(bytes);
         return true;
     }
+    resetForShrunkFile();
+    return false;
+}
+
+// What the peer has is not the file: a reset tells it so.
+void CWinsock::resetForShrunkFile()
+{
     dropFileRange();
     m_sendOwed = false; // nothing more goes out
     releaseWatch(); // its descriptor would keep the connection open
@@ -488,7 +542,6 @@ bool CWinsock::fileRangeToSocketBuffer(qint64 most)
     ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     m_socket->disconnect(this);
     m_socket->abort();
-    return false;
 }
 
 void CWinsock::fileRangeFailed()
@@ -745,6 +798,7 @@ void CWinsock::Close()
         m_server = nullptr;
     }
     m_in.resize(0);
+    m_copy = QByteArray(); // a piece's buffer is needed only while a file is sent
     m_state = SckClosed;
 }
 

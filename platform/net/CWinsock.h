@@ -51,6 +51,14 @@ public:
     // Winsock number for a Qt socket error.
     static int ErrorNumber(QAbstractSocket::SocketError error);
 
+    // How SendFileData's bytes reach the kernel: handed over from the page
+    // cache (sendfile), or read into a buffer of the socket's and sent. One
+    // choice for the whole process, made before any socket sends; the
+    // program keeps the default and only measurements change it.
+    enum class FileSendPath { PageCache, ReadAndSend };
+    static void setFileSendPath(FileSendPath path);
+    static FileSendPath fileSendPath();
+
 private:
     void watchConnection();
     bool peerReset() const;
@@ -70,6 +78,8 @@ private:
     void sendNow(const char* data, qint64 size);
     bool gatherFileRange(int fd, qint64 offset, qint64 length);
     void sendFileRange();
+    void copyFileRange();
+    void resetForShrunkFile();
     bool fileRangeToSocketBuffer(qint64 most);
     void fileRangeFailed();
     void settleFileRange();
@@ -96,6 +106,7 @@ private:
         qint64 knownSize = 0; // the file's size when last looked at
     };
     FileRange m_file;
+    QByteArray m_copy; // one piece of a file range on the read + send path
     qint16 m_state = SckClosed;
     qint32 m_localPort = 0;
     QHostAddress m_bindAddress { QHostAddress::AnyIPv4 };
