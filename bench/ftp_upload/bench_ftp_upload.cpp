@@ -65,11 +65,14 @@ struct Best {
     double cpu = 1e300; // the side's own
     double serverCpu = 1e300; // the receiver's while the side uploaded
     Stall stall; // the engine's only
-    void add(double d, double j, double c, double s)
+    void addTimes(double d, double j)
     {
         ran = true;
         data = std::min(data, d);
         job = std::min(job, j);
+    }
+    void addCpu(double c, double s)
+    {
         cpu = std::min(cpu, c);
         serverCpu = std::min(serverCpu, s);
     }
@@ -78,6 +81,7 @@ struct Best {
 struct ReceiverResult {
     const Receiver* receiver = nullptr;
     Best curl;
+    double restCpuPerSecond = 0;
     std::vector<std::pair<const SendPath*, Best>> engine;
 };
 
@@ -127,6 +131,11 @@ bool MeasureReceiver(const Options& o, TestEnvironment& env, const QString& loca
         Say(error);
         return false;
     }
+    // What the thread costs at rest (the engine's ticks and this bench's
+    // 5 ms check while it waits), for reading the CPU of a whole job.
+    const double restCpu0 = CpuSeconds(false);
+    engine.waitUntil([] { return false; }, 2000);
+    result.restCpuPerSecond = (CpuSeconds(false) - restCpu0) / 2;
 
     const auto runCurl = [&](int round) {
         const QString curlCopy = serveRoot + QLatin1Char('/') + kCurlName;
@@ -152,14 +161,18 @@ bool MeasureReceiver(const Options& o, TestEnvironment& env, const QString& loca
         }
         QFile::remove(curlCopy);
         const double curlData = c.total - c.pretransfer;
-        result.curl.add(curlData, c.wall, cpu, curlServerCpu);
+        result.curl.addTimes(curlData, c.wall);
+        result.curl.addCpu(cpu, curlServerCpu);
         std::printf("round %d, %s: curl            %.3f s data, %.3f s whole run %8.1f MB/s, "
                     "%.2f s CPU, server %.2f s CPU  (upload verified)\n",
             round, receiver.name, curlData, c.wall, MBps(o.size, curlData), cpu, curlServerCpu);
         std::fflush(stdout);
         return true;
     };
-    const auto runEngine = [&](int round, const SendPath& path, Best& best) {
+    // The stall watch's 1 ms timer and event filter run on the engine's
+    // thread, and their CPU would count as the engine's: a watched run gives
+    // the stall, an unwatched one the CPU, and both the times.
+    const auto runEngine = [&](int round, const SendPath& path, Best& best, bool watched) {
         CWinsock::setFileSendPath(path.path); // no transfer runs now
         const QString engineCopy = serveRoot + QLatin1Char('/') + kFileName;
         QFile::remove(engineCopy);
@@ -173,7 +186,8 @@ bool MeasureReceiver(const Options& o, TestEnvironment& env, const QString& loca
             Say(QStringLiteral("cannot queue the upload: ") + error);
             return false;
         }
-        engine.startStallWatch(); // from the queue file written
+        if (watched)
+            engine.startStallWatch(); // from the queue file written
         if (!engine.waitForCompletions(1, 120000 + o.size / 10000, 30000, &error)) {
             Say(QStringLiteral("engine: ") + error);
             return false;
@@ -188,8 +202,11 @@ bool MeasureReceiver(const Options& o, TestEnvironment& env, const QString& loca
                 + engine.tail(20));
             return false;
         }
-        const Stall stall = engine.stopStallWatch();
-        best.stall.add(stall);
+        Stall stall;
+        if (watched) {
+            stall = engine.stopStallWatch();
+            best.stall.add(stall);
+        }
         // The end of the data: the server's time stamp of its last write, read
         // from outside the engine's thread, so a pause of that thread cannot
         // make the upload look longer than it was.
@@ -207,13 +224,22 @@ bool MeasureReceiver(const Options& o, TestEnvironment& env, const QString& loca
         const double t226 = engine.firstLogTime(QStringLiteral("226"), tStor >= 0 ? tStor : t0);
         const double engineData = tStor >= 0 ? tArrived - tStor : tComplete - t0;
         const double engineJob = std::max(tComplete, tArrived) - t0;
-        best.add(engineData, engineJob, cpu, engineServerCpu);
+        best.addTimes(engineData, engineJob);
+        if (!watched)
+            best.addCpu(cpu, engineServerCpu);
+        const QByteArray tail = watched ? QStringLiteral("longest stall %1 ms (%2 ms own)")
+                                              .arg(stall.ms, 0, 'f', 1)
+                                              .arg(stall.ownMs, 0, 'f', 1)
+                                              .toUtf8()
+                                        : QStringLiteral("%1 s CPU, server %2 s CPU")
+                                              .arg(cpu, 0, 'f', 2)
+                                              .arg(engineServerCpu, 0, 'f', 2)
+                                              .toUtf8();
         std::printf("round %d, %s: engine %-8s %.3f s data (226 seen %.3f s after STOR), %.3f s "
-                    "queue file to TransferComplete %8.1f MB/s, %.2f s CPU, server %.2f s CPU, "
-                    "longest stall %.1f ms (%.1f ms own)  (upload verified)\n",
+                    "queue file to TransferComplete %8.1f MB/s, %s  (upload verified)\n",
             round, receiver.name, path.name, engineData,
-            tStor >= 0 && t226 >= 0 ? t226 - tStor : -1.0, engineJob, MBps(o.size, engineData), cpu,
-            engineServerCpu, stall.ms, stall.ownMs);
+            tStor >= 0 && t226 >= 0 ? t226 - tStor : -1.0, engineJob, MBps(o.size, engineData),
+            tail.constData());
         std::fflush(stdout);
         QFile::remove(engineCopy);
         return true;
@@ -226,7 +252,10 @@ bool MeasureReceiver(const Options& o, TestEnvironment& env, const QString& loca
     for (auto& [path, best] : result.engine) {
         const SendPath* p = path;
         Best* b = &best;
-        sides.push_back([&runEngine, p, b](int round) { return runEngine(round, *p, *b); });
+        sides.push_back([&runEngine, p, b](int round) {
+            return runEngine(round, *p, *b, round % 2 == 0)
+                && runEngine(round, *p, *b, round % 2 == 1);
+        });
     }
     bool ok = true;
     for (int round = 1; ok && round <= o.rounds; ++round) {
@@ -251,6 +280,9 @@ void PrintReceiver(const ReceiverResult& r, qint64 size, int rounds)
                 "%.2f), whole run %.3f s\n",
         r.receiver->name, rounds, MBps(size, curl.data), PerGiB(curl.cpu, size),
         PerGiB(curl.serverCpu, size), curl.job);
+    std::printf("  the engine's thread at rest: %.1f ms CPU per second (its ticks and this bench's "
+                "checks; a whole job holds about a second of rest)\n",
+        r.restCpuPerSecond * 1000);
     for (const auto& [path, best] : r.engine) {
         std::printf("  engine, %s: %.1f MB/s data phase, %.2f s CPU per GiB (the server %.2f), "
                     "queue file to TransferComplete %.3f s\n",
@@ -313,7 +345,9 @@ int main(int argc, char** argv)
                     .arg(QLatin1String(receiver.name), why));
             continue;
         }
-        results.push_back({ &receiver, Best(), {} });
+        ReceiverResult result;
+        result.receiver = &receiver;
+        results.push_back(result);
     }
     if (results.empty())
         return 0;

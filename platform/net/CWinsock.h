@@ -77,6 +77,7 @@ private:
     void sendGathered();
     void sendNow(const char* data, qint64 size);
     bool gatherFileRange(int fd, qint64 offset, qint64 length);
+    qint64 fileWaiting() const;
     void sendFileRange();
     void copyFileRange();
     void resetForShrunkFile();
@@ -104,9 +105,13 @@ private:
         qint64 offset = 0; // of the range's first byte not yet handed over
         qint64 length = 0;
         qint64 knownSize = 0; // the file's size when last looked at
+        // Read + send: the piece read ahead of `offset` into m_copy that the
+        // kernel has not taken yet, [stagedAt, stagedEnd); it goes first.
+        qint64 stagedAt = 0;
+        qint64 stagedEnd = 0;
     };
     FileRange m_file;
-    QByteArray m_copy; // one piece of a file range on the read + send path
+    QByteArray m_copy; // the read + send path's piece of a file range
     qint16 m_state = SckClosed;
     qint32 m_localPort = 0;
     QHostAddress m_bindAddress { QHostAddress::AnyIPv4 };
