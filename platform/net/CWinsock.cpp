@@ -446,8 +446,8 @@ CWinsock::FileSendPath CWinsock::fileSendPath()
 }
 
 // The range goes to the kernel straight from the page cache: no copy of
-// ours, and none per block. Only while the socket's own buffer is empty: it
-// holds earlier output.
+// ours, and none per block (unless the read + send path is chosen). Only
+// while the socket's own buffer is empty: it holds earlier output.
 void CWinsock::sendFileRange()
 {
     if (fileWaiting() == 0 || !m_socket || m_socket->bytesToWrite() > 0)

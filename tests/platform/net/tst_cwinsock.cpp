@@ -349,6 +349,38 @@ private slots:
         QTRY_COMPARE(log.events.join(QLatin1Char(',')), QStringLiteral("error:10053"));
     }
 
+    // Bytes sent after a file range the kernel could not take at once follow
+    // the whole range, never a part of it.
+    void bytesAfterFileKeepOrder_data() { fileSendPaths_data(); }
+    void bytesAfterFileKeepOrder()
+    {
+        QFETCH(SendPath, path);
+        const SendPathScope pathScope(path);
+        QTcpServer server;
+        CWinsock socket;
+        QTcpSocket* peer = connectPair(socket, server);
+        QVERIFY(peer);
+        QByteArray data(16 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < data.size(); ++i)
+            data[i] = char(i * 7 + i / 4093);
+        QFile file(m_env->path() + QStringLiteral("/order.bin"));
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QCOMPARE(file.write(data), data.size());
+        QVERIFY(file.flush());
+        QVERIFY(socket.SendFileData(file.handle(), 0, data.size())); // more than the kernel takes
+        QVERIFY(socket.SendData("226 after the file\r\n"));
+        QByteArray atPeer;
+        const QByteArray expected = data + "226 after the file\r\n";
+        QDeadlineTimer deadline(20000);
+        while (atPeer.size() < expected.size() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            atPeer += peer->readAll();
+        }
+        QCOMPARE(atPeer.size(), expected.size());
+        QVERIFY(atPeer == expected);
+        delete peer;
+    }
+
     // The peer goes away part way through a file: the socket says so once,
     // owes no SendComplete and stops sending.
     void peerClosingMidFile_data() { fileSendPaths_data(); }
