@@ -147,7 +147,8 @@ bool SeedSite(const SiteSettings& site, QString* error)
     return true;
 }
 
-PeerRun RunPeer(const QString& program, const QStringList& args, const QString& home, int timeoutMs)
+PeerRun RunPeer(const QString& program, const QStringList& args, const QString& home, int timeoutMs,
+    const std::function<void()>& whileRunning)
 {
     PeerRun run;
     QProcess process;
@@ -162,7 +163,17 @@ PeerRun RunPeer(const QString& program, const QStringList& args, const QString& 
         run.error = program + QStringLiteral(" did not start: ") + process.errorString();
         return run;
     }
-    if (!process.waitForFinished(timeoutMs)) {
+    bool finished = false;
+    if (whileRunning) {
+        while (!finished && clock.elapsed() < timeoutMs) {
+            whileRunning();
+            finished = process.waitForFinished(
+                int(std::clamp<qint64>(timeoutMs - clock.elapsed(), 1, 50)));
+        }
+    } else {
+        finished = process.waitForFinished(timeoutMs);
+    }
+    if (!finished) {
         process.kill();
         process.waitForFinished(5000);
         run.error = program + QStringLiteral(" did not finish in %1 s").arg(timeoutMs / 1000);
@@ -178,14 +189,15 @@ PeerRun RunPeer(const QString& program, const QStringList& args, const QString& 
     return run;
 }
 
-CurlTimes RunCurl(const QString& curl, const QStringList& args, const QString& home, int timeoutMs)
+CurlTimes RunCurl(const QString& curl, const QStringList& args, const QString& home, int timeoutMs,
+    const std::function<void()>& whileRunning)
 {
     CurlTimes times;
     // -q first: no .curlrc of anybody's.
     QStringList all { QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("-S"),
         QStringLiteral("-w"), QStringLiteral("%{time_pretransfer} %{time_total}\n") };
     all << args;
-    const PeerRun run = RunPeer(curl, all, home, timeoutMs);
+    const PeerRun run = RunPeer(curl, all, home, timeoutMs, whileRunning);
     times.wall = run.wallSeconds;
     if (!run.ok) {
         times.error = run.error;
@@ -235,17 +247,59 @@ bool RunRoundsInTurn(
     return true;
 }
 
-double ProcessCpuSeconds(qint64 pid)
+namespace {
+// The fields of /proc/<pid>/stat after the command's closing parenthesis
+// (the state is the first); empty when the process is gone.
+QList<QByteArray> StatFields(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return 0;
-    // The fields after the command's closing parenthesis: utime is the 12th, stime the 13th.
+        return {};
     const QByteArray text = stat.read(4096);
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
+    const qsizetype paren = text.lastIndexOf(')');
+    return paren < 0 ? QList<QByteArray>() : text.mid(paren + 2).split(' ');
+}
+
+double Ticks(const QList<QByteArray>& fields, int first, int last)
+{
+    if (fields.size() <= last)
         return 0;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    qint64 sum = 0;
+    for (int i = first; i <= last; ++i)
+        sum += fields[i].toLongLong();
+    return double(sum) / double(sysconf(_SC_CLK_TCK));
+}
+} // namespace
+
+double ProcessCpuSeconds(qint64 pid)
+{
+    // utime is the 12th field after the parenthesis, stime the 13th.
+    return Ticks(StatFields(pid), 11, 12);
+}
+
+void GroupCpuWatch::sample()
+{
+    if (m_pgid <= 0)
+        return;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        const QList<QByteArray> fields = StatFields(pid);
+        // The group is the 3rd field after the parenthesis.
+        if (fields.size() > 12 && fields[2].toLongLong() == m_pgid)
+            m_seen[pid] = std::max(m_seen.value(pid), Ticks(fields, 11, 12));
+    }
+}
+
+double GroupCpuWatch::seconds() const
+{
+    double sum = 0;
+    for (const double s : m_seen)
+        sum += s;
+    return sum;
 }
 
 double MBps(qint64 bytes, double seconds)
@@ -346,6 +400,27 @@ bool HaveTestServer(QString* why)
 bool FlagOption(const QStringList& args, const QString& name)
 {
     return args.contains(QStringLiteral("--") + name);
+}
+
+QString ChoiceOption(const QStringList& args, const QString& name, const QStringList& choices,
+    const QString& fallback, bool* bad)
+{
+    const QString flag = QStringLiteral("--") + name;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        QString text;
+        if (args[i] == flag && i + 1 < args.size())
+            text = args[i + 1];
+        else if (args[i].startsWith(flag + QLatin1Char('=')))
+            text = args[i].mid(flag.size() + 1);
+        else
+            continue;
+        if (!choices.contains(text)) {
+            *bad = true;
+            return fallback;
+        }
+        return text;
+    }
+    return fallback;
 }
 
 void Say(const QString& line)

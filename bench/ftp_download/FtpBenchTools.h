@@ -3,6 +3,7 @@
 // byte comparison, the peer programs (curl, lftp) run as child processes, the
 // loopback site in the registry and the printed numbers.
 
+#include <QHash>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -49,8 +50,9 @@ struct PeerRun {
     QString out;
     QString error;
 };
-PeerRun RunPeer(
-    const QString& program, const QStringList& args, const QString& home, int timeoutMs);
+// `whileRunning`, when given, is called about every 50 ms until the program ends.
+PeerRun RunPeer(const QString& program, const QStringList& args, const QString& home, int timeoutMs,
+    const std::function<void()>& whileRunning = {});
 
 // curl with "-w" giving its own phase times.
 struct CurlTimes {
@@ -60,7 +62,8 @@ struct CurlTimes {
     double wall = 0;
     QString error;
 };
-CurlTimes RunCurl(const QString& curl, const QStringList& args, const QString& home, int timeoutMs);
+CurlTimes RunCurl(const QString& curl, const QStringList& args, const QString& home, int timeoutMs,
+    const std::function<void()>& whileRunning = {});
 
 // Writes dirty pages back, so that one side's writes are not paid for by
 // the side measured next.
@@ -77,6 +80,23 @@ bool RunRoundsInTurn(
     int rounds, const std::function<bool(int)>& peer, const std::function<bool(int)>& engine);
 // CPU seconds (user and system) another process has used so far; 0 when unknown.
 double ProcessCpuSeconds(qint64 pid);
+// CPU seconds used by the members of a process group (a server that forks a
+// process per session, which may end unwaited for, its time lost to the
+// leader's count): each member's time when last sampled, members that ended
+// since included. Sample often while short-lived members run.
+class GroupCpuWatch {
+public:
+    explicit GroupCpuWatch(qint64 pgid)
+        : m_pgid(pgid)
+    {
+    }
+    void sample();
+    double seconds() const;
+
+private:
+    qint64 m_pgid;
+    QHash<qint64, double> m_seen;
+};
 
 // 10^6 bytes per second.
 double MBps(qint64 bytes, double seconds);
@@ -113,6 +133,10 @@ void PrintStall(const Stall& longest);
 // Sets *bad when the value is not a positive number.
 qint64 NumberOption(const QStringList& args, const QString& name, qint64 fallback, bool* bad);
 bool FlagOption(const QStringList& args, const QString& name);
+// "--name WORD" (or "--name=WORD"); `fallback` when absent. Sets *bad when
+// the value is none of `choices`.
+QString ChoiceOption(const QStringList& args, const QString& name, const QStringList& choices,
+    const QString& fallback, bool* bad);
 // The first argument that is none of these options (empty when all are known).
 QString UnknownOption(const QStringList& args, const QStringList& valued, const QStringList& flags);
 

@@ -352,7 +352,7 @@ void CWinsock::onReadyRead()
 
 void CWinsock::onBytesWritten()
 {
-    if (!m_inSendCall && m_file.length > 0) {
+    if (!m_inSendCall && fileWaiting() > 0) {
         m_inSendCall = true;
         sendFileRange(); // the socket's buffer went out: room for more of the file
         m_inSendCall = false;
@@ -373,7 +373,12 @@ constexpr qint64 kSendBuffer = 512 * 1024;
 
 qint64 CWinsock::outputWaiting() const
 {
-    return m_socket ? m_socket->bytesToWrite() + m_gather.size() + m_file.length : 0;
+    return m_socket ? m_socket->bytesToWrite() + m_gather.size() + fileWaiting() : 0;
+}
+
+qint64 CWinsock::fileWaiting() const
+{
+    return m_file.length + m_file.stagedEnd - m_file.stagedAt;
 }
 
 bool CWinsock::outputTaken() const
@@ -425,17 +430,34 @@ namespace {
 // A file range the kernel cannot take yet leaves this much of its head in
 // the socket's own buffer, whose write tells when there is room again.
 constexpr qint64 kWakeHead = 4096;
+// The read + send path reads a file range this much at a time.
+constexpr qint64 kCopyPiece = 256 * 1024;
+CWinsock::FileSendPath g_fileSendPath = CWinsock::FileSendPath::PageCache;
 } // namespace
 
+void CWinsock::setFileSendPath(FileSendPath path)
+{
+    g_fileSendPath = path;
+}
+
+CWinsock::FileSendPath CWinsock::fileSendPath()
+{
+    return g_fileSendPath;
+}
+
 // The range goes to the kernel straight from the page cache: no copy of
-// ours, and none per block. Only while the socket's own buffer is empty: it
-// holds earlier output.
+// ours, and none per block (unless the read + send path is chosen). Only
+// while the socket's own buffer is empty: it holds earlier output.
 void CWinsock::sendFileRange()
 {
-    if (m_file.length == 0 || !m_socket || m_socket->bytesToWrite() > 0)
+    if (fileWaiting() == 0 || !m_socket || m_socket->bytesToWrite() > 0)
         return;
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
         dropFileRange(); // nowhere to go: the socket reports why
+        return;
+    }
+    if (g_fileSendPath == FileSendPath::ReadAndSend || m_file.stagedAt < m_file.stagedEnd) {
+        copyFileRange();
         return;
     }
     const int socket = int(m_socket->socketDescriptor());
@@ -459,6 +481,52 @@ void CWinsock::sendFileRange()
     }
 }
 
+// Read + send: a piece of the range read into our buffer goes to the kernel
+// in one call, as much of it as the kernel takes. The rest stays in the
+// buffer but for a small head in the socket's own, whose write tells when
+// there is room again.
+void CWinsock::copyFileRange()
+{
+    const int socket = int(m_socket->socketDescriptor());
+    for (;;) {
+        if (m_file.stagedAt == m_file.stagedEnd) {
+            if (m_file.length == 0)
+                return;
+            const qint64 n = std::min(kCopyPiece, m_file.length);
+            if (m_copy.size() < n)
+                m_copy.resize(kCopyPiece);
+            if (!ReadFileRange(m_file.fd, m_file.offset, n, m_copy.data())) {
+                resetForShrunkFile();
+                fileRangeFailed();
+                return;
+            }
+            m_file.offset += n;
+            m_file.length -= n;
+            m_file.stagedAt = 0;
+            m_file.stagedEnd = n;
+        }
+        const qint64 want = m_file.stagedEnd - m_file.stagedAt;
+        const ssize_t sent = ::send(socket, m_copy.constData() + m_file.stagedAt, size_t(want),
+            MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent == want) {
+            m_file.stagedAt = m_file.stagedEnd;
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent > 0) {
+            m_file.stagedAt += sent; // the kernel is full now
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            fileRangeToSocketBuffer(0); // the socket's own write reports the error
+            return;
+        }
+        const qint64 head = std::min(kWakeHead, m_file.stagedEnd - m_file.stagedAt);
+        m_socket->write(m_copy.constData() + m_file.stagedAt, head);
+        m_file.stagedAt += head;
+        return;
+    }
+}
+
 // Up to `most` bytes of the range, read now, into the socket's own buffer.
 // False when the file shrank after it was handed over: the connection is
 // then reset, since what the peer has is not the file, and a close would
@@ -471,6 +539,10 @@ bool CWinsock::fileRangeToSocketBuffer(qint64 most)
         dropFileRange();
         return true;
     }
+    if (m_file.stagedAt < m_file.stagedEnd) { // it comes before the rest of the range
+        m_socket->write(m_copy.constData() + m_file.stagedAt, m_file.stagedEnd - m_file.stagedAt);
+        m_file.stagedAt = m_file.stagedEnd;
+    }
     const qint64 n = std::min(most, m_file.length);
     if (n <= 0)
         return true;
@@ -481,6 +553,13 @@ bool CWinsock::fileRangeToSocketBuffer(qint64 most)
         m_socket->write(bytes);
         return true;
     }
+    resetForShrunkFile();
+    return false;
+}
+
+// What the peer has is not the file: a reset tells it so.
+void CWinsock::resetForShrunkFile()
+{
     dropFileRange();
     m_sendOwed = false; // nothing more goes out
     releaseWatch(); // its descriptor would keep the connection open
@@ -488,7 +567,6 @@ bool CWinsock::fileRangeToSocketBuffer(qint64 most)
     ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     m_socket->disconnect(this);
     m_socket->abort();
-    return false;
 }
 
 void CWinsock::fileRangeFailed()
@@ -519,7 +597,7 @@ void CWinsock::settleFileRange()
 bool CWinsock::gatherFileRange(int fd, qint64 offset, qint64 length)
 {
     const bool continues
-        = m_file.length > 0 && m_file.callerFd == fd && m_file.offset + m_file.length == offset;
+        = fileWaiting() > 0 && m_file.callerFd == fd && m_file.offset + m_file.length == offset;
     if (continues && offset + length <= m_file.knownSize) {
         m_file.length += length;
         return true;
@@ -745,6 +823,7 @@ void CWinsock::Close()
         m_server = nullptr;
     }
     m_in.resize(0);
+    m_copy = QByteArray(); // a piece's buffer is needed only while a file is sent
     m_state = SckClosed;
 }
 
@@ -755,7 +834,7 @@ bool CWinsock::SendData(const QByteArray& data)
         return fail(WinsockError::WrongState);
     m_sendOwed = true;
     if (!data.isEmpty()) {
-        if (m_file.length > 0) {
+        if (fileWaiting() > 0) {
             m_inSendCall = true;
             settleFileRange();
             m_inSendCall = false;
@@ -794,7 +873,7 @@ bool CWinsock::SendFileData(int fd, qint64 offset, qint64 length)
         // the range can grow with the next blocks into one system call.
         // No flush of the socket's buffer here: a head left there by a full
         // kernel is what reports the room for the rest.
-        if (taken && (!m_inSendComplete || m_file.length >= kSendBuffer))
+        if (taken && (!m_inSendComplete || fileWaiting() >= kSendBuffer))
             sendFileRange();
         m_inSendCall = false;
         if (!taken)

@@ -51,6 +51,14 @@ public:
     // Winsock number for a Qt socket error.
     static int ErrorNumber(QAbstractSocket::SocketError error);
 
+    // How SendFileData's bytes reach the kernel: handed over from the page
+    // cache (sendfile), or read into a buffer of the socket's and sent. One
+    // choice for the whole process, made before any socket sends; the
+    // program keeps the default and only measurements change it.
+    enum class FileSendPath { PageCache, ReadAndSend };
+    static void setFileSendPath(FileSendPath path);
+    static FileSendPath fileSendPath();
+
 private:
     void watchConnection();
     bool peerReset() const;
@@ -69,7 +77,10 @@ private:
     void sendGathered();
     void sendNow(const char* data, qint64 size);
     bool gatherFileRange(int fd, qint64 offset, qint64 length);
+    qint64 fileWaiting() const;
     void sendFileRange();
+    void copyFileRange();
+    void resetForShrunkFile();
     bool fileRangeToSocketBuffer(qint64 most);
     void fileRangeFailed();
     void settleFileRange();
@@ -94,8 +105,13 @@ private:
         qint64 offset = 0; // of the range's first byte not yet handed over
         qint64 length = 0;
         qint64 knownSize = 0; // the file's size when last looked at
+        // Read + send: the piece read ahead of `offset` into m_copy that the
+        // kernel has not taken yet, [stagedAt, stagedEnd); it goes first.
+        qint64 stagedAt = 0;
+        qint64 stagedEnd = 0;
     };
     FileRange m_file;
+    QByteArray m_copy; // the read + send path's piece of a file range
     qint16 m_state = SckClosed;
     qint32 m_localPort = 0;
     QHostAddress m_bindAddress { QHostAddress::AnyIPv4 };

@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(CWinsock::FileSendPath)
+
 namespace {
 
 // Records the events of one socket in the order they came.
@@ -34,6 +36,17 @@ struct EventLog {
             [this](int n, const QString&) { events << QStringLiteral("error:%1").arg(n); });
         QObject::connect(s, &IWinsock::Closed, &scope, [this]() { events << "close"; });
     }
+};
+
+using SendPath = CWinsock::FileSendPath;
+
+// The file send path for one test, the program's own again after it.
+struct SendPathScope {
+    SendPath saved = CWinsock::fileSendPath();
+    explicit SendPathScope(SendPath path) { CWinsock::setFileSendPath(path); }
+    ~SendPathScope() { CWinsock::setFileSendPath(saved); }
+    SendPathScope(const SendPathScope&) = delete;
+    SendPathScope& operator=(const SendPathScope&) = delete;
 };
 
 quint16 unusedPort()
@@ -115,16 +128,26 @@ private slots:
         QTest::addColumn<int>("blocks");
         QTest::addColumn<int>("readEveryMs");
         QTest::addColumn<bool>("fromFile");
-        QTest::newRow("peer reads at once") << 600 << 0 << false;
-        QTest::newRow("peer lags, kernel buffers fill") << 1200 << 50 << false;
-        QTest::newRow("file, peer reads at once") << 600 << 0 << true;
-        QTest::newRow("file, peer lags, kernel buffers fill") << 1200 << 50 << true;
+        QTest::addColumn<SendPath>("path");
+        QTest::newRow("peer reads at once") << 600 << 0 << false << SendPath::PageCache;
+        QTest::newRow("peer lags, kernel buffers fill")
+            << 1200 << 50 << false << SendPath::PageCache;
+        QTest::newRow("file, peer reads at once") << 600 << 0 << true << SendPath::PageCache;
+        QTest::newRow("file, peer lags, kernel buffers fill")
+            << 1200 << 50 << true << SendPath::PageCache;
+        QTest::newRow("file by read + send, peer reads at once")
+            << 600 << 0 << true << SendPath::ReadAndSend;
+        // Sends the kernel takes in part, the rest from the socket's buffer.
+        QTest::newRow("file by read + send, peer lags, kernel buffers fill")
+            << 1200 << 50 << true << SendPath::ReadAndSend;
     }
     void blocksPacedBySendComplete()
     {
         QFETCH(int, blocks);
         QFETCH(int, readEveryMs);
         QFETCH(bool, fromFile);
+        QFETCH(SendPath, path);
+        const SendPathScope pathScope(path);
         constexpr int kBlock = 8192;
         QTcpServer server;
         CWinsock socket;
@@ -234,14 +257,19 @@ private slots:
     void closeIsSilentAndFlushesOutput_data()
     {
         QTest::addColumn<bool>("fromFile");
-        QTest::newRow("bytes") << false;
-        QTest::newRow("file, closed by the caller first") << true;
+        QTest::addColumn<SendPath>("path");
+        QTest::newRow("bytes") << false << SendPath::PageCache;
+        QTest::newRow("file, closed by the caller first") << true << SendPath::PageCache;
+        QTest::newRow("file by read + send, closed by the caller first")
+            << true << SendPath::ReadAndSend;
     }
     void closeIsSilentAndFlushesOutput()
     {
         // An upload ends by closing the data connection right after the last
         // block: all of it must still reach the peer, and Close raises nothing.
         QFETCH(bool, fromFile);
+        QFETCH(SendPath, path);
+        const SendPathScope pathScope(path);
         QTcpServer server;
         CWinsock socket;
         QTcpSocket* peer = connectPair(socket, server);
@@ -270,11 +298,21 @@ private slots:
         delete peer;
     }
 
+    void fileSendPaths_data()
+    {
+        QTest::addColumn<SendPath>("path");
+        QTest::newRow("sendfile") << SendPath::PageCache;
+        QTest::newRow("read + send") << SendPath::ReadAndSend;
+    }
+
     // A file that shrinks after its range was handed over cannot be sent
     // whole: the peer sees a reset, not an end that says the file is whole,
     // and the socket reports an error. A range past the file's end is refused.
+    void fileShrinkingUnderwayResets_data() { fileSendPaths_data(); }
     void fileShrinkingUnderwayResets()
     {
+        QFETCH(SendPath, path);
+        const SendPathScope pathScope(path);
         QTcpServer server;
         CWinsock socket;
         QTcpSocket* peer = connectPair(socket, server);
@@ -309,6 +347,71 @@ private slots:
         QCOMPARE(endError, ECONNRESET);
         QVERIFY(received <= kSize / 2);
         QTRY_COMPARE(log.events.join(QLatin1Char(',')), QStringLiteral("error:10053"));
+    }
+
+    // Bytes sent after a file range the kernel could not take at once follow
+    // the whole range, never a part of it.
+    void bytesAfterFileKeepOrder_data() { fileSendPaths_data(); }
+    void bytesAfterFileKeepOrder()
+    {
+        QFETCH(SendPath, path);
+        const SendPathScope pathScope(path);
+        QTcpServer server;
+        CWinsock socket;
+        QTcpSocket* peer = connectPair(socket, server);
+        QVERIFY(peer);
+        QByteArray data(16 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < data.size(); ++i)
+            data[i] = char(i * 7 + i / 4093);
+        QFile file(m_env->path() + QStringLiteral("/order.bin"));
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QCOMPARE(file.write(data), data.size());
+        QVERIFY(file.flush());
+        QVERIFY(socket.SendFileData(file.handle(), 0, data.size())); // more than the kernel takes
+        QVERIFY(socket.SendData("226 after the file\r\n"));
+        QByteArray atPeer;
+        const QByteArray expected = data + "226 after the file\r\n";
+        QDeadlineTimer deadline(20000);
+        while (atPeer.size() < expected.size() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            atPeer += peer->readAll();
+        }
+        QCOMPARE(atPeer.size(), expected.size());
+        QVERIFY(atPeer == expected);
+        delete peer;
+    }
+
+    // The peer goes away part way through a file: the socket says so once,
+    // owes no SendComplete and stops sending.
+    void peerClosingMidFile_data() { fileSendPaths_data(); }
+    void peerClosingMidFile()
+    {
+        QFETCH(SendPath, path);
+        const SendPathScope pathScope(path);
+        QTcpServer server;
+        CWinsock socket;
+        QTcpSocket* peer = connectPair(socket, server);
+        QVERIFY(peer);
+        EventLog log(&socket);
+        constexpr qint64 kSize = 64 * 1024 * 1024;
+        QFile file(m_env->path() + QStringLiteral("/cut.bin"));
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QVERIFY(file.resize(kSize));
+        QVERIFY(socket.SendFileData(file.handle(), 0, kSize));
+        qint64 received = 0;
+        QDeadlineTimer deadline(20000);
+        while (received < (1 << 20) && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            received += peer->readAll().size();
+        }
+        QVERIFY(received >= (1 << 20));
+        delete peer; // unread bytes wait at its end: the close is a reset
+        QTRY_VERIFY_WITH_TIMEOUT(!log.events.isEmpty(), 20000);
+        QTest::qWait(50);
+        QCOMPARE(log.events.join(QLatin1Char(',')), QStringLiteral("error:10054"));
+        QCOMPARE(socket.State(), qint16(SckError));
+        socket.Close();
+        QCOMPARE(socket.State(), qint16(SckClosed));
     }
 
     void listenAndAccept()
