@@ -29,6 +29,7 @@
 #include "ftppanel/RemoteTreeModel.h"
 #include "panel/fPanel.h"
 #include "platform/helpers/WorkingFolders.h"
+#include "platform/helpers/mAppPaths.h"
 #include "platform/propertybag/ListingCacheName.h"
 #include "platform/propertybag/ListingEntry.h"
 #include "platform/shell/PTxShList.h"
