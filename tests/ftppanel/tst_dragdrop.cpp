@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "ftpengine/SkelvoEvents.h"
 #include "ftppanel/FtpDragState.h"
 #include "ftppanel/FtpPanel.h"
@@ -226,6 +228,8 @@ private slots:
     void programFilesAreCopied();
     void dropsAgainstServer();
     void downloadsShowInTheLocalList();
+    void unlistedFolderDragged_data();
+    void unlistedFolderDragged();
 
 private:
     fPanel* ftpPanel(int number, bool withEngine = false);
@@ -949,6 +953,69 @@ void tst_DragDrop::downloadsShowInTheLocalList()
         QTRY_COMPARE_WITH_TIMEOUT(cells(*shown, name), fresh(name), 5000);
         QVERIFY2(cells(*shown, name) != before.at(at++), qPrintable(name));
     }
+}
+
+void tst_DragDrop::unlistedFolderDragged_data()
+{
+    QTest::addColumn<FtpServerFixture::Kind>("kind");
+    QTest::newRow("pyftpdlib") << FtpServerFixture::Pyftpdlib;
+    QTest::newRow("pure-ftpd") << FtpServerFixture::PureFtpd;
+}
+
+// A folder dragged onto a local panel holds a mode-000 folder, served as a
+// user the mode refuses: the rest comes down, nothing is made for that
+// folder, and the log's one red line says its content was not copied.
+void tst_DragDrop::unlistedFolderDragged()
+{
+    QFETCH(FtpServerFixture::Kind, kind);
+    if (const QString why = FtpServerFixture::unavailable(kind); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QTemporaryDir served;
+    writeFile(served.filePath("tree/a.txt"), "a\n");
+    writeFile(served.filePath("tree/noread/b.txt"), "b\n");
+    const QByteArray locked = QFile::encodeName(served.filePath("tree/noread"));
+    QCOMPARE(::chmod(locked.constData(), 0), 0);
+    FtpServerFixture server(kind);
+    server.setRoot(served.path());
+    server.addUser(QStringLiteral("anna"), QStringLiteral("secret"));
+    server.setServeAsNobody(true);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+
+    fPanel* p = ftpPanel(3, true);
+    FtpPanel* f = FtpPanel::Of(*p);
+    SeedEngineSite(
+        QStringLiteral("Home"), server.port(), QStringLiteral("anna"), QStringLiteral("secret"));
+    SetControlTag(p->tvFTP, QStringLiteral("Ftp Settings\\Home"));
+    f->workers().Connect(QStringLiteral("Home"));
+    QTRY_VERIFY_WITH_TIMEOUT(p->bConnected, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(f->remoteList().rowNamed(QStringLiteral("tree")) >= 0, 30000);
+
+    const QString into = m_local->path() + "/down";
+    QDir().mkpath(into);
+    fPanel* local = localPanel(4, into);
+    QWidget* viewport = viewportOf(local->PTxShList1->ViewWidget());
+    QTreeView* list = p->lvArray[0];
+    SetRemoteDragRunner([&](QDrag& drag, Qt::DropActions actions) {
+        playDrag(list->viewport(), drag.mimeData(), rowPoint(list, "tree"), actions, false);
+        return playDrag(viewport, drag.mimeData(),
+            emptySpace(static_cast<QAbstractItemView*>(local->PTxShList1->ViewWidget())), actions);
+    });
+    select(*p, { QStringLiteral("tree") });
+    dragRows(*p, QStringLiteral("tree"));
+    const QString line = QStringLiteral("Transfer failed: /tree/noread : the folder could not be "
+                                        "listed, its content was not copied : 550 ");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        redLines(*p).size() == 1 && redLines(*p).first().contains(line), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        readFile(into + QStringLiteral("/tree/a.txt")), QByteArray("a\n"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(AppDataFolder(QStringLiteral("FtpTmpB"))).isEmpty()
+            && QDir(AppDataFolder(QStringLiteral("FtpTmpC"))).isEmpty(),
+        30000);
+    QCOMPARE(QDir(into + QStringLiteral("/tree"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList { "a.txt" });
+    QCOMPARE(redLines(*p).size(), 1);
+    ::chmod(locked.constData(), 0755);
 }
 
 QTEST_MAIN(tst_DragDrop)
