@@ -297,7 +297,7 @@ void CWorker::failTransfer(const QString& redLine)
 void CWorker::endRefusedTransfer()
 {
     if (folderTransfer()) {
-        failTransfer(folderNotListedLine(ToFtpPath(m_Param[SlotRemotePath]), m_ReplyLine));
+        failTransfer(folderNotListedLine(m_Param[SlotRemotePath], m_ReplyLine));
         return;
     }
     // A folder that would not open, refused as a file too: both replies.

@@ -369,7 +369,10 @@ void CWorker::folderNotEntered()
 
 QString CWorker::folderNotListedLine(const QString& folder, const QString& replies) const
 {
-    return QStringLiteral("Transfer failed: ") + DisplayServerText(folder)
+    QString shown = ToFtpPath(folder);
+    while (shown.size() > 1 && shown.endsWith(QLatin1Char('/')))
+        shown.chop(1);
+    return QStringLiteral("Transfer failed: ") + DisplayServerText(shown)
         + QStringLiteral(" : the folder could not be listed, its content was not copied : ")
         + replies;
 }

@@ -395,8 +395,9 @@ void tst_RealServers::linkRows()
     CWorkers pool;
     EngineRecorder rec(&pool);
     connect(pool);
-    // Each record and the one it became.
-    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 6, kWaitMs);
+    // Each record (a link to a file comes down under its own), and the file
+    // the linked folder holds.
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 4, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(pool.Worker(0)->IsWorkerIdle(), kWaitMs);
     const QFileInfo file(m_local + QStringLiteral("/link_to_file"));
     QVERIFY2(file.isFile(), qPrintable(rec.allLogText()));
