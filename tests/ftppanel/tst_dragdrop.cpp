@@ -241,6 +241,9 @@ private:
     void select(fPanel& p, const QStringList& names);
     // Presses on the row and moves twice; the runner plays the drag.
     void dragRows(fPanel& p, const QString& row);
+    // Panel 3 with the built engine, connected as anna to the server's site
+    // Home, once its list shows the row; null when it does not.
+    fPanel* connectedFtpPanel(const FtpServerFixture& server, const QString& row);
 
     std::unique_ptr<TestEnvironment> m_env;
     RecordingPanelHost m_host;
@@ -296,6 +299,19 @@ fPanel* tst_DragDrop::localPanel(int number, const QString& folder)
     m_host.panels[number] = p.get();
     m_panels.push_back(std::move(p));
     return m_panels.back().get();
+}
+
+fPanel* tst_DragDrop::connectedFtpPanel(const FtpServerFixture& server, const QString& row)
+{
+    fPanel* p = ftpPanel(3, true);
+    SeedEngineSite(
+        QStringLiteral("Home"), server.port(), QStringLiteral("anna"), QStringLiteral("secret"));
+    SetControlTag(p->tvFTP, QStringLiteral("Ftp Settings\\Home"));
+    FtpPanel* f = FtpPanel::Of(*p);
+    f->workers().Connect(QStringLiteral("Home"));
+    const bool shown = QTest::qWaitFor(
+        [&] { return p->bConnected && f->remoteList().rowNamed(row) >= 0; }, 30000);
+    return shown ? p : nullptr;
 }
 
 void tst_DragDrop::pretendConnected(fPanel& p, const QString& listTag)
@@ -897,15 +913,9 @@ void tst_DragDrop::downloadsShowInTheLocalList()
     server.setThrottle(2 * 1024 * 1024); // the big file is seen half done
     QVERIFY2(server.start(), qPrintable(server.errorText()));
 
-    fPanel* p = ftpPanel(3, true);
+    fPanel* p = connectedFtpPanel(server, QStringLiteral("big.bin"));
+    QVERIFY(p);
     FtpPanel* f = FtpPanel::Of(*p);
-    SeedEngineSite(
-        QStringLiteral("Home"), server.port(), QStringLiteral("anna"), QStringLiteral("secret"));
-    SetControlTag(p->tvFTP, QStringLiteral("Ftp Settings\\Home"));
-    f->workers().Connect(QStringLiteral("Home"));
-    QTRY_VERIFY_WITH_TIMEOUT(p->bConnected, 30000);
-    RemoteListModel& rows = f->remoteList();
-    QTRY_VERIFY_WITH_TIMEOUT(rows.rowNamed(QStringLiteral("big.bin")) >= 0, 30000);
 
     fPanel* local = localPanel(4, into);
     PTxShList* shown = local->PTxShList1;
@@ -981,14 +991,8 @@ void tst_DragDrop::unlistedFolderDragged()
     server.setServeAsNobody(true);
     QVERIFY2(server.start(), qPrintable(server.errorText()));
 
-    fPanel* p = ftpPanel(3, true);
-    FtpPanel* f = FtpPanel::Of(*p);
-    SeedEngineSite(
-        QStringLiteral("Home"), server.port(), QStringLiteral("anna"), QStringLiteral("secret"));
-    SetControlTag(p->tvFTP, QStringLiteral("Ftp Settings\\Home"));
-    f->workers().Connect(QStringLiteral("Home"));
-    QTRY_VERIFY_WITH_TIMEOUT(p->bConnected, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(f->remoteList().rowNamed(QStringLiteral("tree")) >= 0, 30000);
+    fPanel* p = connectedFtpPanel(server, QStringLiteral("tree"));
+    QVERIFY(p);
 
     const QString into = m_local->path() + "/down";
     QDir().mkpath(into);
