@@ -19,7 +19,7 @@ char tabIn(QByteArrayView)
     return kTab;
 }
 
-// The text's first N fields when it has exactly N.
+// The text's N fields, when it has exactly N.
 template <size_t N, typename View> std::optional<std::array<View, N>> exactFields(View text)
 {
     std::array<View, N> fields;
