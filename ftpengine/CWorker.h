@@ -182,7 +182,8 @@ private:
     void PopPendingReply();
     void dataCommandRefused(qint32 command);
     // The red line with the file and the server's reply, then the transfer
-    // ends for the queue as a finished one does.
+    // ends for the queue as a finished one does. A folder's refusal says
+    // that its content was not copied.
     void endRefusedTransfer();
     // A listing refused (its LIST or its PORT): its connection and file go.
     // `afterUpload`: the upload's own listing, of its file as a pattern.
@@ -341,9 +342,9 @@ private:
     bool finishListSteps();
     void releaseHeldReplies();
     void handleListLine(const QByteArray& bytes);
-    void writeListEntry(const QString& entry);
+    void writeListEntry(const std::optional<ListingEntry>& entry);
     void listLineTooLong();
-    void createBatchFile(const QString& entry);
+    void createBatchFile(const ListingEntry& entry);
     // A child queue file of the current folder transfer; false when it
     // could not be written (the red line is logged).
     bool writeChildRecord(const CTransfer& child, bool folder);
@@ -354,8 +355,11 @@ private:
     // The reply to a folder listing's CWD in or back out.
     void folderCwdReply(qint32 code);
     // A folder transfer's folder that would not open: a link to a file comes
-    // down as that file; anything else fails there with its red line.
+    // down as that file, under the folder's queue file; anything else fails
+    // with the folder's red line.
     void folderNotEntered();
+    // "Transfer failed: <folder> : the folder could not be listed, ..."
+    QString folderNotListedLine(const QString& folder, const QString& replies) const;
     // An upload's wildcard listing refused: its folder is listed instead.
     void listUploadedFile();
     void closeListFile();
@@ -465,6 +469,14 @@ private:
     QString m_ReturnDir; // where it goes back to; empty: nowhere
     QString m_ServerDir; // where the server is, when known
     QString m_ListOnlyName; // a listing that raises this name's entry alone
+    // A folder that would not open, tried as a file under its own queue file
+    // (batch): should the file fail too, the red line is the folder's.
+    struct FolderTriedAsFile {
+        QString batch;
+        QString folder;
+        QString refusal;
+    };
+    FolderTriedAsFile m_FolderAsFile;
     std::unique_ptr<QFile> m_ListFile; // the open cache file of a listing
     qint64 m_ListBytes = 0;
     ListReply m_ListReply = ListReply::Awaited; // the closing reply to this LIST

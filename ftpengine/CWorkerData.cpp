@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 #include "ftpengine/ListParser.h"
 #include "ftpengine/SkelvoTypes.h"
@@ -295,6 +296,17 @@ void CWorker::failTransfer(const QString& redLine)
 
 void CWorker::endRefusedTransfer()
 {
+    if (folderTransfer()) {
+        failTransfer(folderNotListedLine(m_Param[SlotRemotePath], m_ReplyLine));
+        return;
+    }
+    // A folder that would not open, refused as a file too: both replies.
+    if (!m_FolderAsFile.batch.isEmpty() && m_FolderAsFile.batch == m_Param[SlotBatch]) {
+        const FolderTriedAsFile tried = std::exchange(m_FolderAsFile, {});
+        failTransfer(
+            folderNotListedLine(tried.folder, tried.refusal + QStringLiteral(" ; ") + m_ReplyLine));
+        return;
+    }
     failTransfer(QStringLiteral("Transfer failed: ") + m_Param[SlotFileName] + QStringLiteral(" : ")
         + m_ReplyLine);
 }
@@ -309,7 +321,6 @@ void CWorker::listRefused(bool afterUpload)
     m_Param[SlotListArgument].clear();
     m_ListOnlyName.clear();
     if (folderTransfer()) {
-        RaiseAddToLog(QStringLiteral("List failed."), LogColour::Orange);
         endRefusedTransfer();
     } else if (afterUpload) {
         listUploadedFile();

@@ -15,6 +15,7 @@
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/ListingCacheName.h"
+#include "platform/propertybag/ListingEntry.h"
 #include "platform/propertybag/QueueFile.h"
 
 namespace {
@@ -116,18 +117,20 @@ void CWorker::handleListLine(const QByteArray& bytes)
             LogColour::Red);
         return;
     }
-    const QString entry = getListFileInfo(text, m_ListDates);
+    const std::optional<ListingEntry> entry = ParseListLine(text, m_ListDates);
     if (folderTransfer() && !m_Param[SlotBatch].isEmpty()) {
-        createBatchFile(entry);
+        if (entry)
+            createBatchFile(*entry);
         return;
     }
     const bool oneName = !m_ListOnlyName.isEmpty();
     if (!m_Param[SlotListArgument].isEmpty() || oneName) {
-        if (oneName && entry.section(QLatin1Char('\t'), 0, 0) != m_ListOnlyName)
+        if (oneName && (!entry || entry->name != m_ListOnlyName))
             return;
         RaiseFtpEvent(FtpEventListEntry,
-            (m_Param[SlotRemotePath].isEmpty() ? QStringLiteral("/") : m_Param[SlotRemotePath])
-                + QLatin1Char('\t') + entry);
+            ListEntryEventText(
+                m_Param[SlotRemotePath].isEmpty() ? QStringLiteral("/") : m_Param[SlotRemotePath],
+                entry));
         return;
     }
     if (!m_ListFile) {
@@ -155,9 +158,10 @@ void CWorker::handleListLine(const QByteArray& bytes)
     RaiseStatus(QStringLiteral("List: ") + QString::number(m_ListBytes) + QStringLiteral(" Bytes"));
 }
 
-void CWorker::writeListEntry(const QString& entry)
+void CWorker::writeListEntry(const std::optional<ListingEntry>& entry)
 {
-    m_ListFile->write(entry.toUtf8());
+    // A line without an entry stays, empty: the file keeps the listing's lines.
+    m_ListFile->write(ListingCacheLine(entry));
     m_ListFile->write("\r\n", 2);
 }
 
@@ -341,29 +345,36 @@ void CWorker::folderNotEntered()
     const qsizetype localSlash = local.lastIndexOf(QLatin1Char('/'));
     if (m_TransferKind != TransferKind::Download || slash < 0 || localSlash <= 0
         || path.size() == slash + 1) {
-        failTransfer(QStringLiteral("List failed: ") + DisplayServerText(m_Param[SlotRemotePath])
-            + QStringLiteral(" : ") + m_ReplyLine);
+        failTransfer(folderNotListedLine(path, m_ReplyLine));
         return;
     }
     // A link row comes as a folder record: what it points to may be a file.
+    // It is tried as one at once, under the folder's own queue file, so that
+    // a refusal of both is one line, and nothing is made for a folder.
     RaiseAddToLog(DisplayServerText(path) + QStringLiteral(" is no folder to list (") + m_ReplyLine
-            + QStringLiteral("): it comes down as a file"),
+            + QStringLiteral("): it is tried as a file"),
         LogColour::Black);
-    CTransfer child;
-    child.setTransferType(m_Param[SlotTransferType]);
-    child.setSiteKey(m_Param[SlotSiteKey]);
-    child.setFileName(path.mid(slash + 1));
-    child.setRemotePath(slash == 0 ? QString() : path.left(slash));
-    child.setFilePath(local.left(localSlash));
-    const bool written = writeChildRecord(child, false);
-    completeQueueFile();
-    setTransferType(QString());
-    setFolderTransfer(false);
-    if (!written)
-        RaiseAddToLog(QStringLiteral("Transfer failed: ") + DisplayServerText(path)
-                + QStringLiteral(" : not queued as a file"),
-            LogColour::Red);
-    RaiseStatus(QStringLiteral("Idle"));
+    const FolderTriedAsFile tried { m_Param[SlotBatch], path, m_ReplyLine };
+    auto file = std::make_unique<CTransfer>();
+    file->setTransferType(m_Param[SlotTransferType]);
+    file->setSiteKey(m_Param[SlotSiteKey]);
+    file->setFileName(path.mid(slash + 1));
+    file->setRemotePath(slash == 0 ? QString() : path.left(slash));
+    file->setFilePath(local.left(localSlash));
+    file->setBatch(tried.batch);
+    setUpTransfer(std::move(file));
+    if (!tried.batch.isEmpty() && m_Param[SlotBatch] == tried.batch)
+        m_FolderAsFile = tried;
+}
+
+QString CWorker::folderNotListedLine(const QString& folder, const QString& replies) const
+{
+    QString shown = ToFtpPath(folder);
+    while (shown.size() > 1 && shown.endsWith(QLatin1Char('/')))
+        shown.chop(1);
+    return QStringLiteral("Transfer failed: ") + DisplayServerText(shown)
+        + QStringLiteral(" : the folder could not be listed, its content was not copied : ")
+        + replies;
 }
 
 void CWorker::listUploadedFile()
@@ -389,13 +400,10 @@ bool CWorker::writeChildRecord(const CTransfer& child, bool folder)
     return false;
 }
 
-void CWorker::createBatchFile(const QString& entry)
+void CWorker::createBatchFile(const ListingEntry& entry)
 {
-    const QStringList fields = entry.split(QLatin1Char('\t'));
-    if (fields.size() != 4)
-        return; // a line without an entry
-    const QString& name = fields[0];
-    const QString& attributes = fields[1];
+    const QString& name = entry.name;
+    const QString& attributes = entry.attributes;
     if (attributes.startsWith(QLatin1Char('l'))) {
         // Links are not followed: a loop would never end.
         RaiseAddToLog(QStringLiteral("createBatchFile: not transferred, a link is not followed: ")
@@ -418,16 +426,16 @@ void CWorker::createBatchFile(const QString& entry)
     if (attributes.startsWith(QLatin1Char('d'))) {
         child.setFileName(QStringLiteral("*"));
         child.setRemotePath(m_Param[SlotRemotePath] + QLatin1Char('/') + name);
+        // Its local folder is made once its own listing has come: one the
+        // server will not list leaves nothing that looks like a copy.
         child.setFilePath(toServer ? m_Param[SlotFxpPairing] + QLatin1Char('/') + name
                                    : m_Param[SlotFilePath] + QLatin1Char('/') + localName);
-        if (!toServer)
-            CreateLocalFolders(child.FilePath());
         writeChildRecord(child, true);
     } else {
         child.setFileName(name);
         child.setRemotePath(m_Param[SlotRemotePath]);
         child.setFilePath(fromServer ? m_Param[SlotFxpPairing] : m_Param[SlotFilePath]);
-        child.setFileDate(fields[3]);
+        child.setFileDate(entry.date);
         writeChildRecord(child, false);
     }
 }
@@ -452,7 +460,7 @@ void CWorker::listReply(qint32 code)
 
 void CWorker::keepListing()
 {
-    RaiseFtpEvent(FtpEventListDone, m_ListFolder + QLatin1Char('\t') + m_CacheName);
+    RaiseFtpEvent(FtpEventListDone, ListDoneEventText(m_ListFolder, m_CacheName));
 }
 
 void CWorker::dropListing(const QString& why, bool written)
@@ -548,8 +556,8 @@ void CWorker::listClosed(bool controlUp)
         }
     } else if (!m_Param[SlotRemotePath].isEmpty() && !m_Param[SlotBatch].isEmpty()
         && folderTransfer()) {
-        // The listing of a folder transfer has ended; the local folder is
-        // there also when it lists nothing.
+        // The listing of a folder transfer has ended: now its local folder
+        // is made, also when it lists nothing.
         if (m_TransferKind == TransferKind::Download)
             CreateLocalFolders(m_Param[SlotFilePath]);
         platform::RetireQueueFile(m_Param[SlotBatch]);

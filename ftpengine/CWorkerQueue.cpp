@@ -11,6 +11,7 @@
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/helpers/WorkingFolders.h"
 #include "platform/net/IWinsock.h"
+#include "platform/propertybag/ListingEntry.h"
 #include "platform/timer/CIntervalTimer.h"
 
 namespace {
@@ -391,7 +392,7 @@ void CWorker::cmdList(const QString& sParam)
         RaiseAddToLog(
             QStringLiteral("Using Cached List (F5 Refreshes) ") + sParam, LogColour::Black);
         RaiseAddToLog(m_CacheName, LogColour::Black);
-        RaiseFtpEvent(FtpEventListDone, m_Param[SlotCurrentDir] + QLatin1Char('\t') + m_CacheName);
+        RaiseFtpEvent(FtpEventListDone, ListDoneEventText(m_Param[SlotCurrentDir], m_CacheName));
         SetReady(true);
         return;
     }
@@ -546,6 +547,7 @@ void CWorker::tmrQueue_Timer()
 void CWorker::setUpTransfer(std::unique_ptr<CTransfer> t)
 {
     SetReady(false);
+    m_FolderAsFile = {};
     RaiseAddToLog(t->TransferType() + QStringLiteral("ing ") + t->FileName(), LogColour::Black);
     m_Transfer = std::make_unique<CTransfer>();
     m_Transfer->copyFrom(*t);

@@ -11,6 +11,7 @@
 #include "platform/helpers/WorkingFolders.h"
 #include "platform/net/IWinsock.h"
 #include "platform/propertybag/CleanFileName.h"
+#include "platform/propertybag/ListingEntry.h"
 #include "platform/timer/CIntervalTimer.h"
 
 namespace {
@@ -137,8 +138,9 @@ void CWorker::reportNewFolder()
     }
     // The event's fields are cut at tabs: a name holding one is not reported.
     if (!HasControlCharacter(listed) && !HasControlCharacter(name))
-        RaiseFtpEvent(
-            FtpEventListEntry, listed + QLatin1Char('\t') + name + QStringLiteral("\td\t0\t"));
+        RaiseFtpEvent(FtpEventListEntry,
+            ListEntryEventText(listed,
+                ListingEntry { name, QStringLiteral("d"), QStringLiteral("0"), QString() }));
     m_Param[SlotMadeFolder].clear();
     m_Param[SlotListArgument].clear();
 }

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -20,8 +19,6 @@ ListTodayFunction& todaySlot()
     static ListTodayFunction today;
     return today;
 }
-
-const QChar kTab(9);
 
 bool isBlank(QChar c)
 {
@@ -68,22 +65,6 @@ QString ownName(const QString& listed)
     const QString own = arrow < 0 ? listed : listed.left(arrow);
     const QString last = own.mid(own.lastIndexOf(QLatin1Char('/')) + 1);
     return arrow < 0 ? last : last + listed.mid(arrow);
-}
-
-// name TAB attributes TAB size TAB date, built in one piece.
-QString joinedEntry(
-    const QString& name, const QString& attributes, const QString& size, const QString& date)
-{
-    QString entry;
-    entry.reserve(name.size() + attributes.size() + size.size() + date.size() + 3);
-    entry += name;
-    entry += kTab;
-    entry += attributes;
-    entry += kTab;
-    entry += size;
-    entry += kTab;
-    entry += date;
-    return entry;
 }
 
 bool isNameOfNoEntry(const QString& name)
@@ -435,7 +416,12 @@ QString getListFileInfo(const QString& line)
     return getListFileInfo(line, ListDateContext::current());
 }
 
-QString getListFileInfo(const QString& input, const ListDateContext& context)
+QString getListFileInfo(const QString& line, const ListDateContext& context)
+{
+    return ListingEntryText(ParseListLine(line, context));
+}
+
+std::optional<ListingEntry> ParseListLine(const QString& input, const ListDateContext& context)
 {
     // Cut the line ends; p ends at the last blank (1-based, 1 when none).
     QString line = input;
@@ -450,16 +436,16 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
         && (line.at(0) == QLatin1Char('\r') || line.at(0) == QLatin1Char('\n')))
         line.clear();
     if (QStringView(line).trimmed().isEmpty())
-        return QString();
+        return std::nullopt;
     // NUL ends a local name early; a tab or line end would split the entry.
     if (HasControlCharacter(line))
-        return QString();
+        return std::nullopt;
 
     if (LeadingNumber(line) != 0) {
         // DOS style: date, time, <DIR> or size, the name from column 40.
         const QString name = mid1(line, 40);
         if (isNameOfNoEntry(name))
-            return QString();
+            return std::nullopt;
         const QString date = FormatListDate(mid1(line, 1, 20).trimmed(), context);
         QString attributes = mid1(line, 25, 6).trimmed();
         QString size;
@@ -476,7 +462,7 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
             word.remove(QLatin1Char(','));
             size = allDigits(word) ? sizeText(word) : QStringLiteral("0");
         }
-        return joinedEntry(name, attributes, size, date);
+        return ListingEntry { name, attributes, size, date };
     }
 
     // UNIX style: the standard shape left to right, so that a name holding a
@@ -486,8 +472,8 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
         if (readStandardUnixLine(line, attributes, size, dateText, name)) {
             name = ownName(name);
             if (isNameOfNoEntry(name))
-                return QString();
-            return joinedEntry(name, attributes, size, FormatListDate(dateText, context));
+                return std::nullopt;
+            return ListingEntry { name, attributes, size, FormatListDate(dateText, context) };
         }
     }
     // Any other shape: walk p back to the blank that ends the time or year column.
@@ -510,11 +496,11 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
 
     const QString name = ownName(line.mid(p));
     if (isNameOfNoEntry(name))
-        return QString();
+        return std::nullopt;
 
     QString rest = line.left(p).trimmed();
     if (!rest.contains(QLatin1Char(' ')))
-        return QString(); // "total 12"
+        return std::nullopt; // "total 12"
 
     const qsizetype firstBlank = rest.indexOf(QLatin1Char(' '));
     const QString attributes = rest.left(firstBlank).trimmed();
@@ -527,7 +513,7 @@ QString getListFileInfo(const QString& input, const ListDateContext& context)
         size = sizeText(rest);
         rest = dropWord(rest);
     }
-    return joinedEntry(name, attributes, size, FormatListDate(rest.trimmed(), context));
+    return ListingEntry { name, attributes, size, FormatListDate(rest.trimmed(), context) };
 }
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // Remote listing lines (UNIX "ls -l" style and DOS style) into listing
-// entries: name TAB attributes TAB size TAB date, or "" for a line that holds
-// no entry ("total 12", ".", ".."). Pure functions; the date of a line without
-// a year depends on "today", which tests inject.
+// entries, or none for a line that holds no entry ("total 12", ".", "..").
+// Pure functions; the date of a line without a year depends on "today",
+// which tests inject.
 
 #include <QByteArray>
 #include <QDate>
@@ -10,6 +10,9 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
+
+#include "platform/propertybag/ListingEntry.h"
 
 struct ListDateContext {
     QDate today;
@@ -27,7 +30,9 @@ struct ListDateContext {
 using ListTodayFunction = std::function<QDate()>;
 ListTodayFunction SetListParserToday(ListTodayFunction today);
 
-// One listing line (line ends are cut) into a listing entry or "".
+// One listing line (line ends are cut) into a listing entry.
+std::optional<ListingEntry> ParseListLine(const QString& line, const ListDateContext& context);
+// The same entry in its text form (ListingEntryText), "" for none.
 QString getListFileInfo(const QString& line);
 QString getListFileInfo(const QString& line, const ListDateContext& context);
 

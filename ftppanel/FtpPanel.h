@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "ftppanel/FileNamePattern.h"
-#include "ftppanel/RemoteListing.h"
 #include "ftppanel/RemotePath.h"
 #include "ftppanel/RemoteTreeModel.h"
 #include "ftppanel/SkelvoClient.h"
+#include "platform/propertybag/ListingEntry.h"
 
 class QFrame;
 class QGroupBox;

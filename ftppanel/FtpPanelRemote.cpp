@@ -17,6 +17,7 @@
 #include "panel/PanelHost.h"
 #include "panel/fPanel.h"
 #include "platform/propertybag/ListingCacheName.h"
+#include "platform/propertybag/ListingEntry.h"
 #include "platform/shell/PTxShList.h"
 
 namespace {
@@ -165,19 +166,25 @@ void FtpPanel::SetCacheFillSlice(int milliseconds)
 
 void FtpPanel::fillFromCache(QString& sText)
 {
-    const ListingReady ready = ParseListingReady(sText);
+    // The empty text is the selected folder's own cache (the root's, just
+    // after connecting); anything else must be a report of the engine's.
+    std::optional<ListingReady> ready;
+    if (!sText.isEmpty()) {
+        ready = ReadListDoneEventText(sText);
+        if (!ready)
+            return;
+    }
     m_lastCacheListing = sText;
     // A cache listing names its own folder: the selected node may be another
     // one by the time it arrives.
-    const QModelIndex selected = currentRemoteNode();
     const RemotePath folder
-        = ready.namesFolder ? RemotePath::Normalised(ready.folder) : m_remoteTree->path(selected);
+        = ready ? RemotePath::Normalised(ready->folder) : m_remoteTree->path(currentRemoteNode());
     const QString site = cacheSite();
-    const QString name = sText.isEmpty() ? ListingCacheName(site, folder.key()) : ready.cacheName;
+    const QString name = ready ? ready->cacheName : ListingCacheName(site, folder.key());
     sText = name;
     // A cache file is read only for the folder it was written for; that also
     // keeps the name a plain file name inside the cache folder.
-    if (name != ListingCacheName(site, ready.namesFolder ? ready.folder : folder.key())
+    if (name != ListingCacheName(site, ready ? ready->folder : folder.key())
         || cacheFolder().isEmpty())
         return;
     auto fill = std::make_unique<CacheFill>();
@@ -217,7 +224,7 @@ bool FtpPanel::readCacheSlice(CacheFill& fill, const QDeadlineTimer& until)
     QByteArrayView line;
     unsigned lines = 0;
     while (readCacheLine(fill.file, fill.buffer, line)) {
-        if (std::optional<ListingEntry> entry = ParseCacheLine(line))
+        if (std::optional<ListingEntry> entry = ReadListingCacheLine(line))
             addListedEntry(std::move(*entry), false);
         if ((++lines & 255) == 0 && until.hasExpired())
             return false;
@@ -307,7 +314,7 @@ void FtpPanel::addLiveEntry(const QString& sText)
     finishCacheFill(); // a live entry updates the rows of the whole listing
     // An entry without its folder belongs to the selected node.
     const QModelIndex selected = currentRemoteNode();
-    std::optional<LiveListingEntry> live = ParseLiveEntry(sText);
+    std::optional<LiveListingEntry> live = ReadListEntryEventText(sText);
     if (live) {
         if (!selected.isValid()
             || RemotePath::Normalised(live->folder) != m_remoteTree->path(selected))

@@ -20,6 +20,7 @@
 #include "ftpengine/CWorkers.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/helpers/WorkingFolders.h"
+#include "platform/propertybag/ListingEntry.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -179,7 +180,7 @@ int RunListing(int entries, int rounds, bool active, bool showLog, const QString
         return 1;
     }
     const QString cacheFile = WorkingFolderIn(engine.appPath(), WorkingFolder::FtpCache)
-        + QLatin1Char('/') + listed.section(QLatin1Char('\t'), 1);
+        + QLatin1Char('/') + ReadListDoneEventText(listed).value_or(ListingReady {}).cacheName;
 
     double bestCurlData = 1e300, bestCurlJob = 1e300, bestEngineData = 1e300, bestEngineJob = 1e300;
     Stall longestStall;

@@ -1,7 +1,6 @@
 // Listing bytes as a listing connection delivers them: cut into lines however
 // they arrive, each line decoded and parsed into an entry.
 #include <QByteArray>
-#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lines.append(bytes.left(cut));
     lines.append(bytes.mid(cut));
     QByteArray line;
-    while (lines.takeLine(line)) {
-        const QString entry = getListFileInfo(DecodeServerText(line), context);
-        if (!entry.isEmpty() && entry.split(QLatin1Char('\t')).size() != 4)
-            __builtin_trap(); // an entry is always four fields
-    }
-    getListFileInfo(DecodeServerText(lines.pending()), context);
+    // Every entry reads back whole from the cache line it is written as.
+    const auto check = [&context](const QByteArray& bytes) {
+        const std::optional<ListingEntry> entry = ParseListLine(DecodeServerText(bytes), context);
+        if (entry && ReadListingCacheLine(ListingCacheLine(entry)) != entry)
+            __builtin_trap();
+    };
+    while (lines.takeLine(line))
+        check(line);
+    check(lines.pending());
     FormatListDate(QString::fromLatin1(bytes), context);
     return 0;
 }

@@ -29,7 +29,9 @@
 #include "ftppanel/RemoteTreeModel.h"
 #include "panel/fPanel.h"
 #include "platform/helpers/WorkingFolders.h"
+#include "platform/helpers/mAppPaths.h"
 #include "platform/propertybag/ListingCacheName.h"
+#include "platform/propertybag/ListingEntry.h"
 #include "platform/shell/PTxShList.h"
 #include "tests/panel/RecordingPanelHost.h"
 #include "tests/support/TestEnvironment.h"
@@ -53,15 +55,16 @@ QByteArray entryName(int i)
         + kExtensions[i % 9];
 }
 
-// Entry i as the cache and the engine's live entries give it: name,
-// attributes, size and date, tab-separated.
-QByteArray entryFields(int i)
+// Entry i: name, attributes, size and date.
+ListingEntry entryOf(int i)
 {
     const bool folder = isFolder(i);
-    return entryName(i) + '\t' + (folder ? "drwxr-xr-x" : "-rw-r--r--") + '\t'
-        + QByteArray::number(folder ? 4096 : qint64(i) * 104729 % 3000000000LL) + '\t' + "2024/0"
-        + QByteArray::number(1 + i % 9) + "/1" + QByteArray::number(i % 10)
-        + " 10:" + QByteArray::number(10 + i % 50) + ":00";
+    return { QString::fromUtf8(entryName(i)),
+        folder ? QStringLiteral("drwxr-xr-x") : QStringLiteral("-rw-r--r--"),
+        QString::number(folder ? 4096 : qint64(i) * 104729 % 3000000000LL),
+        QStringLiteral("2024/0") + QString::number(1 + i % 9) + QStringLiteral("/1")
+            + QString::number(i % 10) + QStringLiteral(" 10:") + QString::number(10 + i % 50)
+            + QStringLiteral(":00") };
 }
 
 void writeCache(const QString& path, int entries)
@@ -71,7 +74,7 @@ void writeCache(const QString& path, int entries)
         return;
     QByteArray out;
     for (int i = 0; i < entries; ++i)
-        out += entryFields(i) + "\r\n";
+        out += ListingCacheLine(entryOf(i)) + "\r\n";
     f.write(out);
 }
 
@@ -214,7 +217,7 @@ int main(int argc, char** argv)
     // The same entries as live ones, as a `LIST -a` brings them one event each.
     QStringList liveEntries;
     for (int i = 0; i < entries; ++i)
-        liveEntries.append(QStringLiteral("/\t") + QString::fromUtf8(entryFields(i)));
+        liveEntries.append(ListEntryEventText(QStringLiteral("/"), entryOf(i)));
 
     double bestRemote = 1e300;
     double bestLocal = 1e300;
@@ -229,7 +232,7 @@ int main(int argc, char** argv)
         ftp->remoteList().clear();
         QElapsedTimer t;
         t.start();
-        QString text = QStringLiteral("/\t") + cacheName;
+        QString text = ListDoneEventText(QStringLiteral("/"), cacheName);
         ftp->FillRemoteListing(text, true);
         while (ftp->CacheFillRunning()) // a fill longer than its first slice
             app.processEvents();
@@ -273,7 +276,7 @@ int main(int argc, char** argv)
         // The large listing, in a folder of its own.
         const QString bigName = ListingCacheName(QStringLiteral("Bench"), QStringLiteral("/big"));
         writeCache(AppDataFolder(QStringLiteral("FtpCache")) + QLatin1Char('/') + bigName, large);
-        const QString bigText = QStringLiteral("/big\t") + bigName;
+        const QString bigText = ListDoneEventText(QStringLiteral("/big"), bigName);
         // The panel half of the window, its lists laid out as shown.
         remote->setGeometry(600, 0, 600, 800);
         remote->Form_Resize();

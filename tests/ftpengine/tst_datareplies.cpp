@@ -206,12 +206,13 @@ void tst_DataReplies::refusedDataConnection()
     QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 1, kWaitMs);
     QVERIFY(!QFile::exists(rec.completed.first()));
     QVERIFY(QDir(m_app + QStringLiteral("/FtpTmpC")).entryList(QDir::Files).isEmpty());
-    QCOMPARE(rec.countLogs(QStringLiteral("Transfer failed: ") + name
-                     + QStringLiteral(" : 550 Permission denied."),
-                 LogColour::Red)
-            + rec.countLogs(
-                QStringLiteral("Transfer failed: ") + name + QStringLiteral(" : 550 PORT refused."),
-                LogColour::Red),
+    // A folder's line says that its content was not copied.
+    const QString failed = QStringLiteral("Transfer failed: ")
+        + (folder ? QStringLiteral("/pub : the folder could not be listed, its content was not "
+                                   "copied")
+                  : name);
+    QCOMPARE(rec.countLogs(failed + QStringLiteral(" : 550 Permission denied."), LogColour::Red)
+            + rec.countLogs(failed + QStringLiteral(" : 550 PORT refused."), LogColour::Red),
         1);
     QTRY_VERIFY_WITH_TIMEOUT(pool.Worker(0)->IsWorkerIdle(), kWaitMs);
     QVERIFY(rec.countLogsStarting(QStringLiteral("Timeout:Cmd")) == 0);

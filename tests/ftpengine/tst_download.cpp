@@ -11,6 +11,7 @@
 #include "ftpengine/CWorker.h"
 #include "ftpengine/CWorkers.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/propertybag/ListingEntry.h"
 #include "platform/propertybag/QueueFile.h"
 #include "tests/ftpengine/EngineRecorder.h"
 #include "tests/ftpengine/EngineRig.h"
@@ -127,8 +128,8 @@ void tst_Download::freshDownload()
     const auto done = rec.eventsWithCode(FtpEventListDone);
     QVERIFY(!done.isEmpty());
     struct stat cache { };
-    const QString cachePath
-        = m_app + QStringLiteral("/FtpCache/") + done.first().param.section(QLatin1Char('\t'), 1);
+    const QString cachePath = m_app + QStringLiteral("/FtpCache/")
+        + ReadListDoneEventText(done.first().param).value_or(ListingReady {}).cacheName;
     QCOMPARE(::stat(QFile::encodeName(cachePath).constData(), &cache), 0);
     QCOMPARE(int(cache.st_mode & 0777), 0600);
     QCOMPARE(::stat(QFile::encodeName(m_app + QStringLiteral("/FtpCache")).constData(), &cache), 0);

@@ -1,9 +1,12 @@
 // Folder transfers: a remote tree mirrored through the queue by a pool of
-// transfer workers, and a listing whose names try to leave the target folder.
+// transfer workers, a listing whose names try to leave the target folder,
+// and a folder the server will not list.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include "ftpengine/CTransfer.h"
 #include "ftpengine/CWorkers.h"
@@ -20,6 +23,24 @@
 
 namespace {
 constexpr int kWaitMs = 30000;
+
+// Everything below the folder, as paths inside it, sorted.
+QStringList treeOf(const QString& folder)
+{
+    QStringList made;
+    QDirIterator all(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (all.hasNext())
+        made.append(all.next().mid(folder.size() + 1));
+    made.sort();
+    return made;
+}
+
+QStringList queueFiles(const QString& app, const char* folder)
+{
+    return QDir(app + QLatin1Char('/') + QLatin1String(folder))
+        .entryList({ QStringLiteral("*.Skelvo") }, QDir::Files);
+}
 
 QByteArray pattern(qint64 size, int seed)
 {
@@ -38,6 +59,8 @@ private slots:
     void poolMirrorsTree();
     void hostileNamesStayInside();
     void namesWithNumbersAndBlanksStayWhole();
+    void unlistedFolderIsNoCopy_data();
+    void unlistedFolderIsNoCopy();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -88,13 +111,7 @@ void tst_FolderTransfer::poolMirrorsTree()
         QVERIFY2(readFile(path) == it.value(), qPrintable(path));
     }
     QVERIFY(!QFileInfo::exists(local + QStringLiteral("/tree/link.bin")));
-    QStringList made;
-    QDirIterator all(local, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-        QDirIterator::Subdirectories);
-    while (all.hasNext())
-        made.append(all.next().mid(local.size() + 1));
-    made.sort();
-    QCOMPARE(made,
+    QCOMPARE(treeOf(local),
         QStringList({ "tree", "tree/empty.bin", "tree/one.bin", "tree/sub", "tree/sub/deeper",
             "tree/sub/deeper/five.bin", "tree/sub/four.bin", "tree/sub/three.bin",
             "tree/two.bin" }));
@@ -146,6 +163,72 @@ void tst_FolderTransfer::namesWithNumbersAndBlanksStayWhole()
     }
     QCOMPARE(QDir(local + QStringLiteral("/odd")).entryList(QDir::Files | QDir::Hidden).size(),
         names.size());
+}
+
+void tst_FolderTransfer::unlistedFolderIsNoCopy_data()
+{
+    QTest::addColumn<FtpServerFixture::Kind>("kind");
+    QTest::addColumn<bool>("itself"); // the folder dragged, else the tree holding it
+    for (const auto kind : { FtpServerFixture::Pyftpdlib, FtpServerFixture::PureFtpd }) {
+        const char* server = kind == FtpServerFixture::Pyftpdlib ? "pyftpdlib" : "pure-ftpd";
+        QTest::addRow("%s, met inside a dragged folder", server) << kind << false;
+        QTest::addRow("%s, dragged itself", server) << kind << true;
+    }
+}
+
+// A mode-000 folder, served as a user the mode refuses: it is tried as a
+// file, and then one red line says that its content was not copied. No
+// local folder or file is made for it; the rest of the tree comes down.
+void tst_FolderTransfer::unlistedFolderIsNoCopy()
+{
+    QFETCH(FtpServerFixture::Kind, kind);
+    QFETCH(bool, itself);
+    if (const QString why = FtpServerFixture::unavailable(kind); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    const QString app = m_env->folder(QStringLiteral("home"));
+    const QString local = m_env->folder(QStringLiteral("downloads"));
+    FtpServerFixture server(kind);
+    server.addUser(QStringLiteral("anna"), QStringLiteral("s3cret"));
+    server.setServeAsNobody(true);
+    const QString tree = server.root() + QStringLiteral("/tree");
+    QVERIFY(QDir().mkpath(tree + QStringLiteral("/noread/inner")));
+    QVERIFY(writeFile(tree + QStringLiteral("/a.txt"), "a\n"));
+    QVERIFY(writeFile(tree + QStringLiteral("/noread/b.txt"), "b\n"));
+    QCOMPARE(::chmod(QFile::encodeName(tree + QStringLiteral("/noread")).constData(), 0), 0);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+    SeedEngineSite(
+        QStringLiteral("Local"), server.port(), QStringLiteral("anna"), QStringLiteral("s3cret"));
+    CTransfer t;
+    t.setSiteKey(QStringLiteral("Local"));
+    t.setTransferType(QStringLiteral("download"));
+    t.setRemotePath(itself ? QStringLiteral("/tree/noread") : QStringLiteral("/tree"));
+    t.setFileName(QStringLiteral("*"));
+    t.setFilePath(local + (itself ? QStringLiteral("/noread") : QStringLiteral("/tree")));
+    QVERIFY(!platform::WriteQueueFile(app, t, 1).isEmpty());
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    pool.setAppPath(app);
+    pool.Connect(QStringLiteral("Local"));
+
+    const QString failed = QStringLiteral("Transfer failed: ");
+    const QString line = failed
+        + QStringLiteral("/tree/noread : the folder could not be listed, its content was not "
+                         "copied : 550 ");
+    QTRY_VERIFY_WITH_TIMEOUT(rec.countLogsStarting(line, LogColour::Red) == 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        queueFiles(app, "FtpTmpB").isEmpty() && queueFiles(app, "FtpTmpC").isEmpty(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), itself ? 1 : 3, kWaitMs);
+    QCOMPARE(treeOf(local), itself ? QStringList() : QStringList({ "tree", "tree/a.txt" }));
+    if (!itself)
+        QCOMPARE(readFile(local + QStringLiteral("/tree/a.txt")), "a\n");
+    // The one line, with the server's refusal of the folder and of the file.
+    QCOMPARE(rec.countLogsStarting(failed, LogColour::Red), 1);
+    QString shown;
+    for (const auto& l : rec.logs)
+        if (l.text.startsWith(line))
+            shown = l.text;
+    QVERIFY2(shown.count(QStringLiteral(" ; 550 ")) == 1, qPrintable(shown));
+    ::chmod(QFile::encodeName(tree + QStringLiteral("/noread")).constData(), 0755);
 }
 
 void tst_FolderTransfer::hostileNamesStayInside()
@@ -210,9 +293,8 @@ void tst_FolderTransfer::hostileNamesStayInside()
     }
     children.sort();
     QCOMPARE(children, QStringList({ "...", "c_d", "passwd", "plain.txt", "q_.._.._r", "x" }));
-    // The folders were made, and nothing outside the target.
-    for (const char* folder : { "...", "c_d", "q_.._.._r", "x" })
-        QVERIFY2(QFileInfo(target + QLatin1Char('/') + QLatin1String(folder)).isDir(), folder);
+    // Nothing is made ahead of a folder's own listing, and nothing outside the target.
+    QCOMPARE(treeOf(target), QStringList());
     QCOMPARE(
         QDir(target + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
         QStringList({ "in" }));

@@ -18,6 +18,7 @@
 #include "platform/dataprotect/DataProtect.h"
 #include "platform/files/FolderNames.h"
 #include "platform/files/NativeName.h"
+#include "platform/propertybag/ListingEntry.h"
 #include "platform/propertybag/QueueFile.h"
 #include "tests/ftpengine/EngineRecorder.h"
 #include "tests/ftpengine/EngineSite.h"
@@ -144,7 +145,8 @@ QStringList tst_HostileServer::cacheLines(const EngineRecorder& rec) const
     const auto done = rec.eventsWithCode(FtpEventListDone);
     if (done.isEmpty())
         return {};
-    const QString name = done.last().param.section(QLatin1Char('\t'), 1);
+    const QString name
+        = ReadListDoneEventText(done.last().param).value_or(ListingReady {}).cacheName;
     QStringList lines = QString::fromUtf8(readFile(m_app + QStringLiteral("/FtpCache/") + name))
                             .split(QStringLiteral("\r\n"));
     lines.removeAll(QString());
@@ -343,8 +345,9 @@ void tst_HostileServer::listedNameWithControlCharacterIsRefused()
     const QStringList lines = cacheLines(rec);
     QVERIFY2(lines.size() == 2, qPrintable(lines.join('\n'))); // good.txt and pub
     for (const QString& entry : lines) {
-        QCOMPARE(entry.split(QLatin1Char('\t')).size(), 4);
-        QVERIFY(!hasControlCharacter(QString(entry).remove(QLatin1Char('\t'))));
+        const std::optional<ListingEntry> read = ReadListingEntryText(entry);
+        QVERIFY2(read, qPrintable(entry));
+        QVERIFY(!hasControlCharacter(read->name + read->attributes + read->size + read->date));
     }
     QVERIFY2(rec.countLogsStarting(QStringLiteral("ListDataArrival: "), LogColour::Red) == 1,
         qPrintable(rec.allLogText()));
@@ -389,7 +392,7 @@ void tst_HostileServer::nonUtf8NameGoesBackInItsOwnBytes()
     QTRY_VERIFY_WITH_TIMEOUT(rec.eventsWithCode(FtpEventListDone).size() >= 2, kWaitMs);
     QStringList names;
     for (const QString& entry : cacheLines(rec)) {
-        const QString name = entry.section(QLatin1Char('\t'), 0, 0);
+        const QString name = ReadListingEntryText(entry).value_or(ListingEntry {}).name;
         if (name.endsWith(QStringLiteral(".bin")) && name != QStringLiteral("data.bin"))
             names.append(name);
     }

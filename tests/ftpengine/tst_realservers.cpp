@@ -13,6 +13,7 @@
 #include "ftpengine/CWorker.h"
 #include "ftpengine/CWorkers.h"
 #include "ftpengine/SkelvoTypes.h"
+#include "platform/propertybag/ListingEntry.h"
 #include "platform/propertybag/QueueFile.h"
 #include "platform/registry/SettingsStore.h"
 #include "tests/ftpengine/EngineRecorder.h"
@@ -394,8 +395,9 @@ void tst_RealServers::linkRows()
     CWorkers pool;
     EngineRecorder rec(&pool);
     connect(pool);
-    // Each record and the one it became.
-    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 6, kWaitMs);
+    // Each record (a link to a file comes down under its own), and the file
+    // the linked folder holds.
+    QTRY_COMPARE_WITH_TIMEOUT(rec.completed.size(), 4, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(pool.Worker(0)->IsWorkerIdle(), kWaitMs);
     const QFileInfo file(m_local + QStringLiteral("/link_to_file"));
     QVERIFY2(file.isFile(), qPrintable(rec.allLogText()));
@@ -465,9 +467,11 @@ void tst_RealServers::cacheNamedForItsFolder()
         while (rec.eventsWithCode(FtpEventListDone).isEmpty() && !deadline.hasExpired())
             QTest::qWait(20);
         const auto done = rec.eventsWithCode(FtpEventListDone);
-        if (done.isEmpty() || !done.first().param.startsWith(folder + QLatin1Char('\t')))
+        const std::optional<ListingReady> ready
+            = done.isEmpty() ? std::nullopt : ReadListDoneEventText(done.first().param);
+        if (!ready || ready->folder != folder)
             return {};
-        return done.first().param.section(QLatin1Char('\t'), 1);
+        return ready->cacheName;
     };
     const QString first = listed(remote + QStringLiteral("/ck/x_y"));
     QVERIFY(!first.isEmpty());
@@ -622,8 +626,10 @@ void tst_RealServers::browsedFolderOutlastsATransfer()
     rec.events.clear();
     pool.AddCommand(CmdList, QString(), 0); // F5
     QTRY_COMPARE_WITH_TIMEOUT(rec.eventsWithCode(FtpEventListDone).size(), 1, kWaitMs);
-    QCOMPARE(rec.eventsWithCode(FtpEventListDone).first().param.section(QLatin1Char('\t'), 0, 0),
-        QStringLiteral("/"));
+    const std::optional<ListingReady> ready
+        = ReadListDoneEventText(rec.eventsWithCode(FtpEventListDone).first().param);
+    QVERIFY(ready);
+    QCOMPARE(ready->folder, QStringLiteral("/"));
 }
 
 QTEST_GUILESS_MAIN(tst_RealServers)

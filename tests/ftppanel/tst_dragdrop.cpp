@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "ftpengine/SkelvoEvents.h"
 #include "ftppanel/FtpDragState.h"
 #include "ftppanel/FtpPanel.h"
@@ -226,6 +228,8 @@ private slots:
     void programFilesAreCopied();
     void dropsAgainstServer();
     void downloadsShowInTheLocalList();
+    void unlistedFolderDragged_data();
+    void unlistedFolderDragged();
 
 private:
     fPanel* ftpPanel(int number, bool withEngine = false);
@@ -237,6 +241,9 @@ private:
     void select(fPanel& p, const QStringList& names);
     // Presses on the row and moves twice; the runner plays the drag.
     void dragRows(fPanel& p, const QString& row);
+    // Panel 3 with the built engine, connected as anna to the server's site
+    // Home, once its list shows the row; null when it does not.
+    fPanel* connectedFtpPanel(const FtpServerFixture& server, const QString& row);
 
     std::unique_ptr<TestEnvironment> m_env;
     RecordingPanelHost m_host;
@@ -292,6 +299,19 @@ fPanel* tst_DragDrop::localPanel(int number, const QString& folder)
     m_host.panels[number] = p.get();
     m_panels.push_back(std::move(p));
     return m_panels.back().get();
+}
+
+fPanel* tst_DragDrop::connectedFtpPanel(const FtpServerFixture& server, const QString& row)
+{
+    fPanel* p = ftpPanel(3, true);
+    SeedEngineSite(
+        QStringLiteral("Home"), server.port(), QStringLiteral("anna"), QStringLiteral("secret"));
+    SetControlTag(p->tvFTP, QStringLiteral("Ftp Settings\\Home"));
+    FtpPanel* f = FtpPanel::Of(*p);
+    f->workers().Connect(QStringLiteral("Home"));
+    const bool shown = QTest::qWaitFor(
+        [&] { return p->bConnected && f->remoteList().rowNamed(row) >= 0; }, 30000);
+    return shown ? p : nullptr;
 }
 
 void tst_DragDrop::pretendConnected(fPanel& p, const QString& listTag)
@@ -893,15 +913,9 @@ void tst_DragDrop::downloadsShowInTheLocalList()
     server.setThrottle(2 * 1024 * 1024); // the big file is seen half done
     QVERIFY2(server.start(), qPrintable(server.errorText()));
 
-    fPanel* p = ftpPanel(3, true);
+    fPanel* p = connectedFtpPanel(server, QStringLiteral("big.bin"));
+    QVERIFY(p);
     FtpPanel* f = FtpPanel::Of(*p);
-    SeedEngineSite(
-        QStringLiteral("Home"), server.port(), QStringLiteral("anna"), QStringLiteral("secret"));
-    SetControlTag(p->tvFTP, QStringLiteral("Ftp Settings\\Home"));
-    f->workers().Connect(QStringLiteral("Home"));
-    QTRY_VERIFY_WITH_TIMEOUT(p->bConnected, 30000);
-    RemoteListModel& rows = f->remoteList();
-    QTRY_VERIFY_WITH_TIMEOUT(rows.rowNamed(QStringLiteral("big.bin")) >= 0, 30000);
 
     fPanel* local = localPanel(4, into);
     PTxShList* shown = local->PTxShList1;
@@ -949,6 +963,63 @@ void tst_DragDrop::downloadsShowInTheLocalList()
         QTRY_COMPARE_WITH_TIMEOUT(cells(*shown, name), fresh(name), 5000);
         QVERIFY2(cells(*shown, name) != before.at(at++), qPrintable(name));
     }
+}
+
+void tst_DragDrop::unlistedFolderDragged_data()
+{
+    QTest::addColumn<FtpServerFixture::Kind>("kind");
+    QTest::newRow("pyftpdlib") << FtpServerFixture::Pyftpdlib;
+    QTest::newRow("pure-ftpd") << FtpServerFixture::PureFtpd;
+}
+
+// A folder dragged onto a local panel holds a mode-000 folder, served as a
+// user the mode refuses: the rest comes down, nothing is made for that
+// folder, and the log's one red line says its content was not copied.
+void tst_DragDrop::unlistedFolderDragged()
+{
+    QFETCH(FtpServerFixture::Kind, kind);
+    if (const QString why = FtpServerFixture::unavailable(kind); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QTemporaryDir served;
+    writeFile(served.filePath("tree/a.txt"), "a\n");
+    writeFile(served.filePath("tree/noread/b.txt"), "b\n");
+    const QByteArray locked = QFile::encodeName(served.filePath("tree/noread"));
+    QCOMPARE(::chmod(locked.constData(), 0), 0);
+    FtpServerFixture server(kind);
+    server.setRoot(served.path());
+    server.addUser(QStringLiteral("anna"), QStringLiteral("secret"));
+    server.setServeAsNobody(true);
+    QVERIFY2(server.start(), qPrintable(server.errorText()));
+
+    fPanel* p = connectedFtpPanel(server, QStringLiteral("tree"));
+    QVERIFY(p);
+
+    const QString into = m_local->path() + "/down";
+    QDir().mkpath(into);
+    fPanel* local = localPanel(4, into);
+    QWidget* viewport = viewportOf(local->PTxShList1->ViewWidget());
+    QTreeView* list = p->lvArray[0];
+    SetRemoteDragRunner([&](QDrag& drag, Qt::DropActions actions) {
+        playDrag(list->viewport(), drag.mimeData(), rowPoint(list, "tree"), actions, false);
+        return playDrag(viewport, drag.mimeData(),
+            emptySpace(static_cast<QAbstractItemView*>(local->PTxShList1->ViewWidget())), actions);
+    });
+    select(*p, { QStringLiteral("tree") });
+    dragRows(*p, QStringLiteral("tree"));
+    const QString line = QStringLiteral("Transfer failed: /tree/noread : the folder could not be "
+                                        "listed, its content was not copied : 550 ");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        redLines(*p).size() == 1 && redLines(*p).first().contains(line), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        readFile(into + QStringLiteral("/tree/a.txt")), QByteArray("a\n"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(AppDataFolder(QStringLiteral("FtpTmpB"))).isEmpty()
+            && QDir(AppDataFolder(QStringLiteral("FtpTmpC"))).isEmpty(),
+        30000);
+    QCOMPARE(QDir(into + QStringLiteral("/tree"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList { "a.txt" });
+    QCOMPARE(redLines(*p).size(), 1);
+    ::chmod(locked.constData(), 0755);
 }
 
 QTEST_MAIN(tst_DragDrop)

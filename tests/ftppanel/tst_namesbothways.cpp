@@ -26,6 +26,7 @@
 #include "platform/helpers/mAppPaths.h"
 #include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/ListingCacheName.h"
+#include "platform/propertybag/ListingEntry.h"
 #include "platform/propertybag/QueueFile.h"
 #include "platform/propertybag/TransferClipboardData.h"
 #include "platform/propertybag/TransferRecord.h"
@@ -93,7 +94,8 @@ QStringList rowTexts(const RemoteListModel& list)
 
 QString entry(const QString& name, const QString& attributes)
 {
-    return name + QLatin1Char('\t') + attributes + QStringLiteral("\t1\t2004/03/15 10:30:00");
+    return ListingEntryText(ListingEntry {
+        name, attributes, QStringLiteral("1"), QStringLiteral("2004/03/15 10:30:00") });
 }
 
 } // namespace

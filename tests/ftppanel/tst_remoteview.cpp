@@ -22,6 +22,7 @@
 #include "platform/com/ComObjects.h"
 #include "platform/helpers/mAppPaths.h"
 #include "platform/propertybag/ListingCacheName.h"
+#include "platform/propertybag/ListingEntry.h"
 #include "platform/registry/SettingsStore.h"
 #include "platform/shell/PTxShList.h"
 #include "platform/timer/CIntervalTimer.h"
@@ -58,8 +59,8 @@ void writeCache(const QString& name, const QStringList& lines)
 QString entry(
     const QString& name, const QString& attributes, const QString& size = QStringLiteral("1"))
 {
-    return name + QLatin1Char('\t') + attributes + QLatin1Char('\t') + size
-        + QStringLiteral("\t2004/03/15 10:30:00");
+    return ListingEntryText(
+        ListingEntry { name, attributes, size, QStringLiteral("2004/03/15 10:30:00") });
 }
 
 // The texts a label showed when it was painted.
