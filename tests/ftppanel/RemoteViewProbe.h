@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QStandardItemModel>
 #include <QStringList>
+#include <QTreeView>
 
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpViewItems.h"
@@ -28,6 +29,17 @@ inline RemoteTreeModel& RemoteTree(const fPanel& p)
 inline QStandardItemModel* Items(const QAbstractItemView* view)
 {
     return qobject_cast<QStandardItemModel*>(view->model());
+}
+
+// The child of a bookmark node with that text, the node first expanded in
+// the tree as a user opens it; null when there is none.
+inline QStandardItem* Child(QTreeView* tree, QStandardItem* parent, const QString& text)
+{
+    tree->expand(parent->index());
+    for (int i = 0; i < parent->rowCount(); ++i)
+        if (parent->child(i)->text() == text)
+            return parent->child(i);
+    return nullptr;
 }
 
 // "text|tag|image" of each row in list order.

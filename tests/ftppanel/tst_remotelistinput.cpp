@@ -557,16 +557,9 @@ void tst_RemoteListInput::againstServer()
 
     // Enter on the site's first settings row connects; on another row it does not.
     QTreeView* tree = m_panel->tvFTP;
-    const auto child = [tree](QStandardItem* parent, const char* text) -> QStandardItem* {
-        tree->expand(parent->index());
-        for (int i = 0; i < parent->rowCount(); ++i)
-            if (parent->child(i)->text() == QLatin1String(text))
-                return parent->child(i);
-        return nullptr;
-    };
-    QStandardItem* site = child(Items(tree)->item(0), "Work");
+    QStandardItem* site = Child(tree, Items(tree)->item(0), QStringLiteral("Work"));
     QVERIFY(site);
-    site = child(site, "Home");
+    site = Child(tree, site, QStringLiteral("Home"));
     QVERIFY(site);
     tree->scrollTo(site->index());
     QTest::mouseClick(

@@ -39,15 +39,6 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-QStandardItem* Child(QTreeView* tree, QStandardItem* parent, const QString& text)
-{
-    tree->expand(parent->index());
-    for (int i = 0; i < parent->rowCount(); ++i)
-        if (parent->child(i)->text() == text)
-            return parent->child(i);
-    return nullptr;
-}
-
 // What the refused command was, for the table below.
 enum class Refused { MkdReadOnly, MkdLocked, Rmd, Dele, Rename };
 

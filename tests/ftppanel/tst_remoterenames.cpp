@@ -40,16 +40,6 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// A child of a bookmark node.
-QStandardItem* Child(QTreeView* tree, QStandardItem* parent, const QString& text)
-{
-    tree->expand(parent->index());
-    for (int i = 0; i < parent->rowCount(); ++i)
-        if (parent->child(i)->text() == text)
-            return parent->child(i);
-    return nullptr;
-}
-
 } // namespace
 
 class tst_RemoteRenames : public QObject {

@@ -135,16 +135,9 @@ private slots:
         QTreeView* tree = p->tvFTP;
         QStandardItemModel* bookmarks = Items(tree);
         QVERIFY(bookmarks);
-        const auto child = [tree](QStandardItem* parent, const char* text) -> QStandardItem* {
-            tree->expand(parent->index());
-            for (int i = 0; i < parent->rowCount(); ++i)
-                if (parent->child(i)->text() == QLatin1String(text))
-                    return parent->child(i);
-            return nullptr;
-        };
-        QStandardItem* site = child(bookmarks->item(0), "Work");
+        QStandardItem* site = Child(tree, bookmarks->item(0), QStringLiteral("Work"));
         QVERIFY(site);
-        site = child(site, "Home");
+        site = Child(tree, site, QStringLiteral("Home"));
         QVERIFY(site);
         tree->scrollTo(site->index());
         QTest::mouseClick(
