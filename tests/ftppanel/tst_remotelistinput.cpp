@@ -29,6 +29,7 @@
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -90,13 +91,6 @@ void AddRemoteRow(RemoteListModel& list, const QString& text, const QString& tag
             row.linkName = tag.mid(1);
     }
     list.append(row);
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
 }
 
 void SetModified(const QString& path, const QDateTime& at)

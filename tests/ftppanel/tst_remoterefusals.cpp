@@ -26,18 +26,12 @@
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 constexpr int kWait = 30000;
 const QString kSite = QStringLiteral("Work\\Home");
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
-}
 
 // What the refused command was, for the table below.
 enum class Refused { MkdReadOnly, MkdLocked, Rmd, Dele, Rename };
