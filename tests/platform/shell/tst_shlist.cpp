@@ -123,6 +123,17 @@ static QStringList captions(PTxShList& list)
     return out;
 }
 
+// A list of that width in a font of that point size (0: its own), not yet shown.
+static void sizeList(PTxShList& list, int width, int pointSize)
+{
+    list.resize(width, 300);
+    if (pointSize > 0) {
+        QFont font = list.font();
+        font.setPointSize(pointSize);
+        list.setFont(font);
+    }
+}
+
 // A cell by what its column holds, wherever the layout puts that column.
 static QString cellText(PTxShList& list, int position, ListColumn column)
 {
@@ -868,12 +879,7 @@ void tst_ShList::columnsFitInEveryFolder()
     writeFile(large + QStringLiteral("/notes.markdown"), QByteArray(4'753'000, 'n'));
 
     PTxShList list;
-    list.resize(width, 300);
-    if (pointSize > 0) {
-        QFont font = list.font();
-        font.setPointSize(pointSize);
-        list.setFont(font);
-    }
+    sizeList(list, width, pointSize);
     list.setShowAttribCol(attributes);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -926,12 +932,7 @@ void tst_ShList::narrowPanelShowsTheStartOfEveryColumn()
     QFETCH(int, pointSize);
     QFETCH(int, width);
     PTxShList list;
-    list.resize(width, 300);
-    if (pointSize > 0) {
-        QFont font = list.font();
-        font.setPointSize(pointSize);
-        list.setFont(font);
-    }
+    sizeList(list, width, pointSize);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     QVERIFY(list.Folder()->setPathName(m_dir));
