@@ -590,6 +590,10 @@ bool PTxShTree::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_view && watched != m_view->viewport())
         return QWidget::eventFilter(watched, event);
+    if (watched == m_view->viewport()
+        && PTxShList::routeDragEvent(
+            event, m_options.testFlag(OleDrop), [this](QEvent* drag) { handleDragEvent(drag); }))
+        return true;
     QPointer<PTxShTree> self(this);
     const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
     switch (event->type()) {
@@ -688,18 +692,6 @@ bool PTxShTree::eventFilter(QObject* watched, QEvent* event)
             QToolTip::hideText();
         return true;
     }
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::DragLeave:
-    case QEvent::Drop:
-        if (watched != m_view->viewport())
-            break;
-        if (!m_options.testFlag(OleDrop)) {
-            event->ignore();
-            return true;
-        }
-        handleDragEvent(event);
-        return true;
     default:
         break;
     }

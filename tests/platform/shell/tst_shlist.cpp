@@ -643,6 +643,20 @@ void tst_ShList::dropRaisesEventsAndUsesEffect()
     QCOMPARE(dropEffectIn, 3);
     QVERIFY(!QFile::exists(m_dir + QStringLiteral("/tool.EXE")));
     QVERIFY(QFile::exists(other + QStringLiteral("/tool.EXE")));
+    // With drops off the list refuses a drag unseen: no event, nothing dropped.
+    list.setOleDropEnabled(false);
+    answer = PTxShList::EffectCopy;
+    overEffectIn = -1;
+    dropEffectIn = -1;
+    QDragEnterEvent offEnter(
+        below.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &offEnter);
+    QDropEvent offDrop(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &offDrop);
+    QVERIFY(!offEnter.isAccepted() && !offDrop.isAccepted());
+    QCOMPARE(overEffectIn, -1);
+    QCOMPARE(dropEffectIn, -1);
+    QVERIFY(!QFile::exists(m_dir + QStringLiteral("/tool.EXE")));
 }
 
 void tst_ShList::watcherReportsNewAndGoneFiles()
