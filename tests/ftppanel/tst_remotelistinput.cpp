@@ -537,12 +537,7 @@ void tst_RemoteListInput::againstServer()
     SetModified(
         served.filePath(QStringLiteral("data.bin")), QDateTime(QDate(2004, 3, 15), QTime(10, 30)));
     FtpServerFixture server;
-    server.setRoot(served.path());
-    server.addUser(QStringLiteral("anna"), QStringLiteral("secret"));
-    QVERIFY2(server.start(), qPrintable(server.errorText()));
-
-    SeedEngineSite(QStringLiteral("Work\\Home"), server.port(), QStringLiteral("anna"),
-        QStringLiteral("secret"));
+    QVERIFY2(ServeWorkHome(server, served.path()), qPrintable(server.errorText()));
     m_panel = ftpPanel(true);
     m_panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));

@@ -1081,11 +1081,7 @@ void tst_RemoteView::browseAgainstServer()
         file.write(QByteArray(size, 'x'));
     }
     FtpServerFixture server;
-    server.setRoot(served.path());
-    server.addUser(QStringLiteral("anna"), QStringLiteral("secret"));
-    QVERIFY2(server.start(), qPrintable(server.errorText()));
-    SeedEngineSite(QStringLiteral("Work\\Home"), server.port(), QStringLiteral("anna"),
-        QStringLiteral("secret"));
+    QVERIFY2(ServeWorkHome(server, served.path()), qPrintable(server.errorText()));
     WriteSettingText(QStringLiteral("FTPSortcolumn"), QStringLiteral("2"));
 
     m_panel = ftpPanel(true);

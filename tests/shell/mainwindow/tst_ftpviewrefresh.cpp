@@ -22,7 +22,7 @@
 #include "shell/MainFormFactory.h"
 #include "shell/fCorvane.h"
 #include "shell/mCorvane.h"
-#include "tests/ftpengine/EngineSite.h"
+#include "tests/ftppanel/FtpPanelRig.h"
 #include "tests/ftppanel/RemoteViewProbe.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/RecordingPrompts.h"
@@ -112,11 +112,7 @@ private slots:
         };
         QVERIFY(serve(QStringLiteral("first.txt")));
         FtpServerFixture server;
-        server.setRoot(served.path());
-        server.addUser(QStringLiteral("anna"), QStringLiteral("secret"));
-        QVERIFY2(server.start(), qPrintable(server.errorText()));
-        SeedEngineSite(QStringLiteral("Work\\Home"), server.port(), QStringLiteral("anna"),
-            QStringLiteral("secret"));
+        QVERIFY2(ServeWorkHome(server, served.path()), qPrintable(server.errorText()));
         platform::com::RegisterServerLibrary(QStringLiteral(CORVANE_SKELVO_LIBRARY));
 
         gLoadingMain = true;
