@@ -643,8 +643,10 @@ void tst_ShList::dropRaisesEventsAndUsesEffect()
     QCOMPARE(dropEffectIn, 3);
     QVERIFY(!QFile::exists(m_dir + QStringLiteral("/tool.EXE")));
     QVERIFY(QFile::exists(other + QStringLiteral("/tool.EXE")));
-    // With drops off the list refuses a drag unseen: no event, nothing dropped.
+    // With drops off the list refuses a drag unseen: no event, nothing
+    // dropped, even where the view's area itself would take it.
     list.setOleDropEnabled(false);
+    viewport->setAcceptDrops(true);
     answer = PTxShList::EffectCopy;
     overEffectIn = -1;
     dropEffectIn = -1;
