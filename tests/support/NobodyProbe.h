@@ -1,6 +1,6 @@
 #pragma once
-// Runs this test program again as nobody, for a probe whose outcome hangs on
-// permissions (the tests run as root), and reads back the questions the
+// Runs this test program again as nobody, for a probe whose outcome depends
+// on permissions (the tests run as root), and reads back the questions the
 // probe was asked: it prints them with PrintAsked, one record each.
 
 #include <QCoreApplication>
