@@ -1,11 +1,12 @@
 #pragma once
 // What the FTP panel tests read of a panel's views through the models they
 // show: the remote list and tree of a connected panel, the bookmark tree,
-// the settings list and the queue view of any.
+// the settings list and the queue view of any; and the click on a site.
 
 #include <QAbstractItemView>
 #include <QStandardItemModel>
 #include <QStringList>
+#include <QTest>
 #include <QTreeView>
 
 #include "ftppanel/FtpPanel.h"
@@ -40,6 +41,21 @@ inline QStandardItem* Child(QTreeView* tree, QStandardItem* parent, const QStrin
         if (parent->child(i)->text() == text)
             return parent->child(i);
     return nullptr;
+}
+
+// Opens the bookmark folder and clicks its site in it as a user does; the
+// site's node, or null (and nothing clicked) when either is missing.
+inline QStandardItem* ClickSite(QTreeView* tree, const QString& folder, const QString& site)
+{
+    QStandardItem* root = Items(tree) ? Items(tree)->item(0) : nullptr;
+    QStandardItem* inFolder = root ? Child(tree, root, folder) : nullptr;
+    QStandardItem* node = inFolder ? Child(tree, inFolder, site) : nullptr;
+    if (node) {
+        tree->scrollTo(node->index());
+        QTest::mouseClick(
+            tree->viewport(), Qt::LeftButton, {}, tree->visualRect(node->index()).center());
+    }
+    return node;
 }
 
 // "text|tag|image" of each row in list order.

@@ -546,13 +546,7 @@ void tst_RemoteListInput::againstServer()
 
     // Enter on the site's first settings row connects; on another row it does not.
     QTreeView* tree = m_panel->tvFTP;
-    QStandardItem* site = Child(tree, Items(tree)->item(0), QStringLiteral("Work"));
-    QVERIFY(site);
-    site = Child(tree, site, QStringLiteral("Home"));
-    QVERIFY(site);
-    tree->scrollTo(site->index());
-    QTest::mouseClick(
-        tree->viewport(), Qt::LeftButton, {}, tree->visualRect(site->index()).center());
+    QVERIFY(ClickSite(tree, QStringLiteral("Work"), QStringLiteral("Home")));
     QTRY_VERIFY(list()->model()->rowCount() > 1);
     list()->setCurrentIndex(list()->model()->index(1, 0));
     QTest::keyClick(list(), Qt::Key_Return);

@@ -94,13 +94,7 @@ class tst_RemoteRefusals : public QObject {
         m_host.panels[1] = m_panel.get();
         m_panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
-        QStandardItem* folder = Child(tree(), Items(tree())->item(0), QStringLiteral("Work"));
-        QVERIFY(folder);
-        QStandardItem* site = Child(tree(), folder, QStringLiteral("Home"));
-        QVERIFY(site);
-        tree()->scrollTo(site->index());
-        QTest::mouseClick(
-            tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(site->index()).center());
+        QVERIFY(ClickSite(tree(), QStringLiteral("Work"), QStringLiteral("Home")));
         form()->tvFTP_DblClick();
     }
 

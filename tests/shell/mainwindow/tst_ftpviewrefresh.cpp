@@ -131,13 +131,7 @@ private slots:
         QTreeView* tree = p->tvFTP;
         QStandardItemModel* bookmarks = Items(tree);
         QVERIFY(bookmarks);
-        QStandardItem* site = Child(tree, bookmarks->item(0), QStringLiteral("Work"));
-        QVERIFY(site);
-        site = Child(tree, site, QStringLiteral("Home"));
-        QVERIFY(site);
-        tree->scrollTo(site->index());
-        QTest::mouseClick(
-            tree->viewport(), Qt::LeftButton, {}, tree->visualRect(site->index()).center());
+        QVERIFY(ClickSite(tree, QStringLiteral("Work"), QStringLiteral("Home")));
         QTreeView* list = p->lvArray[0];
         QTRY_VERIFY(list->model()->rowCount() > 1);
         list->setCurrentIndex(list->model()->index(0, 0));
