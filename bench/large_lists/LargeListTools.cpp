@@ -20,18 +20,41 @@
 
 namespace largelists {
 
+namespace {
+
+// The argument after the option `name`; null when there is none.
+QString ValueAfter(const QStringList& args, const QString& name)
+{
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+}
+
+} // namespace
+
 QList<int> Sizes(const QStringList& args)
 {
-    const qsizetype at = args.indexOf(QStringLiteral("--sizes"));
-    if (at < 0 || at + 1 >= args.size())
+    const QString list = ValueAfter(args, QStringLiteral("--sizes"));
+    if (list.isNull())
         return { 1000, 10000, 100000, 1000000 };
     QList<int> sizes;
-    for (const QString& s : args.at(at + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString& s : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const int n = s.toInt();
         if (n > 0)
             sizes << n;
     }
     return sizes;
+}
+
+int Option(const QStringList& args, const char* name, int fallback)
+{
+    const QString value = ValueAfter(args, QLatin1String(name));
+    return value.isNull() ? fallback : std::max(1, value.toInt());
+}
+
+QString Root(const QStringList& args, const QString& fallback)
+{
+    const QString value = ValueAfter(args, QStringLiteral("--root"));
+    return value.isNull() ? fallback : value;
 }
 
 QString MakeFolder(const QString& root, int count)

@@ -16,6 +16,12 @@ namespace largelists {
 
 // The sizes measured unless --sizes says otherwise.
 QList<int> Sizes(const QStringList& args);
+// The whole number after the option `name` (at least 1), `fallback` when
+// it is missing.
+int Option(const QStringList& args, const char* name, int fallback);
+// The folder after --root, below which the folders are made; `fallback`
+// when it is missing.
+QString Root(const QStringList& args, const QString& fallback);
 // A folder of `count` empty or one-byte files of eight extensions
 // ("file123.txt", ...), made below `root` unless it holds them already.
 QString MakeFolder(const QString& root, int count);

@@ -105,18 +105,13 @@ int main(int argc, char** argv)
     const TestEnvironment env;
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const auto option = [&](const char* name, int fallback) {
-        const qsizetype at = args.indexOf(QLatin1String(name));
-        return at >= 0 && at + 1 < args.size() ? std::max(1, args.at(at + 1).toInt()) : fallback;
-    };
-    const int limitS = option("--limit", 300);
+    const int limitS = Option(args, "--limit", 300);
     if (args.size() >= 6 && args.at(1) == QLatin1String("--child"))
         return runChild(args.at(2), args.at(3).toInt(), args.at(4), args.at(5).toInt());
 
-    const int rounds = option("--rounds", 3);
-    const qsizetype rootAt = args.indexOf(QStringLiteral("--root"));
+    const int rounds = Option(args, "--rounds", 3);
     QTemporaryDir tmp;
-    const QString root = rootAt >= 0 && rootAt + 1 < args.size() ? args.at(rootAt + 1) : tmp.path();
+    const QString root = Root(args, tmp.path());
     const QString empty = MakeFolder(root, 0);
     std::printf("local list of a large folder, %d rounds (best counts); %s\n", rounds,
         qPrintable(LoadLine()));

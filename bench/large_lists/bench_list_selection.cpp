@@ -133,15 +133,10 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() >= 5 && args.at(1) == QLatin1String("--child"))
         return runChild(args.at(2), args.at(3), args.at(4).toInt());
-    const auto option = [&](const char* name, int fallback) {
-        const qsizetype at = args.indexOf(QLatin1String(name));
-        return at >= 0 && at + 1 < args.size() ? std::max(1, args.at(at + 1).toInt()) : fallback;
-    };
-    const int limitS = option("--limit", 300);
-    const int rounds = option("--rounds", 3);
-    const qsizetype rootAt = args.indexOf(QStringLiteral("--root"));
+    const int limitS = Option(args, "--limit", 300);
+    const int rounds = Option(args, "--rounds", 3);
     QTemporaryDir tmp;
-    const QString root = rootAt >= 0 && rootAt + 1 < args.size() ? args.at(rootAt + 1) : tmp.path();
+    const QString root = Root(args, tmp.path());
     std::printf("selection commands in a local panel, %d rounds (best counts); %s\n", rounds,
         qPrintable(LoadLine()));
     bool allMet = true;

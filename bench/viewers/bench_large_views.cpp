@@ -33,6 +33,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/viewers/ViewerBenchTools.h"
 #include "panel/fPanel.h"
 #include "panel/viewers/TextViewer.h"
 #include "tests/panel/RecordingPanelHost.h"
@@ -44,23 +45,7 @@ extern char** environ;
 
 namespace {
 
-void put16(QByteArray& out, quint32 v)
-{
-    out.append(char(v & 0xFF));
-    out.append(char((v >> 8) & 0xFF));
-}
-
-void put32(QByteArray& out, quint32 v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-void put64(QByteArray& out, quint64 v)
-{
-    put32(out, quint32(v));
-    put32(out, quint32(v >> 32));
-}
+using namespace viewerbench;
 
 // A valid archive of empty stored files, as a zip tool writes it, ZIP64 when
 // the entries do not fit the end record's 16-bit counts. Written as it is
@@ -70,8 +55,6 @@ bool writeZip(const QString& path, int entries)
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    const quint16 time = 14 * 2048 + 30 * 32 + 2;
-    const quint16 date = (2024 - 1980) * 512 + 5 * 32 + 17;
     const auto nameOf = [](int i) {
         return QStringLiteral("folder%1/document-%2.txt")
             .arg(i / 100, 4, 10, QLatin1Char('0'))
@@ -83,20 +66,8 @@ bool writeZip(const QString& path, int entries)
     QByteArray block;
     quint64 written = 0;
     for (int i = 0; i < entries; ++i) {
-        const QByteArray name = nameOf(i);
         offsets << quint32(written + quint64(block.size()));
-        block += "PK\x03\x04";
-        put16(block, 10);
-        put16(block, 0);
-        put16(block, 0);
-        put16(block, time);
-        put16(block, date);
-        put32(block, 0);
-        put32(block, 0);
-        put32(block, 0);
-        put16(block, quint32(name.size()));
-        put16(block, 0);
-        block += name;
+        AppendLocalEntry(block, nameOf(i));
         if (block.size() > (1 << 20)) {
             written += quint64(out.write(block));
             block.clear();
@@ -106,25 +77,7 @@ bool writeZip(const QString& path, int entries)
     block.clear();
     const quint64 centralStart = written;
     for (int i = 0; i < entries; ++i) {
-        const QByteArray name = nameOf(i);
-        block += "PK\x01\x02";
-        put16(block, 0x031E);
-        put16(block, 10);
-        put16(block, 0);
-        put16(block, 0);
-        put16(block, time);
-        put16(block, date);
-        put32(block, 0);
-        put32(block, 0);
-        put32(block, 0);
-        put16(block, quint32(name.size()));
-        put16(block, 0);
-        put16(block, 0);
-        put16(block, 0);
-        put16(block, 0);
-        put32(block, 0x81A40000u);
-        put32(block, offsets[i]);
-        block += name;
+        AppendCentralEntry(block, nameOf(i), offsets[i]);
         if (block.size() > (1 << 20)) {
             written += quint64(out.write(block));
             block.clear();
@@ -137,28 +90,22 @@ bool writeZip(const QString& path, int entries)
     if (zip64) {
         const quint64 record = written;
         block += "PK\x06\x06";
-        put64(block, 44);
-        put16(block, 45);
-        put16(block, 45);
-        put32(block, 0);
-        put32(block, 0);
-        put64(block, quint64(entries));
-        put64(block, quint64(entries));
-        put64(block, centralSize);
-        put64(block, centralStart);
+        Put64(block, 44);
+        Put16(block, 45);
+        Put16(block, 45);
+        Put32(block, 0);
+        Put32(block, 0);
+        Put64(block, quint64(entries));
+        Put64(block, quint64(entries));
+        Put64(block, centralSize);
+        Put64(block, centralStart);
         block += "PK\x06\x07";
-        put32(block, 0);
-        put64(block, record);
-        put32(block, 1);
+        Put32(block, 0);
+        Put64(block, record);
+        Put32(block, 1);
     }
-    block += "PK\x05\x06";
-    put16(block, 0);
-    put16(block, 0);
-    put16(block, zip64 ? 0xFFFF : quint32(entries));
-    put16(block, zip64 ? 0xFFFF : quint32(entries));
-    put32(block, quint32(centralSize));
-    put32(block, quint32(centralStart));
-    put16(block, 0);
+    AppendEndRecord(
+        block, zip64 ? 0xFFFF : quint32(entries), quint32(centralSize), quint32(centralStart));
     return out.write(block) == block.size() && out.flush();
 }
 
@@ -172,8 +119,7 @@ qint64 writeLog(const QString& path, qint64 bytes)
     qint64 written = 0;
     qint64 lines = 0;
     while (written < bytes) {
-        block += QByteArray("2026-12-16 13:00:00 line ") + QByteArray::number(lines)
-            + " of the benchmark log, some words to fill it\n";
+        block += LogLine(lines);
         ++lines;
         if (block.size() >= (1 << 20) || written + block.size() >= bytes) {
             if (written + block.size() > bytes) {

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "bench/viewers/ViewerBenchTools.h"
 #include "panel/viewers/ArchiveListers.h"
 #include "panel/viewers/MoviePlayer.h"
 #include "panel/viewers/PictureViewer.h"
@@ -31,72 +32,23 @@
 
 namespace {
 
-void put16(QByteArray& out, quint32 v)
-{
-    out.append(char(v & 0xFF));
-    out.append(char((v >> 8) & 0xFF));
-}
-
-void put32(QByteArray& out, quint32 v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
+using namespace viewerbench;
 
 // A valid archive of empty stored files, as any zip tool would write it.
 QByteArray makeZip(int entries)
 {
     QByteArray local;
     QByteArray central;
-    const quint16 time = 14 * 2048 + 30 * 32 + 2;
-    const quint16 date = (2024 - 1980) * 512 + 5 * 32 + 17;
     for (int i = 0; i < entries; ++i) {
         const QByteArray name = QStringLiteral("folder%1/document-%2.txt")
                                     .arg(i / 100, 3, 10, QLatin1Char('0'))
                                     .arg(i, 5, 10, QLatin1Char('0'))
                                     .toLatin1();
-        const quint32 offset = quint32(local.size());
-        local += "PK\x03\x04";
-        put16(local, 10);
-        put16(local, 0);
-        put16(local, 0);
-        put16(local, time);
-        put16(local, date);
-        put32(local, 0);
-        put32(local, 0);
-        put32(local, 0);
-        put16(local, quint32(name.size()));
-        put16(local, 0);
-        local += name;
-
-        central += "PK\x01\x02";
-        put16(central, 0x031E);
-        put16(central, 10);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, time);
-        put16(central, date);
-        put32(central, 0);
-        put32(central, 0);
-        put32(central, 0);
-        put16(central, quint32(name.size()));
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put32(central, 0x81A40000u);
-        put32(central, offset);
-        central += name;
+        AppendCentralEntry(central, name, quint32(local.size()));
+        AppendLocalEntry(local, name);
     }
     QByteArray out = local + central;
-    out += "PK\x05\x06";
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, quint32(entries));
-    put16(out, quint32(entries));
-    put32(out, quint32(central.size()));
-    put32(out, quint32(local.size()));
-    put16(out, 0);
+    AppendEndRecord(out, quint32(entries), quint32(central.size()), quint32(local.size()));
     return out;
 }
 
@@ -195,8 +147,7 @@ int main(int argc, char** argv)
     QByteArray text;
     text.reserve(textBytes);
     for (qint64 line = 0; text.size() < textBytes; ++line)
-        text += QByteArray("2026-12-16 13:00:00 line ") + QByteArray::number(line)
-            + " of the benchmark log, some words to fill it\n";
+        text += LogLine(line);
     text.truncate(textBytes);
     if (!writeFile(textPath, text)) {
         std::fprintf(stderr, "bench_viewers: cannot write the text file\n");

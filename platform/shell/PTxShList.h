@@ -199,6 +199,11 @@ public:
     void editItem(quint64 id);
     void defaultAction(quint64 id);
     bool doCommandForPaths(const QString& verb, const QStringList& paths);
+    // A drag over a view's area, from its entry to its drop: refused while the
+    // control takes no drops, else given to `handle`; used by the tree too.
+    // False for any other event.
+    static bool routeDragEvent(
+        QEvent* event, bool takesDrops, const std::function<void(QEvent*)>& handle);
     // Runs a drop of urls into a folder with an effect; used by the tree too.
     static bool performDrop(
         QWidget* parent, const QMimeData* data, int effect, const QString& folder);

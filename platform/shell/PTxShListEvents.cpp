@@ -179,6 +179,25 @@ bool PTxShList::performDrop(
     return result.ok();
 }
 
+bool PTxShList::routeDragEvent(
+    QEvent* event, bool takesDrops, const std::function<void(QEvent*)>& handle)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        break;
+    default:
+        return false;
+    }
+    if (takesDrops)
+        handle(event);
+    else
+        event->ignore();
+    return true;
+}
+
 void PTxShList::handleDragEvent(QEvent* event)
 {
     auto* view = static_cast<QAbstractItemView*>(ViewWidget());
@@ -254,6 +273,10 @@ bool PTxShList::eventFilter(QObject* watched, QEvent* event)
     const bool onView = watched == m_details || watched == m_icons;
     if (!onViewport && !onView)
         return QWidget::eventFilter(watched, event);
+    if (onViewport && routeDragEvent(event, m_options.testFlag(OleDrop), [this](QEvent* drag) {
+            handleDragEvent(drag);
+        }))
+        return true;
     QPointer<PTxShList> self(this);
     const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
 
@@ -372,18 +395,6 @@ bool PTxShList::eventFilter(QObject* watched, QEvent* event)
         if (!m_infoTips)
             return true;
         break;
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::DragLeave:
-    case QEvent::Drop:
-        if (!onViewport)
-            break;
-        if (!m_options.testFlag(OleDrop)) {
-            event->ignore();
-            return true;
-        }
-        handleDragEvent(event);
-        return true;
     default:
         break;
     }

@@ -546,13 +546,7 @@ void PTxShTree::handleDragEvent(QEvent* event)
     m_dropPath = pathAt(pos);
     const QString folder = m_dropPath;
     const QStringList files = ShellVerbs::FilesFromMime(de->mimeData(), nullptr);
-    int effect = 0;
-    if (de->possibleActions() & Qt::CopyAction)
-        effect |= PTxShList::EffectCopy;
-    if (de->possibleActions() & Qt::MoveAction)
-        effect |= PTxShList::EffectMove;
-    if (de->possibleActions() & Qt::LinkAction)
-        effect |= PTxShList::EffectLink;
+    int effect = ShellFormat::DropEffects(de->possibleActions());
     const int button = ShellFormat::MouseButton(de->buttons());
     const int shift = ShellFormat::ShiftState(de->modifiers());
     const QPoint inTree = m_view->viewport()->mapTo(this, pos);
@@ -574,9 +568,7 @@ void PTxShTree::handleDragEvent(QEvent* event)
             m_dropPath.clear();
         return;
     }
-    de->setDropAction(effect & PTxShList::EffectCopy ? Qt::CopyAction
-            : effect & PTxShList::EffectMove         ? Qt::MoveAction
-                                                     : Qt::LinkAction);
+    de->setDropAction(ShellFormat::DropAction(effect));
     de->accept();
     if (event->type() == QEvent::Drop) {
         m_dropPath.clear();
@@ -590,6 +582,10 @@ bool PTxShTree::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_view && watched != m_view->viewport())
         return QWidget::eventFilter(watched, event);
+    if (watched == m_view->viewport()
+        && PTxShList::routeDragEvent(
+            event, m_options.testFlag(OleDrop), [this](QEvent* drag) { handleDragEvent(drag); }))
+        return true;
     QPointer<PTxShTree> self(this);
     const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
     switch (event->type()) {
@@ -688,18 +684,6 @@ bool PTxShTree::eventFilter(QObject* watched, QEvent* event)
             QToolTip::hideText();
         return true;
     }
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::DragLeave:
-    case QEvent::Drop:
-        if (watched != m_view->viewport())
-            break;
-        if (!m_options.testFlag(OleDrop)) {
-            event->ignore();
-            return true;
-        }
-        handleDragEvent(event);
-        return true;
     default:
         break;
     }

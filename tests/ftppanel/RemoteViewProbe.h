@@ -1,11 +1,13 @@
 #pragma once
 // What the FTP panel tests read of a panel's views through the models they
 // show: the remote list and tree of a connected panel, the bookmark tree,
-// the settings list and the queue view of any.
+// the settings list and the queue view of any; and the click on a site.
 
 #include <QAbstractItemView>
 #include <QStandardItemModel>
 #include <QStringList>
+#include <QTest>
+#include <QTreeView>
 
 #include "ftppanel/FtpPanel.h"
 #include "ftppanel/FtpViewItems.h"
@@ -28,6 +30,32 @@ inline RemoteTreeModel& RemoteTree(const fPanel& p)
 inline QStandardItemModel* Items(const QAbstractItemView* view)
 {
     return qobject_cast<QStandardItemModel*>(view->model());
+}
+
+// The child of a bookmark node with that text, the node first expanded in
+// the tree as a user opens it; null when there is none.
+inline QStandardItem* Child(QTreeView* tree, QStandardItem* parent, const QString& text)
+{
+    tree->expand(parent->index());
+    for (int i = 0; i < parent->rowCount(); ++i)
+        if (parent->child(i)->text() == text)
+            return parent->child(i);
+    return nullptr;
+}
+
+// Opens the bookmark folder and clicks its site in it as a user does; the
+// site's node, or null (and nothing clicked) when either is missing.
+inline QStandardItem* ClickSite(QTreeView* tree, const QString& folder, const QString& site)
+{
+    QStandardItem* root = Items(tree) ? Items(tree)->item(0) : nullptr;
+    QStandardItem* inFolder = root ? Child(tree, root, folder) : nullptr;
+    QStandardItem* node = inFolder ? Child(tree, inFolder, site) : nullptr;
+    if (node) {
+        tree->scrollTo(node->index());
+        QTest::mouseClick(
+            tree->viewport(), Qt::LeftButton, {}, tree->visualRect(node->index()).center());
+    }
+    return node;
 }
 
 // "text|tag|image" of each row in list order.

@@ -20,6 +20,7 @@
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/SettingsStore.h"
 #include "tests/ftppanel/FtpPanelRig.h"
+#include "tests/ftppanel/RemoteViewProbe.h"
 #include "tests/panel/RecordingPanelHost.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
@@ -43,15 +44,6 @@ QString Text(const QString& path, const QString& name)
 void Write(const QString& path, const QString& name, const QString& text)
 {
     RegWriteValue(HKEY_CURRENT_USER, BookmarkKey(path), name, text, false);
-}
-
-QStandardItem* Child(QTreeView* tree, QStandardItem* parent, const QString& text)
-{
-    tree->expand(parent->index());
-    for (int i = 0; i < parent->rowCount(); ++i)
-        if (parent->child(i)->text() == text)
-            return parent->child(i);
-    return nullptr;
 }
 
 QStringList ChildTexts(QTreeView* tree, QStandardItem* parent)

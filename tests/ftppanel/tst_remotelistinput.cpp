@@ -29,6 +29,7 @@
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -90,13 +91,6 @@ void AddRemoteRow(RemoteListModel& list, const QString& text, const QString& tag
             row.linkName = tag.mid(1);
     }
     list.append(row);
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
 }
 
 void SetModified(const QString& path, const QDateTime& at)
@@ -543,12 +537,7 @@ void tst_RemoteListInput::againstServer()
     SetModified(
         served.filePath(QStringLiteral("data.bin")), QDateTime(QDate(2004, 3, 15), QTime(10, 30)));
     FtpServerFixture server;
-    server.setRoot(served.path());
-    server.addUser(QStringLiteral("anna"), QStringLiteral("secret"));
-    QVERIFY2(server.start(), qPrintable(server.errorText()));
-
-    SeedEngineSite(QStringLiteral("Work\\Home"), server.port(), QStringLiteral("anna"),
-        QStringLiteral("secret"));
+    QVERIFY2(ServeWorkHome(server, served.path()), qPrintable(server.errorText()));
     m_panel = ftpPanel(true);
     m_panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
@@ -557,20 +546,7 @@ void tst_RemoteListInput::againstServer()
 
     // Enter on the site's first settings row connects; on another row it does not.
     QTreeView* tree = m_panel->tvFTP;
-    const auto child = [tree](QStandardItem* parent, const char* text) -> QStandardItem* {
-        tree->expand(parent->index());
-        for (int i = 0; i < parent->rowCount(); ++i)
-            if (parent->child(i)->text() == QLatin1String(text))
-                return parent->child(i);
-        return nullptr;
-    };
-    QStandardItem* site = child(Items(tree)->item(0), "Work");
-    QVERIFY(site);
-    site = child(site, "Home");
-    QVERIFY(site);
-    tree->scrollTo(site->index());
-    QTest::mouseClick(
-        tree->viewport(), Qt::LeftButton, {}, tree->visualRect(site->index()).center());
+    QVERIFY(ClickSite(tree, QStringLiteral("Work"), QStringLiteral("Home")));
     QTRY_VERIFY(list()->model()->rowCount() > 1);
     list()->setCurrentIndex(list()->model()->index(1, 0));
     QTest::keyClick(list(), Qt::Key_Return);

@@ -26,27 +26,12 @@
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 constexpr int kWait = 30000;
 const QString kSite = QStringLiteral("Work\\Home");
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
-}
-
-QStandardItem* Child(QTreeView* tree, QStandardItem* parent, const QString& text)
-{
-    tree->expand(parent->index());
-    for (int i = 0; i < parent->rowCount(); ++i)
-        if (parent->child(i)->text() == text)
-            return parent->child(i);
-    return nullptr;
-}
 
 // What the refused command was, for the table below.
 enum class Refused { MkdReadOnly, MkdLocked, Rmd, Dele, Rename };
@@ -109,13 +94,7 @@ class tst_RemoteRefusals : public QObject {
         m_host.panels[1] = m_panel.get();
         m_panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
-        QStandardItem* folder = Child(tree(), Items(tree())->item(0), QStringLiteral("Work"));
-        QVERIFY(folder);
-        QStandardItem* site = Child(tree(), folder, QStringLiteral("Home"));
-        QVERIFY(site);
-        tree()->scrollTo(site->index());
-        QTest::mouseClick(
-            tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(site->index()).center());
+        QVERIFY(ClickSite(tree(), QStringLiteral("Work"), QStringLiteral("Home")));
         form()->tvFTP_DblClick();
     }
 

@@ -28,27 +28,11 @@
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 constexpr int kWait = 30000;
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
-}
-
-// A child of a bookmark node.
-QStandardItem* Child(QTreeView* tree, QStandardItem* parent, const QString& text)
-{
-    tree->expand(parent->index());
-    for (int i = 0; i < parent->rowCount(); ++i)
-        if (parent->child(i)->text() == text)
-            return parent->child(i);
-    return nullptr;
-}
 
 } // namespace
 

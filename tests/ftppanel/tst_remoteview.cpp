@@ -1082,11 +1082,7 @@ void tst_RemoteView::browseAgainstServer()
         file.write(QByteArray(size, 'x'));
     }
     FtpServerFixture server;
-    server.setRoot(served.path());
-    server.addUser(QStringLiteral("anna"), QStringLiteral("secret"));
-    QVERIFY2(server.start(), qPrintable(server.errorText()));
-    SeedEngineSite(QStringLiteral("Work\\Home"), server.port(), QStringLiteral("anna"),
-        QStringLiteral("secret"));
+    QVERIFY2(ServeWorkHome(server, served.path()), qPrintable(server.errorText()));
     WriteSettingText(QStringLiteral("FTPSortcolumn"), QStringLiteral("2"));
 
     m_panel = ftpPanel(true);
@@ -1094,21 +1090,13 @@ void tst_RemoteView::browseAgainstServer()
     QVERIFY(m_panel->mWorkers);
     QTreeView* tree = m_panel->tvFTP;
     QTreeView* list = m_panel->lvArray[0];
-    const auto child = [](QStandardItem* node, const QString& text) -> QStandardItem* {
-        for (int i = 0; node && i < node->rowCount(); ++i)
-            if (node->child(i)->text() == text)
-                return node->child(i);
-        return nullptr;
-    };
     const auto connectSite = [&] {
         QVERIFY(Items(tree));
         QStandardItem* root = Items(tree)->item(0);
         QVERIFY(root);
-        tree->expand(root->index());
-        QStandardItem* work = child(root, QStringLiteral("Work"));
+        QStandardItem* work = Child(tree, root, QStringLiteral("Work"));
         QVERIFY(work);
-        tree->expand(work->index());
-        QStandardItem* home = child(work, QStringLiteral("Home"));
+        QStandardItem* home = Child(tree, work, QStringLiteral("Home"));
         QVERIFY(home);
         tree->setCurrentIndex(home->index());
         emit tree->clicked(home->index());

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QTest>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -19,6 +20,12 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The same as a check of the test: a file it cannot write fails it, by name.
+inline void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QVERIFY2(writeFile(path, bytes), qPrintable(path));
 }
 
 // Empty when the file cannot be read.

@@ -7,13 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "panel/viewers/TextLinesEdit.h"
 #include "panel/viewers/TextViewer.h"
+#include "tests/support/NobodyProbe.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
@@ -1083,8 +1083,7 @@ int saveProbe(const QString& path, const QString& overwrite)
         f.close();
         viewer->saveBack();
     }
-    for (const RecordingPrompts::Asked& a : std::as_const(recorded->asked))
-        std::printf("%s|%s\x1e", qPrintable(a.title), qPrintable(a.text));
+    PrintAsked(*recorded);
     Prompts::set(nullptr);
     return 0;
 }
@@ -1122,27 +1121,17 @@ void tst_TextViewer::saveBackOfAUsersFileInAFolderOfRoots()
     if (!keptEdits)
         QVERIFY(QDir().mkpath(home + QStringLiteral("/corvane")));
 
-    QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("CORVANE_HOME"), home + QStringLiteral("/corvane"));
-    env.insert(QStringLiteral("CORVANE_REGISTRY"), home + QStringLiteral("/registry.sqlite"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    // The leak checker cannot stop the threads of a process that is not root's.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    probe.setProcessEnvironment(env);
-    probe.start(QStringLiteral("setpriv"),
-        { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-            QStringLiteral("--probe-save"), path,
-            overwrite ? QStringLiteral("yes") : QStringLiteral("no") });
-    QVERIFY(probe.waitForFinished(120000));
-    const QByteArray err = probe.readAllStandardError();
-    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, err.constData());
-    const QStringList asked = QString::fromUtf8(probe.readAllStandardOutput())
-                                  .split(QLatin1Char('\x1e'), Qt::SkipEmptyParts);
+    const NobodyRun probe
+        = RunAsNobody({ QStringLiteral("--probe-save"), path,
+                          overwrite ? QStringLiteral("yes") : QStringLiteral("no") },
+            { { QStringLiteral("HOME"), home },
+                { QStringLiteral("CORVANE_HOME"), home + QStringLiteral("/corvane") },
+                { QStringLiteral("CORVANE_REGISTRY"), home + QStringLiteral("/registry.sqlite") },
+                { QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data") },
+                { QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config") } });
+    QVERIFY(probe.finished);
+    QVERIFY2(probe.passed, probe.errors.constData());
+    const QStringList asked = probe.asked;
     QVERIFY2(asked.size() >= 2 && asked.at(1).contains(QLatin1String("changed on disk")),
         qPrintable(asked.join(QLatin1Char('\n'))));
     // Nothing of ours in root's folder.

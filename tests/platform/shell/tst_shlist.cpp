@@ -123,6 +123,17 @@ static QStringList captions(PTxShList& list)
     return out;
 }
 
+// A list of that width in a font of that point size (0: its own), not yet shown.
+static void sizeList(PTxShList& list, int width, int pointSize)
+{
+    list.resize(width, 300);
+    if (pointSize > 0) {
+        QFont font = list.font();
+        font.setPointSize(pointSize);
+        list.setFont(font);
+    }
+}
+
 // A cell by what its column holds, wherever the layout puts that column.
 static QString cellText(PTxShList& list, int position, ListColumn column)
 {
@@ -632,6 +643,22 @@ void tst_ShList::dropRaisesEventsAndUsesEffect()
     QCOMPARE(dropEffectIn, 3);
     QVERIFY(!QFile::exists(m_dir + QStringLiteral("/tool.EXE")));
     QVERIFY(QFile::exists(other + QStringLiteral("/tool.EXE")));
+    // With drops off the list refuses a drag unseen: no event, nothing
+    // dropped, even where the view's area itself would take it.
+    list.setOleDropEnabled(false);
+    viewport->setAcceptDrops(true);
+    answer = PTxShList::EffectCopy;
+    overEffectIn = -1;
+    dropEffectIn = -1;
+    QDragEnterEvent offEnter(
+        below.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &offEnter);
+    QDropEvent offDrop(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &offDrop);
+    QVERIFY(!offEnter.isAccepted() && !offDrop.isAccepted());
+    QCOMPARE(overEffectIn, -1);
+    QCOMPARE(dropEffectIn, -1);
+    QVERIFY(!QFile::exists(m_dir + QStringLiteral("/tool.EXE")));
 }
 
 void tst_ShList::watcherReportsNewAndGoneFiles()
@@ -868,12 +895,7 @@ void tst_ShList::columnsFitInEveryFolder()
     writeFile(large + QStringLiteral("/notes.markdown"), QByteArray(4'753'000, 'n'));
 
     PTxShList list;
-    list.resize(width, 300);
-    if (pointSize > 0) {
-        QFont font = list.font();
-        font.setPointSize(pointSize);
-        list.setFont(font);
-    }
+    sizeList(list, width, pointSize);
     list.setShowAttribCol(attributes);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -926,12 +948,7 @@ void tst_ShList::narrowPanelShowsTheStartOfEveryColumn()
     QFETCH(int, pointSize);
     QFETCH(int, width);
     PTxShList list;
-    list.resize(width, 300);
-    if (pointSize > 0) {
-        QFont font = list.font();
-        font.setPointSize(pointSize);
-        list.setFont(font);
-    }
+    sizeList(list, width, pointSize);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     QVERIFY(list.Folder()->setPathName(m_dir));

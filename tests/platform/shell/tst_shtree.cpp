@@ -211,6 +211,20 @@ void tst_ShTree::dropOnAFolderNode()
     QCOMPARE(dropFolderSeen, m_dir + QStringLiteral("/other"));
     QCOMPARE(readFile(m_dir + QStringLiteral("/other/outside.txt")), QByteArray("dropped"));
     QVERIFY(QFile::exists(outside));
+    // With drops off the tree refuses the drop unseen and copies nothing,
+    // even where the view's area itself would take it.
+    QVERIFY(QFile::remove(m_dir + QStringLiteral("/other/outside.txt")));
+    tree.setOptions(tree.options() & ~PTxShTree::Options(PTxShTree::OleDrop));
+    view->viewport()->setAcceptDrops(true);
+    dropFolderSeen.clear();
+    QDragEnterEvent offEnter(
+        at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &offEnter);
+    QDropEvent refused(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &refused);
+    QVERIFY(!offEnter.isAccepted() && !refused.isAccepted());
+    QVERIFY(dropFolderSeen.isEmpty());
+    QVERIFY(!QFile::exists(m_dir + QStringLiteral("/other/outside.txt")));
 }
 
 void tst_ShTree::groupMouseEventsInTwips()

@@ -6,15 +6,14 @@
 #include "platform/shell/PTxShListModel.h"
 #include "platform/shell/PTxShPropertiesDialog.h"
 #include "platform/shell/ShellVerbs.h"
+#include "tests/support/NobodyProbe.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QUrl>
-#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -788,23 +787,11 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied()
     QVERIFY(::chmod(QFile::encodeName(from).constData(), 0755) == 0);
     QVERIFY(::chown(QFile::encodeName(into).constData(), 65534, 65534) == 0);
 
-    QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), into);
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    // The leak checker cannot stop the threads of a process that is not root's.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    probe.setProcessEnvironment(env);
-    probe.start(QStringLiteral("setpriv"),
-        { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-            QStringLiteral("--probe-copy"), from, into, answers });
-    QVERIFY(probe.waitForFinished(120000));
-    const QByteArray err = probe.readAllStandardError();
-    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, err.constData());
-    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput())
-                                  .split(QLatin1Char('\x1e'), Qt::SkipEmptyParts);
-    QCOMPARE(lines, asked);
+    const NobodyRun probe = RunAsNobody({ QStringLiteral("--probe-copy"), from, into, answers },
+        { { QStringLiteral("HOME"), into } });
+    QVERIFY(probe.finished);
+    QVERIFY2(probe.passed, probe.errors.constData());
+    QCOMPARE(probe.asked, asked);
     QCOMPARE(strayNames(into, copied), QStringList());
     QCOMPARE(readFile(into + QStringLiteral("/readable.txt")),
         copied.contains(QStringLiteral("readable.txt")) ? QByteArray("readable") : QByteArray());
@@ -840,23 +827,12 @@ void tst_ShVerbs::deleteInAFolderOfRootsSaysWhyOnce()
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
     QVERIFY(::chown(QFile::encodeName(mine).constData(), 65534, 65534) == 0);
 
-    QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), mine);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), mine + QStringLiteral("/data"));
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    probe.setProcessEnvironment(env);
-    probe.start(QStringLiteral("setpriv"),
-        { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-            QStringLiteral("--probe-delete"), folder, verb });
-    QVERIFY(probe.waitForFinished(120000));
-    const QByteArray err = probe.readAllStandardError();
-    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, err.constData());
-    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput())
-                                  .split(QLatin1Char('\x1e'), Qt::SkipEmptyParts);
-    QCOMPARE(lines,
+    const NobodyRun probe = RunAsNobody({ QStringLiteral("--probe-delete"), folder, verb },
+        { { QStringLiteral("HOME"), mine },
+            { QStringLiteral("XDG_DATA_HOME"), mine + QStringLiteral("/data") } });
+    QVERIFY(probe.finished);
+    QVERIFY2(probe.passed, probe.errors.constData());
+    QCOMPARE(probe.asked,
         QStringList { QStringLiteral("Delete|\"a.txt\" cannot be removed from the folder "
                                      "\"%1\": %2")
                           .arg(folder, QString::fromLocal8Bit(strerror(why))) });
@@ -883,8 +859,7 @@ int deleteProbe(const QString& folder, const QString& verb)
         list.SetItemsSelected(items, true);
         list.DoCommandForAllSelected(verb);
     }
-    for (const RecordingPrompts::Asked& a : std::as_const(recorded->asked))
-        std::printf("%s|%s\x1e", qPrintable(a.title), qPrintable(a.text));
+    PrintAsked(*recorded);
     Prompts::set(nullptr);
     return 0;
 }
@@ -912,8 +887,7 @@ int copyProbe(const QString& from, const QString& into, const QString& answers)
         src.DoCommandForAllSelected(QStringLiteral("copy"));
         dst.DoCommandForFolder(QStringLiteral("paste"));
     }
-    for (const RecordingPrompts::Asked& a : std::as_const(recorded->asked))
-        std::printf("%s|%s\x1e", qPrintable(a.title), qPrintable(a.text));
+    PrintAsked(*recorded);
     Prompts::set(nullptr);
     return 0;
 }

@@ -22,7 +22,7 @@
 #include "shell/MainFormFactory.h"
 #include "shell/fCorvane.h"
 #include "shell/mCorvane.h"
-#include "tests/ftpengine/EngineSite.h"
+#include "tests/ftppanel/FtpPanelRig.h"
 #include "tests/ftppanel/RemoteViewProbe.h"
 #include "tests/support/FtpServerFixture.h"
 #include "tests/support/RecordingPrompts.h"
@@ -112,11 +112,7 @@ private slots:
         };
         QVERIFY(serve(QStringLiteral("first.txt")));
         FtpServerFixture server;
-        server.setRoot(served.path());
-        server.addUser(QStringLiteral("anna"), QStringLiteral("secret"));
-        QVERIFY2(server.start(), qPrintable(server.errorText()));
-        SeedEngineSite(QStringLiteral("Work\\Home"), server.port(), QStringLiteral("anna"),
-            QStringLiteral("secret"));
+        QVERIFY2(ServeWorkHome(server, served.path()), qPrintable(server.errorText()));
         platform::com::RegisterServerLibrary(QStringLiteral(CORVANE_SKELVO_LIBRARY));
 
         gLoadingMain = true;
@@ -135,20 +131,7 @@ private slots:
         QTreeView* tree = p->tvFTP;
         QStandardItemModel* bookmarks = Items(tree);
         QVERIFY(bookmarks);
-        const auto child = [tree](QStandardItem* parent, const char* text) -> QStandardItem* {
-            tree->expand(parent->index());
-            for (int i = 0; i < parent->rowCount(); ++i)
-                if (parent->child(i)->text() == QLatin1String(text))
-                    return parent->child(i);
-            return nullptr;
-        };
-        QStandardItem* site = child(bookmarks->item(0), "Work");
-        QVERIFY(site);
-        site = child(site, "Home");
-        QVERIFY(site);
-        tree->scrollTo(site->index());
-        QTest::mouseClick(
-            tree->viewport(), Qt::LeftButton, {}, tree->visualRect(site->index()).center());
+        QVERIFY(ClickSite(tree, QStringLiteral("Work"), QStringLiteral("Home")));
         QTreeView* list = p->lvArray[0];
         QTRY_VERIFY(list->model()->rowCount() > 1);
         list->setCurrentIndex(list->model()->index(0, 0));
