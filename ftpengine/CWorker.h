@@ -95,7 +95,7 @@ public:
     QList<qint32> CmdNumbers() const; // their numbers, as queued
     QList<qint32> Pending() const; // awaited replies, as queued
     QString LastArg() const { return m_LastArg; }
-    bool Ready() const { return m_Ready; }
+    bool FreeForTransfer() const { return m_FreeForTransfer; }
     IWinsock* controlSocket() const { return ws21; }
     CIntervalTimer* queueTimer() const { return tmrQueue; }
     CIntervalTimer* timeoutTimer() const { return tmrwsTimeout; }
@@ -174,7 +174,7 @@ private:
     double ParamNumber(int slot) const;
 
     // Command queue and dispatch.
-    void SetReady(bool flag);
+    void setFreeForTransfer(bool free);
     void SendQueuedCommand(QByteArray& toSend, qsizetype k);
     qsizetype nextSendable() const; // -1: nothing may go out now
     qint32 PendingCommand() const;
@@ -416,7 +416,7 @@ private:
     // refused is a level there already, no refusal to report.
     QStringList m_OwnFolderLevels;
     QString m_LastArg;
-    bool m_Ready = false; // the ready flag: the worker may take a transfer
+    bool m_FreeForTransfer = false; // the worker may take a transfer
     qint32 m_PacingCountdown = 0;
     std::unique_ptr<CTransfer> m_Transfer;
 

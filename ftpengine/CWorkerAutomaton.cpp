@@ -343,7 +343,7 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
         return;
     // Closing step.
     PopPendingReply();
-    SetReady(m_CmdQueue.isEmpty() && m_PendingReplies.isEmpty());
+    setFreeForTransfer(m_CmdQueue.isEmpty() && m_PendingReplies.isEmpty());
 }
 
 void CWorker::takeReplyStep(ReplyStep step, qint32 c, qint32 code, const QString& text)
@@ -516,7 +516,7 @@ void CWorker::loginDone()
         ftpCmd(CmdRest, QStringLiteral("0"));
     }
     if (m_WorkerIndex != 0) {
-        SetReady(true);
+        setFreeForTransfer(true);
         return;
     }
     ftpCmd(CmdSyst, QString());
@@ -559,5 +559,5 @@ void CWorker::resumeProbeNo()
         return;
     }
     if (m_TransferKind == TransferKind::None)
-        SetReady(true);
+        setFreeForTransfer(true);
 }

@@ -19,7 +19,7 @@ void CWorker::FTPConnect()
         return;
     }
     // Not idle while (re)connecting: nothing may be taken up before the login.
-    SetReady(false);
+    setFreeForTransfer(false);
     setSession(SessionState::Connecting);
     // A new session starts in the server's login folder and its default type
     // (A): the type the last session was in must be sent again.
@@ -113,7 +113,7 @@ qint32 CWorker::getPort(const QString& reply)
 
 void CWorker::listenOn(IWinsock* socket, bool listing, std::function<void()> then)
 {
-    SetReady(false);
+    setFreeForTransfer(false);
     if (ParamNumber(SlotPasvMode) != 0) {
         ftpCmd(CmdPasv, QString());
         if (then)
@@ -283,7 +283,7 @@ void CWorker::EndTransfer()
     if (ws20->State() != SckClosed)
         ws20->Close();
     else
-        SetReady(true);
+        setFreeForTransfer(true);
 }
 
 void CWorker::failTransfer(const QString& redLine)

@@ -526,5 +526,5 @@ void CWorker::ws20_CloseDone()
         m_Param[SlotResumeStart].clear();
         ftpCmd(CmdRest, QStringLiteral("0"));
     }
-    SetReady(true);
+    setFreeForTransfer(true);
 }

@@ -213,7 +213,7 @@ void CWorker::fxpStorReply(qint32 code)
         m_TransferPos = 0;
         m_TransferSize = 0;
         m_FxpPassive = false;
-        SetReady(true);
+        setFreeForTransfer(true);
         return;
     }
     default:

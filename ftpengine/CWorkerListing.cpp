@@ -273,7 +273,7 @@ void CWorker::listLineTooLong()
         return;
     }
     resetWatch();
-    SetReady(true);
+    setFreeForTransfer(true);
 }
 
 void CWorker::listFolderByCwd(const QString& folder)
@@ -286,7 +286,7 @@ void CWorker::listFolderByCwd(const QString& folder)
     const qsizetype from = m_CmdQueue.size();
     queueLine(CmdCwd, CmdCwd, QStringLiteral("CWD"), folder);
     toFrontOfQueue(from);
-    SetReady(false);
+    setFreeForTransfer(false);
 }
 
 void CWorker::folderCwdReply(qint32 code)
@@ -562,5 +562,5 @@ void CWorker::listClosed(bool controlUp)
     m_ListBytes = 0;
     RaiseStatus(QStringLiteral("Idle"));
     resetWatch();
-    SetReady(true);
+    setFreeForTransfer(true);
 }

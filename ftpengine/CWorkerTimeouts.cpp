@@ -243,7 +243,7 @@ void CWorker::ShutdownWorker()
         return;
     if (listCloseHeld() && !finishListSteps())
         return;
-    SetReady(false);
+    setFreeForTransfer(false);
     setSession(SessionState::ShutDown);
     if (ws21)
         RaiseAddToLog(SocketStateText(ws21->State()), LogColour::Yellow);

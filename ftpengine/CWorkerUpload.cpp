@@ -201,5 +201,5 @@ void CWorker::uploadClosed(bool failed)
     // The panel gets the new file's entry from a listing of its path.
     if (!m_Param[SlotRemotePath].contains(QLatin1Char('\\')))
         ftpCmd(CmdList, QString());
-    SetReady(true);
+    setFreeForTransfer(true);
 }

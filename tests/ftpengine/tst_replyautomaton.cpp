@@ -120,7 +120,8 @@ void tst_ReplyAutomaton::sessionStates()
     w->ftpCmd(CmdConnect, QString());
     w->ftpCmd(CmdMkd, QStringLiteral("/made"));
     QTRY_VERIFY_WITH_TIMEOUT(
-        w.ws21->sentLines().contains("QUIT") || (w->Pending().isEmpty() && w->Ready()), kWait);
+        w.ws21->sentLines().contains("QUIT") || (w->Pending().isEmpty() && w->FreeForTransfer()),
+        kWait);
     if (!w.ws21->sentLines().contains("QUIT"))
         w->ftpCmd(CmdQuit);
     QTRY_COMPARE_WITH_TIMEOUT(w.terminated, QList<qint16> { 1 }, kWait);
@@ -247,7 +248,7 @@ void tst_ReplyAutomaton::renameAndDeleteEvents()
     QCOMPARE(gone[0].param, QStringLiteral("/pub/e.txt"));
     QCOMPARE(gone[1].param, QStringLiteral("/pub/f.txt"));
     QCOMPARE(w.rec.eventsWithCode(FtpEventFolderGone).first().param, QStringLiteral("/pub/old"));
-    QVERIFY(w->Ready());
+    QVERIFY(w->FreeForTransfer());
 }
 
 void tst_ReplyAutomaton::refusedCwd_data()
