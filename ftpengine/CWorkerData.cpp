@@ -18,8 +18,6 @@ void CWorker::FTPConnect()
         ftpCmd(CmdUser, QString());
         return;
     }
-    // Not idle while (re)connecting: nothing may be taken up before the login.
-    setFreeForTransfer(false);
     setSession(SessionState::Connecting);
     // A new session starts in the server's login folder and its default type
     // (A): the type the last session was in must be sent again.

@@ -142,8 +142,8 @@ QString CWorker::TransferListArgument() const
 
 void CWorker::setFreeForTransfer(bool free)
 {
-    // Once QUIT has gone out the worker is never free again.
-    m_FreeForTransfer = free && !isQuitting() && !isShutDown();
+    // Never while a login is awaited, once QUIT has gone out, or after the end.
+    m_FreeForTransfer = free && !loginAwaited() && !isQuitting() && !isShutDown();
 }
 
 bool CWorker::IsWorkerIdle() const

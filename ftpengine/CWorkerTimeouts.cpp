@@ -243,7 +243,6 @@ void CWorker::ShutdownWorker()
         return;
     if (listCloseHeld() && !finishListSteps())
         return;
-    setFreeForTransfer(false);
     setSession(SessionState::ShutDown);
     if (ws21)
         RaiseAddToLog(SocketStateText(ws21->State()), LogColour::Yellow);
