@@ -129,6 +129,20 @@ private:
         QString argument;
         bool second = false; // the closing reply of a data command
     };
+    // The current transfer's facts: made anew when a transfer is set up (a
+    // server-to-server partner's when the copy starts it), so that none
+    // outlives its transfer.
+    struct TransferRun {
+        // In type A line ends are converted, and the file is never resumed or
+        // compared by size (its byte counts differ by the CRs).
+        bool typeA = false;
+        bool inViewFolder = false; // it goes into the viewers' download folder
+        bool downloadWritten = false; // a piece of the download reached the local file
+        bool localMade = false; // the download made its local file (empty)
+        bool storAnswered = false; // STOR's 125/150 has come
+        bool uploadFailed = false; // the upload ended with its red line
+        bool fxpPassive = false; // our PORT was refused: our server listens instead
+    };
 
     // The states, each changed only here: the change is logged.
     void setSession(SessionState next);
@@ -419,6 +433,7 @@ private:
     bool m_FreeForTransfer = false; // the worker may take a transfer
     qint32 m_PacingCountdown = 0;
     std::unique_ptr<CTransfer> m_Transfer;
+    TransferRun m_Run;
 
     QByteArray m_ReceiveBuffer;
     QByteArray m_Incoming; // reused for every arrival
@@ -442,19 +457,11 @@ private:
     // Read once per transfer: the settings store is a database, too slow to
     // ask for every arrival of a fast download.
     qint64 m_FtpDelay = 0;
-    bool m_InViewFolder = false;
-    // This transfer goes in type A: its line ends are converted, and it is
-    // never resumed or compared by size (its byte counts differ by the CRs).
-    bool m_TypeA = false;
     TypeAReader m_TypeAReader;
     QByteArray m_TypeALocal; // reused for every piece
-    bool m_DownloadWritten = false; // a piece of this download reached the local file
-    bool m_LocalMade = false; // this download made its local file (empty)
     std::unique_ptr<QFile> m_UploadFile; // open from the first block to the last
     qint64 m_UploadBlock = 0; // blocks handed to the socket so far
     qint64 m_UploadSent = 0; // bytes handed to the socket so far
-    bool m_StorAnswered = false; // STOR's 125/150 has come
-    bool m_UploadFailed = false; // the last upload ended with its red line
     QTimer* m_PauseTimer = nullptr;
     std::function<void()> m_AfterPause;
     DataSide m_DataSide = DataSide::Plain;
@@ -481,5 +488,4 @@ private:
     bool m_PasswordUnreadable = false; // the stored password would not unprotect
     bool m_Silent = false;
     QPointer<CWorker> m_Partner;
-    bool m_FxpPassive = false; // our PORT was refused: our server listens instead
 };

@@ -406,7 +406,7 @@ void CWorker::takeReplyStep(ReplyStep step, qint32 c, qint32 code, const QString
     case ReplyStep::UploadNotKept:
         // The closing reply of an upload already handed over: the server did
         // not keep what it got (an upload cut short said so already).
-        if (!m_UploadFailed)
+        if (!m_Run.uploadFailed)
             RaiseAddToLog(QStringLiteral("upload failed: ") + m_Param[SlotFileName]
                     + QStringLiteral(" : the server did not keep it: ") + m_ReplyLine,
                 LogColour::Red);

@@ -266,7 +266,6 @@ void CWorker::EndTransfer()
              SlotTransferType, SlotBatch, SlotFolderTransfer })
         setParamSlot(slot, QString());
     m_Transfer.reset();
-    m_FxpPassive = false;
     // Closing ws20 raises no close event: the local file is closed here, or the
     // next download would write into this one.
     if (m_DownloadFile) {
@@ -333,7 +332,7 @@ void CWorker::dataCommandRefused(qint32 command)
         RaiseAddToLog(QStringLiteral("Retrieve failed."), LogColour::Orange);
         // The empty file made for this download goes; one that was there stays.
         const QString path = localFile();
-        const bool made = m_LocalMade;
+        const bool made = m_Run.localMade;
         endRefusedTransfer();
         const FileStatus status = StatFile(path);
         if (made && status.isFile && status.size == 0)

@@ -549,6 +549,7 @@ void CWorker::setUpTransfer(std::unique_ptr<CTransfer> t)
     RaiseAddToLog(t->TransferType() + QStringLiteral("ing ") + t->FileName(), LogColour::Black);
     m_Transfer = std::make_unique<CTransfer>();
     m_Transfer->copyFrom(*t);
+    m_Run = TransferRun {};
     RaiseFtpEvent(FtpEventQueueChanged, t->Batch());
     m_Param[SlotBatch] = t->Batch();
     setTransferType(t->TransferType());
