@@ -293,6 +293,9 @@ void CWorker::setSession(SessionState next)
         return;
     if (m_Session != SessionState::Ready)
         m_FreeForTransfer = false; // the session it was free in has ended
+    if (m_Session == SessionState::Closed || m_Session == SessionState::Connecting
+        || m_Session == SessionState::ShutDown)
+        ++m_SessionSerial;
     // Clients read slot 8 as "QUIT went out".
     if (isQuitting() && LeadingNumber(m_Param[SlotQuitSent]) == 0)
         m_Param[SlotQuitSent] = QStringLiteral("1");

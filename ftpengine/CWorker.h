@@ -247,6 +247,16 @@ private:
     // Time-outs and shutdown.
     void resetWatch() { m_TimeoutArmed = false; }
     void HandleSocketError(int number);
+    // The control connection has ended, closed by the server or after its
+    // 421: during QUIT the worker ends, a plain download waits for its data,
+    // and any other end is a lost connection.
+    void controlConnectionEnded(const QString& how);
+    // One red line while browsing, "Connection lost: <host>:<port>: <how>",
+    // then the reconnection the site's settings ask for, or the end.
+    void connectionLost(const QString& how);
+    // A login retry or a reconnection where the site's settings allow one;
+    // otherwise the worker ends.
+    void reconnectOrEnd();
     void closeControlForRetry();
     // A command time-out before the login or during a transfer.
     void serverNotAnswering();
@@ -424,6 +434,9 @@ private:
     CIntervalTimer* tmrFxp = nullptr;
 
     SessionState m_Session = SessionState::Closed;
+    // One more for every session that ends: what an ended session sent is
+    // never read as the next one's.
+    quint32 m_SessionSerial = 0;
     QList<QueuedCommand> m_CmdQueue;
     QList<PendingReply> m_PendingReplies;
     // The MKDs an upload sends for its folder's levels, until answered: one
