@@ -289,9 +289,15 @@ void CWorker::setSession(SessionState next)
         else
             next = m_Session;
     }
+    if (!changeState(m_WorkerIndex, "session", m_Session, next))
+        return;
+    if (m_Session != SessionState::Ready)
+        m_FreeForTransfer = false; // the session it was free in has ended
+    if (m_Session == SessionState::Closed || m_Session == SessionState::Connecting
+        || m_Session == SessionState::ShutDown)
+        ++m_SessionSerial;
     // Clients read slot 8 as "QUIT went out".
-    if (changeState(m_WorkerIndex, "session", m_Session, next) && isQuitting()
-        && LeadingNumber(m_Param[SlotQuitSent]) == 0)
+    if (isQuitting() && LeadingNumber(m_Param[SlotQuitSent]) == 0)
         m_Param[SlotQuitSent] = QStringLiteral("1");
 }
 

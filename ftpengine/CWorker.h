@@ -95,7 +95,7 @@ public:
     QList<qint32> CmdNumbers() const; // their numbers, as queued
     QList<qint32> Pending() const; // awaited replies, as queued
     QString LastArg() const { return m_LastArg; }
-    bool Ready() const { return m_Ready; }
+    bool FreeForTransfer() const { return m_FreeForTransfer; }
     IWinsock* controlSocket() const { return ws21; }
     CIntervalTimer* queueTimer() const { return tmrQueue; }
     CIntervalTimer* timeoutTimer() const { return tmrwsTimeout; }
@@ -128,6 +128,28 @@ private:
         qint32 number = 0; // as queued: negative when not waited for
         QString argument;
         bool second = false; // the closing reply of a data command
+    };
+    // A folder that would not open, tried as a file under its own queue file
+    // (batch): should the file fail too, the red line is the folder's.
+    struct FolderTriedAsFile {
+        QString batch;
+        QString folder;
+        QString refusal;
+    };
+    // The current transfer's facts: made anew when a transfer is set up (a
+    // server-to-server partner's when the copy starts it), so that none
+    // outlives its transfer.
+    struct TransferRun {
+        // In type A line ends are converted, and the file is never resumed or
+        // compared by size (its byte counts differ by the CRs).
+        bool typeA = false;
+        bool inViewFolder = false; // it goes into the viewers' download folder
+        bool downloadWritten = false; // a piece of the download reached the local file
+        bool localMade = false; // the download made its local file (empty)
+        bool storAnswered = false; // STOR's 125/150 has come
+        bool uploadFailed = false; // the upload ended with its red line
+        bool fxpPassive = false; // our PORT was refused: our server listens instead
+        FolderTriedAsFile folderAsFile;
     };
 
     // The states, each changed only here: the change is logged.
@@ -174,7 +196,7 @@ private:
     double ParamNumber(int slot) const;
 
     // Command queue and dispatch.
-    void SetReady(bool flag);
+    void setFreeForTransfer(bool free);
     void SendQueuedCommand(QByteArray& toSend, qsizetype k);
     qsizetype nextSendable() const; // -1: nothing may go out now
     qint32 PendingCommand() const;
@@ -234,6 +256,16 @@ private:
     // Time-outs and shutdown.
     void resetWatch() { m_TimeoutArmed = false; }
     void HandleSocketError(int number);
+    // The control connection has ended, closed by the server or after its
+    // 421: during QUIT the worker ends, a plain download waits for its data,
+    // and any other end is a lost connection.
+    void controlConnectionEnded(const QString& how);
+    // One red line while browsing, "Connection lost: <host>:<port>: <how>",
+    // then the reconnection the site's settings ask for, or the end.
+    void connectionLost(const QString& how);
+    // A login retry or a reconnection where the site's settings allow one;
+    // otherwise the worker ends.
+    void reconnectOrEnd();
     void closeControlForRetry();
     // A command time-out before the login or during a transfer.
     void serverNotAnswering();
@@ -414,15 +446,19 @@ private:
     CIntervalTimer* tmrFxp = nullptr;
 
     SessionState m_Session = SessionState::Closed;
+    // One more for every session that ends: what an ended session sent is
+    // never read as the next one's.
+    quint32 m_SessionSerial = 0;
     QList<QueuedCommand> m_CmdQueue;
     QList<PendingReply> m_PendingReplies;
     // The MKDs an upload sends for its folder's levels, until answered: one
     // refused is a level there already, no refusal to report.
     QStringList m_OwnFolderLevels;
     QString m_LastArg;
-    bool m_Ready = false; // the ready flag: the worker may take a transfer
+    bool m_FreeForTransfer = false; // the worker may take a transfer
     qint32 m_PacingCountdown = 0;
     std::unique_ptr<CTransfer> m_Transfer;
+    TransferRun m_Run;
 
     QByteArray m_ReceiveBuffer;
     QByteArray m_Incoming; // reused for every arrival
@@ -446,19 +482,11 @@ private:
     // Read once per transfer: the settings store is a database, too slow to
     // ask for every arrival of a fast download.
     qint64 m_FtpDelay = 0;
-    bool m_InViewFolder = false;
-    // This transfer goes in type A: its line ends are converted, and it is
-    // never resumed or compared by size (its byte counts differ by the CRs).
-    bool m_TypeA = false;
     TypeAReader m_TypeAReader;
     QByteArray m_TypeALocal; // reused for every piece
-    bool m_DownloadWritten = false; // a piece of this download reached the local file
-    bool m_LocalMade = false; // this download made its local file (empty)
     std::unique_ptr<QFile> m_UploadFile; // open from the first block to the last
     qint64 m_UploadBlock = 0; // blocks handed to the socket so far
     qint64 m_UploadSent = 0; // bytes handed to the socket so far
-    bool m_StorAnswered = false; // STOR's 125/150 has come
-    bool m_UploadFailed = false; // the last upload ended with its red line
     QTimer* m_PauseTimer = nullptr;
     std::function<void()> m_AfterPause;
     DataSide m_DataSide = DataSide::Plain;
@@ -469,14 +497,6 @@ private:
     QString m_ReturnDir; // where it goes back to; empty: nowhere
     QString m_ServerDir; // where the server is, when known
     QString m_ListOnlyName; // a listing that raises this name's entry alone
-    // A folder that would not open, tried as a file under its own queue file
-    // (batch): should the file fail too, the red line is the folder's.
-    struct FolderTriedAsFile {
-        QString batch;
-        QString folder;
-        QString refusal;
-    };
-    FolderTriedAsFile m_FolderAsFile;
     std::unique_ptr<QFile> m_ListFile; // the open cache file of a listing
     qint64 m_ListBytes = 0;
     ListReply m_ListReply = ListReply::Awaited; // the closing reply to this LIST
@@ -493,5 +513,4 @@ private:
     bool m_PasswordUnreadable = false; // the stored password would not unprotect
     bool m_Silent = false;
     QPointer<CWorker> m_Partner;
-    bool m_FxpPassive = false; // our PORT was refused: our server listens instead
 };

@@ -31,6 +31,7 @@ enum class ReplyStep : int {
 
     // Reply steps.
     NotApplicable, // logged on worker 0
+    SessionEnds, // 421: the server closes the connection, nothing after it is read
     Greeting, // queue USER
     Quit, // command 8
     LoginRefused, // a red line that says so, then command 8
@@ -129,6 +130,8 @@ constexpr ReplyRow kReplyRows[] = {
     { Line,  kAnyCommand,    { 227 },                     kAnyKind,    Part::Any,     PassivePort },
     { Line,  kAnyCommand,    { kInStatusReply },          kAnyKind,    Part::Any,     CopyCount },
 
+    // A complete reply: the end of the session, whatever it answers.
+    { Reply, kAnyCommand,    { 421 },                     kAnyKind,    Part::Any,     SessionEnds },
     // A complete reply, by the command it answers.
     { Reply, kNotApplicable, { kAny },                    kAnyKind,    Part::Any,     NotApplicable },
     { Reply, kNoCommand,     { 220 },                     kAnyKind,    Part::Any,     Greeting },
@@ -144,7 +147,7 @@ constexpr ReplyRow kReplyRows[] = {
     { Reply, CmdPort,        { 200, kRefused },           kAnyKind,    Part::Any,     DataStep },
     { Reply, CmdPasv,        { 227, kRefused },           kAnyKind,    Part::Any,     DataStep },
     { Reply, CmdRest,        { 350 },                     kAnyKind,    Part::Any,     ResumeYes },
-    { Reply, CmdRest,        { 421, 500, 501, 502, 530 }, kAnyKind,    Part::Any,     ResumeNo },
+    { Reply, CmdRest,        { 500, 501, 502, 530 },      kAnyKind,    Part::Any,     ResumeNo },
     { Reply, CmdStor,        { 110 },                     kAnyKind,    Part::Any,     Nothing },
     { Reply, CmdStor,        { kAny },                    kUpload,     Part::Any,     StorReply },
     { Reply, CmdStor,        { kAny },                    kFxpStor,    Part::Any,     FxpStorReply },
@@ -327,6 +330,7 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
 {
     Q_UNUSED(openCode);
     const QPointer<CWorker> self(this);
+    const quint32 session = m_SessionSerial;
     const qint32 c = PendingCommand();
     // A reply nobody asked for (the greeting): give the closing step an entry
     // of its own to drop. Only when nothing is awaited, or the entry would be
@@ -335,7 +339,8 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
         m_PendingReplies.append({ 0, QString() });
 
     takeReplyStep(replyStep(ReplyStage::Reply, c, code), c, code, text);
-    if (!self || isShutDown())
+    // An ended session's reply has no later step: its queues are gone.
+    if (!self || isShutDown() || session != m_SessionSerial)
         return;
     // What the step left behind is read as it is now.
     takeReplyStep(replyStep(ReplyStage::After, c, code), c, code, text);
@@ -343,7 +348,7 @@ void CWorker::FTPAutomate(qint32 code, const QString& text, qint32 openCode)
         return;
     // Closing step.
     PopPendingReply();
-    SetReady(m_CmdQueue.isEmpty() && m_PendingReplies.isEmpty());
+    setFreeForTransfer(m_CmdQueue.isEmpty() && m_PendingReplies.isEmpty());
 }
 
 void CWorker::takeReplyStep(ReplyStep step, qint32 c, qint32 code, const QString& text)
@@ -353,6 +358,9 @@ void CWorker::takeReplyStep(ReplyStep step, qint32 c, qint32 code, const QString
         RaiseAddToLog(QStringLiteral("N/A FTPAutomate:") + QString::number(c) + QLatin1Char(':')
                 + QString::number(code),
             LogColour::Orange, 0);
+        break;
+    case ReplyStep::SessionEnds:
+        controlConnectionEnded(m_ReplyLine);
         break;
     case ReplyStep::Greeting:
         ftpCmd(CmdUser, QString());
@@ -406,7 +414,7 @@ void CWorker::takeReplyStep(ReplyStep step, qint32 c, qint32 code, const QString
     case ReplyStep::UploadNotKept:
         // The closing reply of an upload already handed over: the server did
         // not keep what it got (an upload cut short said so already).
-        if (!m_UploadFailed)
+        if (!m_Run.uploadFailed)
             RaiseAddToLog(QStringLiteral("upload failed: ") + m_Param[SlotFileName]
                     + QStringLiteral(" : the server did not keep it: ") + m_ReplyLine,
                 LogColour::Red);
@@ -516,7 +524,7 @@ void CWorker::loginDone()
         ftpCmd(CmdRest, QStringLiteral("0"));
     }
     if (m_WorkerIndex != 0) {
-        SetReady(true);
+        setFreeForTransfer(true);
         return;
     }
     ftpCmd(CmdSyst, QString());
@@ -559,5 +567,5 @@ void CWorker::resumeProbeNo()
         return;
     }
     if (m_TransferKind == TransferKind::None)
-        SetReady(true);
+        setFreeForTransfer(true);
 }

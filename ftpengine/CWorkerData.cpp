@@ -19,8 +19,6 @@ void CWorker::FTPConnect()
         ftpCmd(CmdUser, QString());
         return;
     }
-    // Not idle while (re)connecting: nothing may be taken up before the login.
-    SetReady(false);
     setSession(SessionState::Connecting);
     // A new session starts in the server's login folder and its default type
     // (A): the type the last session was in must be sent again.
@@ -114,7 +112,7 @@ qint32 CWorker::getPort(const QString& reply)
 
 void CWorker::listenOn(IWinsock* socket, bool listing, std::function<void()> then)
 {
-    SetReady(false);
+    setFreeForTransfer(false);
     if (ParamNumber(SlotPasvMode) != 0) {
         ftpCmd(CmdPasv, QString());
         if (then)
@@ -269,7 +267,6 @@ void CWorker::EndTransfer()
              SlotTransferType, SlotBatch, SlotFolderTransfer })
         setParamSlot(slot, QString());
     m_Transfer.reset();
-    m_FxpPassive = false;
     // Closing ws20 raises no close event: the local file is closed here, or the
     // next download would write into this one.
     if (m_DownloadFile) {
@@ -284,7 +281,7 @@ void CWorker::EndTransfer()
     if (ws20->State() != SckClosed)
         ws20->Close();
     else
-        SetReady(true);
+        setFreeForTransfer(true);
 }
 
 void CWorker::failTransfer(const QString& redLine)
@@ -301,8 +298,8 @@ void CWorker::endRefusedTransfer()
         return;
     }
     // A folder that would not open, refused as a file too: both replies.
-    if (!m_FolderAsFile.batch.isEmpty() && m_FolderAsFile.batch == m_Param[SlotBatch]) {
-        const FolderTriedAsFile tried = std::exchange(m_FolderAsFile, {});
+    if (!m_Run.folderAsFile.batch.isEmpty() && m_Run.folderAsFile.batch == m_Param[SlotBatch]) {
+        const FolderTriedAsFile tried = std::exchange(m_Run.folderAsFile, {});
         failTransfer(
             folderNotListedLine(tried.folder, tried.refusal + QStringLiteral(" ; ") + m_ReplyLine));
         return;
@@ -346,7 +343,7 @@ void CWorker::dataCommandRefused(qint32 command)
         RaiseAddToLog(QStringLiteral("Retrieve failed."), LogColour::Orange);
         // The empty file made for this download goes; one that was there stays.
         const QString path = localFile();
-        const bool made = m_LocalMade;
+        const bool made = m_Run.localMade;
         endRefusedTransfer();
         const FileStatus status = StatFile(path);
         if (made && status.isFile && status.size == 0)

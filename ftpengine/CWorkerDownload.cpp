@@ -111,11 +111,7 @@ void CWorker::ftpTransfer()
 {
     m_TransferPos = 0;
     m_TransferSize = 0;
-    m_StorAnswered = false;
-    m_DownloadWritten = false;
-    m_LocalMade = false;
-    m_UploadFailed = false;
-    m_TypeA = typeForFileName(m_Param[SlotFileName]) == QLatin1String("A");
+    m_Run.typeA = typeForFileName(m_Param[SlotFileName]) == QLatin1String("A");
     m_TypeAReader.clear();
     m_Gauge.clear();
     m_Gauge.readLocale();
@@ -123,8 +119,8 @@ void CWorker::ftpTransfer()
     const QString viewFolder = RegReadValue(HKEY_CURRENT_USER, kSkelvoKey,
         QStringLiteral("TmpDownloadPath"), WorkingFolderIn(m_AppPath, WorkingFolder::Tmp), false)
                                    .toString();
-    m_InViewFolder = QDir::cleanPath(m_Param[SlotFilePath])
-                         .compare(QDir::cleanPath(viewFolder), Qt::CaseInsensitive)
+    m_Run.inViewFolder = QDir::cleanPath(m_Param[SlotFilePath])
+                             .compare(QDir::cleanPath(viewFolder), Qt::CaseInsensitive)
         == 0;
     if (m_TransferKind == TransferKind::Download || m_TransferKind == TransferKind::Upload) {
         // Records come from files and the clipboard: a NUL would end the local
@@ -146,7 +142,7 @@ void CWorker::ftpTransfer()
         // A type A transfer goes whole, so its size is not asked (the server's
         // count is not the file's, and some servers refuse SIZE in type A);
         // an upload's folder levels are made all the same.
-        if (!m_TypeA)
+        if (!m_Run.typeA)
             ftpCmd(CmdSize, folder + QLatin1Char('/') + m_Param[SlotFileName]);
         else if (m_TransferKind == TransferKind::Upload)
             makeFolderLevels(folder);
@@ -206,7 +202,7 @@ void CWorker::ws20_ConnectionRequest(qint32 requestId)
             LogColour::White);
     }
     if (acceptDataConnection(ws20, requestId, QStringLiteral("ws20_ConnectionRequest: "))
-        && m_TransferKind == TransferKind::Upload && m_StorAnswered && !m_UploadFile)
+        && m_TransferKind == TransferKind::Upload && m_Run.storAnswered && !m_UploadFile)
         FTPSendFile(uploadPath()); // active mode: the first block goes out at once
 }
 
@@ -243,7 +239,7 @@ void CWorker::CheckSkipOrOverwrite()
     const QString path = localPath();
     const FileStatus local = StatFile(localFile());
     const bool hidden = CleanFileName(m_Param[SlotFileName]).startsWith(QLatin1Char('.'));
-    if (m_TypeA && local.exists && local.isFile) {
+    if (m_Run.typeA && local.exists && local.isFile) {
         // No part of the local file can be trusted to match the server's.
         RaiseAddToLog(QStringLiteral("Replacing ") + path + QStringLiteral(" (type A: no resume)"),
             LogColour::Black);
@@ -298,7 +294,7 @@ void CWorker::CheckSkipOrOverwrite()
         return;
     }
     RaiseAddToLog(QStringLiteral("Creating ") + path, LogColour::Black);
-    m_LocalMade = !local.exists;
+    m_Run.localMade = !local.exists;
     CreateLocalFolders(m_Param[SlotFilePath]);
     QFile created;
     if (OpenFileForWriting(created, localFile(), true))
@@ -332,7 +328,7 @@ void CWorker::putQueueFileBack()
 
 QByteArrayView CWorker::localForm(const char* data, qint64 size)
 {
-    if (!m_TypeA)
+    if (!m_Run.typeA)
         return QByteArrayView(data, size);
     m_TypeALocal.clear();
     m_TypeAReader.toLocal(QByteArrayView(data, size), m_TypeALocal);
@@ -341,7 +337,7 @@ QByteArrayView CWorker::localForm(const char* data, qint64 size)
 
 void CWorker::finishTypeA()
 {
-    if (!m_TypeA)
+    if (!m_Run.typeA)
         return;
     m_TypeALocal.clear();
     m_TypeAReader.finish(m_TypeALocal);
@@ -396,7 +392,7 @@ bool CWorker::writeDownloadPiece(const char* networkData, qint64 networkSize)
             ShutdownWorker();
             return false;
         }
-        m_DownloadWritten = true;
+        m_Run.downloadWritten = true;
     }
     if (m_DownloadFile->pos() != m_TransferPos && !m_DownloadFile->seek(m_TransferPos)) {
         RaiseAddToLog(QStringLiteral("DataArrival: ")
@@ -436,7 +432,7 @@ void CWorker::handleDataPieces()
     const qint64 total = m_DataIncoming.size();
     while (m_DataDone < total) {
         // A file of unknown size (type A asks none) only for its first bytes.
-        const bool echo = m_InViewFolder && m_TransferSize < 32000 && m_TransferPos < 32000;
+        const bool echo = m_Run.inViewFolder && m_TransferSize < 32000 && m_TransferPos < 32000;
         const qint64 piece = delay > 0 && total - m_DataDone > delay ? delay : total - m_DataDone;
         const char* data = m_DataIncoming.constData() + m_DataDone;
         m_DataDone += piece;
@@ -503,7 +499,7 @@ void CWorker::ws20_CloseDone()
         } else {
             // A download from the start that brought no data is an empty
             // file: the old one's bytes must not stay under the new date.
-            if (!m_DownloadWritten && m_TransferPos == 0)
+            if (!m_Run.downloadWritten && m_TransferPos == 0)
                 emptyLocalFile();
             RaiseAddToLog(CleanFileName(m_Param[SlotFileName]) + QLatin1Char(' ')
                     + QString::number(m_TransferPos) + QLatin1Char('/')
@@ -526,5 +522,5 @@ void CWorker::ws20_CloseDone()
         m_Param[SlotResumeStart].clear();
         ftpCmd(CmdRest, QStringLiteral("0"));
     }
-    SetReady(true);
+    setFreeForTransfer(true);
 }

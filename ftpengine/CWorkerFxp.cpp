@@ -39,6 +39,7 @@ void CWorker::fxpStart()
         RaiseAddToLog(host + QStringLiteral(" FXP_PARAM Ready to Send.") + m_Param[SlotFxpStep],
             LogColour::Black);
         partner->m_Param[SlotFileName] = m_Param[SlotFileName];
+        partner->m_Run = TransferRun {};
         partner->setTransferType(QStringLiteral("fxpstor"));
         partner->FxpStep(1);
         if (self)
@@ -51,6 +52,7 @@ void CWorker::fxpStart()
         LogColour::Black);
     // The partner needs the name and its part as much as when it starts.
     partner->m_Param[SlotFileName] = m_Param[SlotFileName];
+    partner->m_Run = TransferRun {};
     partner->setTransferType(QStringLiteral("fxpretr"));
     ftpCmd(CmdType, m_Param[SlotFileName]);
     ftpCmd(CmdSize, fxpRemoteFile());
@@ -94,7 +96,7 @@ void CWorker::FxpSetPartnerAddress(const QString& port)
     if (number != 0) {
         // After our PORT was refused our own server listens; the partner's
         // address would only make us send the refused PORT again, for ever.
-        if (m_FxpPassive)
+        if (m_Run.fxpPassive)
             return;
         m_Param[SlotDataPort] = QString::number(number);
         if (isFxpType())
@@ -149,7 +151,7 @@ void CWorker::fxpPortReply(qint32 code)
             // RETR follows the target's answer to STOR (data sent before the
             // target has its STOR is lost), or goes after a while when a
             // listening target keeps its answer until we connect.
-            const bool partnerListens = m_Partner->m_FxpPassive;
+            const bool partnerListens = m_Partner->m_Run.fxpPassive;
             const QString file = m_Param[SlotFileName];
             m_Partner->FxpStep(3);
             if (self && partnerListens)
@@ -169,7 +171,7 @@ void CWorker::fxpPortReply(qint32 code)
         // Our own server listens now; the partner waits for its address
         // and connects out. Sending it PASV too would race the two replies
         // for the one address slot.
-        m_FxpPassive = true;
+        m_Run.fxpPassive = true;
         ftpCmd(CmdPasv, QString());
         return;
     }
@@ -212,8 +214,7 @@ void CWorker::fxpStorReply(qint32 code)
         setTransferType(QString());
         m_TransferPos = 0;
         m_TransferSize = 0;
-        m_FxpPassive = false;
-        SetReady(true);
+        setFreeForTransfer(true);
         return;
     }
     default:

@@ -277,7 +277,7 @@ void CWorker::listLineTooLong()
         return;
     }
     resetWatch();
-    SetReady(true);
+    setFreeForTransfer(true);
 }
 
 void CWorker::listFolderByCwd(const QString& folder)
@@ -290,7 +290,7 @@ void CWorker::listFolderByCwd(const QString& folder)
     const qsizetype from = m_CmdQueue.size();
     queueLine(CmdCwd, CmdCwd, QStringLiteral("CWD"), folder);
     toFrontOfQueue(from);
-    SetReady(false);
+    setFreeForTransfer(false);
 }
 
 void CWorker::folderCwdReply(qint32 code)
@@ -364,7 +364,7 @@ void CWorker::folderNotEntered()
     file->setBatch(tried.batch);
     setUpTransfer(std::move(file));
     if (!tried.batch.isEmpty() && m_Param[SlotBatch] == tried.batch)
-        m_FolderAsFile = tried;
+        m_Run.folderAsFile = tried;
 }
 
 QString CWorker::folderNotListedLine(const QString& folder, const QString& replies) const
@@ -570,5 +570,5 @@ void CWorker::listClosed(bool controlUp)
     m_ListBytes = 0;
     RaiseStatus(QStringLiteral("Idle"));
     resetWatch();
-    SetReady(true);
+    setFreeForTransfer(true);
 }

@@ -141,19 +141,19 @@ QString CWorker::TransferListArgument() const
     return arg;
 }
 
-void CWorker::SetReady(bool flag)
+void CWorker::setFreeForTransfer(bool free)
 {
-    // Once QUIT has gone out the worker is never ready again.
-    m_Ready = flag && !isQuitting() && !isShutDown();
+    // Never while a login is awaited, once QUIT has gone out, or after the end.
+    m_FreeForTransfer = free && !loginAwaited() && !isQuitting() && !isShutDown();
 }
 
 bool CWorker::IsWorkerIdle() const
 {
     const bool dataClosed
         = (!ws20 || ws20->State() == SckClosed) && (!ws20List || ws20List->State() == SckClosed);
-    // A reply during a pause may set m_Ready: the pause still ends the
+    // A reply during a pause may set m_FreeForTransfer: the pause still ends the
     // transfer before the worker takes the next one.
-    return dataClosed && m_CmdQueue.isEmpty() && m_PendingReplies.isEmpty() && m_Ready
+    return dataClosed && m_CmdQueue.isEmpty() && m_PendingReplies.isEmpty() && m_FreeForTransfer
         && !InPause();
 }
 
@@ -254,7 +254,7 @@ qint32 CWorker::ftpCmd(qint32 lCmd, const QString& sParamIn)
         return lCmd;
     const qint32 a = lCmd < 0 ? -lCmd : lCmd;
     if (a != CmdKeepAlive)
-        SetReady(false);
+        setFreeForTransfer(false);
     resetWatch();
     const bool callerGaveArgument = !sParamIn.isEmpty();
     QString sParam = callerGaveArgument ? sParamIn : Param(a);
@@ -366,7 +366,7 @@ void CWorker::cmdQuit()
     if (!isQuitting() && ws21 && ws21->State() == SckConnected) {
         startQuitting();
         sendImmediate(QByteArrayLiteral("QUIT") + kCrLf);
-        SetReady(false);
+        setFreeForTransfer(false);
         RaiseAddToLog(QStringLiteral("8.QUIT"), LogColour::Green);
         RaiseAddToLog(QStringLiteral("Allowing Server to Close Socket."), LogColour::Blue, 0);
         tmrwsTimeout->setInterval(1000);
@@ -393,7 +393,7 @@ void CWorker::cmdList(const QString& sParam)
             QStringLiteral("Using Cached List (F5 Refreshes) ") + sParam, LogColour::Black);
         RaiseAddToLog(m_CacheName, LogColour::Black);
         RaiseFtpEvent(FtpEventListDone, ListDoneEventText(m_Param[SlotCurrentDir], m_CacheName));
-        SetReady(true);
+        setFreeForTransfer(true);
         return;
     }
     if (ws20List && ws20List->State() != SckClosed)
@@ -546,11 +546,11 @@ void CWorker::tmrQueue_Timer()
 
 void CWorker::setUpTransfer(std::unique_ptr<CTransfer> t)
 {
-    SetReady(false);
-    m_FolderAsFile = {};
+    setFreeForTransfer(false);
     RaiseAddToLog(t->TransferType() + QStringLiteral("ing ") + t->FileName(), LogColour::Black);
     m_Transfer = std::make_unique<CTransfer>();
     m_Transfer->copyFrom(*t);
+    m_Run = TransferRun {};
     RaiseFtpEvent(FtpEventQueueChanged, t->Batch());
     m_Param[SlotBatch] = t->Batch();
     setTransferType(t->TransferType());
@@ -607,7 +607,7 @@ void CWorker::setUpTransfer(std::unique_ptr<CTransfer> t)
         completeQueueFile();
         setTransferType(QString());
         if (made == 0)
-            SetReady(true); // no level to make: no reply will free the worker
+            setFreeForTransfer(true); // no level to make: no reply will free the worker
         return;
     }
     // A whole folder: its listing becomes child queue files.

@@ -51,6 +51,7 @@ void CWorker::ws21_DataArrival(qint64)
     if (listCloseHeld())
         return;
     const QPointer<CWorker> self(this);
+    const quint32 session = m_SessionSerial;
     ws21->GetData(m_Incoming);
     m_ReceiveBuffer += m_Incoming;
     bool replyEnded = false;
@@ -84,6 +85,12 @@ void CWorker::ws21_DataArrival(qint64)
             FTPAutomate(code, line.mid(3), m_OpenMultiLineCode);
         if (!self || isShutDown())
             return;
+        if (session != m_SessionSerial) {
+            // The session has ended (a 421): the rest was its text.
+            m_ReceiveBuffer.clear();
+            m_OpenMultiLineCode = 0;
+            return;
+        }
     }
     m_ReceiveBuffer.remove(0, start); // text without CR LF waits for more
     if (m_ReceiveBuffer.size() > kMaxReplyLine) {
@@ -111,7 +118,7 @@ void CWorker::replyLineTooLong()
     m_ReceiveBuffer.clear();
     m_OpenMultiLineCode = 0;
     ws21->Close();
-    HandleSocketError(WinsockError::ConnectionAborted);
+    reconnectOrEnd(); // the red line above says what ended the session
 }
 
 void CWorker::reportNewFolder()
@@ -196,24 +203,27 @@ void CWorker::ws21_Close()
             LogColour::White);
         RaiseAddToLog(QStringLiteral("Disconnected from ") + m_Param[SlotHost], LogColour::Black);
     }
-    if (!m_ReplyLine.contains(QLatin1String("out"), Qt::CaseInsensitive)
-        && !m_ReplyLine.contains(QLatin1String("time"), Qt::CaseInsensitive)) {
-        ws21->Close();
-        if (m_TransferKind == TransferKind::Download && !folderTransfer()
-            && ws20->State() == SckConnected) {
-            // The bytes on their way decide whether the file is whole.
-            RaiseAddToLog(QStringLiteral("ws21_Close: the server closed the control connection "
-                                         "during the download of ")
-                    + m_Param[SlotFileName],
-                LogColour::Red);
-            setSession(SessionState::Closed);
-            setDataSide(dataCloseHeld() ? DataSide::LastDataCloseHeld : DataSide::LastData);
-            resetWatch();
-            return;
-        }
+    controlConnectionEnded(QStringLiteral("the server closed the connection"));
+}
+
+void CWorker::controlConnectionEnded(const QString& how)
+{
+    ws21->Close();
+    if (isQuitting()) {
         ShutdownWorker();
         return;
     }
-    // The server closed after saying it timed us out: a lost connection.
-    HandleSocketError(421);
+    if (m_TransferKind == TransferKind::Download && !folderTransfer()
+        && ws20->State() == SckConnected) {
+        // The bytes on their way decide whether the file is whole.
+        RaiseAddToLog(QStringLiteral("ws21_Close: the server closed the control connection "
+                                     "during the download of ")
+                + m_Param[SlotFileName],
+            LogColour::Red);
+        setSession(SessionState::Closed);
+        setDataSide(dataCloseHeld() ? DataSide::LastDataCloseHeld : DataSide::LastData);
+        resetWatch();
+        return;
+    }
+    connectionLost(how);
 }

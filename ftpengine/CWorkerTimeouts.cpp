@@ -154,6 +154,7 @@ void CWorker::serverNotAnswering()
 void CWorker::closeControlForRetry()
 {
     setSession(SessionState::Connecting); // what is queued now waits for the next login
+    m_PendingReplies.clear(); // the ended connection's replies never come
     if (ws21->State() != SckConnected && ws21->State() != SckClosed) {
         RaiseAddToLog(SocketStateText(ws21->State()), LogColour::Yellow);
         RaiseAddToLog(QStringLiteral(" .. Closing."), LogColour::Blue);
@@ -172,7 +173,6 @@ void CWorker::HandleSocketError(int number)
     case 10056:
         platform::com::HostBeep(); // nothing else changes
         return;
-    case 421:
     case 10050:
     case 10051:
     case 10052:
@@ -187,11 +187,28 @@ void CWorker::HandleSocketError(int number)
     case 10094:
     case 11001:
     case 11002:
-        break;
+        connectionLost(QString::number(number) + QLatin1Char(':') + WinsockErrorText(number));
+        return;
     default:
         ShutdownWorker();
         return;
     }
+}
+
+void CWorker::connectionLost(const QString& how)
+{
+    // While browsing nothing else would say so; a transfer's own red line
+    // says what became of it, and a login not yet done its retries.
+    if (m_WorkerIndex == 0 && m_Session == SessionState::Ready
+        && m_TransferKind == TransferKind::None)
+        RaiseAddToLog(QStringLiteral("Connection lost: ") + m_Param[SlotHost] + QLatin1Char(':')
+                + m_Param[SlotPort] + QStringLiteral(": ") + how,
+            LogColour::Red);
+    reconnectOrEnd();
+}
+
+void CWorker::reconnectOrEnd()
+{
     if (m_WorkerIndex != 0 || ParamNumber(SlotAutoReconnect) == 0 || isQuitting()) {
         ShutdownWorker();
         return;
@@ -243,7 +260,6 @@ void CWorker::ShutdownWorker()
         return;
     if (listCloseHeld() && !finishListSteps())
         return;
-    SetReady(false);
     setSession(SessionState::ShutDown);
     if (ws21)
         RaiseAddToLog(SocketStateText(ws21->State()), LogColour::Yellow);

@@ -31,7 +31,7 @@ void CWorker::storReply(qint32 code)
         // Data goes out once the server has taken STOR and the connection is
         // up, whichever comes last: some servers connect in active mode as
         // soon as PORT arrives, long before STOR.
-        m_StorAnswered = true;
+        m_Run.storAnswered = true;
         if (ws20->State() == SckConnected && !m_UploadFile)
             FTPSendFile(uploadPath());
         return;
@@ -144,7 +144,7 @@ void CWorker::sendNextBlock()
 
 bool CWorker::sendBlock(qint64 from, qint64 length)
 {
-    if (!m_TypeA)
+    if (!m_Run.typeA)
         return ws20->SendFileData(m_UploadFile->handle(), from, length);
     if (!m_UploadFile->seek(from))
         return false;
@@ -187,7 +187,7 @@ void CWorker::uploadEnd(bool failed)
 
 void CWorker::uploadClosed(bool failed)
 {
-    m_UploadFailed = failed; // a refusal in its closing reply adds nothing then
+    m_Run.uploadFailed = failed; // a refusal in its closing reply adds nothing then
     if (!failed)
         RaiseAddToLog(m_Param[SlotTransferType] + QStringLiteral("ed ") + m_Param[SlotFileName],
             LogColour::Black);
@@ -201,5 +201,5 @@ void CWorker::uploadClosed(bool failed)
     // The panel gets the new file's entry from a listing of its path.
     if (!m_Param[SlotRemotePath].contains(QLatin1Char('\\')))
         ftpCmd(CmdList, QString());
-    SetReady(true);
+    setFreeForTransfer(true);
 }

@@ -210,7 +210,7 @@ void tst_CommandQueue::cachedListing()
     QCOMPARE(w.rec.eventsWithCode(FtpEventListDone).first().param,
         QStringLiteral("/pub\t")
             + ListingCacheName(QStringLiteral("Home"), QStringLiteral("/pub")));
-    QVERIFY(w->Ready());
+    QVERIFY(w->FreeForTransfer());
 
     w->ftpCmd(CmdList, QStringLiteral("-a")); // bypasses and drops the cache
     QVERIFY(!cache.exists());

@@ -1,5 +1,6 @@
 // Worker 0 against a real FTP server on loopback: login, browsing commands,
-// their events, the transcript, an idle time-out and a refused connection.
+// their events, the transcript, an idle time-out, a session the server drops
+// and a refused connection.
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -49,6 +50,8 @@ private slots:
     void idleTimeoutReconnectsToLastFolder();
     void refusedConnectionEndsWorker();
     void resetConnectionReconnects();
+    void lostConnectionWhileBrowsing_data();
+    void lostConnectionWhileBrowsing();
     void connectWithoutHostStaysEnded();
     void commandDuringReconnectionWaitsForLogin();
     void activeModeListing();
@@ -207,6 +210,12 @@ void tst_FtpSession::idleTimeoutReconnectsToLastFolder()
     QCOMPARE(t.count(QStringLiteral("USER anna")), 2);
     QCOMPARE(t.count(QStringLiteral("CWD /sub")), 2);
     QVERIFY(rec.closed.isEmpty());
+    // The server's 421 ended the session: one red line says so.
+    QCOMPARE(rec.countLogs(QStringLiteral("Connection lost: 127.0.0.1:")
+                     + QString::number(m_server->port())
+                     + QStringLiteral(": 421 Control connection timed out."),
+                 LogColour::Red),
+        1);
     // The lost session goes the way of a new one, login included.
     QCOMPARE(states.path(QStringLiteral("w0 session")),
         QStringList({ "closed", "connecting", "awaiting greeting", "logging in", "ready",
@@ -254,6 +263,45 @@ void tst_FtpSession::resetConnectionReconnects()
     QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
     QCOMPARE(m_server->transcript().count(QStringLiteral("USER anna")), 2);
     QVERIFY(rec.closed.isEmpty());
+    pool.Free();
+}
+
+void tst_FtpSession::lostConnectionWhileBrowsing_data()
+{
+    QTest::addColumn<QString>("autoReconnect");
+    QTest::newRow("auto-reconnect on") << "1";
+    QTest::newRow("auto-reconnect off") << "0";
+}
+
+// The server closes the session without a reply: one red line says the
+// connection is lost, then the reconnection the site's settings ask for,
+// or the end.
+void tst_FtpSession::lostConnectionWhileBrowsing()
+{
+    QFETCH(QString, autoReconnect);
+    const bool reconnects = autoReconnect == QLatin1String("1");
+    m_server->setCloseOn(QStringLiteral("HELP"));
+    QVERIFY2(m_rig->startSite(), qPrintable(m_server->errorText()));
+    m_rig->setSite(SiteSettingName(SlotAutoReconnect), autoReconnect);
+    CWorkers pool;
+    EngineRecorder rec(&pool);
+    m_rig->connect(pool);
+    QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+    pool.AddCommand(CmdHelp, QString());
+    if (reconnects) {
+        QTRY_COMPARE_WITH_TIMEOUT(rec.eventsWithCode(FtpEventConnected).size(), 2, kWaitMs);
+        QVERIFY2(waitIdle(pool), qPrintable(rec.allLogText()));
+        QVERIFY(rec.closed.isEmpty());
+        QCOMPARE(m_server->transcript().count(QStringLiteral("USER anna")), 2);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(rec.closed, QList<qint16>({ 0 }), kWaitMs);
+    }
+    const QString lost = QStringLiteral("Connection lost: 127.0.0.1:")
+        + QString::number(m_server->port()) + QStringLiteral(": the server closed the connection");
+    QVERIFY2(rec.countLogs(lost, LogColour::Red) == 1, qPrintable(rec.allLogText()));
+    QCOMPARE(rec.countLogsStarting(QString(), LogColour::Red), 1);
+    QCOMPARE(rec.countLogsStarting(QStringLiteral("Reconnection attempts remaining:2:")),
+        reconnects ? 1 : 0);
     pool.Free();
 }
 

@@ -36,6 +36,9 @@ private slots:
     void renameAndDeleteEvents();
     void refusedCwd_data();
     void refusedCwd();
+    void sessionEndsOn421_data();
+    void sessionEndsOn421();
+    void loginRetriedAfter421();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -120,7 +123,8 @@ void tst_ReplyAutomaton::sessionStates()
     w->ftpCmd(CmdConnect, QString());
     w->ftpCmd(CmdMkd, QStringLiteral("/made"));
     QTRY_VERIFY_WITH_TIMEOUT(
-        w.ws21->sentLines().contains("QUIT") || (w->Pending().isEmpty() && w->Ready()), kWait);
+        w.ws21->sentLines().contains("QUIT") || (w->Pending().isEmpty() && w->FreeForTransfer()),
+        kWait);
     if (!w.ws21->sentLines().contains("QUIT"))
         w->ftpCmd(CmdQuit);
     QTRY_COMPARE_WITH_TIMEOUT(w.terminated, QList<qint16> { 1 }, kWait);
@@ -247,7 +251,7 @@ void tst_ReplyAutomaton::renameAndDeleteEvents()
     QCOMPARE(gone[0].param, QStringLiteral("/pub/e.txt"));
     QCOMPARE(gone[1].param, QStringLiteral("/pub/f.txt"));
     QCOMPARE(w.rec.eventsWithCode(FtpEventFolderGone).first().param, QStringLiteral("/pub/old"));
-    QVERIFY(w->Ready());
+    QVERIFY(w->FreeForTransfer());
 }
 
 void tst_ReplyAutomaton::refusedCwd_data()
@@ -272,6 +276,91 @@ void tst_ReplyAutomaton::refusedCwd()
     QCOMPARE(w.rec.eventsWithCode(FtpEventFolderGone).size(), events);
     if (events)
         QCOMPARE(w.rec.eventsWithCode(FtpEventFolderGone).first().param, QStringLiteral("/gone"));
+}
+
+void tst_ReplyAutomaton::sessionEndsOn421_data()
+{
+    QTest::addColumn<bool>("resumeProbe"); // the 421 answers REST, else SYST
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("to SYST") << false << QByteArray("421 Service closing\r\n");
+    QTest::newRow("multi-line") << false << QByteArray("421-Going down\r\n421 now\r\n");
+    // Nothing after it is read: the 257 would make it the current folder.
+    QTest::newRow("a reply after it")
+        << false << QByteArray("421 Timeout\r\n257 \"/elsewhere\" is here\r\n");
+    // REST's refusal row would read it as "no resume".
+    QTest::newRow("to REST") << true << QByteArray("421 Timeout\r\n");
+}
+
+// A 421 to any command ends the session: the control connection closes, no
+// later step of the reply runs, one red line says so, and the reconnection waits.
+void tst_ReplyAutomaton::sessionEndsOn421()
+{
+    QFETCH(bool, resumeProbe);
+    QFETCH(QByteArray, answer);
+    WorkerRig w(0);
+    login(w);
+    w->setParamSlot(SlotPort, QStringLiteral("21"));
+    w->setParamSlot(SlotAutoReconnect, QStringLiteral("1"));
+    w->setParamSlot(SlotReconnectAttempts, QStringLiteral("2"));
+    w->setParamSlot(SlotRetryDelay, QStringLiteral("5"));
+    if (resumeProbe)
+        w->ApplyResumeMode(QStringLiteral("2"));
+    QVERIFY(w.connectControl());
+    w->StartQueueTimer();
+    w.ws21->reply("220 hi\r\n").expect("USER anna").reply("230 in\r\n");
+    if (resumeProbe)
+        w.ws21->expect("TYPE I").reply("200 binary\r\n").expect("REST 1").reply(answer);
+    else
+        w.ws21->expect("SYST").reply(answer);
+    QTRY_VERIFY_WITH_TIMEOUT(w.ws21->State() == SckClosed, kWait);
+    QVERIFY2(w.ws21->mismatches().isEmpty(), qPrintable(w.ws21->mismatches().join('\n')));
+    QVERIFY(w.ws21->scriptDone());
+    QCOMPARE(w.ws21->sentLines().last(), resumeProbe ? QByteArray("REST 1") : QByteArray("SYST"));
+    QCOMPARE(w->Session(), SessionState::Connecting);
+    QVERIFY(w->Pending().isEmpty());
+    QVERIFY(w->CmdLines().isEmpty());
+    QCOMPARE(w->Param(SlotRetryCountdown), QStringLiteral("5"));
+    QVERIFY(w.terminated.isEmpty());
+    QCOMPARE(w.rec.countLogsStarting(QString(), LogColour::Red), 1);
+    QCOMPARE(w.rec.countLogsStarting(
+                 QStringLiteral("Connection lost: ftp.example:21: 421"), LogColour::Red),
+        1);
+    QCOMPARE(w.rec.countLogs(QStringLiteral("Resume not supported. Writing @ 0")), 0);
+    QCOMPARE(w->Param(SlotCurrentDir), QString());
+}
+
+// A 421 to USER: the login is tried again, and the new greeting is read as
+// the new session's, not as the answer to the USER of the ended one.
+void tst_ReplyAutomaton::loginRetriedAfter421()
+{
+    StateLog states;
+    WorkerRig w(0);
+    login(w);
+    w->setParamSlot(SlotPort, QStringLiteral("21"));
+    w->setParamSlot(SlotAutoReconnect, QStringLiteral("1"));
+    w->setParamSlot(SlotConnectRetries, QStringLiteral("2"));
+    w->setParamSlot(SlotRetryDelay, QStringLiteral("0"));
+    w->StartQueueTimer();
+    w.ws21->acceptConnect()
+        .reply("220 hi\r\n")
+        .expect("USER anna")
+        .reply("421 Too many users\r\n")
+        .acceptConnect()
+        .reply("220 hi again\r\n")
+        .expect("USER anna")
+        .reply("230 in\r\n")
+        .expect("SYST");
+    w->ftpCmd(CmdConnect, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(w.ws21->scriptDone(), kWait);
+    QVERIFY2(w.ws21->mismatches().isEmpty(), qPrintable(w.ws21->mismatches().join('\n')));
+    QCOMPARE(w->Session(), SessionState::Ready);
+    QCOMPARE(
+        w.rec.countLogs(QStringLiteral("Login attempts remaining:2:Connecting in 0 seconds")), 1);
+    // Not logged in: no red line for a lost connection.
+    QCOMPARE(w.rec.countLogsStarting(QStringLiteral("Connection lost: ")), 0);
+    QCOMPARE(states.path(QStringLiteral("w0 session")),
+        QStringList({ "closed", "connecting", "awaiting greeting", "logging in", "connecting",
+            "awaiting greeting", "logging in", "ready" }));
 }
 
 QTEST_GUILESS_MAIN(tst_ReplyAutomaton)

@@ -112,7 +112,7 @@ void tst_Timeouts::quitWithoutCloseEndsWorker()
     w->tmrwsTimeout_Timer(); // the server did not close: the worker ends itself
     QCOMPARE(w.terminated, QList<qint16>({ 0 }));
     QCOMPARE(w.ws21->State(), SckClosed);
-    QVERIFY(!w->Ready());
+    QVERIFY(!w->FreeForTransfer());
     QCOMPARE(states.path(QStringLiteral("w0 session")),
         QStringList({ "closed", "quitting", "shut down" }));
 }

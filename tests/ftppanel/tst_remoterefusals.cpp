@@ -2,7 +2,8 @@
 // by mouse and keys: a plain click on one row of a whole selection, then
 // Delete, deletes that file alone; every command the server refuses (a
 // read-only folder, a mode-000 folder) shows one red line with the server's
-// words, a refused new folder a message too; a connect that fails leaves
+// words, a refused new folder a message too; a session the server drops
+// shows one red line before the reconnection; a connect that fails leaves
 // the bookmarks' name on the tab.
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -36,9 +37,17 @@ const QString kSite = QStringLiteral("Work\\Home");
 // What the refused command was, for the table below.
 enum class Refused { MkdReadOnly, MkdLocked, Rmd, Dele, Rename };
 
+// How the server drops the browsing session.
+enum class Drop {
+    NoReply, // closed without a reply to the CWD into a folder
+    SessionKilled, // the process serving the session killed by its id
+    ServerStopped, // the whole server killed by its id
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Refused)
+Q_DECLARE_METATYPE(Drop)
 
 class tst_RemoteRefusals : public QObject {
     Q_OBJECT
@@ -69,7 +78,8 @@ class tst_RemoteRefusals : public QObject {
 
     // Starts the row's server on the served folder, serving as nobody, so
     // that permissions refuse what they would refuse a user.
-    bool startServer()
+    // `setUp` sets the server's fault switches.
+    bool startServer(const std::function<void(FtpServerFixture&)>& setUp = nullptr)
     {
         QFETCH(FtpServerFixture::Kind, kind);
         if (const QString why = FtpServerFixture::unavailable(kind); !why.isEmpty()) {
@@ -77,6 +87,8 @@ class tst_RemoteRefusals : public QObject {
             return false;
         }
         m_server = std::make_unique<FtpServerFixture>(kind);
+        if (setUp)
+            setUp(*m_server);
         m_server->setRoot(m_served->path());
         m_server->addUser(QStringLiteral("anna"), QStringLiteral("secret"));
         if (kind == FtpServerFixture::Pyftpdlib)
@@ -287,6 +299,77 @@ private slots:
         QCOMPARE(logLines(Qt::red).size(), 1);
         QVERIFY(QFile::exists(served(QStringLiteral("ro/file.txt"))));
         QVERIFY(QFileInfo(served(QStringLiteral("ro/sub"))).isDir());
+    }
+
+    void lostConnectionIsOneRedLine_data()
+    {
+        QTest::addColumn<FtpServerFixture::Kind>("kind");
+        QTest::addColumn<Drop>("drop");
+        QTest::newRow("pyftpdlib, no reply to CWD") << FtpServerFixture::Pyftpdlib << Drop::NoReply;
+        QTest::newRow("pure-ftpd, session killed")
+            << FtpServerFixture::PureFtpd << Drop::SessionKilled;
+        QTest::newRow("pyftpdlib, server stopped")
+            << FtpServerFixture::Pyftpdlib << Drop::ServerStopped;
+        QTest::newRow("pure-ftpd, server stopped")
+            << FtpServerFixture::PureFtpd << Drop::ServerStopped;
+    }
+    // The server drops the session while the panel browses: one red line
+    // says so, then the panel is connected and lists again; or, the server
+    // being gone, the refused reconnection is the only other red line and
+    // the panel is disconnected.
+    void lostConnectionIsOneRedLine()
+    {
+        QFETCH(Drop, drop);
+        QVERIFY(QDir(m_served->path()).mkpath(QStringLiteral("sub")));
+        WriteFile(served(QStringLiteral("top.txt")), "top\n");
+        const bool started = startServer([drop](FtpServerFixture& server) {
+            if (drop == Drop::NoReply)
+                server.setCloseOn(QStringLiteral("CWD"));
+        });
+        if (!started)
+            QSKIP("server unavailable");
+        const QString port = QString::number(m_server->port());
+        connectPanel(port);
+        QTRY_VERIFY_WITH_TIMEOUT(m_panel->bConnected, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(rows().rowNamed(QStringLiteral("top.txt")) >= 0, kWait);
+        QSignalSpy events(&form()->workers(), &SkelvoClient::FtpEvent);
+        switch (drop) {
+        case Drop::NoReply: {
+            const QModelIndex node = NodeOf(RemoteTree(*m_panel), QStringLiteral("/sub"));
+            QVERIFY(node.isValid());
+            tree()->scrollTo(node);
+            QTest::mouseClick(
+                tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(node).center());
+            break;
+        }
+        case Drop::SessionKilled:
+            QVERIFY(m_server->killSessionProcesses());
+            break;
+        case Drop::ServerStopped:
+            m_server->stop();
+            break;
+        }
+        const QRegularExpression lost(QStringLiteral("^w0\\.Connection lost: 127\\.0\\.0\\.1:")
+            + port + QStringLiteral(": the server closed the connection$"));
+        QTRY_VERIFY_WITH_TIMEOUT(!logLines(Qt::red).filter(lost).isEmpty(), kWait);
+        if (drop == Drop::ServerStopped) {
+            QTRY_VERIFY_WITH_TIMEOUT(!form()->workers().Worker(0), kWait);
+            QVERIFY(!m_panel->bConnected);
+            const QStringList red = logLines(Qt::red);
+            QCOMPARE(red.size(), 2);
+            QVERIFY2(red.last().startsWith(QStringLiteral("w0.the connection was refused: ")),
+                qPrintable(red.last()));
+        } else {
+            const auto connectedAgain = [&events] {
+                return std::any_of(events.cbegin(), events.cend(),
+                    [](const QList<QVariant>& e) { return e.at(1).toInt() == FtpEventConnected; });
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(connectedAgain(), kWait);
+            QVERIFY(m_panel->bConnected);
+            listAgain(QStringLiteral("top.txt"));
+            QCOMPARE(logLines(Qt::red).size(), 1);
+        }
+        QCOMPARE(logLines(Qt::red).filter(lost).size(), 1);
     }
 
     // A connect refused (nothing listens) or impossible at once (port 0 in

@@ -25,10 +25,11 @@ const QString kPurePw = QStringLiteral("/usr/bin/pure-pw");
 constexpr uid_t kPureUid = 65534; // nobody
 constexpr gid_t kPureGid = 65534; // nogroup
 
-// Whether a process of the group still runs (one that has ended but is not
+// The processes of the group that still run (one that has ended but is not
 // reaped yet no longer holds its sockets).
-bool groupRuns(pid_t group)
+QList<pid_t> groupMembers(pid_t group)
 {
+    QList<pid_t> members;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& pid : pids) {
         QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
@@ -38,9 +39,14 @@ bool groupRuns(pid_t group)
         // "pid (name) state ppid pgrp ...": the name may hold blanks and ")".
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z" && fields[0] != "X")
-            return true;
+            members.append(pid_t(pid.toInt()));
     }
-    return false;
+    return members;
+}
+
+bool groupRuns(pid_t group)
+{
+    return !groupMembers(group).isEmpty();
 }
 
 } // namespace
@@ -131,6 +137,11 @@ void FtpServerFixture::setRefusePasv(int code)
 void FtpServerFixture::setResetOn(const QString& verb)
 {
     m_args << QStringLiteral("--reset-on") << verb;
+}
+
+void FtpServerFixture::setCloseOn(const QString& verb)
+{
+    m_args << QStringLiteral("--close-on") << verb;
 }
 
 void FtpServerFixture::setRefuseRest(bool on)
@@ -450,6 +461,19 @@ void FtpServerFixture::stop()
     }
     m_stderr += m_process->readAllStandardError();
     m_process.reset();
+}
+
+bool FtpServerFixture::killSessionProcesses()
+{
+    if (m_kind != PureFtpd || !isRunning())
+        return false;
+    const pid_t server = pid_t(m_process->processId());
+    bool killed = false;
+    for (const pid_t pid : groupMembers(server)) {
+        if (pid != server && ::kill(pid, SIGKILL) == 0)
+            killed = true;
+    }
+    return killed;
 }
 
 bool FtpServerFixture::isRunning() const

@@ -53,6 +53,8 @@ public:
     void setRefusePasv(int code); // PASV and EPSV answered with code
     // The first session that sends `verb` is cut with a TCP reset (once).
     void setResetOn(const QString& verb);
+    // The first session that sends `verb` is closed without a reply (once).
+    void setCloseOn(const QString& verb);
     void setRefuseRest(bool on); // REST answered 502
     // (REST and SIZE are refused in ASCII mode anyway, with 501 and 550.)
 
@@ -83,6 +85,10 @@ public:
     bool start(int timeoutMs = 15000);
     // Kills the process by its own id and waits for it.
     void stop();
+    // pure-ftpd serves each session in a process of its own: kills those by
+    // their ids, the server listening on. False when none was found (and
+    // always for ftpserver.py, which serves every session itself).
+    bool killSessionProcesses();
 
     // Hands the served tree to pure-ftpd's user again, for files a test
     // added after start() (which does it once); nothing for ftpserver.py

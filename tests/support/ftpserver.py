@@ -45,6 +45,8 @@ def parse_args():
                    help="answer PASV and EPSV with CODE (550)")
     p.add_argument("--reset-on", metavar="VERB",
                    help="the first session sending VERB is cut with a TCP reset, once")
+    p.add_argument("--close-on", metavar="VERB",
+                   help="the first session sending VERB is closed without a reply, once")
     p.add_argument("--refuse-rest", action="store_true", help="answer REST with 502")
     p.add_argument("--refuse-rnto", type=int, default=0, metavar="CODE",
                    help="answer RNTO with CODE, nothing renamed")
@@ -232,6 +234,7 @@ def make_dtp_handler(args, chaos):
 
 def make_ftp_handler(args, transcript, chaos):
     reset_done = []
+    close_done = []
     stall_done = []
 
     class TestFTPHandler(FTPHandler):
@@ -319,6 +322,10 @@ def make_ftp_handler(args, transcript, chaos):
                 self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                        struct.pack("ii", 1, 0))
                 self.close()
+                return
+            if args.close_on and cmd == args.close_on.upper() and not close_done:
+                close_done.append(True)
+                self.close()  # a FIN, and no reply
                 return
             self._arm_idle()
             if cmd == "TYPE":
