@@ -371,6 +371,10 @@ void tst_HtmlBounds::pagesShownWithinBounds_data()
         << styledParagraphs(2, "line-height:10000000px") << false << false;
     QTest::newRow("60 paragraphs of a line height of 1,000,000 %")
         << styledParagraphs(60, "line-height:1000000%") << false << false;
+    QTest::newRow("a million empty preformatted lines")
+        << preformattedLines(1000 * 1000, "") << true << false;
+    QTest::newRow("500,000 preformatted lines of a letter")
+        << preformattedLines(500 * 1000, "x") << true << false;
     QTest::newRow("a style sheet's margin of 10,000,000px")
         << styleSheetParagraphs(2, "p {margin-bottom:10000000px}") << false << false;
     QTest::newRow("a table's sizes of 10,000,000") << largeTable("10000000") << false << false;
