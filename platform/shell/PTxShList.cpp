@@ -658,7 +658,9 @@ PTxShList::KeptSelection PTxShList::keptSelection() const
 
 void PTxShList::restoreSelection(const KeptSelection& kept, bool replace)
 {
-    QItemSelection sel;
+    // Marked first and set as runs: a range per row would make every
+    // paint of a cell ask each of them.
+    std::vector<bool> marks(size_t(m_model->visibleCount()), false);
     for (const QString& key : kept.selected) {
         int row = -1;
         if (key.startsWith(QLatin1String("::"))) {
@@ -669,15 +671,24 @@ void PTxShList::restoreSelection(const KeptSelection& kept, bool replace)
         } else {
             row = m_model->rowOfPath(key);
         }
-        if (row >= 0)
-            sel.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
+        if (row >= 0 && size_t(row) < marks.size())
+            marks[size_t(row)] = true;
     }
     QItemSelectionModel* selection = m_details->selectionModel();
+    if (!replace) {
+        // What the user chose meanwhile stays.
+        const std::vector<bool> chosen = SelectionMarks();
+        for (size_t row = 0; row < marks.size() && row < chosen.size(); ++row)
+            marks[row] = marks[row] || chosen[row];
+    }
+    const QItemSelection sel = markedRuns(marks);
     {
         const QSignalBlocker block(selection);
-        if (!sel.isEmpty())
-            selection->select(
-                sel, replace ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select);
+        // All off, then the runs: merging ranges compares each with each.
+        if (!sel.isEmpty()) {
+            selection->clearSelection();
+            selection->select(sel, QItemSelectionModel::Select);
+        }
         const int cur = kept.current.isEmpty() ? -1 : m_model->rowOfPath(kept.current);
         if (cur >= 0 && (replace || !selection->currentIndex().isValid()))
             selection->setCurrentIndex(m_model->index(cur, 0), QItemSelectionModel::NoUpdate);
@@ -972,9 +983,8 @@ std::vector<bool> PTxShList::SelectionMarks() const
     return marks;
 }
 
-void PTxShList::SetSelectionMarks(const std::vector<bool>& marks)
+QItemSelection PTxShList::markedRuns(const std::vector<bool>& marks) const
 {
-    // Whole rows, one range per run of marked neighbours.
     const int count = std::min(m_model->visibleCount(), int(marks.size()));
     const int last = m_model->columnCount() - 1;
     QItemSelection selection;
@@ -989,6 +999,12 @@ void PTxShList::SetSelectionMarks(const std::vector<bool>& marks)
         selection.append(QItemSelectionRange(m_model->index(row, 0), m_model->index(end, last)));
         row = end + 1;
     }
+    return selection;
+}
+
+void PTxShList::SetSelectionMarks(const std::vector<bool>& marks)
+{
+    const QItemSelection selection = markedRuns(marks);
     QItemSelectionModel* model = m_details->selectionModel();
     // The selection model compares the old ranges with the new ones, each
     // with each and again with every piece the comparison splits off: more
