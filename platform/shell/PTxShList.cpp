@@ -658,21 +658,29 @@ PTxShList::KeptSelection PTxShList::keptSelection() const
 
 void PTxShList::restoreSelection(const KeptSelection& kept, bool replace)
 {
-    // Marked first and set as runs: a range per row would make every
-    // paint of a cell ask each of them.
-    std::vector<bool> marks(size_t(m_model->visibleCount()), false);
-    for (const QString& key : kept.selected) {
-        int row = -1;
-        if (key.startsWith(QLatin1String("::"))) {
-            for (int r = 0; r < m_model->visibleCount() && row < 0; ++r) {
-                if (m_model->entryAt(r)->path.isEmpty() && m_model->entryAt(r)->name == key.mid(2))
-                    row = r;
-            }
-        } else {
-            row = m_model->rowOfPath(key);
+    // One walk over the rows, marking what was kept, then set as runs: a
+    // look-up per kept path would index every path at once, and a range per
+    // row would make every paint of a cell ask each of them.
+    const int count = m_model->visibleCount();
+    std::vector<bool> marks(size_t(count), false);
+    int cur = -1;
+    if (!kept.selected.isEmpty() || !kept.current.isEmpty()) {
+        QSet<QString> paths;
+        QSet<QString> names;
+        paths.reserve(kept.selected.size());
+        for (const QString& key : kept.selected) {
+            if (key.startsWith(QLatin1String("::")))
+                names.insert(key.mid(2));
+            else
+                paths.insert(key);
         }
-        if (row >= 0 && size_t(row) < marks.size())
-            marks[size_t(row)] = true;
+        for (int r = 0; r < count; ++r) {
+            const ShellEntry* e = m_model->entryAt(r);
+            if (e->path.isEmpty() ? names.contains(e->name) : paths.contains(e->path))
+                marks[size_t(r)] = true;
+            if (cur < 0 && !kept.current.isEmpty() && e->path == kept.current)
+                cur = r;
+        }
     }
     QItemSelectionModel* selection = m_details->selectionModel();
     if (!replace) {
@@ -689,7 +697,6 @@ void PTxShList::restoreSelection(const KeptSelection& kept, bool replace)
             selection->clearSelection();
             selection->select(sel, QItemSelectionModel::Select);
         }
-        const int cur = kept.current.isEmpty() ? -1 : m_model->rowOfPath(kept.current);
         if (cur >= 0 && (replace || !selection->currentIndex().isValid()))
             selection->setCurrentIndex(m_model->index(cur, 0), QItemSelectionModel::NoUpdate);
     }
