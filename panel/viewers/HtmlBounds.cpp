@@ -32,6 +32,11 @@ bool mayNotHaveChildren(const QString& n)
         || n == QLatin1String("meta");
 }
 
+bool isList(const QString& n)
+{
+    return n == QLatin1String("ul") || n == QLatin1String("ol");
+}
+
 bool notSelfNesting(const QString& n)
 {
     return n == QLatin1String("p") || n == QLatin1String("li");
@@ -597,6 +602,8 @@ private:
             m_keys.append(dropped ? ElementKeys() : openKeys(name, tag));
         m_chain.append(name);
         m_dropped.append(dropped);
+        m_listItems.append(0);
+        m_listTags.append(QString());
         if (dropped || name != QLatin1String("table"))
             return;
         Grid grid;
@@ -623,6 +630,8 @@ private:
         }
         m_chain.resize(n);
         m_dropped.resize(n);
+        m_listItems.resize(n);
+        m_listTags.resize(n);
     }
 
     // Whether a cell stands in the chain between two of its elements.
@@ -816,9 +825,24 @@ private:
             }
             m_sheet = Sheet::Collecting;
         }
+        // Qt's importer marks every item of a list changed as it adds one,
+        // so a long list ends and a new one like it goes on.
+        if (name == QLatin1String("li") && parent > 0 && parent <= m_chain.size()
+            && isList(m_chain.at(parent - 1)) && !m_dropped.at(parent - 1)
+            && ++m_listItems[parent - 1] > kMaxListItems) {
+            const QString& list = m_chain.at(parent - 1);
+            const QString& own = m_listTags.at(parent - 1);
+            put(QStringLiteral("</%1>").arg(list));
+            put(own.isEmpty() ? QStringLiteral("<%1>").arg(list) : own);
+            m_listItems[parent - 1] = 1;
+        }
         // Qt never nests under an element without a name ("<=" in text).
         if (!tag.closed && !mayNotHaveChildren(name) && !name.isEmpty()) {
             push(name, false, &tag);
+            // Its tag, for a long list to go on in; one that runs to the
+            // page's end, in an open quote say, would take in what follows.
+            if (isList(name) && m_pos - lt <= 1024 && m_in.at(m_pos - 1) == u'>')
+                m_listTags.last() = QStringView(m_in).sliced(lt, m_pos - lt).toString();
         } else if (m_measuring && !name.isEmpty()) {
             ElementKeys leaf = openKeys(name, &tag);
             closeKeys(leaf);
@@ -1028,6 +1052,10 @@ private:
     QString m_out;
     QList<QString> m_chain;
     QList<bool> m_dropped; // by element of the chain: left out
+    // By element of the chain: for a list, its items handed on since it
+    // began, and its own tag as the page wrote it.
+    QList<int> m_listItems;
+    QList<QString> m_listTags;
     std::vector<bool> m_tables; // the page's own tables: true where flattened
     std::vector<Grid> m_grids; // the tables in the chain, outermost first
     size_t m_created = 0; // tables begun so far

@@ -18,6 +18,9 @@
 //   tables end and the rest of the page's tables are shown as text;
 // - a page is read up to kMaxPageChars characters, and until it has handed
 //   on kMaxPageTags tags; the rest is cut, and PageCutLine() says so;
+// - a list ends after kMaxListItems items and a new one with its tag goes
+//   on (Qt's importer takes time with the square of a list's items; an
+//   ordered list counts from 1 again);
 // - in a head, title, style or script, which Qt lays out nothing of, only
 //   the tags a head holds are handed on: a table in there would upset the
 //   tables around it;
@@ -44,6 +47,7 @@ inline constexpr int kMaxSpan = 64;
 inline constexpr qint64 kMaxTableCells = 3000;
 inline constexpr qsizetype kMaxPageChars = 1024 * 1024;
 inline constexpr int kMaxPageTags = 40000;
+inline constexpr int kMaxListItems = 500;
 
 // The line at the end of a page that was cut.
 QString PageCutLine();

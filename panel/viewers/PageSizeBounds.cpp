@@ -297,7 +297,9 @@ Metrics& PageBounder::metrics(int formatIndex)
             font.setPixelSize(qMax(font.pixelSize(), qRound(base.pixelSize() * 2.4)));
     }
     auto m = std::make_unique<Metrics>(font);
-    m->lineHeight = m->fm.lineSpacing();
+    // Qt's layout rounds each line's height up to a whole pixel, with or
+    // without the font's leading.
+    m->lineHeight = std::ceil(qMax(m->fm.height(), m->fm.lineSpacing()));
     if (f.hasProperty(QTextFormat::FontLetterSpacing)) {
         if (f.fontLetterSpacingType() == QFont::PercentageSpacing)
             m->letterScale = qMax<qreal>(1, f.fontLetterSpacing() / 100);
@@ -405,6 +407,10 @@ PageBounder::Measure PageBounder::measureBlock(const QTextBlock& block, qreal wi
                 return { height(), int(fragment.position() - block.position() + at) };
         }
     }
+    // An empty paragraph still takes its line: a million of them (the line
+    // ends of preformatted text) pass the limit with no character to cut at.
+    if (limit >= 0 && height() > limit)
+        return { height(), 0 };
     return { height(), -1 };
 }
 

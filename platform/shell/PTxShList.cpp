@@ -658,27 +658,45 @@ PTxShList::KeptSelection PTxShList::keptSelection() const
 
 void PTxShList::restoreSelection(const KeptSelection& kept, bool replace)
 {
-    QItemSelection sel;
-    for (const QString& key : kept.selected) {
-        int row = -1;
-        if (key.startsWith(QLatin1String("::"))) {
-            for (int r = 0; r < m_model->visibleCount() && row < 0; ++r) {
-                if (m_model->entryAt(r)->path.isEmpty() && m_model->entryAt(r)->name == key.mid(2))
-                    row = r;
-            }
-        } else {
-            row = m_model->rowOfPath(key);
+    // One walk over the rows, marking what was kept, then set as runs: a
+    // look-up per kept path would index every path at once, and a range per
+    // row would make every paint of a cell ask each of them.
+    const int count = m_model->visibleCount();
+    std::vector<bool> marks(size_t(count), false);
+    int cur = -1;
+    if (!kept.selected.isEmpty() || !kept.current.isEmpty()) {
+        QSet<QString> paths;
+        QSet<QString> names;
+        paths.reserve(kept.selected.size());
+        for (const QString& key : kept.selected) {
+            if (key.startsWith(QLatin1String("::")))
+                names.insert(key.mid(2));
+            else
+                paths.insert(key);
         }
-        if (row >= 0)
-            sel.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
+        for (int r = 0; r < count; ++r) {
+            const ShellEntry* e = m_model->entryAt(r);
+            if (e->path.isEmpty() ? names.contains(e->name) : paths.contains(e->path))
+                marks[size_t(r)] = true;
+            if (cur < 0 && !kept.current.isEmpty() && e->path == kept.current)
+                cur = r;
+        }
     }
     QItemSelectionModel* selection = m_details->selectionModel();
+    if (!replace) {
+        // What the user chose meanwhile stays.
+        const std::vector<bool> chosen = SelectionMarks();
+        for (size_t row = 0; row < marks.size() && row < chosen.size(); ++row)
+            marks[row] = marks[row] || chosen[row];
+    }
+    const QItemSelection sel = markedRuns(marks);
     {
         const QSignalBlocker block(selection);
-        if (!sel.isEmpty())
-            selection->select(
-                sel, replace ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select);
-        const int cur = kept.current.isEmpty() ? -1 : m_model->rowOfPath(kept.current);
+        // All off, then the runs: merging ranges compares each with each.
+        if (!sel.isEmpty()) {
+            selection->clearSelection();
+            selection->select(sel, QItemSelectionModel::Select);
+        }
         if (cur >= 0 && (replace || !selection->currentIndex().isValid()))
             selection->setCurrentIndex(m_model->index(cur, 0), QItemSelectionModel::NoUpdate);
     }
@@ -972,9 +990,8 @@ std::vector<bool> PTxShList::SelectionMarks() const
     return marks;
 }
 
-void PTxShList::SetSelectionMarks(const std::vector<bool>& marks)
+QItemSelection PTxShList::markedRuns(const std::vector<bool>& marks) const
 {
-    // Whole rows, one range per run of marked neighbours.
     const int count = std::min(m_model->visibleCount(), int(marks.size()));
     const int last = m_model->columnCount() - 1;
     QItemSelection selection;
@@ -989,6 +1006,12 @@ void PTxShList::SetSelectionMarks(const std::vector<bool>& marks)
         selection.append(QItemSelectionRange(m_model->index(row, 0), m_model->index(end, last)));
         row = end + 1;
     }
+    return selection;
+}
+
+void PTxShList::SetSelectionMarks(const std::vector<bool>& marks)
+{
+    const QItemSelection selection = markedRuns(marks);
     QItemSelectionModel* model = m_details->selectionModel();
     // The selection model compares the old ranges with the new ones, each
     // with each and again with every piece the comparison splits off: more

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class QItemSelection;
 class QMimeData;
 class QStackedWidget;
 class QTreeView;
@@ -276,6 +277,8 @@ private:
     };
     KeptSelection keptSelection() const;
     void restoreSelection(const KeptSelection& kept, bool replace);
+    // Whole rows, one range per run of marked neighbours.
+    QItemSelection markedRuns(const std::vector<bool>& marks) const;
     // The item shown and made current once it is listed (Up, Find).
     void revealWhenListed(const QString& path);
     void refreshDiff();

@@ -73,6 +73,13 @@ inline QByteArray lineBreaks(int n)
     return "start" + repeated("x<br>", n) + "end";
 }
 
+// Preformatted text of n lines, each what line holds (empty: a line end
+// alone).
+inline QByteArray preformattedLines(int n, const QByteArray& line)
+{
+    return "<p>start</p><pre>" + repeated(line + "\n", n) + "</pre><p>end</p>";
+}
+
 // Pictures of the size their attributes give (the page names no file: each
 // shows the placeholder, scaled), n of them one under another, between
 // "start" and "end".

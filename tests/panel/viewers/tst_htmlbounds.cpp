@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 
 #include "panel/viewers/HtmlBounds.h"
@@ -52,6 +53,7 @@ private slots:
     void tablesBounded_data();
     void tablesBounded();
     void elementsBounded();
+    void longListsGoOnInListsLikeThem();
     void shallowPagesUnchanged();
     void spansInAnOpenQuote();
     void layoutBounded_data();
@@ -141,6 +143,36 @@ void tst_HtmlBounds::elementsBounded()
         const QString bounded = BoundHtml(repeated(open, 20000) + "core");
         QVERIFY(bounded.count(open) <= kMaxElementNesting);
         QVERIFY(bounded.endsWith(QStringLiteral("core")));
+    }
+}
+
+// A list of more items than the bound goes on in new lists of the same
+// kind, every item shown; a list around a long one stays one list.
+void tst_HtmlBounds::longListsGoOnInListsLikeThem()
+{
+    const int items = 2 * kMaxListItems + 7;
+    QString inner;
+    for (int i = 0; i < items; ++i)
+        inner += QStringLiteral("<li>i%1").arg(i);
+    QTextDocument doc;
+    doc.setHtml(BoundHtml(QStringLiteral("<ul><li>first<ol type=a class=k>") + inner
+        + QStringLiteral("</ol><li>last</ul><p>after")));
+    QList<QTextList*> lists;
+    QStringList texts;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        texts << b.text();
+        if (b.textList() && !lists.contains(b.textList()))
+            lists << b.textList();
+    }
+    QCOMPARE(texts.size(), items + 3);
+    QCOMPARE(texts.first(), QStringLiteral("first"));
+    QCOMPARE(texts.at(items), QStringLiteral("i%1").arg(items - 1));
+    QCOMPARE(texts.last(), QStringLiteral("after"));
+    QCOMPARE(lists.size(), 4); // the outer one and three of the inner
+    QCOMPARE(doc.begin().textList(), doc.lastBlock().previous().textList());
+    for (qsizetype i = 1; i < lists.size(); ++i) {
+        QCOMPARE(lists.at(i)->format().style(), QTextListFormat::ListLowerAlpha);
+        QVERIFY(lists.at(i)->count() <= kMaxListItems);
     }
 }
 
@@ -371,6 +403,13 @@ void tst_HtmlBounds::pagesShownWithinBounds_data()
         << styledParagraphs(2, "line-height:10000000px") << false << false;
     QTest::newRow("60 paragraphs of a line height of 1,000,000 %")
         << styledParagraphs(60, "line-height:1000000%") << false << false;
+    QTest::newRow("a million empty preformatted lines")
+        << preformattedLines(1000 * 1000, "") << true << false;
+    QTest::newRow("500,000 preformatted lines of a letter")
+        << preformattedLines(500 * 1000, "x") << true << false;
+    QTest::newRow("a list of 39,000 items")
+        << "<p>start</p><ul>" + LayoutPages::repeated("<li>x", 39000) + "</ul><p>end</p>" << false
+        << false;
     QTest::newRow("a style sheet's margin of 10,000,000px")
         << styleSheetParagraphs(2, "p {margin-bottom:10000000px}") << false << false;
     QTest::newRow("a table's sizes of 10,000,000") << largeTable("10000000") << false << false;

@@ -233,6 +233,12 @@ void tst_ShListLarge::manySelectedRowsAreOneRange()
     QVERIFY(list.Items().Item(0).Selected() && !list.Items().Item(1).Selected());
     list.SetSelectionMarks(std::vector<bool>(100000, true));
     QCOMPARE(selection->selection().size(), 1);
+    // A re-read keeps the selection as runs too: a range per row would make
+    // every paint of a cell ask them all.
+    list.Refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(!list.Listing(), 120000);
+    QCOMPARE(selectedRows(list), 100000);
+    QCOMPARE(selection->selection().size(), 1);
 }
 
 QTEST_MAIN(tst_ShListLarge)
