@@ -168,23 +168,7 @@ Transfer::Answer Transfer::askReplace(const Item& item, const struct stat& there
         QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll
             | QMessageBox::Cancel,
         QMessageBox::No);
-    switch (b) {
-    case QMessageBox::YesToAll:
-        m_replaceAll = true;
-        return Answer::Yes;
-    case QMessageBox::Yes:
-        return Answer::Yes;
-    case QMessageBox::NoToAll:
-        m_skipAll = true;
-        m_skipped = true;
-        return Answer::Skip;
-    case QMessageBox::No:
-        m_skipped = true;
-        return Answer::Skip;
-    default:
-        m_cancelled = true;
-        return Answer::Cancel;
-    }
+    return answerOf(b, &m_replaceAll, &m_skipAll);
 }
 
 Transfer::Answer Transfer::askMerge(const Item& item, const struct stat& there)
@@ -199,19 +183,35 @@ Transfer::Answer Transfer::askMerge(const Item& item, const struct stat& there)
             .arg(quotedBelow(item.destName), describe(there), describe(item.listed)),
         QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel,
         QMessageBox::Yes, { { QMessageBox::No, QStringLiteral("Skip") } });
-    switch (b) {
+    return answerOf(b, &m_mergeAll, nullptr);
+}
+
+// A "to All" answer stands for the rest of the run: it sets *yesToAll or
+// *noToAll. Without noToAll the question offers no "No to All", and that
+// button, like any other not offered, stops the run.
+Transfer::Answer Transfer::answerOf(
+    QMessageBox::StandardButton button, bool* yesToAll, bool* noToAll)
+{
+    switch (button) {
     case QMessageBox::YesToAll:
-        m_mergeAll = true;
+        *yesToAll = true;
         return Answer::Yes;
     case QMessageBox::Yes:
         return Answer::Yes;
+    case QMessageBox::NoToAll:
+        if (!noToAll)
+            break;
+        *noToAll = true;
+        m_skipped = true;
+        return Answer::Skip;
     case QMessageBox::No:
         m_skipped = true;
         return Answer::Skip;
     default:
-        m_cancelled = true;
-        return Answer::Cancel;
+        break;
     }
+    m_cancelled = true;
+    return Answer::Cancel;
 }
 
 // An item that is not copied is named, and the user decides whether the
