@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 QStringList FolderNames(const QString& folder, FolderNameFilter filter, int* error)
 {
@@ -44,4 +45,33 @@ QStringList FolderNames(const QString& folder, FolderNameFilter filter, int* err
     }
     ::closedir(dir);
     return names;
+}
+
+int FolderNamesAt(int dirFd, QList<QByteArray>* names)
+{
+    const int fd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return errno;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    // The copy shares the caller's place in the folder: from the start.
+    ::rewinddir(dir);
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* de = ::readdir(dir);
+        if (!de) {
+            err = errno;
+            break;
+        }
+        const char* n = de->d_name;
+        if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))))
+            names->append(QByteArray(n));
+    }
+    ::closedir(dir);
+    return err;
 }

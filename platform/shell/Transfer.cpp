@@ -1,6 +1,7 @@
 #include "platform/shell/Transfer.h"
 
 #include "platform/files/FileData.h"
+#include "platform/files/FolderNames.h"
 #include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
 #include "platform/files/PartFile.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -53,31 +53,17 @@ bool isInside(const QString& inner, const QString& outer)
 
 // The names in an open folder, in the folder's own order (which is also the
 // order its volume adds them fastest to the copy); 0 or the errno of a
-// listing that could not be read (whole).
+// listing that could not be read (whole). Read through "." opened afresh,
+// which takes the right to reach the folder's items: a folder whose names
+// can be read but none of its items is told once, as unreadable, and not
+// item by item.
 int listNames(int dirFd, QList<QByteArray>* names)
 {
     const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const int err = errno;
-        ::close(fd);
-        return err;
-    }
-    int err = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* de = ::readdir(dir);
-        if (!de) {
-            err = errno;
-            break;
-        }
-        const char* n = de->d_name;
-        if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))))
-            names->append(QByteArray(n));
-    }
-    ::closedir(dir);
+    const int err = FolderNamesAt(fd, names);
+    ::close(fd);
     return err;
 }
 

@@ -92,6 +92,7 @@ private slots:
     void copyNamesEveryItemNotCopied();
     void deleteInAFolderOfRootsSaysWhyOnce_data();
     void deleteInAFolderOfRootsSaysWhyOnce();
+    void deleteTakesFoldersItCannotSearch();
 
 private:
     PTxShList* makeList(const QString& folder);
@@ -737,6 +738,7 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied_data()
     QTest::addColumn<QString>("answers");
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<QStringList>("copied");
+    QTest::addColumn<int>("lockedMode");
     const QString denied = QString::fromLocal8Bit(strerror(EACCES));
     const QString locked
         = QStringLiteral("The content of \"locked\" cannot be read: %1; its copy is empty.")
@@ -750,10 +752,15 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied_data()
     QTest::newRow("go on after each")
         << "yes,yes"
         << QStringList { "Copy|" + locked + goOn, "Copy|" + unreadable + goOn, "Paste|" + all }
-        << QStringList { "locked", "readable.txt" };
+        << QStringList { "locked", "readable.txt" } << 0;
     QTest::newRow("go on with all")
         << "yestoall" << QStringList { "Copy|" + locked + goOn, "Paste|" + all }
-        << QStringList { "locked", "readable.txt" };
+        << QStringList { "locked", "readable.txt" } << 0;
+    // Its names can be read, but none of its items reached: told once, as
+    // the folder that cannot be read, and not item by item.
+    QTest::newRow("a folder that cannot be searched")
+        << "yestoall" << QStringList { "Copy|" + locked + goOn, "Paste|" + all }
+        << QStringList { "locked", "readable.txt" } << 0444;
     QTest::newRow("stop at the first")
         << "cancel"
         << QStringList { "Copy|" + locked + goOn,
@@ -764,7 +771,7 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied_data()
                        QStringLiteral("\"readable.txt\""), QStringLiteral("\"unreadable.txt\""),
                        QStringLiteral("\"writeonly.txt\"") }
                          .join(QLatin1Char('\n')) }
-        << QStringList { "locked" };
+        << QStringList { "locked" } << 0;
 }
 
 void tst_ShVerbs::copyNamesEveryItemNotCopied()
@@ -772,6 +779,7 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied()
     QFETCH(QString, answers);
     QFETCH(QStringList, asked);
     QFETCH(QStringList, copied);
+    QFETCH(int, lockedMode);
     // Reached by the ordinary user; the source folder stays root's.
     QVERIFY(::chmod(QFile::encodeName(m_env->TestEnvironment::path()).constData(), 0755) == 0);
     const QString from = m_env->path(QStringLiteral("rootfiles"));
@@ -782,7 +790,7 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied()
     writeFile(from + QStringLiteral("/unreadable.txt"), "unreadable");
     writeFile(from + QStringLiteral("/writeonly.txt"), "writeonly");
     for (const auto& [name, mode] :
-        { std::pair { "/locked", 0 }, std::pair { "/unreadable.txt", 0 },
+        { std::pair { "/locked", lockedMode }, std::pair { "/unreadable.txt", 0 },
             std::pair { "/writeonly.txt", 0222 }, std::pair { "/readable.txt", 0644 } })
         QVERIFY(::chmod(QFile::encodeName(from + QLatin1String(name)).constData(), mode) == 0);
     QVERIFY(::chmod(QFile::encodeName(from).constData(), 0755) == 0);
@@ -861,6 +869,48 @@ void tst_ShVerbs::deleteInAFolderOfRootsSaysWhyOnce()
                                      "\"%1\": %2")
                           .arg(folder, QString::fromLocal8Bit(strerror(why))) });
     QCOMPARE(readFile(folder + QStringLiteral("/a.txt")), QByteArray("root's"));
+}
+
+// As an ordinary user, for good, a folder of the user's own whose names may
+// be read but whose items may not be reached: empty, it goes; with an item
+// in it, it stays and the item's removal is what fails.
+void tst_ShVerbs::deleteTakesFoldersItCannotSearch()
+{
+    QVERIFY(::chmod(QFile::encodeName(m_env->TestEnvironment::path()).constData(), 0755) == 0);
+    const QString folder = m_env->path(QStringLiteral("mine"));
+    const QString home = m_env->path(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/empty")) && QDir().mkpath(home));
+    writeFile(folder + QStringLiteral("/full/a.txt"), "mine");
+    for (const QString& p : { folder, home, folder + QStringLiteral("/empty"),
+             folder + QStringLiteral("/full"), folder + QStringLiteral("/full/a.txt") })
+        QVERIFY(::chown(QFile::encodeName(p).constData(), 65534, 65534) == 0);
+    for (const char* name : { "/empty", "/full" })
+        QVERIFY(::chmod(QFile::encodeName(folder + QLatin1String(name)).constData(), 0600) == 0);
+
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral("setpriv"),
+        { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+            QStringLiteral("--probe-delete"), folder, QStringLiteral("DeleteForGood") });
+    QVERIFY(probe.waitForFinished(120000));
+    const QByteArray err = probe.readAllStandardError();
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, err.constData());
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput())
+                                  .split(QLatin1Char('\x1e'), Qt::SkipEmptyParts);
+    QCOMPARE(lines,
+        (QStringList { QStringLiteral("Delete|Are you sure you want to delete these 2 items for "
+                                      "good?"),
+            QStringLiteral("Delete|\"full\" cannot be deleted: %1")
+                .arg(QString::fromLocal8Bit(strerror(EACCES))) }));
+    QCOMPARE(strayNames(folder, { QStringLiteral("full") }), QStringList());
+    QVERIFY(::chmod(QFile::encodeName(folder + QStringLiteral("/full")).constData(), 0755) == 0);
+    QCOMPARE(readFile(folder + QStringLiteral("/full/a.txt")), QByteArray("mine"));
 }
 
 namespace {
