@@ -55,6 +55,32 @@ QStringList strayNames(const QString& folder, const QStringList& expected)
     return out;
 }
 
+// Runs one of this program's probes as the ordinary user (the tests run as
+// root) with home as its home, and its own data folder there where asked;
+// the questions it printed, one a record.
+void askAsNobody(
+    const QStringList& probeArgs, const QString& home, bool dataHome, QStringList* asked)
+{
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    if (dataHome)
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    // The leak checker cannot stop the threads of a process that is not root's.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral("setpriv"),
+        QStringList { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath() }
+            + probeArgs);
+    QVERIFY(probe.waitForFinished(120000));
+    const QByteArray err = probe.readAllStandardError();
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, err.constData());
+    *asked = QString::fromUtf8(probe.readAllStandardOutput())
+                 .split(QLatin1Char('\x1e'), Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 class tst_ShVerbs : public QObject {
@@ -796,22 +822,10 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied()
     QVERIFY(::chmod(QFile::encodeName(from).constData(), 0755) == 0);
     QVERIFY(::chown(QFile::encodeName(into).constData(), 65534, 65534) == 0);
 
-    QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), into);
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    // The leak checker cannot stop the threads of a process that is not root's.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    probe.setProcessEnvironment(env);
-    probe.start(QStringLiteral("setpriv"),
-        { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-            QStringLiteral("--probe-copy"), from, into, answers });
-    QVERIFY(probe.waitForFinished(120000));
-    const QByteArray err = probe.readAllStandardError();
-    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, err.constData());
-    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput())
-                                  .split(QLatin1Char('\x1e'), Qt::SkipEmptyParts);
+    QStringList lines;
+    askAsNobody({ QStringLiteral("--probe-copy"), from, into, answers }, into, false, &lines);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(lines, asked);
     QCOMPARE(strayNames(into, copied), QStringList());
     QCOMPARE(readFile(into + QStringLiteral("/readable.txt")),
@@ -848,22 +862,10 @@ void tst_ShVerbs::deleteInAFolderOfRootsSaysWhyOnce()
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
     QVERIFY(::chown(QFile::encodeName(mine).constData(), 65534, 65534) == 0);
 
-    QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), mine);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), mine + QStringLiteral("/data"));
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    probe.setProcessEnvironment(env);
-    probe.start(QStringLiteral("setpriv"),
-        { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-            QStringLiteral("--probe-delete"), folder, verb });
-    QVERIFY(probe.waitForFinished(120000));
-    const QByteArray err = probe.readAllStandardError();
-    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, err.constData());
-    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput())
-                                  .split(QLatin1Char('\x1e'), Qt::SkipEmptyParts);
+    QStringList lines;
+    askAsNobody({ QStringLiteral("--probe-delete"), folder, verb }, mine, true, &lines);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(lines,
         QStringList { QStringLiteral("Delete|\"a.txt\" cannot be removed from the folder "
                                      "\"%1\": %2")
@@ -887,22 +889,11 @@ void tst_ShVerbs::deleteTakesFoldersItCannotSearch()
     for (const char* name : { "/empty", "/full" })
         QVERIFY(::chmod(QFile::encodeName(folder + QLatin1String(name)).constData(), 0600) == 0);
 
-    QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    probe.setProcessEnvironment(env);
-    probe.start(QStringLiteral("setpriv"),
-        { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-            QStringLiteral("--probe-delete"), folder, QStringLiteral("DeleteForGood") });
-    QVERIFY(probe.waitForFinished(120000));
-    const QByteArray err = probe.readAllStandardError();
-    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, err.constData());
-    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput())
-                                  .split(QLatin1Char('\x1e'), Qt::SkipEmptyParts);
+    QStringList lines;
+    askAsNobody({ QStringLiteral("--probe-delete"), folder, QStringLiteral("DeleteForGood") }, home,
+        true, &lines);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(lines,
         (QStringList { QStringLiteral("Delete|Are you sure you want to delete these 2 items for "
                                       "good?"),
