@@ -1,5 +1,6 @@
 #include "platform/shell/ShellVerbs.h"
 
+#include "platform/files/FolderNames.h"
 #include "platform/files/NativeName.h"
 #include "platform/files/Trash.h"
 #include "platform/prompts/Prompts.h"
@@ -22,7 +23,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <ftw.h>
@@ -114,32 +114,15 @@ int removeItemAt(int dirFd, const QByteArray& name, OperationProgress& progress)
         = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOTDIR ? EPERM : errno;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const int err = errno;
-        ::close(fd);
-        return err;
-    }
     // The names first: removing while reading could skip some.
     QList<QByteArray> names;
-    int err = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* de = ::readdir(dir);
-        if (!de) {
-            err = errno;
-            break;
-        }
-        const char* n = de->d_name;
-        if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))))
-            names << QByteArray(n);
-    }
+    int err = FolderNamesAt(fd, &names);
     for (const QByteArray& n : std::as_const(names)) {
         if (err != 0)
             break;
-        err = removeItemAt(::dirfd(dir), n, progress);
+        err = removeItemAt(fd, n, progress);
     }
-    ::closedir(dir);
+    ::close(fd);
     if (err != 0)
         return err;
     return ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;

@@ -1,6 +1,7 @@
 #include "platform/shell/Transfer.h"
 
 #include "platform/files/FileData.h"
+#include "platform/files/FolderNames.h"
 #include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
 #include "platform/files/PartFile.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -53,31 +53,17 @@ bool isInside(const QString& inner, const QString& outer)
 
 // The names in an open folder, in the folder's own order (which is also the
 // order its volume adds them fastest to the copy); 0 or the errno of a
-// listing that could not be read (whole).
+// listing that could not be read (whole). Read through "." opened afresh,
+// which takes the right to reach the folder's items: a folder whose names
+// can be read but none of its items is told once, as unreadable, and not
+// item by item.
 int listNames(int dirFd, QList<QByteArray>* names)
 {
     const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const int err = errno;
-        ::close(fd);
-        return err;
-    }
-    int err = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* de = ::readdir(dir);
-        if (!de) {
-            err = errno;
-            break;
-        }
-        const char* n = de->d_name;
-        if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))))
-            names->append(QByteArray(n));
-    }
-    ::closedir(dir);
+    const int err = FolderNamesAt(fd, names);
+    ::close(fd);
     return err;
 }
 
@@ -168,23 +154,7 @@ Transfer::Answer Transfer::askReplace(const Item& item, const struct stat& there
         QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll
             | QMessageBox::Cancel,
         QMessageBox::No);
-    switch (b) {
-    case QMessageBox::YesToAll:
-        m_replaceAll = true;
-        return Answer::Yes;
-    case QMessageBox::Yes:
-        return Answer::Yes;
-    case QMessageBox::NoToAll:
-        m_skipAll = true;
-        m_skipped = true;
-        return Answer::Skip;
-    case QMessageBox::No:
-        m_skipped = true;
-        return Answer::Skip;
-    default:
-        m_cancelled = true;
-        return Answer::Cancel;
-    }
+    return answerOf(b, &m_replaceAll, &m_skipAll);
 }
 
 Transfer::Answer Transfer::askMerge(const Item& item, const struct stat& there)
@@ -199,19 +169,35 @@ Transfer::Answer Transfer::askMerge(const Item& item, const struct stat& there)
             .arg(quotedBelow(item.destName), describe(there), describe(item.listed)),
         QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel,
         QMessageBox::Yes, { { QMessageBox::No, QStringLiteral("Skip") } });
-    switch (b) {
+    return answerOf(b, &m_mergeAll, nullptr);
+}
+
+// A "to All" answer stands for the rest of the run: it sets *yesToAll or
+// *noToAll. Without noToAll the question offers no "No to All", and that
+// button, like any other not offered, stops the run.
+Transfer::Answer Transfer::answerOf(
+    QMessageBox::StandardButton button, bool* yesToAll, bool* noToAll)
+{
+    switch (button) {
     case QMessageBox::YesToAll:
-        m_mergeAll = true;
+        *yesToAll = true;
         return Answer::Yes;
     case QMessageBox::Yes:
         return Answer::Yes;
+    case QMessageBox::NoToAll:
+        if (!noToAll)
+            break;
+        *noToAll = true;
+        m_skipped = true;
+        return Answer::Skip;
     case QMessageBox::No:
         m_skipped = true;
         return Answer::Skip;
     default:
-        m_cancelled = true;
-        return Answer::Cancel;
+        break;
     }
+    m_cancelled = true;
+    return Answer::Cancel;
 }
 
 // An item that is not copied is named, and the user decides whether the

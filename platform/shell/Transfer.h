@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -69,6 +70,7 @@ private:
         QSet<QByteArray>* kept);
     Answer askReplace(const Item& item, const struct stat& there);
     Answer askMerge(const Item& item, const struct stat& there);
+    Answer answerOf(QMessageBox::StandardButton button, bool* yesToAll, bool* noToAll);
     bool tick(qint64 bytes);
     bool fail(const QString& text);
     void keep(const QString& text) { m_failures << text; }

@@ -6,12 +6,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/files/DetachedProcess.h"
+#include "platform/files/FolderNames.h"
 #include "platform/files/NativeFile.h"
 #include "platform/files/NativeName.h"
 #include "tests/support/ChildProbe.h"
@@ -172,6 +175,37 @@ private slots:
             return read ? bytes && *bytes == content : !bytes && !error.isEmpty();
         });
         QCOMPARE(outcome, ChildOutcome::Passed);
+    }
+
+    // A folder's names by an open descriptor: bytes kept, "." and ".." left
+    // out, the whole folder at every call however the descriptor was read
+    // before, and the descriptor still the caller's after.
+    void namesAtAnOpenFolder()
+    {
+        QTemporaryDir dir;
+        const QByteArray base = QFile::encodeName(dir.path());
+        const QList<QByteArray> made { "a\xff", ".hidden", "sub" };
+        for (const QByteArray& name : made) {
+            const QByteArray path = base + '/' + name;
+            QCOMPARE(name == "sub" ? ::mkdir(path.constData(), 0755)
+                                   : ::close(::creat(path.constData(), 0644)),
+                0);
+        }
+        const int fd = ::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            QList<QByteArray> names;
+            QCOMPARE(FolderNamesAt(fd, &names), 0);
+            std::sort(names.begin(), names.end());
+            QCOMPARE(names, (QList<QByteArray> { ".hidden", "a\xff", "sub" }));
+        }
+        struct stat st;
+        QCOMPARE(::fstatat(fd, "sub", &st, AT_SYMLINK_NOFOLLOW), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        ::close(fd);
+        QList<QByteArray> none;
+        QCOMPARE(FolderNamesAt(fd, &none), EBADF);
+        QVERIFY(none.isEmpty());
     }
 };
 

@@ -275,6 +275,8 @@ private slots:
     void secondNameLinksOnlyToItsCopy();
     void mergeIsAskedOnce_data();
     void mergeIsAskedOnce();
+    void replaceAnswersHoldForTheRest_data();
+    void replaceAnswersHoldForTheRest();
     void progressTellsItCounts();
     void screenshots();
 
@@ -681,6 +683,9 @@ void tst_ShCopy::mergeIsAskedOnce_data()
                                << QList<QByteArray> { "one" };
     QTest::newRow("cancel") << QList<B::StandardButton> { B::Cancel } << 1
                             << QList<QByteArray> { "one", "two" };
+    // Not among the merge's buttons: it stops the run, as Cancel does.
+    QTest::newRow("no to all") << QList<B::StandardButton> { B::NoToAll } << 1
+                               << QList<QByteArray> { "one", "two" };
 }
 
 void tst_ShCopy::mergeIsAskedOnce()
@@ -708,6 +713,51 @@ void tst_ShCopy::mergeIsAskedOnce()
     for (const QByteArray name : { "one", "two" })
         QCOMPARE(get(dst + '/' + name + "/inner/f"),
             leftInSource.contains(name) ? QByteArray("<missing>") : name);
+}
+
+// Each answer to "replace it?" for three files that are all there already;
+// an answer "to All" stands for the files after it.
+void tst_ShCopy::replaceAnswersHoldForTheRest_data()
+{
+    QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QByteArray>("replaced"); // of a, b, c: "n" new, "o" old
+    using B = QMessageBox;
+    QTest::newRow("yes, no, yes") << QList<B::StandardButton> { B::Yes, B::No, B::Yes } << 3
+                                  << QByteArray("non");
+    QTest::newRow("yes to all") << QList<B::StandardButton> { B::YesToAll } << 1
+                                << QByteArray("nnn");
+    QTest::newRow("no, yes to all")
+        << QList<B::StandardButton> { B::No, B::YesToAll } << 2 << QByteArray("onn");
+    QTest::newRow("yes, no to all")
+        << QList<B::StandardButton> { B::Yes, B::NoToAll } << 2 << QByteArray("noo");
+    QTest::newRow("no, cancel") << QList<B::StandardButton> { B::No, B::Cancel } << 2
+                                << QByteArray("ooo");
+}
+
+void tst_ShCopy::replaceAnswersHoldForTheRest()
+{
+    QFETCH(QList<QMessageBox::StandardButton>, answers);
+    QFETCH(int, questions);
+    QFETCH(QByteArray, replaced);
+    const QByteArray src = m_base + "/src", dst = m_base + "/dst";
+    mkdirs(src);
+    mkdirs(dst);
+    QStringList sources;
+    for (const QByteArray name : { "a", "b", "c" }) {
+        put(src + '/' + name, "new " + name);
+        put(dst + '/' + name, "old " + name);
+        sources << DecodeFileName(src + '/' + name);
+    }
+    m_prompts->buttonAnswers = answers;
+    const VerbResult result = ShellVerbs::CopyOrMove(nullptr, sources, DecodeFileName(dst), false);
+    QVERIFY2(result.error().isEmpty(), qPrintable(result.error()));
+    QCOMPARE(m_prompts->count(QStringLiteral("message")), questions);
+    QByteArray found;
+    for (const QByteArray name : { "a", "b", "c" })
+        found += get(dst + '/' + name).left(1);
+    QCOMPARE(found, replaced);
+    QCOMPARE(namesIn(dst), (QList<QByteArray> { "a", "b", "c" }));
 }
 
 // Counting comes first and says so, with how many so far; then the items.

@@ -91,6 +91,7 @@ private slots:
     void copyNamesEveryItemNotCopied();
     void deleteInAFolderOfRootsSaysWhyOnce_data();
     void deleteInAFolderOfRootsSaysWhyOnce();
+    void deleteTakesFoldersItCannotSearch();
 
 private:
     PTxShList* makeList(const QString& folder);
@@ -736,6 +737,7 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied_data()
     QTest::addColumn<QString>("answers");
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<QStringList>("copied");
+    QTest::addColumn<int>("lockedMode");
     const QString denied = QString::fromLocal8Bit(strerror(EACCES));
     const QString locked
         = QStringLiteral("The content of \"locked\" cannot be read: %1; its copy is empty.")
@@ -749,10 +751,15 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied_data()
     QTest::newRow("go on after each")
         << "yes,yes"
         << QStringList { "Copy|" + locked + goOn, "Copy|" + unreadable + goOn, "Paste|" + all }
-        << QStringList { "locked", "readable.txt" };
+        << QStringList { "locked", "readable.txt" } << 0;
     QTest::newRow("go on with all")
         << "yestoall" << QStringList { "Copy|" + locked + goOn, "Paste|" + all }
-        << QStringList { "locked", "readable.txt" };
+        << QStringList { "locked", "readable.txt" } << 0;
+    // Its names can be read, but none of its items reached: told once, as
+    // the folder that cannot be read, and not item by item.
+    QTest::newRow("a folder that cannot be searched")
+        << "yestoall" << QStringList { "Copy|" + locked + goOn, "Paste|" + all }
+        << QStringList { "locked", "readable.txt" } << 0444;
     QTest::newRow("stop at the first")
         << "cancel"
         << QStringList { "Copy|" + locked + goOn,
@@ -763,7 +770,7 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied_data()
                        QStringLiteral("\"readable.txt\""), QStringLiteral("\"unreadable.txt\""),
                        QStringLiteral("\"writeonly.txt\"") }
                          .join(QLatin1Char('\n')) }
-        << QStringList { "locked" };
+        << QStringList { "locked" } << 0;
 }
 
 void tst_ShVerbs::copyNamesEveryItemNotCopied()
@@ -771,6 +778,7 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied()
     QFETCH(QString, answers);
     QFETCH(QStringList, asked);
     QFETCH(QStringList, copied);
+    QFETCH(int, lockedMode);
     // Reached by the ordinary user; the source folder stays root's.
     QVERIFY(::chmod(QFile::encodeName(m_env->TestEnvironment::path()).constData(), 0755) == 0);
     const QString from = m_env->path(QStringLiteral("rootfiles"));
@@ -781,7 +789,7 @@ void tst_ShVerbs::copyNamesEveryItemNotCopied()
     writeFile(from + QStringLiteral("/unreadable.txt"), "unreadable");
     writeFile(from + QStringLiteral("/writeonly.txt"), "writeonly");
     for (const auto& [name, mode] :
-        { std::pair { "/locked", 0 }, std::pair { "/unreadable.txt", 0 },
+        { std::pair { "/locked", lockedMode }, std::pair { "/unreadable.txt", 0 },
             std::pair { "/writeonly.txt", 0222 }, std::pair { "/readable.txt", 0644 } })
         QVERIFY(::chmod(QFile::encodeName(from + QLatin1String(name)).constData(), mode) == 0);
     QVERIFY(::chmod(QFile::encodeName(from).constData(), 0755) == 0);
@@ -837,6 +845,38 @@ void tst_ShVerbs::deleteInAFolderOfRootsSaysWhyOnce()
                                      "\"%1\": %2")
                           .arg(folder, QString::fromLocal8Bit(strerror(why))) });
     QCOMPARE(readFile(folder + QStringLiteral("/a.txt")), QByteArray("root's"));
+}
+
+// As an ordinary user, for good, a folder of the user's own whose names may
+// be read but whose items may not be reached: empty, it goes; with an item
+// in it, it stays and the item's removal is what fails.
+void tst_ShVerbs::deleteTakesFoldersItCannotSearch()
+{
+    QVERIFY(::chmod(QFile::encodeName(m_env->TestEnvironment::path()).constData(), 0755) == 0);
+    const QString folder = m_env->path(QStringLiteral("mine"));
+    const QString home = m_env->path(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/empty")) && QDir().mkpath(home));
+    writeFile(folder + QStringLiteral("/full/a.txt"), "mine");
+    for (const QString& p : { folder, home, folder + QStringLiteral("/empty"),
+             folder + QStringLiteral("/full"), folder + QStringLiteral("/full/a.txt") })
+        QVERIFY(::chown(QFile::encodeName(p).constData(), 65534, 65534) == 0);
+    for (const char* name : { "/empty", "/full" })
+        QVERIFY(::chmod(QFile::encodeName(folder + QLatin1String(name)).constData(), 0600) == 0);
+
+    const NobodyRun probe
+        = RunAsNobody({ QStringLiteral("--probe-delete"), folder, QStringLiteral("DeleteForGood") },
+            { { QStringLiteral("HOME"), home },
+                { QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data") } });
+    QVERIFY(probe.finished);
+    QVERIFY2(probe.passed, probe.errors.constData());
+    QCOMPARE(probe.asked,
+        (QStringList { QStringLiteral("Delete|Are you sure you want to delete these 2 items for "
+                                      "good?"),
+            QStringLiteral("Delete|\"full\" cannot be deleted: %1")
+                .arg(QString::fromLocal8Bit(strerror(EACCES))) }));
+    QCOMPARE(strayNames(folder, { QStringLiteral("full") }), QStringList());
+    QVERIFY(::chmod(QFile::encodeName(folder + QStringLiteral("/full")).constData(), 0755) == 0);
+    QCOMPARE(readFile(folder + QStringLiteral("/full/a.txt")), QByteArray("mine"));
 }
 
 namespace {
