@@ -275,7 +275,7 @@ int main(int argc, char** argv)
     if (large > 0) {
         // The large listing, in a folder of its own.
         const QString bigName = ListingCacheName(QStringLiteral("Bench"), QStringLiteral("/big"));
-        writeCache(WorkingFolderPath(WorkingFolder::FtpCache) + QLatin1Char('/') + bigName, large);
+        writeCache(AppDataFolder(QStringLiteral("FtpCache")) + QLatin1Char('/') + bigName, large);
         const QString bigText = QStringLiteral("/big\t") + bigName;
         // The panel half of the window, its lists laid out as shown.
         remote->setGeometry(600, 0, 600, 800);
