@@ -243,6 +243,9 @@ int main(int argc, char** argv)
         local->PTxShList1->Folder()->setPathName(elsewhere);
         t.restart();
         local->PTxShList1->Folder()->setPathName(folder);
+        // A long folder comes in slices after the call: wait for its last.
+        while (local->PTxShList1->Items().Count() < entries && t.elapsed() < 60000)
+            app.processEvents();
         const double localMs = double(t.nsecsElapsed()) / 1e6;
         localItems = local->PTxShList1->Items().Count();
 
