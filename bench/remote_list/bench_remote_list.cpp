@@ -29,7 +29,6 @@
 #include "ftppanel/RemoteTreeModel.h"
 #include "panel/fPanel.h"
 #include "platform/helpers/WorkingFolders.h"
-#include "platform/helpers/mAppPaths.h"
 #include "platform/propertybag/ListingCacheName.h"
 #include "platform/propertybag/ListingEntry.h"
 #include "platform/shell/PTxShList.h"
@@ -278,7 +277,7 @@ int main(int argc, char** argv)
     if (large > 0) {
         // The large listing, in a folder of its own.
         const QString bigName = ListingCacheName(QStringLiteral("Bench"), QStringLiteral("/big"));
-        writeCache(AppDataFolder(QStringLiteral("FtpCache")) + QLatin1Char('/') + bigName, large);
+        writeCache(WorkingFolderPath(WorkingFolder::FtpCache) + QLatin1Char('/') + bigName, large);
         const QString bigText = ListDoneEventText(QStringLiteral("/big"), bigName);
         // The panel half of the window, its lists laid out as shown.
         remote->setGeometry(600, 0, 600, 800);
