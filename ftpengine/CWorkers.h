@@ -4,14 +4,17 @@
 // queue files and the events of every worker, raised again as its own
 // (ftpengine/SkelvoEvents.h).
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <deque>
 
 #include "ftpengine/CTransfers.h"
 #include "ftpengine/SkelvoEvents.h"
+#include "platform/files/InodeLocks.h"
 
 class CIntervalTimer;
 class CWorker;
@@ -64,6 +67,17 @@ private:
     void takeQueueFile();
     // The engine ends: the records it took but did not finish go back to FtpTmpB.
     void returnUnfinishedRecords();
+    // A record taken into FtpTmpC goes back to FtpTmpB, with the line that
+    // says so; false when it stays.
+    bool putBackInQueue(const QString& queueFile, const QString& fileName);
+    // The site's records in FtpTmpC that no live engine holds (theirs was
+    // killed) go back into the queue, a few each tick from Connect on.
+    void returnOrphanedRecords();
+    // Every record this pool takes is held (InodeLocks) until it leaves
+    // FtpTmpC; false, with one red line, when no lock can be had.
+    bool openRecordLocks();
+    void holdRecord(quint64 inode, const QString& queueFile);
+    void releaseRecord(const QString& queueFile);
     void m_WorkerEvent_WorkerEvent(qint16 WorkerIndex, qint32 lEvent, const QString& sMsg);
     void m_WorkerEvent_TerminateWorker(qint16 WorkerIndex);
     void logOnWorker0(const QString& text, qint32 colour);
@@ -85,4 +99,10 @@ private:
     int m_KeepAliveTicks = 0;
     bool m_TornDown = false;
     std::deque<QString> m_Retired; // retired queue files kept, oldest first
+    InodeLocks m_RecordLocks;
+    QHash<quint64, QString> m_HeldPaths; // inode of a held record: its path in FtpTmpC
+    QHash<QString, quint64> m_HeldInodes; // and back
+    bool m_LocksReported = false;
+    QList<QPair<QString, int>> m_Orphans; // names in FtpTmpC left to look at, tries
+    int m_DeferredTicks = 0; // ticks whose queue files were all still on the disk
 };

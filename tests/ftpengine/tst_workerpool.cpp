@@ -47,7 +47,7 @@ QString queueFile(const QString& appPath, const QString& site, const QString& na
 
 QStringList filesIn(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name);
 }
 
 } // namespace
