@@ -14,6 +14,7 @@
 #include "ftpengine/CWorkerEvent.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/com/ComHost.h"
+#include "platform/files/KernelRenames.h"
 #include "platform/files/NativeName.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/helpers/LeadingNumber.h"
@@ -27,6 +28,7 @@ CWorkers::CWorkers(QObject* parent)
     , m_Transfers(new CTransfers(this))
     , tmrPoll(new CIntervalTimer(this))
     , m_WorkerEvent(new CWorkerEvent(this))
+    , m_Renames(new KernelRenames(this))
 {
     connect(tmrPoll, &CIntervalTimer::Timer, this, &CWorkers::tmrPoll_Timer);
     // Every event passes straight through; a finished queue file is kept first.
@@ -45,22 +47,6 @@ namespace {
 // Retired queue files a pool keeps until the main window closes: about 4 KiB
 // each, 40 MB in all.
 constexpr size_t kMaxRetired = 10000;
-
-// Moves a queue file into dir under a free name of that stem; its new path,
-// or empty when it stays. Never a copy (a link to a device would be read for
-// ever) and never over a file another pool has just put there.
-QString moveQueueFile(const QString& source, const QString& dir, const QString& stem)
-{
-    for (;;) {
-        const QString target = dir + QLatin1Char('/') + platform::FreeQueueFileName(dir, stem);
-        if (::renameat2(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD,
-                QFile::encodeName(target).constData(), RENAME_NOREPLACE)
-            == 0)
-            return target;
-        if (errno != EEXIST)
-            return {}; // any failure but a taken name
-    }
-}
 
 // The lock file of the taken records, in FtpTmpC.
 const QByteArray kRecordLocksName = QByteArrayLiteral(".locks");
@@ -208,7 +194,11 @@ void CWorkers::Free()
         return;
     m_TornDown = true;
     tmrPoll->setInterval(0);
+    // A record on its way into FtpTmpC is this pool's too: it goes back with
+    // the others, and every move has ended before the locks go.
+    m_Renames->waitForAll();
     returnUnfinishedRecords();
+    m_Renames->waitForAll();
     m_RecordLocks.close();
     m_HeldPaths.clear();
     m_HeldInodes.clear();
@@ -246,7 +236,21 @@ void CWorkers::returnUnfinishedRecords()
     }
 }
 
-bool CWorkers::putBackInQueue(const QString& queueFile, const QString& fileName)
+void CWorkers::moveQueueFile(
+    const QString& source, const QString& dir, const QString& stem, const Moved& done)
+{
+    const QString target = dir + QLatin1Char('/') + platform::FreeQueueFileName(dir, stem);
+    m_Renames->rename(QFile::encodeName(source), QFile::encodeName(target), RENAME_NOREPLACE,
+        [this, source, dir, stem, target, done](int error) {
+            if (error == EEXIST) // another pool has just put a file there
+                moveQueueFile(source, dir, stem, done);
+            else
+                done(error == 0 ? target : QString(), error);
+        });
+}
+
+bool CWorkers::putBackInQueue(
+    const QString& queueFile, const QString& fileName, const std::function<void()>& then)
 {
     const QString dirC = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpC) + QLatin1Char('/');
     if (!queueFile.startsWith(dirC))
@@ -257,11 +261,19 @@ bool CWorkers::putBackInQueue(const QString& queueFile, const QString& fileName)
     const QString stem = name.left(name.size() - platform::kQueueNameTail);
     const QString dirB = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpB);
     MakePrivateFolder(dirB);
-    const bool moved = !moveQueueFile(queueFile, dirB, stem).isEmpty();
-    logOnWorker0(moved ? QStringLiteral("Put back in the queue: ") + fileName
-                       : QStringLiteral("Free: could not put back in the queue: ") + queueFile,
-        moved ? LogColour::Yellow : LogColour::Red);
-    return moved;
+    moveQueueFile(
+        queueFile, dirB, stem, [this, queueFile, fileName, then](const QString& target, int) {
+            const bool moved = !target.isEmpty();
+            logOnWorker0(moved
+                    ? QStringLiteral("Put back in the queue: ") + fileName
+                    : QStringLiteral("Free: could not put back in the queue: ") + queueFile,
+                moved ? LogColour::Yellow : LogColour::Red);
+            if (moved)
+                releaseRecord(queueFile);
+            if (then)
+                then();
+        });
+    return true;
 }
 
 bool CWorkers::openRecordLocks()
@@ -357,8 +369,10 @@ void CWorkers::returnOrphanedRecords()
             m_Orphans.clear();
             return;
         }
-        putBackInQueue(path, record.FileName());
-        m_RecordLocks.release(how.inode);
+        // Held until it is back in the queue.
+        holdRecord(how.inode, path);
+        if (!putBackInQueue(path, record.FileName()))
+            releaseRecord(path);
     }
 }
 
@@ -434,7 +448,8 @@ void CWorkers::tmrPoll_Timer()
 
 void CWorkers::takeQueueFile()
 {
-    if (m_AppPath.isEmpty())
+    // One queue file on its way at a time; the next tick goes on.
+    if (m_AppPath.isEmpty() || m_IntakeMoving)
         return;
     const QString dirB = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpB);
     const QString dirC = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpC);
@@ -481,34 +496,56 @@ void CWorkers::takeQueueFile()
         }
         MakePrivateFolder(dirC);
         const QString stem = name.left(name.size() - platform::kQueueNameTail);
-        const QString target = moveQueueFile(source, dirC, stem);
-        if (target.isEmpty()) {
-            const int moveError = errno;
-            if (!ours)
-                m_RecordLocks.release(how.inode);
-            if (moveError == ENOENT)
-                continue; // another pool took it
-            return; // a later tick tries again
-        }
-        holdRecord(how.inode, target);
+        m_IntakeMoving = true;
         m_DeferredTicks = 0;
-
-        // A record of another type would be taken up by a worker and then idle.
-        const TransferKind kind = ParseTransferType(record->TransferType());
-        if (read && (kind == TransferKind::None || kind == TransferKind::Other))
-            error = QStringLiteral("Unknown transfer type: ") + record->TransferType();
-        if (!read || !error.isEmpty()) {
-            platform::com::HostMessageBox(
-                kSkelvoTitle, QStringLiteral("Poll : ") + error + QLatin1Char(':') + target);
-            return;
-        }
-        record->setBatch(target);
-        logOnWorker0(
-            record->TransferType() + QStringLiteral(": ") + record->FileName(), LogColour::Black);
-        m_Transfers->Add(record.get());
-        emit FtpEvent(0, FtpEventQueueChanged, target);
+        const quint64 inode = how.inode;
+        std::shared_ptr<CTransfer> taken(record.release());
+        moveQueueFile(source, dirC, stem,
+            [this, inode, ours, taken, read, error](const QString& target, int) {
+                m_IntakeMoving = false;
+                if (target.isEmpty()) {
+                    if (!ours)
+                        m_RecordLocks.release(inode);
+                    return; // taken by another pool, or a later tick tries again
+                }
+                holdRecord(inode, target);
+                tookQueueFile(*taken, target, read, error);
+            });
         return; // one file per tick
     }
     if (deferred)
         ++m_DeferredTicks;
+}
+
+void CWorkers::tookQueueFile(
+    CTransfer& record, const QString& target, bool read, const QString& readError)
+{
+    if (m_TornDown) {
+        // Ending: it goes back to the queue with the pool's other records.
+        if (read) {
+            record.setBatch(target);
+            m_Transfers->Add(&record);
+        }
+        return;
+    }
+    QString error = readError;
+    // A record of another type would be taken up by a worker and then idle.
+    const TransferKind kind = ParseTransferType(record.TransferType());
+    if (read && (kind == TransferKind::None || kind == TransferKind::Other))
+        error = QStringLiteral("Unknown transfer type: ") + record.TransferType();
+    if (!read || !error.isEmpty()) {
+        platform::com::HostMessageBox(
+            kSkelvoTitle, QStringLiteral("Poll : ") + error + QLatin1Char(':') + target);
+        return;
+    }
+    record.setBatch(target);
+    logOnWorker0(
+        record.TransferType() + QStringLiteral(": ") + record.FileName(), LogColour::Black);
+    m_Transfers->Add(&record);
+    emit FtpEvent(0, FtpEventQueueChanged, target);
+}
+
+void CWorkers::waitForQueueMoves()
+{
+    m_Renames->waitForAll();
 }

@@ -11,12 +11,14 @@
 #include <QStringList>
 #include <array>
 #include <deque>
+#include <functional>
 
 #include "ftpengine/CTransfers.h"
 #include "ftpengine/SkelvoEvents.h"
 #include "platform/files/InodeLocks.h"
 
 class CIntervalTimer;
+class KernelRenames;
 class CWorker;
 class CWorkerEvent;
 
@@ -58,6 +60,9 @@ public:
     Q_INVOKABLE void tmrPoll_Timer();
     CIntervalTimer* pollTimer() const { return tmrPoll; }
     QString QueuePrefix() const { return m_QueuePrefix; }
+    // Waits until the queue files on their way between FtpTmpB and FtpTmpC
+    // have arrived, and their ends were handled; tests call it after a tick.
+    void waitForQueueMoves();
 
 signals:
     SKELVO_EVENT_SIGNALS
@@ -69,7 +74,20 @@ private:
     void returnUnfinishedRecords();
     // A record taken into FtpTmpC goes back to FtpTmpB, with the line that
     // says so; false when it stays.
-    bool putBackInQueue(const QString& queueFile, const QString& fileName);
+    // The move ends later (its line with it), then `then` runs; false when
+    // the file is not one this pool could have taken.
+    bool putBackInQueue(
+        const QString& queueFile, const QString& fileName, const std::function<void()>& then = {});
+    // Moves a queue file into dir under a free name of that stem, by the
+    // kernel apart from this thread; done gets its new path, or empty with the
+    // errno when it stays. Never a copy (a link to a device would be read for
+    // ever) and never over a file another pool has just put there.
+    using Moved = std::function<void(const QString& target, int error)>;
+    void moveQueueFile(
+        const QString& source, const QString& dir, const QString& stem, const Moved& done);
+    // The intake's end, once the file is in FtpTmpC.
+    void tookQueueFile(
+        CTransfer& record, const QString& target, bool read, const QString& readError);
     // The site's records in FtpTmpC that no live engine holds (theirs was
     // killed) go back into the queue, a few each tick from Connect on.
     void returnOrphanedRecords();
@@ -94,6 +112,8 @@ private:
     CTransfers* m_Transfers = nullptr;
     CIntervalTimer* tmrPoll = nullptr;
     CWorkerEvent* m_WorkerEvent = nullptr;
+    KernelRenames* m_Renames = nullptr;
+    bool m_IntakeMoving = false;
     int m_Blink = 0;
     int m_GrowthCountdown = 0;
     int m_KeepAliveTicks = 0;

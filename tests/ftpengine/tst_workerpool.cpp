@@ -61,6 +61,13 @@ QString takenByHand(const QString& appPath, const QString& site, const QString& 
     return QFile::rename(waiting, taken) ? taken : QString();
 }
 
+// One poll tick, and the queue files it moved.
+void tick(CWorkers& pool)
+{
+    pool.tmrPoll_Timer();
+    pool.waitForQueueMoves();
+}
+
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name);
@@ -134,7 +141,7 @@ void tst_WorkerPool::intakeTakesOwnSiteOnePerTick()
 
     const QString dirB = m_app + QStringLiteral("/FtpTmpB");
     const QString dirC = m_app + QStringLiteral("/FtpTmpC");
-    pool.tmrPoll_Timer();
+    tick(pool);
     QCOMPARE(filesIn(dirC).size(), 1);
     const QString taken = dirC + QLatin1Char('/') + filesIn(dirC).first();
     QVERIFY2(QRegularExpression(QStringLiteral("/Home01_[1-9][0-9]{5}\\.Skelvo$"))
@@ -150,10 +157,10 @@ void tst_WorkerPool::intakeTakesOwnSiteOnePerTick()
     QCOMPARE(events.first().param, taken);
     QCOMPARE(rec.countLogs(QStringLiteral("download: a.txt"), LogColour::Black), 1);
 
-    pool.tmrPoll_Timer();
+    tick(pool);
     QCOMPARE(filesIn(dirC).size(), 2);
     QCOMPARE(pool.Transfers()->Count(), 2);
-    pool.tmrPoll_Timer();
+    tick(pool);
     QCOMPARE(filesIn(dirC).size(), 2);
     // Home2's and Work's files wait for their own pools.
     QCOMPARE(filesIn(dirB).size(), 2);
@@ -215,7 +222,7 @@ void tst_WorkerPool::unreadableQueueFileIsReported()
     EngineRecorder rec(&pool);
     pool.setAppPath(m_app);
     pool.Connect(QStringLiteral("Home"));
-    pool.tmrPoll_Timer();
+    tick(pool);
     QCOMPARE(prompts.messages.size(), 1);
     const QStringList inC = filesIn(m_app + QStringLiteral("/FtpTmpC"));
     QCOMPARE(inC.size(), 1);
@@ -225,7 +232,7 @@ void tst_WorkerPool::unreadableQueueFileIsReported()
     QCOMPARE(pool.Transfers()->Count(), 0);
     QVERIFY(rec.eventsWithCode(FtpEventQueueChanged).isEmpty());
     QCOMPARE(pool.pollTimer()->Interval(), 500);
-    pool.tmrPoll_Timer(); // left in FtpTmpC, where no intake looks
+    tick(pool); // left in FtpTmpC, where no intake looks
     QCOMPARE(prompts.messages.size(), 1);
 }
 
@@ -244,7 +251,7 @@ void tst_WorkerPool::workingFilesArePrivate()
     CWorkers pool;
     pool.setAppPath(m_app);
     pool.Connect(QStringLiteral("Home"));
-    pool.tmrPoll_Timer();
+    tick(pool);
     const QStringList taken = filesIn(m_app + QStringLiteral("/FtpTmpC"));
     QCOMPARE(taken.size(), 1);
     QCOMPARE(mode(m_app + QStringLiteral("/FtpTmpC")), 0700);
@@ -263,7 +270,7 @@ void tst_WorkerPool::deadEnginesRecordsGoBack()
     live.setAppPath(m_app);
     live.Connect(QStringLiteral("Home"));
     queueFile(m_app, QStringLiteral("Home"), QStringLiteral("live.txt"));
-    live.tmrPoll_Timer();
+    tick(live);
     QCOMPARE(live.Transfers()->Count(), 1);
     const QString livesRecord = live.Transfers()->Item(1)->Batch();
 
@@ -275,12 +282,13 @@ void tst_WorkerPool::deadEnginesRecordsGoBack()
     EngineRecorder rec(&pool);
     pool.setAppPath(m_app);
     pool.Connect(QStringLiteral("Home"));
-    pool.tmrPoll_Timer();
+    tick(pool);
     QCOMPARE(
         rec.countLogs(QStringLiteral("Put back in the queue: dead.txt"), LogColour::Yellow), 1);
     QCOMPARE(rec.countLogsStarting(QStringLiteral("Put back")), 1);
     QVERIFY(!QFile::exists(orphan));
-    // Back in the queue, and taken in by the same tick.
+    // Back in the queue, and taken in by the next tick.
+    tick(pool);
     QCOMPARE(pool.Transfers()->Count(), 1);
     QCOMPARE(pool.Transfers()->Item(1)->FileName(), QStringLiteral("dead.txt"));
     QVERIFY(QFile::exists(livesRecord));
@@ -295,11 +303,11 @@ void tst_WorkerPool::deadEnginesRecordsGoBack()
     EngineRecorder thirdRec(&third);
     third.setAppPath(m_app);
     third.Connect(QStringLiteral("Home"));
-    for (int tick = 0; tick < 3; ++tick)
-        third.tmrPoll_Timer();
+    for (int t = 0; t < 3; ++t)
+        tick(third);
     pool.CloseWorker(0);
     pool.Connect(QStringLiteral("Home"));
-    pool.tmrPoll_Timer();
+    tick(pool);
     QCOMPARE(thirdRec.countLogsStarting(QStringLiteral("Put back")), 0);
     QCOMPARE(rec.countLogsStarting(QStringLiteral("Put back")), 1);
     QCOMPARE(third.Transfers()->Count(), 0);
@@ -345,7 +353,7 @@ void tst_WorkerPool::killedHolderHoldsNothing()
         EngineRecorder rec(&pool);
         pool.setAppPath(m_app);
         pool.Connect(QStringLiteral("Home"));
-        pool.tmrPoll_Timer();
+        tick(pool);
         QVERIFY(QFile::exists(record));
         QCOMPARE(rec.countLogsStarting(QStringLiteral("Put back")), 0);
     }
@@ -356,9 +364,10 @@ void tst_WorkerPool::killedHolderHoldsNothing()
     EngineRecorder rec(&pool);
     pool.setAppPath(m_app);
     pool.Connect(QStringLiteral("Home"));
-    pool.tmrPoll_Timer();
+    tick(pool);
     QCOMPARE(rec.countLogs(QStringLiteral("Put back in the queue: a.txt"), LogColour::Yellow), 1);
     QVERIFY(!QFile::exists(record));
+    tick(pool);
     QCOMPARE(pool.Transfers()->Count(), 1);
 }
 
@@ -377,10 +386,10 @@ void tst_WorkerPool::nameThatIsNotUtf8IsPassedOver()
     EngineRecorder rec(&pool);
     pool.setAppPath(m_app);
     pool.Connect(QStringLiteral("Home"));
-    pool.tmrPoll_Timer();
+    tick(pool);
     QCOMPARE(pool.Transfers()->Count(), 1);
     QCOMPARE(pool.Transfers()->Item(1)->FileName(), QStringLiteral("good.txt"));
-    pool.tmrPoll_Timer();
+    tick(pool);
     QCOMPARE(pool.Transfers()->Count(), 1);
     QVERIFY(prompts.messages.isEmpty());
     struct stat st { };
@@ -427,8 +436,8 @@ void tst_WorkerPool::unusableLockFileMovesNothing()
     EngineRecorder rec(&pool);
     pool.setAppPath(m_app);
     pool.Connect(QStringLiteral("Home"));
-    for (int tick = 0; tick < 3; ++tick)
-        pool.tmrPoll_Timer();
+    for (int t = 0; t < 3; ++t)
+        tick(pool);
     QVERIFY(QFile::exists(waiting));
     QVERIFY(QFile::exists(orphan));
     QCOMPARE(pool.Transfers()->Count(), 0);
@@ -466,12 +475,12 @@ void tst_WorkerPool::recordOnTheDiskWaitsWhileOthersGo()
     CWorkers pool;
     pool.setAppPath(m_app);
     pool.Connect(QStringLiteral("Home"));
-    pool.tmrPoll_Timer();
+    tick(pool);
     QCOMPARE(pool.Transfers()->Count(), 1);
     QCOMPARE(pool.Transfers()->Item(1)->FileName(), QStringLiteral("b.txt"));
     // Within a few ticks it is read, from the cache or, at last, from the disk.
-    for (int tick = 0; tick < 6 && pool.Transfers()->Count() < 2; ++tick)
-        pool.tmrPoll_Timer();
+    for (int t = 0; t < 6 && pool.Transfers()->Count() < 2; ++t)
+        tick(pool);
     QCOMPARE(pool.Transfers()->Count(), 2);
 }
 
@@ -490,11 +499,11 @@ void tst_WorkerPool::growthRule()
     pool.AddTransfer(&waiting);
 
     QList<int> grewAt;
-    for (int tick = 0; tick < 40; ++tick) {
+    for (int t = 0; t < 40; ++t) {
         const int before = pool.Count();
-        pool.tmrPoll_Timer();
+        tick(pool);
         if (pool.Count() != before)
-            grewAt.append(tick);
+            grewAt.append(t);
     }
     QCOMPARE(grewAt, QList<int>({ 0, 11, 22 }));
     QCOMPARE(pool.Count(), 4);
@@ -506,9 +515,9 @@ void tst_WorkerPool::growthRule()
     // when there is room.
     pool.setMaxWorkers(4);
     pool.Transfers()->Remove(1);
-    pool.tmrPoll_Timer();
+    tick(pool);
     pool.AddTransfer(&waiting);
-    pool.tmrPoll_Timer();
+    tick(pool);
     QCOMPARE(pool.Count(), 5);
 }
 
@@ -521,13 +530,13 @@ void tst_WorkerPool::maxWorkersReachesEveryWorker()
     CTransfer waiting;
     waiting.setSiteKey(QStringLiteral("Home"));
     pool.AddTransfer(&waiting);
-    pool.tmrPoll_Timer();
+    tick(pool);
     QCOMPARE(pool.Count(), 2);
     pool.setMaxWorkers(1);
     QCOMPARE(pool.Worker(0)->Param(SlotMaxWorkers), QStringLiteral("1"));
     QCOMPARE(pool.Worker(1)->Param(SlotMaxWorkers), QStringLiteral("1"));
-    for (int tick = 0; tick < 30; ++tick)
-        pool.tmrPoll_Timer();
+    for (int t = 0; t < 30; ++t)
+        tick(pool);
     QCOMPARE(pool.Count(), 2); // Count 2 is above 1: no growth
 }
 
@@ -559,7 +568,7 @@ void tst_WorkerPool::endedWorkerIsDeletedLater()
     CTransfer waiting;
     waiting.setSiteKey(QStringLiteral("Home"));
     pool.AddTransfer(&waiting);
-    pool.tmrPoll_Timer();
+    tick(pool);
     QPointer<CWorker> w1 = pool.Worker(1);
     QVERIFY(w1);
     pool.CloseWorker(1);
@@ -584,7 +593,7 @@ void tst_WorkerPool::worker0EndStopsThePool()
     CTransfer waiting;
     waiting.setSiteKey(QStringLiteral("Home"));
     pool.AddTransfer(&waiting);
-    pool.tmrPoll_Timer();
+    tick(pool);
     QVERIFY(pool.Worker(1));
     pool.CloseWorker(0);
     QCOMPARE(pool.pollTimer()->Interval(), 0);
@@ -626,7 +635,7 @@ void tst_WorkerPool::teardownIsSilent()
     CTransfer waiting;
     waiting.setSiteKey(QStringLiteral("Home"));
     pool->AddTransfer(&waiting);
-    pool->tmrPoll_Timer();
+    tick(*pool);
     QCOMPARE(pool->Count(), 2);
     QPointer<CWorker> w0 = pool->Worker(0);
     QPointer<CWorker> w1 = pool->Worker(1);
