@@ -1,5 +1,6 @@
 #include "ftpengine/CWorkers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -56,6 +57,10 @@ constexpr qint64 kOrphanBudgetNs = 4000000;
 // A record whose file is still on the disk waits this many ticks for its
 // read at most; then it is read while the thread waits.
 constexpr int kMaxDeferredTicks = 4;
+// Queue files a tick asks the disk for at most, and brings in ahead of the
+// ticks that take them.
+constexpr int kMaxDeferredReads = 8;
+constexpr int kReadAhead = 4;
 
 } // namespace
 
@@ -232,7 +237,7 @@ void CWorkers::returnUnfinishedRecords()
         // Only what this pool took; the next connection to the site takes it
         // again, and a download resumes.
         if (QFileInfo(batch).isFile())
-            putBackInQueue(batch, fileName);
+            putBackInQueue(batch, fileName, QStringLiteral("Free"));
     }
 }
 
@@ -250,7 +255,7 @@ void CWorkers::moveQueueFile(
 }
 
 bool CWorkers::putBackInQueue(
-    const QString& queueFile, const QString& fileName, const std::function<void()>& then)
+    const QString& queueFile, const QString& fileName, const QString& step)
 {
     const QString dirC = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpC) + QLatin1Char('/');
     if (!queueFile.startsWith(dirC))
@@ -261,17 +266,16 @@ bool CWorkers::putBackInQueue(
     const QString stem = name.left(name.size() - platform::kQueueNameTail);
     const QString dirB = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpB);
     MakePrivateFolder(dirB);
+    m_PuttingBack.insert(queueFile);
     moveQueueFile(
-        queueFile, dirB, stem, [this, queueFile, fileName, then](const QString& target, int) {
+        queueFile, dirB, stem, [this, queueFile, fileName, step](const QString& target, int) {
+            m_PuttingBack.remove(queueFile);
             const bool moved = !target.isEmpty();
             logOnWorker0(moved
                     ? QStringLiteral("Put back in the queue: ") + fileName
-                    : QStringLiteral("Free: could not put back in the queue: ") + queueFile,
+                    : step + QStringLiteral(": could not put back in the queue: ") + queueFile,
                 moved ? LogColour::Yellow : LogColour::Red);
-            if (moved)
-                releaseRecord(queueFile);
-            if (then)
-                then();
+            releaseRecord(queueFile);
         });
     return true;
 }
@@ -371,7 +375,7 @@ void CWorkers::returnOrphanedRecords()
         }
         // Held until it is back in the queue.
         holdRecord(how.inode, path);
-        if (!putBackInQueue(path, record.FileName()))
+        if (!putBackInQueue(path, record.FileName(), QStringLiteral("Connect")))
             releaseRecord(path);
     }
 }
@@ -463,8 +467,9 @@ void CWorkers::takeQueueFile()
     // Nothing is moved that this pool could not hold.
     if (!openRecordLocks())
         return;
-    bool deferred = false;
-    for (const QString& name : names) {
+    int deferred = 0;
+    for (qsizetype at = 0; at < names.size() && deferred < kMaxDeferredReads; ++at) {
+        const QString& name = names[at];
         const QString source = dirB + QLatin1Char('/') + name;
         // A prefix can be the start of another site's ("Home" and "Home2"):
         // only a record of exactly this site is ours. A file that cannot be
@@ -475,7 +480,7 @@ void CWorkers::takeQueueFile()
         how.noWait = m_DeferredTicks < kMaxDeferredTicks;
         const bool read = platform::ReadQueueFile(source, *record, &error, &how);
         if (how.wouldWait) {
-            deferred = true; // on its way from the disk: the others first
+            ++deferred; // on its way from the disk: the others first
             continue;
         }
         if (read && record->SiteKey() != m_SiteKey)
@@ -484,7 +489,11 @@ void CWorkers::takeQueueFile()
             continue; // gone meanwhile
         // Held before it is moved: a record in FtpTmpC is always held by the
         // engine that works it.
-        const bool ours = m_HeldPaths.contains(how.inode);
+        const auto heldAs = m_HeldPaths.constFind(how.inode);
+        const bool ours = heldAs != m_HeldPaths.cend();
+        if (ours && m_PuttingBack.contains(*heldAs))
+            continue; // arrived, but its lock goes with the end of that move
+
         const int held = m_RecordLocks.hold(how.inode);
         if (held == EAGAIN)
             continue; // a live engine is taking it
@@ -494,6 +503,9 @@ void CWorkers::takeQueueFile()
                 LogColour::Red);
             return;
         }
+        // The next ticks' files, brought in from the disk meanwhile.
+        for (qsizetype next = at + 1; next < std::min(names.size(), at + 1 + kReadAhead); ++next)
+            platform::ReadQueueFileAhead(dirB + QLatin1Char('/') + names[next]);
         MakePrivateFolder(dirC);
         const QString stem = name.left(name.size() - platform::kQueueNameTail);
         m_IntakeMoving = true;
@@ -513,7 +525,7 @@ void CWorkers::takeQueueFile()
             });
         return; // one file per tick
     }
-    if (deferred)
+    if (deferred > 0)
         ++m_DeferredTicks;
 }
 

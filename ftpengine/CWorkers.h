@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -72,12 +73,10 @@ private:
     void takeQueueFile();
     // The engine ends: the records it took but did not finish go back to FtpTmpB.
     void returnUnfinishedRecords();
-    // A record taken into FtpTmpC goes back to FtpTmpB, with the line that
-    // says so; false when it stays.
-    // The move ends later (its line with it), then `then` runs; false when
-    // the file is not one this pool could have taken.
-    bool putBackInQueue(
-        const QString& queueFile, const QString& fileName, const std::function<void()>& then = {});
+    // A record taken into FtpTmpC goes back to FtpTmpB; the move ends later,
+    // with the line that says so (a failure names the step). False when the
+    // file is not one this pool could have taken.
+    bool putBackInQueue(const QString& queueFile, const QString& fileName, const QString& step);
     // Moves a queue file into dir under a free name of that stem, by the
     // kernel apart from this thread; done gets its new path, or empty with the
     // errno when it stays. Never a copy (a link to a device would be read for
@@ -122,6 +121,7 @@ private:
     InodeLocks m_RecordLocks;
     QHash<quint64, QString> m_HeldPaths; // inode of a held record: its path in FtpTmpC
     QHash<QString, quint64> m_HeldInodes; // and back
+    QSet<QString> m_PuttingBack; // held records on their way back to FtpTmpB
     bool m_LocksReported = false;
     QList<QPair<QString, int>> m_Orphans; // names in FtpTmpC left to look at, tries
     int m_DeferredTicks = 0; // ticks whose queue files were all still on the disk

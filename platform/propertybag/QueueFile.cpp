@@ -154,6 +154,21 @@ bool ReadQueueFileBytes(const QString& path, QByteArray* file, QString* error, Q
     return true;
 }
 
+void ReadQueueFileAhead(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(name.constData(), kFlags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(name.constData(), kFlags);
+    if (fd < 0)
+        return;
+    struct stat st { };
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+    ::close(fd);
+}
+
 bool ReadQueueFile(const QString& path, QObject& transfer, QString* error, QueueFileRead* how)
 {
     QByteArray file;

@@ -39,6 +39,9 @@ struct QueueFileRead {
 // link, a device or a pipe is refused without being opened for reading.
 bool ReadQueueFileBytes(
     const QString& path, QByteArray* file, QString* error, QueueFileRead* how = nullptr);
+// Asks the system to bring a queue file into the page cache, without waiting
+// for it (a later read from the cache alone then finds it).
+void ReadQueueFileAhead(const QString& path);
 // Reads a queue file into the record; false with a description when it cannot.
 bool ReadQueueFile(
     const QString& path, QObject& transfer, QString* error, QueueFileRead* how = nullptr);
