@@ -304,14 +304,18 @@ bool CWorkers::openRecordLocks()
         m_LocksReported = false;
         return true;
     }
-    if (!m_LocksReported) {
-        logOnWorker0(QStringLiteral("Queue: no transfer is taken, its lock cannot be had: ")
-                + DecodeFileName(EncodeFileName(dirC + QLatin1Char('/')) + kRecordLocksName)
-                + QStringLiteral(" : ") + QString::fromLocal8Bit(std::strerror(error)),
-            LogColour::Red);
-        m_LocksReported = true;
-    }
+    reportNoLock(DecodeFileName(EncodeFileName(dirC + QLatin1Char('/')) + kRecordLocksName), error);
     return false;
+}
+
+void CWorkers::reportNoLock(const QString& path, int error)
+{
+    if (m_LocksReported)
+        return;
+    logOnWorker0(QStringLiteral("Queue: no transfer is taken, its lock cannot be had: ") + path
+            + QStringLiteral(" : ") + QString::fromLocal8Bit(std::strerror(error)),
+        LogColour::Red);
+    m_LocksReported = true;
 }
 
 void CWorkers::holdRecord(quint64 inode, const QString& queueFile)
@@ -367,9 +371,7 @@ void CWorkers::returnOrphanedRecords()
         if (held == EAGAIN)
             continue; // a live engine works it
         if (held != 0) {
-            logOnWorker0(QStringLiteral("Queue: cannot lock ") + path + QStringLiteral(" : ")
-                    + QString::fromLocal8Bit(std::strerror(held)),
-                LogColour::Red);
+            reportNoLock(path, held);
             m_Orphans.clear();
             return;
         }
@@ -498,9 +500,7 @@ void CWorkers::takeQueueFile()
         if (held == EAGAIN)
             continue; // a live engine is taking it
         if (held != 0) {
-            logOnWorker0(QStringLiteral("Queue: cannot lock ") + source + QStringLiteral(" : ")
-                    + QString::fromLocal8Bit(std::strerror(held)),
-                LogColour::Red);
+            reportNoLock(source, held);
             return;
         }
         // The next ticks' files, brought in from the disk meanwhile.

@@ -93,6 +93,8 @@ private:
     // Every record this pool takes is held (InodeLocks) until it leaves
     // FtpTmpC; false, with one red line, when no lock can be had.
     bool openRecordLocks();
+    // One red line for the pool, until locks can be had again.
+    void reportNoLock(const QString& path, int error);
     void holdRecord(quint64 inode, const QString& queueFile);
     void releaseRecord(const QString& queueFile);
     void m_WorkerEvent_WorkerEvent(qint16 WorkerIndex, qint32 lEvent, const QString& sMsg);
