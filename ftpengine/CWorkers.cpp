@@ -1,10 +1,13 @@
 #include "ftpengine/CWorkers.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
-#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,6 +15,8 @@
 #include "ftpengine/CWorkerEvent.h"
 #include "ftpengine/SkelvoTypes.h"
 #include "platform/com/ComHost.h"
+#include "platform/files/KernelRenames.h"
+#include "platform/files/NativeName.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/helpers/LeadingNumber.h"
 #include "platform/helpers/WorkingFolders.h"
@@ -24,6 +29,7 @@ CWorkers::CWorkers(QObject* parent)
     , m_Transfers(new CTransfers(this))
     , tmrPoll(new CIntervalTimer(this))
     , m_WorkerEvent(new CWorkerEvent(this))
+    , m_Renames(new KernelRenames(this))
 {
     connect(tmrPoll, &CIntervalTimer::Timer, this, &CWorkers::tmrPoll_Timer);
     // Every event passes straight through; a finished queue file is kept first.
@@ -43,21 +49,18 @@ namespace {
 // each, 40 MB in all.
 constexpr size_t kMaxRetired = 10000;
 
-// Moves a queue file into dir under a free name of that stem; its new path,
-// or empty when it stays. Never a copy (a link to a device would be read for
-// ever) and never over a file another pool has just put there.
-QString moveQueueFile(const QString& source, const QString& dir, const QString& stem)
-{
-    for (;;) {
-        const QString target = dir + QLatin1Char('/') + platform::FreeQueueFileName(dir, stem);
-        if (::renameat2(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD,
-                QFile::encodeName(target).constData(), RENAME_NOREPLACE)
-            == 0)
-            return target;
-        if (errno != EEXIST)
-            return {}; // any failure but a taken name
-    }
-}
+// The lock file of the taken records, in FtpTmpC.
+const QByteArray kRecordLocksName = QByteArrayLiteral(".locks");
+
+// How long the dead engines' records may hold one tick.
+constexpr qint64 kOrphanBudgetNs = 4000000;
+// A record whose file is still on the disk waits this many ticks for its
+// read at most; then it is read while the thread waits.
+constexpr int kMaxDeferredTicks = 4;
+// Queue files a tick asks the disk for at most, and brings in ahead of the
+// ticks that take them.
+constexpr int kMaxDeferredReads = 8;
+constexpr int kReadAhead = 4;
 
 } // namespace
 
@@ -70,6 +73,7 @@ void CWorkers::keepRetired(qint16, const QString& queueFile)
 {
     if (queueFile.isEmpty())
         return;
+    releaseRecord(queueFile);
     m_Retired.push_back(platform::RetiredQueueFilePath(queueFile));
     if (m_Retired.size() > kMaxRetired) {
         QFile::remove(m_Retired.front()); // a rare delete, past ten thousand transfers
@@ -93,6 +97,13 @@ void CWorkers::Connect(const QString& sSiteKey)
     if (!m_AWorker[0]) {
         m_SiteKey = sSiteKey;
         m_QueuePrefix = CleanFileName(sSiteKey);
+        // An engine that was killed left its records in FtpTmpC: the poll
+        // ticks put those of this site back into the queue.
+        m_Orphans.clear();
+        const QStringList taken = platform::QueueFileNames(
+            WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpC), m_QueuePrefix);
+        for (const QString& name : taken)
+            m_Orphans.append({ name, 0 });
         AddWorker();
     }
     // A connection that failed at once has ended worker 0 and stopped the
@@ -188,7 +199,14 @@ void CWorkers::Free()
         return;
     m_TornDown = true;
     tmrPoll->setInterval(0);
+    // A record on its way into FtpTmpC is this pool's too: it goes back with
+    // the others, and every move has ended before the locks go.
+    m_Renames->waitForAll();
     returnUnfinishedRecords();
+    m_Renames->waitForAll();
+    m_RecordLocks.close();
+    m_HeldPaths.clear();
+    m_HeldInodes.clear();
     // The client is leaving: nothing more reaches it, and no worker outlives
     // the pool with a running timer or an open socket.
     disconnect(m_WorkerEvent, nullptr, this, nullptr);
@@ -215,22 +233,152 @@ void CWorkers::returnUnfinishedRecords()
     }
     for (const CTransfer* t : m_Transfers->NewEnum())
         taken.append({ t->Batch(), t->FileName() });
-    const QString dirB = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpB);
-    const QString dirC = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpC) + QLatin1Char('/');
     for (const auto& [batch, fileName] : taken) {
         // Only what this pool took; the next connection to the site takes it
         // again, and a download resumes.
-        if (!batch.startsWith(dirC) || !QFileInfo(batch).isFile())
+        if (QFileInfo(batch).isFile())
+            putBackInQueue(batch, fileName, QStringLiteral("Free"));
+    }
+}
+
+void CWorkers::moveQueueFile(
+    const QString& source, const QString& dir, const QString& stem, const Moved& done)
+{
+    const QString target = dir + QLatin1Char('/') + platform::FreeQueueFileName(dir, stem);
+    m_Renames->rename(QFile::encodeName(source), QFile::encodeName(target), RENAME_NOREPLACE,
+        [this, source, dir, stem, target, done](int error) {
+            if (error == EEXIST) // another pool has just put a file there
+                moveQueueFile(source, dir, stem, done);
+            else
+                done(error == 0 ? target : QString(), error);
+        });
+}
+
+bool CWorkers::putBackInQueue(
+    const QString& queueFile, const QString& fileName, const QString& step)
+{
+    const QString dirC = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpC) + QLatin1Char('/');
+    if (!queueFile.startsWith(dirC))
+        return false;
+    const QString name = queueFile.mid(dirC.size());
+    if (name.contains(QLatin1Char('/')) || name.size() <= platform::kQueueNameTail)
+        return false;
+    const QString stem = name.left(name.size() - platform::kQueueNameTail);
+    const QString dirB = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpB);
+    MakePrivateFolder(dirB);
+    m_PuttingBack.insert(queueFile);
+    moveQueueFile(
+        queueFile, dirB, stem, [this, queueFile, fileName, step](const QString& target, int) {
+            m_PuttingBack.remove(queueFile);
+            const bool moved = !target.isEmpty();
+            logOnWorker0(moved
+                    ? QStringLiteral("Put back in the queue: ") + fileName
+                    : step + QStringLiteral(": could not put back in the queue: ") + queueFile,
+                moved ? LogColour::Yellow : LogColour::Red);
+            releaseRecord(queueFile);
+        });
+    return true;
+}
+
+bool CWorkers::openRecordLocks()
+{
+    if (m_RecordLocks.isNamed())
+        return true;
+    const QString dirC = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpC);
+    int error = 0;
+    if (!MakePrivateFolder(dirC)) {
+        error = errno;
+    } else {
+        // The folder just made private, never another one a link leads to.
+        const int folder = ::open(
+            EncodeFileName(dirC).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        error = folder < 0 ? errno : m_RecordLocks.open(folder, kRecordLocksName);
+        if (folder >= 0)
+            ::close(folder);
+    }
+    if (error == 0) {
+        // A new lock file (FtpTmpC was deleted and made again): what this
+        // pool holds is held there.
+        for (auto it = m_HeldPaths.cbegin(); it != m_HeldPaths.cend(); ++it)
+            m_RecordLocks.hold(it.key());
+        m_LocksReported = false;
+        return true;
+    }
+    reportNoLock(DecodeFileName(EncodeFileName(dirC + QLatin1Char('/')) + kRecordLocksName), error);
+    return false;
+}
+
+void CWorkers::reportNoLock(const QString& path, int error)
+{
+    if (m_LocksReported)
+        return;
+    logOnWorker0(QStringLiteral("Queue: no transfer is taken, its lock cannot be had: ") + path
+            + QStringLiteral(" : ") + QString::fromLocal8Bit(std::strerror(error)),
+        LogColour::Red);
+    m_LocksReported = true;
+}
+
+void CWorkers::holdRecord(quint64 inode, const QString& queueFile)
+{
+    // The same file back again (a worker put it back, the intake took it).
+    if (const auto old = m_HeldPaths.constFind(inode); old != m_HeldPaths.cend())
+        m_HeldInodes.remove(*old);
+    m_HeldPaths.insert(inode, queueFile);
+    m_HeldInodes.insert(queueFile, inode);
+}
+
+void CWorkers::releaseRecord(const QString& queueFile)
+{
+    const auto it = m_HeldInodes.constFind(queueFile);
+    if (it == m_HeldInodes.cend())
+        return;
+    const quint64 inode = *it;
+    m_HeldInodes.erase(it);
+    m_HeldPaths.remove(inode);
+    m_RecordLocks.release(inode);
+}
+
+void CWorkers::returnOrphanedRecords()
+{
+    if (m_Orphans.isEmpty() || m_AppPath.isEmpty())
+        return;
+    if (!openRecordLocks()) {
+        m_Orphans.clear(); // nothing is moved that a live engine may hold
+        return;
+    }
+    const QString dirC = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpC) + QLatin1Char('/');
+    QElapsedTimer clock;
+    clock.start();
+    for (qsizetype left = m_Orphans.size(); left > 0 && !m_Orphans.isEmpty(); --left) {
+        if (left != m_Orphans.size() && clock.nsecsElapsed() > kOrphanBudgetNs)
+            return; // the next tick goes on
+        auto [name, tries] = m_Orphans.takeFirst();
+        const QString path = dirC + name;
+        CTransfer record;
+        platform::QueueFileRead how;
+        how.noWait = tries < kMaxDeferredTicks;
+        QString error;
+        const bool read = platform::ReadQueueFile(path, record, &error, &how);
+        if (how.wouldWait) {
+            m_Orphans.append({ name, tries + 1 });
             continue;
-        const QString name = batch.mid(dirC.size());
-        if (name.contains(QLatin1Char('/')) || name.size() <= platform::kQueueNameTail)
+        }
+        // What cannot be read stays where it is, as a record the intake
+        // could not read does.
+        if (!read || record.SiteKey() != m_SiteKey || m_HeldPaths.contains(how.inode))
             continue;
-        const QString stem = name.left(name.size() - platform::kQueueNameTail);
-        MakePrivateFolder(dirB);
-        const bool moved = !moveQueueFile(batch, dirB, stem).isEmpty();
-        logOnWorker0(moved ? QStringLiteral("Put back in the queue: ") + fileName
-                           : QStringLiteral("Free: could not put back in the queue: ") + batch,
-            moved ? LogColour::Yellow : LogColour::Red);
+        const int held = m_RecordLocks.hold(how.inode);
+        if (held == EAGAIN)
+            continue; // a live engine works it
+        if (held != 0) {
+            reportNoLock(path, held);
+            m_Orphans.clear();
+            return;
+        }
+        // Held until it is back in the queue.
+        holdRecord(how.inode, path);
+        if (!putBackInQueue(path, record.FileName(), QStringLiteral("Connect")))
+            releaseRecord(path);
     }
 }
 
@@ -297,59 +445,119 @@ void CWorkers::tmrPoll_Timer()
             m_KeepAliveTicks = 0;
         }
     }
-    // 4. Intake.
+    // 4. Intake: first what dead engines left, then the queue.
+    if (!m_TornDown)
+        returnOrphanedRecords();
     if (!m_TornDown)
         takeQueueFile();
 }
 
 void CWorkers::takeQueueFile()
 {
-    if (m_AppPath.isEmpty())
+    // One queue file on its way at a time; the next tick goes on.
+    if (m_AppPath.isEmpty() || m_IntakeMoving)
         return;
     const QString dirB = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpB);
     const QString dirC = WorkingFolderIn(m_AppPath, WorkingFolder::FtpTmpC);
-    const QString suffix = QLatin1Char('.') + platform::kQueueExtension;
     // Matched by hand: a prefix may hold "[" or "]", which file wildcards read
     // as a class.
-    // Links, pipes and devices too: they are reported, never read.
-    const QStringList names
-        = QDir(dirB).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
-    for (const QString& name : names) {
-        if (!name.startsWith(m_QueuePrefix) || !name.endsWith(suffix)
-            || name.size() < m_QueuePrefix.size() + platform::kQueueNameTail)
-            continue;
+    const QStringList names = platform::QueueFileNames(dirB, m_QueuePrefix);
+    if (names.isEmpty()) {
+        m_DeferredTicks = 0;
+        return;
+    }
+    // Nothing is moved that this pool could not hold.
+    if (!openRecordLocks())
+        return;
+    int deferred = 0;
+    for (qsizetype at = 0; at < names.size() && deferred < kMaxDeferredReads; ++at) {
+        const QString& name = names[at];
         const QString source = dirB + QLatin1Char('/') + name;
         // A prefix can be the start of another site's ("Home" and "Home2"):
         // only a record of exactly this site is ours. A file that cannot be
         // read is taken and reported below.
-        CTransfer peek;
-        QString error;
-        if (platform::ReadQueueFile(source, peek, &error) && peek.SiteKey() != m_SiteKey)
-            continue;
-
-        MakePrivateFolder(dirC);
-        const QString stem = name.left(name.size() - platform::kQueueNameTail);
-        const QString target = moveQueueFile(source, dirC, stem);
-        if (target.isEmpty())
-            return; // a later tick tries again
-
         auto record = std::make_unique<CTransfer>();
-        error.clear();
-        const bool read = platform::ReadQueueFile(target, *record, &error);
-        // A record of another type would be taken up by a worker and then idle.
-        const TransferKind kind = ParseTransferType(record->TransferType());
-        if (read && (kind == TransferKind::None || kind == TransferKind::Other))
-            error = QStringLiteral("Unknown transfer type: ") + record->TransferType();
-        if (!read || !error.isEmpty()) {
-            platform::com::HostMessageBox(
-                kSkelvoTitle, QStringLiteral("Poll : ") + error + QLatin1Char(':') + target);
+        QString error;
+        platform::QueueFileRead how;
+        how.noWait = m_DeferredTicks < kMaxDeferredTicks;
+        const bool read = platform::ReadQueueFile(source, *record, &error, &how);
+        if (how.wouldWait) {
+            ++deferred; // on its way from the disk: the others first
+            continue;
+        }
+        if (read && record->SiteKey() != m_SiteKey)
+            continue;
+        if (how.inode == 0)
+            continue; // gone meanwhile
+        // Held before it is moved: a record in FtpTmpC is always held by the
+        // engine that works it.
+        const auto heldAs = m_HeldPaths.constFind(how.inode);
+        const bool ours = heldAs != m_HeldPaths.cend();
+        if (ours && m_PuttingBack.contains(*heldAs))
+            continue; // arrived, but its lock goes with the end of that move
+
+        const int held = m_RecordLocks.hold(how.inode);
+        if (held == EAGAIN)
+            continue; // a live engine is taking it
+        if (held != 0) {
+            reportNoLock(source, held);
             return;
         }
-        record->setBatch(target);
-        logOnWorker0(
-            record->TransferType() + QStringLiteral(": ") + record->FileName(), LogColour::Black);
-        m_Transfers->Add(record.get());
-        emit FtpEvent(0, FtpEventQueueChanged, target);
+        // The next ticks' files, brought in from the disk meanwhile.
+        for (qsizetype next = at + 1; next < std::min(names.size(), at + 1 + kReadAhead); ++next)
+            platform::ReadQueueFileAhead(dirB + QLatin1Char('/') + names[next]);
+        MakePrivateFolder(dirC);
+        const QString stem = name.left(name.size() - platform::kQueueNameTail);
+        m_IntakeMoving = true;
+        m_DeferredTicks = 0;
+        const quint64 inode = how.inode;
+        std::shared_ptr<CTransfer> taken(record.release());
+        moveQueueFile(source, dirC, stem,
+            [this, inode, ours, taken, read, error](const QString& target, int) {
+                m_IntakeMoving = false;
+                if (target.isEmpty()) {
+                    if (!ours)
+                        m_RecordLocks.release(inode);
+                    return; // taken by another pool, or a later tick tries again
+                }
+                holdRecord(inode, target);
+                tookQueueFile(*taken, target, read, error);
+            });
         return; // one file per tick
     }
+    if (deferred > 0)
+        ++m_DeferredTicks;
+}
+
+void CWorkers::tookQueueFile(
+    CTransfer& record, const QString& target, bool read, const QString& readError)
+{
+    if (m_TornDown) {
+        // Ending: it goes back to the queue with the pool's other records.
+        if (read) {
+            record.setBatch(target);
+            m_Transfers->Add(&record);
+        }
+        return;
+    }
+    QString error = readError;
+    // A record of another type would be taken up by a worker and then idle.
+    const TransferKind kind = ParseTransferType(record.TransferType());
+    if (read && (kind == TransferKind::None || kind == TransferKind::Other))
+        error = QStringLiteral("Unknown transfer type: ") + record.TransferType();
+    if (!read || !error.isEmpty()) {
+        platform::com::HostMessageBox(
+            kSkelvoTitle, QStringLiteral("Poll : ") + error + QLatin1Char(':') + target);
+        return;
+    }
+    record.setBatch(target);
+    logOnWorker0(
+        record.TransferType() + QStringLiteral(": ") + record.FileName(), LogColour::Black);
+    m_Transfers->Add(&record);
+    emit FtpEvent(0, FtpEventQueueChanged, target);
+}
+
+void CWorkers::waitForQueueMoves()
+{
+    m_Renames->waitForAll();
 }

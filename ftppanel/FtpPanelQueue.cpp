@@ -1,6 +1,5 @@
 // The queue view: the transfers the engine holds now and the queue files
 // waiting for its site, one row per queue file.
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStandardItemModel>
@@ -63,12 +62,8 @@ void FtpPanel::addQueueFileRows()
     const QString site = m_client->SiteKey();
     if (folder.isEmpty() || site.isEmpty())
         return;
-    const QString prefix = CleanFileName(site);
-    const QString suffix = QLatin1Char('.') + platform::kQueueExtension;
-    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    const QStringList names = platform::QueueFileNames(folder, CleanFileName(site));
     for (const QString& name : names) {
-        if (!name.startsWith(prefix) || !name.endsWith(suffix))
-            continue;
         QObject record;
         const QString path = folder + QLatin1Char('/') + name;
         if (!platform::ReadQueueFile(path, record, nullptr))

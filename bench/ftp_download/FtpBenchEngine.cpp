@@ -44,6 +44,22 @@ EngineDriver::EngineDriver(const QString& appPath)
         const double ownMs = (gap - double(cpuWait - m_lastCpuWait) / 1e9) * 1000.0;
         m_longestStall.add({ gap * 1000.0, ownMs,
             ownMs > m_longestStall.ownMs ? longestDispatch(m_lastTick, t) : QString() });
+        if (ownMs >= kStallTargetMs) {
+            double span = 0, end = 0;
+            const Dispatch* d = longestOf(m_lastTick, t, &span, &end);
+            const QString key = !d
+                ? QStringLiteral("(no event seen)")
+                : QStringLiteral("%1 event for %2%3")
+                      .arg(QString::fromLatin1(
+                          QMetaEnum::fromType<QEvent::Type>().valueToKey(d->type)))
+                      .arg(QString::fromLatin1(d->receiverClass))
+                      .arg(d->ownerClass
+                              ? QStringLiteral(" of a ") + QString::fromLatin1(d->ownerClass)
+                              : QString());
+            SlowHandler& slow = m_slowHandlers[key];
+            ++slow.count;
+            slow.longestOwnMs = std::max(slow.longestOwnMs, ownMs);
+        }
         m_lastTick = t;
         m_lastCpuWait = cpuWait;
     });
@@ -246,29 +262,55 @@ bool EngineDriver::eventFilter(QObject* watched, QEvent* event)
     d.receiverClass = watched->metaObject()->className();
     d.parentClass = watched->parent() ? watched->parent()->metaObject()->className() : nullptr;
     d.receiverName = watched->objectName();
+    d.ownerClass = nullptr;
+    for (const QObject* o = watched; o && !d.ownerClass; o = o->parent()) {
+        const char* name = o->metaObject()->className();
+        if (qstrcmp(name, "CWorkers") == 0 || qstrcmp(name, "CWorker") == 0)
+            d.ownerClass = name;
+    }
     d.type = int(event->type());
     d.logsBefore = m_logs.size();
     return false;
 }
 
-QString EngineDriver::longestDispatch(double from, double to) const
+const EngineDriver::Dispatch* EngineDriver::longestOf(
+    double from, double to, double* span, double* end) const
 {
     // Events in the order they were handed out: each ran until the next began.
     const Dispatch* longest = nullptr;
-    double longestSpan = 0, longestEnd = to;
-    qsizetype logsAfter = m_logs.size();
+    *span = 0;
+    *end = to;
     for (size_t k = 0; k < m_dispatches.size(); ++k) {
         const size_t i = (m_nextDispatch + m_dispatches.size() - 1 - k) % m_dispatches.size();
         const Dispatch& d = m_dispatches[i];
         if (!d.receiverClass || d.at < from)
             break;
-        const double end = k == 0 ? to : m_dispatches[(i + 1) % m_dispatches.size()].at;
-        if (end - d.at > longestSpan) {
-            longestSpan = end - d.at;
+        const double e = k == 0 ? to : m_dispatches[(i + 1) % m_dispatches.size()].at;
+        if (e - d.at > *span) {
+            *span = e - d.at;
             longest = &d;
-            longestEnd = end;
+            *end = e;
         }
     }
+    return longest;
+}
+
+QStringList EngineDriver::slowHandlers() const
+{
+    QStringList lines;
+    for (auto it = m_slowHandlers.cbegin(); it != m_slowHandlers.cend(); ++it)
+        lines.append(QStringLiteral("%1 x %2 (longest %3 ms own)")
+                         .arg(it->count)
+                         .arg(it.key())
+                         .arg(it->longestOwnMs, 0, 'f', 1));
+    return lines;
+}
+
+QString EngineDriver::longestDispatch(double from, double to) const
+{
+    double longestSpan = 0, longestEnd = to;
+    const Dispatch* longest = longestOf(from, to, &longestSpan, &longestEnd);
+    qsizetype logsAfter = m_logs.size();
     if (!longest)
         return QString();
     QString text = QStringLiteral("%1 ms in the handler of a %2 event for %3")

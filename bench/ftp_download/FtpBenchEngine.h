@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -68,6 +69,10 @@ public:
     // with the event whose handler took the longest part of it.
     void startStallWatch();
     Stall stopStallWatch();
+    // Every stall of the engine's own of a frame or more while a watch ran,
+    // counted by the handler that ran longest in it (its event, receiver and
+    // the engine object that owns it), one line each.
+    QStringList slowHandlers() const;
 
     void clearCompletions();
     const QList<double>& completionTimes() const { return m_completions; }
@@ -91,6 +96,8 @@ protected:
 private:
     bool workDone() const;
     // The handler that ran longest between `from` and `to`, described.
+    struct Dispatch;
+    const Dispatch* longestOf(double from, double to, double* span, double* end) const;
     QString longestDispatch(double from, double to) const;
 
     QString m_appPath;
@@ -118,9 +125,15 @@ private:
         const char* receiverClass = nullptr;
         const char* parentClass = nullptr;
         QString receiverName;
+        const char* ownerClass = nullptr; // the nearest CWorkers or CWorker above it
         int type = 0;
         qsizetype logsBefore = 0;
     };
+    struct SlowHandler {
+        int count = 0;
+        double longestOwnMs = 0;
+    };
+    QMap<QString, SlowHandler> m_slowHandlers;
     std::array<Dispatch, 256> m_dispatches {};
     size_t m_nextDispatch = 0;
 };

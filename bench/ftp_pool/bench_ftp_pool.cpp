@@ -317,6 +317,12 @@ int main(int argc, char** argv)
         bestEngine / allowed, bestEngine <= 1.10 * allowed ? "met" : "not met",
         bestEngine - allowed);
     PrintStall(longestStall);
+    const QStringList slow = engine.slowHandlers();
+    std::printf("stalls of the engine's own of %.0f ms or more, by the handler that held the "
+                "thread:%s\n",
+        kStallTargetMs, slow.isEmpty() ? " none" : "");
+    for (const QString& line : slow)
+        std::printf("  %s\n", qPrintable(line));
     if (showLog)
         engine.dumpLog();
     return 0;

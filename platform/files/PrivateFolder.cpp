@@ -66,19 +66,24 @@ bool MakePrivateFolder(const QString& path)
         ? QByteArrayLiteral(".")
         : (slash == 0 ? QByteArrayLiteral("/") : native.left(slash));
     // The levels above are the user's own: made as mkdir -p makes them, and
-    // followed where they are links.
-    for (qsizetype at = parent.indexOf('/', 1);; at = parent.indexOf('/', at + 1)) {
+    // followed where they are links. Only when they are missing: a mkdir of
+    // a folder that is there still locks the folder above it, which a busy
+    // /tmp holds for tens of milliseconds.
+    int parentFd = ::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0 && errno != ENOENT)
+        return false;
+    for (qsizetype at = parent.indexOf('/', 1); parentFd < 0; at = parent.indexOf('/', at + 1)) {
         const QByteArray level = at < 0 ? parent : parent.left(at);
         struct stat st { };
         if (::mkdir(level.constData(), 0777) != 0 && errno != EEXIST
             && (::stat(level.constData(), &st) != 0 || !S_ISDIR(st.st_mode)))
             return false;
-        if (at < 0)
-            break;
+        if (at < 0) {
+            parentFd = ::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (parentFd < 0)
+                return false;
+        }
     }
-    const int parentFd = ::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (parentFd < 0)
-        return false;
     const int fd = OpenPrivateFolderAt(parentFd, native.mid(slash + 1));
     const int err = errno;
     ::close(parentFd);

@@ -6,13 +6,17 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include "platform/files/FolderNames.h"
 #include "platform/files/NativeFile.h"
+#include "platform/files/NativeName.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/files/RenameNoReplace.h"
 #include "platform/helpers/WorkingFolders.h"
@@ -63,8 +67,35 @@ bool ParseQueueFileValue(const QByteArray& file, QByteArray* bytes, QString* err
     return true;
 }
 
-bool ReadQueueFileBytes(const QString& path, QByteArray* file, QString* error)
+namespace {
+
+// Reads from the page cache alone: 0, or EAGAIN when part of the file is not
+// there (other errors as read gives them). Where the file system cannot tell,
+// it reads as usual.
+ssize_t readAt(int fd, char* data, size_t size, qint64 at, bool noWait)
 {
+    iovec piece { data, size };
+    for (;;) {
+        const ssize_t n = ::preadv2(fd, &piece, 1, off_t(at), noWait ? RWF_NOWAIT : 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && noWait && errno == EOPNOTSUPP) {
+            noWait = false;
+            continue;
+        }
+        return n;
+    }
+}
+
+} // namespace
+
+bool ReadQueueFileBytes(const QString& path, QByteArray* file, QString* error, QueueFileRead* how)
+{
+    QueueFileRead ignored;
+    if (!how)
+        how = &ignored;
+    how->wouldWait = false;
+    how->inode = 0;
     // Anyone who can write the waiting folder can put anything there: only a
     // regular file is read (no link, no device, no pipe that would block),
     // and never more than a queue file can hold.
@@ -76,15 +107,21 @@ bool ReadQueueFileBytes(const QString& path, QByteArray* file, QString* error)
     int fd = ::open(name.constData(), kFlags | O_NOATIME);
     if (fd < 0 && errno == EPERM)
         fd = ::open(name.constData(), kFlags);
-    if (fd < 0)
+    if (fd < 0) {
+        const int saved = errno;
+        struct stat link { };
+        if (::lstat(name.constData(), &link) == 0)
+            how->inode = quint64(link.st_ino);
         return fail(error,
-            errno == ELOOP ? QStringLiteral("Queue file is a symbolic link")
-                           : QString::fromLocal8Bit(std::strerror(errno)));
+            saved == ELOOP ? QStringLiteral("Queue file is a symbolic link")
+                           : QString::fromLocal8Bit(std::strerror(saved)));
+    }
     struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return fail(error, QStringLiteral("Queue file is not a regular file"));
     }
+    how->inode = quint64(st.st_ino);
     if (st.st_size > kMaxQueueFileSize) {
         ::close(fd);
         return fail(error, QStringLiteral("Queue file is too large"));
@@ -92,9 +129,15 @@ bool ReadQueueFileBytes(const QString& path, QByteArray* file, QString* error)
     file->resize(qsizetype(st.st_size) + 1);
     qsizetype got = 0;
     while (got < file->size()) {
-        const ssize_t n = ::read(fd, file->data() + got, size_t(file->size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n
+            = readAt(fd, file->data() + got, size_t(file->size() - got), got, how->noWait);
+        if (n < 0 && errno == EAGAIN && how->noWait) {
+            // Brought in meanwhile; a later read finds it in the cache.
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+            ::close(fd);
+            how->wouldWait = true;
+            return fail(error, QStringLiteral("Queue file is not read yet"));
+        }
         if (n < 0) {
             const int saved = errno;
             ::close(fd);
@@ -111,10 +154,25 @@ bool ReadQueueFileBytes(const QString& path, QByteArray* file, QString* error)
     return true;
 }
 
-bool ReadQueueFile(const QString& path, QObject& transfer, QString* error)
+void ReadQueueFileAhead(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(name.constData(), kFlags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(name.constData(), kFlags);
+    if (fd < 0)
+        return;
+    struct stat st { };
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+    ::close(fd);
+}
+
+bool ReadQueueFile(const QString& path, QObject& transfer, QString* error, QueueFileRead* how)
 {
     QByteArray file;
-    if (!ReadQueueFileBytes(path, &file, error))
+    if (!ReadQueueFileBytes(path, &file, error, how))
         return false;
     QByteArray bytes;
     if (!ParseQueueFileValue(file, &bytes, error))
@@ -150,6 +208,26 @@ bool RetireQueueFile(const QString& path)
     if (folder != AT_FDCWD)
         ::close(folder);
     return done;
+}
+
+bool IsQueueFileName(const QString& name, const QString& prefix)
+{
+    if (!IsPlainFileName(name) || !name.startsWith(prefix)
+        || name.size() < prefix.size() + kQueueNameTail)
+        return false;
+    const QStringView tail = QStringView(name).right(kQueueNameTail);
+    const QStringView digits = tail.mid(1, 6);
+    return tail.front() == u'_' && tail.mid(7) == QString(QLatin1Char('.') + kQueueExtension)
+        && std::all_of(
+            digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QStringList QueueFileNames(const QString& folder, const QString& prefix)
+{
+    QStringList names = FolderNames(folder);
+    names.removeIf([&prefix](const QString& name) { return !IsQueueFileName(name, prefix); });
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 QString FreeQueueFileName(const QString& folder, const QString& stem)

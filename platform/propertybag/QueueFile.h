@@ -10,6 +10,7 @@
 #include <QFileDevice>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -25,11 +26,25 @@ QByteArray QueueFileValue(const QByteArray& bytes);
 // Checks the header and that exactly n bytes follow.
 bool ParseQueueFileValue(const QByteArray& file, QByteArray* bytes, QString* error);
 
+// How a queue file is read, and what the read found besides its content.
+struct QueueFileRead {
+    // In: read only what the page cache holds. A file that is not all there
+    // is not read (wouldWait), and the system is asked to bring it in.
+    bool noWait = false;
+    bool wouldWait = false;
+    quint64 inode = 0; // of the file, or of the link that was refused; 0 when unknown
+};
+
 // The bytes of a regular file of at most the size a queue file may have; a
 // link, a device or a pipe is refused without being opened for reading.
-bool ReadQueueFileBytes(const QString& path, QByteArray* file, QString* error);
+bool ReadQueueFileBytes(
+    const QString& path, QByteArray* file, QString* error, QueueFileRead* how = nullptr);
+// Asks the system to bring a queue file into the page cache, without waiting
+// for it (a later read from the cache alone then finds it).
+void ReadQueueFileAhead(const QString& path);
 // Reads a queue file into the record; false with a description when it cannot.
-bool ReadQueueFile(const QString& path, QObject& transfer, QString* error);
+bool ReadQueueFile(
+    const QString& path, QObject& transfer, QString* error, QueueFileRead* how = nullptr);
 
 // Where a finished queue file is kept: "<its folder>/.done/<its name>".
 QString RetiredQueueFilePath(const QString& path);
@@ -42,6 +57,15 @@ QString RetiredQueueFilePath(const QString& path);
 // leads to changes: the file is deleted then, as is one that cannot be
 // moved. False when it is still in the queue.
 bool RetireQueueFile(const QString& path);
+
+// Whether a file name (as DecodeFileName gives it, platform/files/NativeName.h)
+// is a queue file name of `prefix`: plain UTF-8, since a queue file is reached
+// through Qt's file classes, which take other bytes to another file; then the
+// prefix, any text, "_", six digits and ".Skelvo".
+bool IsQueueFileName(const QString& name, const QString& prefix);
+// The queue file names of `prefix` in a folder, in name order; anything else
+// there is passed over. Empty when the folder cannot be read.
+QStringList QueueFileNames(const QString& folder, const QString& prefix);
 
 // A random name in `folder` that is free: stem, "_", six digits, ".Skelvo".
 QString FreeQueueFileName(const QString& folder, const QString& stem);

@@ -18,6 +18,6 @@ signals:
     void Timer();
 
 private:
-    QTimer m_timer;
+    QTimer m_timer { this }; // a child, so that its events name their owner
     qint32 m_interval = 0;
 };

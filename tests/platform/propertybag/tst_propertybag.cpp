@@ -5,11 +5,14 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/files/NativeName.h"
+#include "platform/propertybag/CleanFileName.h"
 #include "platform/propertybag/PropertyBag.h"
 #include "platform/propertybag/QueueFile.h"
 #include "platform/propertybag/TransferRecord.h"
@@ -60,6 +63,9 @@ private slots:
     void queueFileLayout();
     void queueFileNames_data();
     void queueFileNames();
+    void queueFileNameRule_data();
+    void queueFileNameRule();
+    void readFromThePageCacheAlone();
     void damagedQueueFile_data();
     void damagedQueueFile();
     void retiredQueueFileLeavesTheQueue_data();
@@ -225,10 +231,79 @@ void tst_PropertyBag::queueFileNames()
     QVERIFY2(shape.match(info.fileName()).hasMatch(), qPrintable(info.fileName()));
     QCOMPARE(QDir(info.absolutePath()).entryList(QDir::Files).size(),
         1); // nothing half-written beside it
+    QCOMPARE(platform::QueueFileNames(info.absolutePath(), CleanFileName(siteKey)),
+        QStringList { info.fileName() });
 
     Record back;
     QVERIFY2(platform::ReadQueueFile(path, back, &error), qPrintable(error));
     QCOMPARE(back.SiteKey, siteKey);
+    QCOMPARE(back.FileName, r.FileName);
+}
+
+void tst_PropertyBag::queueFileNameRule_data()
+{
+    QTest::addColumn<QByteArray>("name"); // its bytes
+    QTest::addColumn<bool>("queueFile");
+    QTest::newRow("written") << QByteArray("Home01_123456.Skelvo") << true;
+    QTest::newRow("a folder's child") << QByteArray("Home0110_999999.Skelvo") << true;
+    QTest::newRow("other text after the prefix") << QByteArray("Home2x_100000.Skelvo") << true;
+    QTest::newRow("UTF-8 after the prefix") << QByteArray("Home\xc3\xa9_100000.Skelvo") << true;
+    QTest::newRow("other prefix") << QByteArray("Work01_123456.Skelvo") << false;
+    QTest::newRow("prefix and tail only") << QByteArray("Home_123456.Skelvo") << true;
+    QTest::newRow("short tail") << QByteArray("Home01_12345.Skelvo") << false;
+    QTest::newRow("letters for digits") << QByteArray("Home01_12a456.Skelvo") << false;
+    QTest::newRow("no underscore") << QByteArray("Home01-123456.Skelvo") << false;
+    QTest::newRow("other extension") << QByteArray("Home01_123456.Skelvx") << false;
+    QTest::newRow("half-written") << QByteArray("Home01_123456.Skelvo.part") << false;
+    QTest::newRow("not UTF-8") << QByteArray("Home00\xff_123456.Skelvo") << false;
+    QTest::newRow("cut UTF-8") << QByteArray("Home00\xc3_123456.Skelvo") << false;
+}
+
+void tst_PropertyBag::queueFileNameRule()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, queueFile);
+    QCOMPARE(platform::IsQueueFileName(DecodeFileName(name), QStringLiteral("Home")), queueFile);
+    // The folder's listing follows the same rule, whatever else lies there.
+    TestEnvironment env;
+    const QByteArray folder = EncodeFileName(env.folder(QStringLiteral("queue")));
+    QFile file;
+    QVERIFY(file.open(::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT, 0600),
+        QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    file.close();
+    QVERIFY(QDir().mkpath(DecodeFileName(folder) + QStringLiteral("/Home01_654321.Skelvo")));
+    const QStringList listed
+        = platform::QueueFileNames(DecodeFileName(folder), QStringLiteral("Home"));
+    QCOMPARE(listed.size(), queueFile ? 2 : 1); // the folder of that name is listed too
+    QCOMPARE(listed.contains(DecodeFileName(name)), queueFile);
+}
+
+// A queue file whose pages are not in the page cache is not read while the
+// thread waits: the read says so, and the pages are on their way.
+void tst_PropertyBag::readFromThePageCacheAlone()
+{
+    TestEnvironment env;
+    Record r;
+    fillSample(r);
+    QString error;
+    const QString path = platform::WriteQueueFile(env.path(), r, 1, &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::fsync(fd), 0);
+    QCOMPARE(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+    ::close(fd);
+
+    platform::QueueFileRead how;
+    how.noWait = true;
+    Record back;
+    const bool read = platform::ReadQueueFile(path, back, &error, &how);
+    if (read)
+        QSKIP("this file system keeps the file in memory");
+    QVERIFY(how.wouldWait);
+    QVERIFY(how.inode != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(platform::ReadQueueFile(path, back, &error, &how), 30000);
+    QVERIFY(!how.wouldWait);
     QCOMPARE(back.FileName, r.FileName);
 }
 
