@@ -11,7 +11,8 @@ set(CORVANE_ASAN_OPTIONS "detect_leaks=1:abort_on_error=0:halt_on_error=1:detect
 # WINDOW_MANAGER on an X server of its own with a window manager (for what
 # needs real window frames; skipped where those tools are missing), and with
 # SOUND_SERVER beside a sound server of its own; each links the shared test
-# support (tests/support).
+# support (tests/support), and runs once more only where the leak check's own
+# tracer died after every test function passed.
 function(corvane_add_test name)
   cmake_parse_arguments(T "WINDOW_MANAGER;SOUND_SERVER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -19,18 +20,16 @@ function(corvane_add_test name)
   target_compile_definitions(${name} PRIVATE
     CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     CORVANE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-  set(_wrappers)
+  set(_wrappers ${CMAKE_SOURCE_DIR}/tests/support/run-again-if-leak-check-died.sh)
   if(T_WINDOW_MANAGER)
     list(APPEND _wrappers ${CMAKE_SOURCE_DIR}/tests/support/run-with-wm.sh)
   endif()
   if(T_SOUND_SERVER)
     list(APPEND _wrappers ${CMAKE_SOURCE_DIR}/tests/support/run-with-sound.sh)
   endif()
-  if(_wrappers)
-    add_test(NAME ${name} COMMAND ${_wrappers} $<TARGET_FILE:${name}>)
+  add_test(NAME ${name} COMMAND ${_wrappers} $<TARGET_FILE:${name}>)
+  if(T_WINDOW_MANAGER OR T_SOUND_SERVER)
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
-  else()
-    add_test(NAME ${name} COMMAND ${name})
   endif()
   # Time-outs must hold on a loaded two-core machine under the sanitizers:
   # 300 s unless a test asks for more, never under 120 s.
