@@ -392,6 +392,45 @@ private slots:
         QCOMPARE(captions.last(), QStringLiteral("tab caption ") + kBookmarksTabCaption);
         QVERIFY(!m_panel->bConnected);
     }
+
+    // Only with FTPPANEL_REFUSAL_SCREENSHOT=<file.png> (for the docs): a
+    // refused delete and a refused rename in the log.
+    void refusalScreenshot_data()
+    {
+        QTest::addColumn<FtpServerFixture::Kind>("kind");
+        QTest::newRow("pure-ftpd") << FtpServerFixture::PureFtpd;
+    }
+    void refusalScreenshot()
+    {
+        const QString shot = qEnvironmentVariable("FTPPANEL_REFUSAL_SCREENSHOT");
+        if (shot.isEmpty())
+            QSKIP("FTPPANEL_REFUSAL_SCREENSHOT not set");
+        QVERIFY(QDir(m_served->path()).mkpath(QStringLiteral("ro")));
+        WriteFile(served(QStringLiteral("ro/file.txt")), "kept\n");
+        WriteFile(served(QStringLiteral("ro/notes.txt")), "kept too\n");
+        QCOMPARE(::chmod(QFile::encodeName(served(QStringLiteral("ro"))).constData(), 0555), 0);
+        if (!startServer())
+            QSKIP("server unavailable");
+        connectPanel(QString::number(m_server->port()));
+        QTRY_VERIFY_WITH_TIMEOUT(m_panel->bConnected, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(rows().rowNamed(QStringLiteral("ro")) >= 0, kWait);
+        m_panel->resize(900, 560);
+        m_panel->Form_Resize();
+        openFolder(QStringLiteral("/ro"), QStringLiteral("file.txt"));
+        clickRow(rows().rowNamed(QStringLiteral("notes.txt")));
+        QTest::keyClick(list(), Qt::Key_Delete);
+        QTRY_VERIFY_WITH_TIMEOUT(logLines(Qt::red).size() == 1, kWait);
+        clickRow(rows().rowNamed(QStringLiteral("file.txt")));
+        QTest::keyClick(list(), Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(list()->indexWidget(list()->currentIndex()));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("other.txt"));
+        QTest::keyPress(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QTest::keyRelease(list(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(logLines(Qt::red).size() == 2, kWait);
+        QVERIFY(m_panel->grab().save(shot));
+    }
 };
 
 QTEST_MAIN(tst_RemoteRefusals)
