@@ -1145,6 +1145,8 @@ void tst_RemoteView::browseAgainstServer()
         });
     connectSite();
     QTRY_VERIFY_WITH_TIMEOUT(m_panel->bConnected, 30000);
+    if (names.size() != 6)
+        qWarning("shown at the connection: %s", qPrintable(names.join(QStringLiteral(" | "))));
     // Folders first (their sizes are alike), then the files by size.
     QStringList folders = names.mid(0, 3);
     folders.sort();
