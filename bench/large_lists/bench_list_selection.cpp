@@ -99,7 +99,9 @@ void measureRefresh(fPanel* panel, QTreeView* view, int count, QString* result)
     view->viewport()->render(&canvas);
     const double paintMs = double(t.nsecsElapsed()) / 1e6;
     double wholeMs = -1;
-    while (whole.elapsed() < 3600 * 1000) {
+    // Past this the selection is taken as never coming back whole.
+    constexpr qint64 kWholeLimitMs = 120 * 1000;
+    while (whole.elapsed() < kWholeLimitMs) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         if (!list->Listing() && list->Items().Count() == count && selectedRows(view) == count) {
             wholeMs = double(whole.nsecsElapsed()) / 1e6;
@@ -112,12 +114,14 @@ void measureRefresh(fPanel* panel, QTreeView* view, int count, QString* result)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     *result
         += QStringLiteral(" refresh=%1 refreshPaint=%2 refreshWhole=%3 refreshStall=%4 "
-                          "refreshRows=%5")
+                          "refreshRows=%5 refreshListing=%6 refreshCount=%7")
                .arg(ms, 0, 'f', 1)
                .arg(paintMs, 0, 'f', 1)
                .arg(wholeMs, 0, 'f', 1)
                .arg(std::max<double>(double(stalls.longestMs()), std::max(ms, paintMs)), 0, 'f', 0)
-               .arg(selectedRows(view));
+               .arg(selectedRows(view))
+               .arg(list->Listing() ? 1 : 0)
+               .arg(list->Items().Count());
 }
 
 int runChild(const QString& mode, const QString& folder, int count)

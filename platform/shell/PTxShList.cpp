@@ -9,6 +9,7 @@
 #include "platform/shell/OperationProgress.h"
 #include "platform/shell/PTxShFolderRead.h"
 #include "platform/shell/PTxShListModel.h"
+#include "platform/shell/PTxShListSelectionRestore.h"
 #include "platform/shell/ShellFormat.h"
 #include "platform/shell/Twips.h"
 
@@ -604,6 +605,10 @@ void PTxShList::readMore()
 {
     const QDeadlineTimer deadline(kReadSliceMs);
     if (m_model->growing()) {
+        // A re-read's kept paths are read meanwhile: the rows they were
+        // read off can then go.
+        if (m_restore)
+            m_restore->readKept(*m_model, QDeadlineTimer(kReadSliceMs / 2));
         if (!m_model->grow(deadline))
             listingComplete();
         return;
@@ -621,7 +626,7 @@ void PTxShList::readMore()
         return;
     }
     if (!m_releasing.empty()) {
-        if (!m_releasing.front()->release(deadline))
+        if (!m_releasing.front()->release(*m_model, deadline))
             m_releasing.erase(m_releasing.begin());
         return;
     }
@@ -671,32 +676,6 @@ void PTxShList::updateWatcher()
         m_watcher->removePaths(watched);
     if (m_autoRefresh && !m_watchFolderPending && !m_folder->PathName().isEmpty())
         m_watcher->addPath(m_folder->PathName());
-}
-
-KeptSelection PTxShList::keptSelection() const
-{
-    // By the selection's ranges, with the entries' own strings: no string
-    // is made, however many rows are selected.
-    KeptSelection kept;
-    const QItemSelection selection = m_details->selectionModel()->selection();
-    qsizetype rows = 0;
-    for (const QItemSelectionRange& range : selection)
-        rows += range.height();
-    kept.paths.reserve(rows);
-    for (const QItemSelectionRange& range : selection) {
-        for (int row = std::max(0, range.top()); row <= range.bottom(); ++row) {
-            const ShellEntry* e = m_model->entryAt(row);
-            if (!e)
-                break;
-            if (e->path.isEmpty())
-                kept.virtualNames << e->name;
-            else
-                kept.paths << e->path;
-        }
-    }
-    if (const ShellEntry* e = m_model->entryAt(m_details->selectionModel()->currentIndex().row()))
-        kept.current = e->path;
-    return kept;
 }
 
 void PTxShList::restoreSelection(std::unique_ptr<PTxShListSelectionRestore> restore)
@@ -764,11 +743,7 @@ void PTxShList::Refresh()
             return;
         }
     }
-    // Keep what was selected and checked; a re-read whose selection is
-    // still to be set again keeps that.
-    std::unique_ptr<PTxShListSelectionRestore> restore = m_restore
-        ? std::move(m_restore)
-        : std::make_unique<PTxShListSelectionRestore>(keptSelection());
+    // Keep what was checked; the selection is read off the rows it leaves.
     QSet<QString> checked;
     for (int r = 0; r < m_model->visibleCount(); ++r) {
         if (m_model->entryAt(r)->checked)
@@ -787,13 +762,23 @@ void PTxShList::Refresh()
     m_watchTimer->stop();
     watchFolderSoon(read.get());
     emit OnListingStarted();
-    if (!self)
+    if (!self || gen != m_generation)
         return;
-    if (gen != m_generation) {
-        releaseLater(std::move(restore));
-        return;
+    // A re-read whose selection is still to be set again keeps that.
+    std::unique_ptr<PTxShListSelectionRestore> restore = std::move(m_restore);
+    if (restore) {
+        m_model->commit(std::move(listing));
+    } else {
+        QItemSelectionModel* selection = m_details->selectionModel();
+        std::vector<PTxShListSelectionRestore::RowRun> selected
+            = PTxShListSelectionRestore::runsOf(selection->selection());
+        const ShellEntry* current = m_model->entryAt(selection->currentIndex().row());
+        const QString currentPath = current ? current->path : QString();
+        PTxShListModel::Replaced replaced;
+        m_model->commit(std::move(listing), &replaced);
+        restore = std::make_unique<PTxShListSelectionRestore>(
+            std::move(replaced), std::move(selected), currentPath);
     }
-    m_model->commit(std::move(listing));
     if (read && !read->atEnd()) {
         m_restore = std::move(restore);
         m_restore->rowsChanged();

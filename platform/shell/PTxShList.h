@@ -15,7 +15,6 @@
 #include "platform/shell/PTxShFolder.h"
 #include "platform/shell/PTxShItemSearch.h"
 #include "platform/shell/PTxShListItem.h"
-#include "platform/shell/PTxShListSelectionRestore.h"
 
 #include <QColor>
 #include <QHash>
@@ -35,6 +34,7 @@ class QFileSystemWatcher;
 class QTimer;
 class PTxShFolderRead;
 class PTxShListModel;
+class PTxShListSelectionRestore;
 enum class ListColumn : quint8; // PTxShListModel.h
 class PTxShList;
 
@@ -274,7 +274,6 @@ private:
     void watchFolderSoon(const PTxShFolderRead* read);
     void readMore();
     void listingComplete();
-    KeptSelection keptSelection() const;
     // A re-read's kept selection, with the rows all in: set again at once
     // (replacing what is selected) when it is small, else a slice at a time
     // by the read timer.

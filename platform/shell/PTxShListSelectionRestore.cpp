@@ -1,42 +1,71 @@
 #include "platform/shell/PTxShListSelectionRestore.h"
 
-#include "platform/shell/PTxShListModel.h"
-
 #include <algorithm>
 
 namespace {
 // Items handled between two looks at the clock.
-constexpr qsizetype kBatch = 256;
+constexpr int kBatch = 256;
 } // namespace
 
-PTxShListSelectionRestore::PTxShListSelectionRestore(KeptSelection kept)
-    : m_pending(std::move(kept.paths))
-    , m_current(std::move(kept.current))
+std::vector<PTxShListSelectionRestore::RowRun> PTxShListSelectionRestore::runsOf(
+    const QItemSelection& selection)
 {
-    // Only the desktop's few virtual items have no path.
-    for (const QString& name : std::as_const(kept.virtualNames))
-        m_names.insert(name);
+    std::vector<RowRun> runs;
+    runs.reserve(size_t(selection.size()));
+    for (const QItemSelectionRange& range : selection)
+        runs.push_back({ range.top(), range.bottom() });
+    return runs;
 }
 
-bool PTxShListSelectionRestore::step(const PTxShListModel& model, const QDeadlineTimer& deadline)
+PTxShListSelectionRestore::PTxShListSelectionRestore(
+    PTxShListModel::Replaced replaced, std::vector<RowRun> selected, QString current)
+    : m_replaced(std::move(replaced))
+    , m_current(std::move(current))
 {
-    if (m_hashed == 0 && !m_pending.isEmpty())
-        m_paths.reserve(m_paths.size() + m_pending.size());
-    while (m_hashed < m_pending.size()) {
-        // The set takes the list's reference: each string has one holder,
-        // and goes when the set lets it go.
-        const qsizetype end = std::min(m_hashed + kBatch, m_pending.size());
-        for (; m_hashed < end; ++m_hashed) {
-            m_paths.insert(m_pending.at(m_hashed));
-            m_pending[m_hashed] = QString();
+    const int rows = int(m_replaced.rows.size());
+    for (const RowRun& run : selected) {
+        const int top = std::max(0, run.top);
+        const int bottom = std::min(run.bottom, rows - 1);
+        if (top > bottom)
+            continue;
+        m_ranges.push_back({ top, bottom });
+        m_keptCount += bottom - top + 1;
+    }
+}
+
+bool PTxShListSelectionRestore::readKept(PTxShListModel& model, const QDeadlineTimer& deadline)
+{
+    if (!m_ranges.empty() && m_paths.isEmpty())
+        m_paths.reserve(m_keptCount);
+    while (!m_ranges.empty()) {
+        const RowRun run = m_ranges.back();
+        if (m_rangeRow < 0)
+            m_rangeRow = run.top;
+        const int end = std::min(m_rangeRow + kBatch, run.bottom + 1);
+        for (; m_rangeRow < end; ++m_rangeRow) {
+            // The set shares the entry's string; it outlives the entry.
+            const ShellEntry* e = m_replaced.rows[size_t(m_rangeRow)];
+            if (e->path.isEmpty())
+                m_names.insert(e->name);
+            else
+                m_paths.insert(e->path);
+        }
+        if (m_rangeRow > run.bottom) {
+            m_ranges.pop_back();
+            m_rangeRow = -1;
         }
         if (deadline.hasExpired())
             return true;
     }
-    if (!m_pending.isEmpty()) {
-        m_pending = QStringList(); // null strings only
-        m_hashed = 0;
-    }
+    if (!m_replaced.entries.empty())
+        model.release(std::move(m_replaced));
+    return false;
+}
+
+bool PTxShListSelectionRestore::step(PTxShListModel& model, const QDeadlineTimer& deadline)
+{
+    if (readKept(model, deadline))
+        return true;
     const int count = model.visibleCount();
     if (m_marks.size() != size_t(count) || m_row == 0) {
         m_marks.assign(size_t(count), false);
@@ -48,7 +77,7 @@ bool PTxShListSelectionRestore::step(const PTxShListModel& model, const QDeadlin
         return false;
     }
     while (m_row < count) {
-        const int end = int(std::min<qsizetype>(m_row + kBatch, count));
+        const int end = std::min(m_row + kBatch, count);
         for (; m_row < end; ++m_row) {
             const ShellEntry* e = model.entryAt(m_row);
             if (e->path.isEmpty() ? m_names.contains(e->name) : m_paths.contains(e->path))
@@ -67,22 +96,17 @@ void PTxShListSelectionRestore::rowsChanged()
     m_row = 0;
 }
 
-bool PTxShListSelectionRestore::release(const QDeadlineTimer& deadline)
+bool PTxShListSelectionRestore::release(PTxShListModel& model, const QDeadlineTimer& deadline)
 {
     // Freeing a million strings at once would hold the window as long as
-    // making them did.
+    // making them did; the replaced entries go by the model's own slices.
     m_marks = {};
-    while (!m_pending.isEmpty()) {
-        const qsizetype n = std::min(kBatch, m_pending.size());
-        m_pending.remove(m_pending.size() - n, n);
-        if (deadline.hasExpired())
-            return true;
-    }
-    m_pending = QStringList();
-    m_hashed = 0;
+    m_ranges = {};
+    if (!m_replaced.entries.empty())
+        model.release(std::move(m_replaced));
     auto it = m_paths.begin();
     while (it != m_paths.end()) {
-        for (qsizetype n = 0; n < kBatch && it != m_paths.end(); ++n)
+        for (int n = 0; n < kBatch && it != m_paths.end(); ++n)
             it = m_paths.erase(it);
         if (deadline.hasExpired())
             return !m_paths.isEmpty();
