@@ -9,6 +9,7 @@
 #include "platform/shell/OperationProgress.h"
 #include "platform/shell/PTxShFolderRead.h"
 #include "platform/shell/PTxShListModel.h"
+#include "platform/shell/PTxShListSelectionRestore.h"
 #include "platform/shell/ShellFormat.h"
 #include "platform/shell/Twips.h"
 
@@ -190,6 +191,15 @@ PTxShList::PTxShList(QWidget* parent)
     connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, countRows);
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, countRows);
     connect(m_model.get(), &QAbstractItemModel::layoutChanged, this, countRows);
+    // A restore under way marks the rows again once they moved.
+    const auto rowsMoved = [this] {
+        if (m_restore)
+            m_restore->rowsChanged();
+    };
+    connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, rowsMoved);
+    connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, rowsMoved);
+    connect(m_model.get(), &QAbstractItemModel::modelReset, this, rowsMoved);
+    connect(m_model.get(), &QAbstractItemModel::layoutChanged, this, rowsMoved);
     // Rows that came in, and cells that showed a new text, may need more room.
     connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, &PTxShList::scheduleGrownFit);
     connect(m_model.get(), &QAbstractItemModel::layoutChanged, this, &PTxShList::scheduleGrownFit);
@@ -538,7 +548,7 @@ bool PTxShList::navigateFolder(int csidl, const QString& path, QString* error)
     QPointer<PTxShList> self(this);
     m_readTimer->stop();
     m_watchTimer->stop();
-    m_keptWhileReading = {};
+    releaseLater(std::move(m_restore));
     m_revealPath.clear();
     m_model->clear();
     m_folder->assign(csidl, path);
@@ -588,31 +598,55 @@ void PTxShList::watchFolderSoon(const PTxShFolderRead* read)
 
 bool PTxShList::Listing() const
 {
-    return m_model->growing();
+    return m_model->growing() || m_restore;
 }
 
 void PTxShList::readMore()
 {
+    const QDeadlineTimer deadline(kReadSliceMs);
     if (m_model->growing()) {
-        if (!m_model->grow(QDeadlineTimer(kReadSliceMs)))
+        // A re-read's kept paths are read meanwhile: the rows they were
+        // read off can then go.
+        if (m_restore)
+            m_restore->readKept(*m_model, QDeadlineTimer(kReadSliceMs / 2));
+        if (!m_model->grow(deadline))
             listingComplete();
         return;
     }
-    // All rows are in: the paths are indexed for the look-ups to come (a
-    // delete, the watcher), a slice at a time.
-    if (!m_model->indexPaths(QDeadlineTimer(kReadSliceMs)))
+    // All rows are in: a re-read's selection is set again, then what it
+    // kept goes, and the paths are indexed for the look-ups to come (a
+    // delete, the watcher), each a slice at a time.
+    if (m_restore) {
+        if (!m_restore->step(*m_model, deadline)) {
+            std::unique_ptr<PTxShListSelectionRestore> done = std::move(m_restore);
+            // What the user chose meanwhile stays; the kept items join it.
+            applyRestored(*done, false);
+            releaseLater(std::move(done));
+        }
+        return;
+    }
+    if (!m_releasing.empty()) {
+        if (!m_releasing.front()->release(*m_model, deadline))
+            m_releasing.erase(m_releasing.begin());
+        return;
+    }
+    if (!m_model->indexPaths(deadline))
         m_readTimer->stop();
+}
+
+void PTxShList::releaseLater(std::unique_ptr<PTxShListSelectionRestore> restore)
+{
+    if (!restore)
+        return;
+    m_releasing.push_back(std::move(restore));
+    m_readTimer->start();
 }
 
 void PTxShList::listingComplete()
 {
     QPointer<PTxShList> self(this);
     const quint64 gen = m_generation;
-    if (!m_keptWhileReading.selected.isEmpty() || !m_keptWhileReading.current.isEmpty()) {
-        // What the user chose meanwhile stays; the kept items join it.
-        restoreSelection(m_keptWhileReading, false);
-        m_keptWhileReading = {};
-    }
+    // A kept selection (m_restore) is set again by the slices to come.
     if (!m_revealPath.isEmpty())
         revealWhenListed(m_revealPath);
     emit OnListingDone();
@@ -644,44 +678,25 @@ void PTxShList::updateWatcher()
         m_watcher->addPath(m_folder->PathName());
 }
 
-PTxShList::KeptSelection PTxShList::keptSelection() const
+void PTxShList::restoreSelection(std::unique_ptr<PTxShListSelectionRestore> restore)
 {
-    KeptSelection kept;
-    for (const int row : selectedRowNumbers()) {
-        if (const ShellEntry* e = m_model->entryAt(row))
-            kept.selected << (e->path.isEmpty() ? QStringLiteral("::") + e->name : e->path);
+    if (restore->keptCount() <= kFirstEntries) {
+        restore->step(*m_model, QDeadlineTimer(QDeadlineTimer::Forever));
+        applyRestored(*restore, true);
+        return;
     }
-    if (const ShellEntry* e = m_model->entryAt(m_details->selectionModel()->currentIndex().row()))
-        kept.current = e->path;
-    return kept;
+    m_restore = std::move(restore);
+    m_restore->rowsChanged();
+    m_readTimer->start();
 }
 
-void PTxShList::restoreSelection(const KeptSelection& kept, bool replace)
+void PTxShList::applyRestored(const PTxShListSelectionRestore& restore, bool replace)
 {
-    // One walk over the rows, marking what was kept, then set as runs: a
-    // look-up per kept path would index every path at once, and a range per
-    // row would make every paint of a cell ask each of them.
-    const int count = m_model->visibleCount();
-    std::vector<bool> marks(size_t(count), false);
-    int cur = -1;
-    if (!kept.selected.isEmpty() || !kept.current.isEmpty()) {
-        QSet<QString> paths;
-        QSet<QString> names;
-        paths.reserve(kept.selected.size());
-        for (const QString& key : kept.selected) {
-            if (key.startsWith(QLatin1String("::")))
-                names.insert(key.mid(2));
-            else
-                paths.insert(key);
-        }
-        for (int r = 0; r < count; ++r) {
-            const ShellEntry* e = m_model->entryAt(r);
-            if (e->path.isEmpty() ? names.contains(e->name) : paths.contains(e->path))
-                marks[size_t(r)] = true;
-            if (cur < 0 && !kept.current.isEmpty() && e->path == kept.current)
-                cur = r;
-        }
-    }
+    // Set as runs: a range per row would make every paint of a cell ask
+    // each of them.
+    std::vector<bool> marks = restore.marks();
+    marks.resize(size_t(m_model->visibleCount()), false);
+    const int cur = restore.currentRow();
     QItemSelectionModel* selection = m_details->selectionModel();
     if (!replace) {
         // What the user chose meanwhile stays.
@@ -697,7 +712,8 @@ void PTxShList::restoreSelection(const KeptSelection& kept, bool replace)
             selection->clearSelection();
             selection->select(sel, QItemSelectionModel::Select);
         }
-        if (cur >= 0 && (replace || !selection->currentIndex().isValid()))
+        if (cur >= 0 && cur < int(marks.size())
+            && (replace || !selection->currentIndex().isValid()))
             selection->setCurrentIndex(m_model->index(cur, 0), QItemSelectionModel::NoUpdate);
     }
     m_details->viewport()->update();
@@ -727,9 +743,7 @@ void PTxShList::Refresh()
             return;
         }
     }
-    // Keep what was selected and checked; a read still under way keeps what
-    // it was to set again.
-    KeptSelection kept = m_model->growing() ? m_keptWhileReading : keptSelection();
+    // Keep what was checked; the selection is read off the rows it leaves.
     QSet<QString> checked;
     for (int r = 0; r < m_model->visibleCount(); ++r) {
         if (m_model->entryAt(r)->checked)
@@ -746,18 +760,32 @@ void PTxShList::Refresh()
     QPointer<PTxShList> self(this);
     m_readTimer->stop();
     m_watchTimer->stop();
-    m_keptWhileReading = {};
     watchFolderSoon(read.get());
     emit OnListingStarted();
     if (!self || gen != m_generation)
         return;
-    m_model->commit(std::move(listing));
+    // A re-read whose selection is still to be set again keeps that.
+    std::unique_ptr<PTxShListSelectionRestore> restore = std::move(m_restore);
+    if (restore) {
+        m_model->commit(std::move(listing));
+    } else {
+        QItemSelectionModel* selection = m_details->selectionModel();
+        std::vector<PTxShListSelectionRestore::RowRun> selected
+            = PTxShListSelectionRestore::runsOf(selection->selection());
+        const ShellEntry* current = m_model->entryAt(selection->currentIndex().row());
+        const QString currentPath = current ? current->path : QString();
+        PTxShListModel::Replaced replaced;
+        m_model->commit(std::move(listing), &replaced);
+        restore = std::make_unique<PTxShListSelectionRestore>(
+            std::move(replaced), std::move(selected), currentPath);
+    }
     if (read && !read->atEnd()) {
-        m_keptWhileReading = std::move(kept);
+        m_restore = std::move(restore);
+        m_restore->rowsChanged();
         startReading(std::move(read));
         return;
     }
-    restoreSelection(kept, true);
+    restoreSelection(std::move(restore));
     emit OnListingDone();
 }
 

@@ -6,6 +6,8 @@
 // A folder of more than a few thousand entries shows its first ones at once
 // and the rest come in between other events (CountChanged follows them);
 // OnListingDone comes once all are in, and another navigation ends the read.
+// A re-read of many selected items selects them again after that, between
+// other events; what the user selects meanwhile stays.
 // Changes the folder watcher sees raise OnItemDeleted and OnItemAdded per
 // item, then OnListingDone once.
 // Signals with reference arguments pass answers back; connect them directly.
@@ -32,6 +34,7 @@ class QFileSystemWatcher;
 class QTimer;
 class PTxShFolderRead;
 class PTxShListModel;
+class PTxShListSelectionRestore;
 enum class ListColumn : quint8; // PTxShListModel.h
 class PTxShList;
 
@@ -125,7 +128,8 @@ public:
     // The marked positions become the selection, in one change by runs of
     // neighbours; the current item stays.
     void SetSelectionMarks(const std::vector<bool>& marks);
-    // True while a large folder is still coming in.
+    // True while a large folder is still coming in, and after its end while
+    // a re-read's selection is still being set again.
     bool Listing() const;
 
     // --- commands ---
@@ -270,13 +274,15 @@ private:
     void watchFolderSoon(const PTxShFolderRead* read);
     void readMore();
     void listingComplete();
-    // Selection and current item by path, as a re-read keeps them.
-    struct KeptSelection {
-        QStringList selected; // paths; "::" and the name for virtual items
-        QString current;
-    };
-    KeptSelection keptSelection() const;
-    void restoreSelection(const KeptSelection& kept, bool replace);
+    // A re-read's kept selection, with the rows all in: set again at once
+    // (replacing what is selected) when it is small, else a slice at a time
+    // by the read timer.
+    void restoreSelection(std::unique_ptr<PTxShListSelectionRestore> restore);
+    // The marks of a finished restore become the selection; without
+    // `replace` what the user chose meanwhile stays.
+    void applyRestored(const PTxShListSelectionRestore& restore, bool replace);
+    // A restore done or given up: its strings go by slices of the read timer.
+    void releaseLater(std::unique_ptr<PTxShListSelectionRestore> restore);
     // Whole rows, one range per run of marked neighbours.
     QItemSelection markedRuns(const std::vector<bool>& marks) const;
     // The item shown and made current once it is listed (Up, Find).
@@ -329,7 +335,9 @@ private:
     QTimer* m_fileWatchTimer = nullptr;
     QTimer* m_readTimer = nullptr; // slices of a large folder's read
     static constexpr int kReadSliceMs = 8;
-    KeptSelection m_keptWhileReading; // a re-read's selection, set again at its end
+    // A re-read's selection, set again once its rows are in; then let go.
+    std::unique_ptr<PTxShListSelectionRestore> m_restore;
+    std::vector<std::unique_ptr<PTxShListSelectionRestore>> m_releasing;
     QString m_revealPath; // made current once listed
     bool m_grownFitPending = false;
     bool m_watchFolderPending = false;

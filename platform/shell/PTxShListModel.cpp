@@ -123,14 +123,20 @@ bool PTxShListModel::indexPaths(const QDeadlineTimer& deadline) const
     return false;
 }
 
-void PTxShListModel::commit(Listing&& listing)
+void PTxShListModel::commit(Listing&& listing, Replaced* replaced)
 {
     beginResetModel();
     endGrowth();
     m_mode = listing.mode;
     m_folder = listing.folder;
     m_desktop = listing.desktop;
-    dropEntries(std::move(m_entries));
+    if (replaced) {
+        // A deque keeps its elements where they are when it moves.
+        replaced->rows = m_rows.take();
+        replaced->entries = std::move(m_entries);
+    } else {
+        dropEntries(std::move(m_entries));
+    }
     m_entries = std::move(listing.entries);
     for (ShellEntry& e : m_entries)
         e.id = nextId();
@@ -240,6 +246,13 @@ void PTxShListModel::clear()
     endResetModel();
 }
 
+void PTxShListModel::release(Replaced&& replaced)
+{
+    replaced.rows = {};
+    dropEntries(std::move(replaced.entries));
+    replaced.entries = {};
+}
+
 void PTxShListModel::dropEntries(std::deque<ShellEntry>&& entries)
 {
     if (entries.empty())
@@ -274,6 +287,14 @@ void PTxShListModel::Rows::clear()
 {
     m_entries.clear();
     m_bits.clear();
+}
+
+std::vector<ShellEntry*> PTxShListModel::Rows::take()
+{
+    std::vector<ShellEntry*> entries;
+    entries.swap(m_entries);
+    m_bits.clear();
+    return entries;
 }
 
 quint8 PTxShListModel::Rows::bitsOf(const ShellEntry& e)

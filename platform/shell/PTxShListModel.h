@@ -120,7 +120,16 @@ public:
     // False with an error text when the folder cannot be read.
     static bool readFolder(const QString& path, bool desktop, Listing* out, QString* error);
     static Listing readDrives();
-    void commit(Listing&& listing);
+    // What a commit replaced: the old entries, and their rows in order. A
+    // re-read reads its kept selection off them; given back by release(),
+    // they go a slice at a time.
+    struct Replaced {
+        std::deque<ShellEntry> entries;
+        std::vector<ShellEntry*> rows; // into entries
+    };
+    // With `replaced` the old listing is handed over there instead of going.
+    void commit(Listing&& listing, Replaced* replaced = nullptr);
+    void release(Replaced&& replaced);
     // After the commit of a folder's first entries: the rest comes in by
     // slices of grow(), each row in its sorted place.
     void continueListing(std::unique_ptr<PTxShFolderRead> read);
@@ -221,6 +230,7 @@ private:
         quint8 bits(size_t row) const { return m_bits[row]; }
         const std::vector<ShellEntry*>& entries() const { return m_entries; }
         void clear();
+        std::vector<ShellEntry*> take(); // the entries; the rows are then empty
         // Takes the entries in this order; without bits they are read off the entries.
         void assign(std::vector<ShellEntry*> entries);
         void assign(std::vector<ShellEntry*> entries, std::vector<quint8> bits);

@@ -61,12 +61,16 @@ private slots:
     void reReadKeepsSelectionAndChecks();
     void watcherChangesDuringTheReadShowAfterIt();
     void manySelectedRowsAreOneRange();
+    void reReadSelectsTheKeptRowsBetweenEvents_data();
+    void reReadSelectsTheKeptRowsBetweenEvents();
 
 private:
     std::unique_ptr<ShellTestEnv> m_env;
     QString m_big; // 20,000 files
+    QString m_many; // 100,000 files
     QString m_small;
     static constexpr int kBig = 20000;
+    static constexpr int kMany = 100000;
 };
 
 void tst_ShListLarge::initTestCase()
@@ -74,8 +78,10 @@ void tst_ShListLarge::initTestCase()
     m_env = std::make_unique<ShellTestEnv>();
     installPrompts();
     m_big = m_env->path(QStringLiteral("big"));
+    m_many = m_env->path(QStringLiteral("many"));
     m_small = m_env->path(QStringLiteral("small"));
     makeFiles(m_big, kBig);
+    makeFiles(m_many, kMany);
     makeFiles(m_small, 3);
 }
 
@@ -208,10 +214,8 @@ void tst_ShListLarge::watcherChangesDuringTheReadShowAfterIt()
 // no selection, paints without asking the rows.
 void tst_ShListLarge::manySelectedRowsAreOneRange()
 {
-    const QString dir = m_env->path(QStringLiteral("many"));
-    makeFiles(dir, 100000);
     PTxShList list;
-    QVERIFY(list.Folder()->setPathName(dir));
+    QVERIFY(list.Folder()->setPathName(m_many));
     QTRY_VERIFY_WITH_TIMEOUT(!list.Listing(), 120000);
     auto* view = list.findChild<QTreeView*>();
     QItemSelectionModel* selection = view->selectionModel();
@@ -239,6 +243,85 @@ void tst_ShListLarge::manySelectedRowsAreOneRange()
     QTRY_VERIFY_WITH_TIMEOUT(!list.Listing(), 120000);
     QCOMPARE(selectedRows(list), 100000);
     QCOMPARE(selection->selection().size(), 1);
+}
+
+void tst_ShListLarge::reReadSelectsTheKeptRowsBetweenEvents_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("a click") << "click";
+    QTest::newRow("a sort") << "sort";
+    QTest::newRow("another re-read") << "refresh";
+    QTest::newRow("leaving") << "leave";
+}
+
+// A re-read of many selected rows selects them again after the listing's
+// end, between other events: the selection comes back whole, what the user
+// selects meanwhile stays, and leaving ends it without a trace.
+void tst_ShListLarge::reReadSelectsTheKeptRowsBetweenEvents()
+{
+    QFETCH(QString, meanwhile);
+    constexpr int kKept = kMany / 2;
+    PTxShList list;
+    list.resize(600, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(list.Folder()->setPathName(m_many));
+    QTRY_VERIFY_WITH_TIMEOUT(!list.Listing(), 120000);
+    auto* view = list.findChild<QTreeView*>();
+    // The second half is selected, the current item in it.
+    std::vector<bool> marks(kMany, false);
+    std::fill(marks.begin() + kKept, marks.end(), true);
+    list.SetSelectionMarks(marks);
+    view->selectionModel()->setCurrentIndex(
+        list.model()->index(kKept + 10, 0), QItemSelectionModel::NoUpdate);
+    const QString current = list.CurrentItem().PathName();
+    const QString clicked = list.Items().Item(1).PathName();
+
+    int done = 0;
+    int selectedAtDone = -1;
+    connect(&list, &PTxShList::OnListingDone, &list, [&] {
+        if (++done > 1)
+            return;
+        selectedAtDone = selectedRows(list);
+        if (meanwhile == "click") {
+            view->scrollToTop();
+            const QRect row = view->visualRect(list.model()->index(1, 0));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
+        } else if (meanwhile == "sort") {
+            list.SortByColumn(0, false);
+        } else if (meanwhile == "refresh") {
+            list.Refresh();
+        } else if (meanwhile == "leave") {
+            list.Folder()->setPathName(m_small);
+        }
+    });
+    list.Refresh();
+    QVERIFY(list.Listing());
+    QTRY_VERIFY_WITH_TIMEOUT(done > 0, 120000);
+    // The rows were all in before the kept ones were selected again.
+    QCOMPARE(selectedAtDone, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!list.Listing(), 120000);
+    if (meanwhile == "leave") {
+        QTest::qWait(200);
+        QCOMPARE(list.Folder()->PathName(), m_small);
+        QCOMPARE(list.Items().Count(), 3);
+        QCOMPARE(selectedRows(list), 0);
+        QCOMPARE(done, 2);
+        return;
+    }
+    QCOMPARE(done, meanwhile == "refresh" ? 2 : 1);
+    QCOMPARE(list.Items().Count(), kMany);
+    const int extra = meanwhile == "click" ? 1 : 0;
+    QCOMPARE(selectedRows(list), kKept + extra);
+    QCOMPARE(view->selectionModel()->selection().size(), 1 + extra);
+    for (const int i : { kKept - 1, kKept, kMany - 1 }) {
+        const QString path = m_many
+            + QStringLiteral("/f%1.%2").arg(i, 6, 10, QLatin1Char('0')).arg(i % 2 ? 'b' : 'a');
+        QCOMPARE(list.ItemByPath(path).Selected(), i >= kKept);
+    }
+    QCOMPARE(list.ItemByPath(clicked).Selected(), meanwhile == "click");
+    QCOMPARE(list.CurrentItem().PathName(), meanwhile == "click" ? clicked : current);
 }
 
 QTEST_MAIN(tst_ShListLarge)
