@@ -128,6 +128,19 @@ class tst_RemoteRefusals : public QObject {
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(at).center());
     }
 
+    // Renames a row in place as the user does: F2, the new name, Return.
+    void renameRow(const QString& name, const QString& newName)
+    {
+        clickRow(rows().rowNamed(name));
+        QTest::keyClick(list(), Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(list()->indexWidget(list()->currentIndex()));
+        QVERIFY(editor);
+        editor->setText(newName);
+        QTest::keyPress(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QTest::keyRelease(list(), Qt::Key_Return);
+    }
+
     // F5 lists the folder again; once the list is back, every command queued
     // before it has been answered.
     void listAgain(const QString& shownRow)
@@ -257,14 +270,7 @@ private slots:
         }
         case Refused::Rename: {
             openFolder(QStringLiteral("/ro"), QStringLiteral("file.txt"));
-            clickRow(rows().rowNamed(QStringLiteral("file.txt")));
-            QTest::keyClick(list(), Qt::Key_F2);
-            auto* editor = qobject_cast<QLineEdit*>(list()->indexWidget(list()->currentIndex()));
-            QVERIFY(editor);
-            editor->setText(QStringLiteral("other.txt"));
-            QTest::keyPress(editor, Qt::Key_Return);
-            QCoreApplication::processEvents();
-            QTest::keyRelease(list(), Qt::Key_Return);
+            renameRow(QStringLiteral("file.txt"), QStringLiteral("other.txt"));
             break;
         }
         }
@@ -420,14 +426,7 @@ private slots:
         clickRow(rows().rowNamed(QStringLiteral("notes.txt")));
         QTest::keyClick(list(), Qt::Key_Delete);
         QTRY_VERIFY_WITH_TIMEOUT(logLines(Qt::red).size() == 1, kWait);
-        clickRow(rows().rowNamed(QStringLiteral("file.txt")));
-        QTest::keyClick(list(), Qt::Key_F2);
-        auto* editor = qobject_cast<QLineEdit*>(list()->indexWidget(list()->currentIndex()));
-        QVERIFY(editor);
-        editor->setText(QStringLiteral("other.txt"));
-        QTest::keyPress(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-        QTest::keyRelease(list(), Qt::Key_Return);
+        renameRow(QStringLiteral("file.txt"), QStringLiteral("other.txt"));
         QTRY_VERIFY_WITH_TIMEOUT(logLines(Qt::red).size() == 2, kWait);
         QVERIFY(m_panel->grab().save(shot));
     }
