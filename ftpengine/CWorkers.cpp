@@ -5,11 +5,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
+#include <sys/stat.h>
 
 #include "ftpengine/CWorker.h"
 #include "ftpengine/CWorkerEvent.h"
@@ -236,7 +237,8 @@ void CWorkers::returnUnfinishedRecords()
     for (const auto& [batch, fileName] : taken) {
         // Only what this pool took; the next connection to the site takes it
         // again, and a download resumes.
-        if (QFileInfo(batch).isFile())
+        struct stat st { };
+        if (::lstat(EncodeFileName(batch).constData(), &st) == 0 && S_ISREG(st.st_mode))
             putBackInQueue(batch, fileName, QStringLiteral("Free"));
     }
 }
@@ -245,7 +247,7 @@ void CWorkers::moveQueueFile(
     const QString& source, const QString& dir, const QString& stem, const Moved& done)
 {
     const QString target = dir + QLatin1Char('/') + platform::FreeQueueFileName(dir, stem);
-    m_Renames->rename(QFile::encodeName(source), QFile::encodeName(target), RENAME_NOREPLACE,
+    m_Renames->rename(EncodeFileName(source), EncodeFileName(target), RENAME_NOREPLACE,
         [this, source, dir, stem, target, done](int error) {
             if (error == EEXIST) // another pool has just put a file there
                 moveQueueFile(source, dir, stem, done);

@@ -87,6 +87,17 @@ ssize_t readAt(int fd, char* data, size_t size, qint64 at, bool noWait)
     }
 }
 
+// Never blocks on what stands in the file's place (a pipe, a device), and
+// follows no link. Without an access time: the first read of a new file would
+// write its inode, and wait for the journal on a busy disk. That needs the
+// file to be ours; another's is opened as usual.
+int openQueueFile(const QByteArray& name)
+{
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    const int fd = ::open(name.constData(), kFlags | O_NOATIME);
+    return fd < 0 && errno == EPERM ? ::open(name.constData(), kFlags) : fd;
+}
+
 } // namespace
 
 bool ReadQueueFileBytes(const QString& path, QByteArray* file, QString* error, QueueFileRead* how)
@@ -99,14 +110,8 @@ bool ReadQueueFileBytes(const QString& path, QByteArray* file, QString* error, Q
     // Anyone who can write the waiting folder can put anything there: only a
     // regular file is read (no link, no device, no pipe that would block),
     // and never more than a queue file can hold.
-    // Without an access time: the first read of a new file would write its
-    // inode, and wait for the journal on a busy disk. That needs the file to
-    // be ours; another's is read as usual.
-    const QByteArray name = QFile::encodeName(path);
-    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    int fd = ::open(name.constData(), kFlags | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-        fd = ::open(name.constData(), kFlags);
+    const QByteArray name = EncodeFileName(path);
+    const int fd = openQueueFile(name);
     if (fd < 0) {
         const int saved = errno;
         struct stat link { };
@@ -156,11 +161,7 @@ bool ReadQueueFileBytes(const QString& path, QByteArray* file, QString* error, Q
 
 void ReadQueueFileAhead(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    int fd = ::open(name.constData(), kFlags | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-        fd = ::open(name.constData(), kFlags);
+    const int fd = openQueueFile(EncodeFileName(path));
     if (fd < 0)
         return;
     struct stat st { };
