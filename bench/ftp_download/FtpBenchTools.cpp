@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -339,26 +340,35 @@ void PrintStall(const Stall& longest)
     std::fflush(stdout);
 }
 
-qint64 NumberOption(const QStringList& args, const QString& name, qint64 fallback, bool* bad)
+namespace {
+
+// The first value given to --name, as "--name value" or "--name=value".
+std::optional<QString> OptionText(const QStringList& args, const QString& name)
 {
     const QString flag = QStringLiteral("--") + name;
     for (qsizetype i = 1; i < args.size(); ++i) {
-        QString text;
         if (args[i] == flag && i + 1 < args.size())
-            text = args[i + 1];
-        else if (args[i].startsWith(flag + QLatin1Char('=')))
-            text = args[i].mid(flag.size() + 1);
-        else
-            continue;
-        bool ok = false;
-        const qint64 value = text.toLongLong(&ok);
-        if (!ok || value <= 0) {
-            *bad = true;
-            return fallback;
-        }
-        return value;
+            return args[i + 1];
+        if (args[i].startsWith(flag + QLatin1Char('=')))
+            return args[i].mid(flag.size() + 1);
     }
-    return fallback;
+    return std::nullopt;
+}
+
+} // namespace
+
+qint64 NumberOption(const QStringList& args, const QString& name, qint64 fallback, bool* bad)
+{
+    const std::optional<QString> text = OptionText(args, name);
+    if (!text)
+        return fallback;
+    bool ok = false;
+    const qint64 value = text->toLongLong(&ok);
+    if (!ok || value <= 0) {
+        *bad = true;
+        return fallback;
+    }
+    return value;
 }
 
 QString UnknownOption(const QStringList& args, const QStringList& valued, const QStringList& flags)
@@ -405,22 +415,14 @@ bool FlagOption(const QStringList& args, const QString& name)
 QString ChoiceOption(const QStringList& args, const QString& name, const QStringList& choices,
     const QString& fallback, bool* bad)
 {
-    const QString flag = QStringLiteral("--") + name;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        QString text;
-        if (args[i] == flag && i + 1 < args.size())
-            text = args[i + 1];
-        else if (args[i].startsWith(flag + QLatin1Char('=')))
-            text = args[i].mid(flag.size() + 1);
-        else
-            continue;
-        if (!choices.contains(text)) {
-            *bad = true;
-            return fallback;
-        }
-        return text;
+    const std::optional<QString> text = OptionText(args, name);
+    if (!text)
+        return fallback;
+    if (!choices.contains(*text)) {
+        *bad = true;
+        return fallback;
     }
-    return fallback;
+    return *text;
 }
 
 void Say(const QString& line)
